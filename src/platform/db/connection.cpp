@@ -1,0 +1,693 @@
+#include "connection.h"
+
+#include "oracledialect.h"
+#include "oradate.h"
+#include "sqlfunctions.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <mutex>
+#include <set>
+#include <sqlite3.h>
+
+namespace vorta::db {
+
+namespace {
+
+constexpr quint32 kMagic = 0x564f5254;  // "VORT"
+
+std::mutex& registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+std::set<Connection*>& liveConnections()
+{
+    static std::set<Connection*> s;
+    return s;
+}
+std::vector<Connection::Initializer>& initializers()
+{
+    static std::vector<Connection::Initializer> v;
+    return v;
+}
+
+QString lastMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Opening and closing
+
+Connection::Connection() = default;
+
+std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
+{
+    std::shared_ptr<Connection> conn(new Connection());
+    conn->m_path = options.path;
+    if (!options.create && !QFileInfo::exists(options.path))
+        throw SqlError::oracle(1034, QStringLiteral("database not available: the file %1 does not exist").arg(options.path));
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (options.create)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(options.path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? lastMessage(db) : QStringLiteral("out of memory");
+        if (db)
+            sqlite3_close(db);
+        throw SqlError::oracle(1034, QStringLiteral("database not available: %1 (%2)").arg(options.path, msg));
+    }
+    conn->m_db = db;
+    conn->m_magic = kMagic;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    try {
+        // The first read of the file tells whether it is a database at all.
+        char* err = nullptr;
+        const int prc = sqlite3_exec(db,
+            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+            "PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;", nullptr, nullptr, &err);
+        if (prc != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err ? err : "");
+            sqlite3_free(err);
+            if ((prc & 0xff) == SQLITE_NOTADB)
+                throw SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(options.path));
+            throw conn->mapError(prc, msg);
+        }
+        conn->registerBuiltins();
+        conn->execScriptNative(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY"));
+        conn->m_user = options.user.trimmed().toUpper();
+        if (conn->m_user.isEmpty())
+            conn->m_user = QStringLiteral("VORTA");
+        {
+            std::lock_guard<std::mutex> lock(registryMutex());
+            liveConnections().insert(conn.get());
+        }
+        std::vector<Initializer> inits;
+        {
+            std::lock_guard<std::mutex> lock(registryMutex());
+            inits = initializers();
+        }
+        for (const auto& init : inits)
+            init(*conn, options);
+    } catch (...) {
+        conn->close();
+        throw;
+    }
+    return conn;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        liveConnections().erase(this);
+    }
+    m_plans.clear();
+    if (m_db) {
+        sqlite3_stmt* s = nullptr;
+        while ((s = sqlite3_next_stmt(m_db, nullptr)) != nullptr)
+            sqlite3_finalize(s);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_magic = 0;
+}
+
+void Connection::addInitializer(Initializer init)
+{
+    std::lock_guard<std::mutex> lock(registryMutex());
+    initializers().push_back(std::move(init));
+}
+
+std::shared_ptr<Connection> Connection::fromHandle(void* handle)
+{
+    if (!handle)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(registryMutex());
+    auto* c = static_cast<Connection*>(handle);
+    if (!liveConnections().count(c) || c->m_magic != kMagic)
+        return nullptr;
+    return c->shared_from_this();
+}
+
+void Connection::setUserName(const QString& user)
+{
+    m_user = user.trimmed().toUpper();
+}
+
+void Connection::ensureOpen() const
+{
+    if (!m_db)
+        throw SqlError::oracle(3114, QStringLiteral("not connected to ORACLE"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Errors
+
+SqlError Connection::mapError(int code, const QString& message, const QString& head) const
+{
+    if (message.startsWith(QLatin1String("ORA-")))
+        return SqlError(message);
+    const int primary = code & 0xff;
+    static const QRegularExpression len(QStringLiteral("CHECK constraint failed: LEN\\$([^.]+)\\.([^.]+)\\.([^$]+)\\$(\\d+)"));
+    switch (code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: {
+        QString detail = message.section(QLatin1Char(':'), 1).trimmed();
+        return SqlError::oracle(1, QStringLiteral("unique constraint (%1) violated").arg(detail));
+    }
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        if (head == QLatin1String("DELETE"))
+            return SqlError::oracle(2292, QStringLiteral("integrity constraint violated - child record found"));
+        return SqlError::oracle(2291, QStringLiteral("integrity constraint violated - parent key not found"));
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return SqlError::oracle(1400, QStringLiteral("cannot insert NULL into (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+    case SQLITE_CONSTRAINT_CHECK: {
+        const auto m = len.match(message);
+        if (m.hasMatch())
+            return SqlError::oracle(12899, QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
+                                               .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
+        return SqlError::oracle(2290, QStringLiteral("check constraint (%1) violated").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+    }
+    default:
+        break;
+    }
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return SqlError::oracle(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+    case SQLITE_FULL:
+        return SqlError::oracle(1653, QStringLiteral("unable to extend table: the disk is full"));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(m_path));
+    case SQLITE_READONLY:
+        return SqlError::oracle(16000, QStringLiteral("database open for read-only access"));
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return SqlError::oracle(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
+    default:
+        break;
+    }
+    if (message.startsWith(QLatin1String("no such table:")))
+        return SqlError::oracle(942, QStringLiteral("table or view does not exist (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+    if (message.startsWith(QLatin1String("no such column:")) || message.startsWith(QLatin1String("no such function:")))
+        return SqlError::oracle(904, QStringLiteral("\"%1\": invalid identifier").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+    if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")))
+        return SqlError::oracle(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
+    if (message.contains(QLatin1String("wrong number of arguments")))
+        return SqlError::oracle(909, QStringLiteral("invalid number of arguments (%1)").arg(message));
+    return SqlError::oracle(600, QStringLiteral("internal error: %1").arg(message));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Native access
+
+sqlite3_stmt* Connection::prepareNative(const QString& sql)
+{
+    ensureOpen();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = lastMessage(m_db);
+        sqlite3_finalize(stmt);
+        throw mapError(rc, msg, sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper());
+    }
+    return stmt;
+}
+
+namespace {
+
+struct StmtGuard {
+    sqlite3_stmt* s;
+    ~StmtGuard() { sqlite3_finalize(s); }
+};
+
+} // namespace
+
+void Connection::execNative(const QString& sql, const QVariantList& args)
+{
+    std::vector<QVariantList> ignored = queryNative(sql, args);
+    (void)ignored;
+}
+
+std::vector<QVariantList> Connection::queryNative(const QString& sql, const QVariantList& args)
+{
+    StmtGuard g{prepareNative(sql)};
+    if (!g.s)
+        return {};
+    for (int i = 0; i < args.size(); ++i)
+        bindValue(g.s, i + 1, args[i], ParamType::Unknown);
+    std::vector<QVariantList> rows;
+    for (;;) {
+        const int rc = sqlite3_step(g.s);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper());
+        QVariantList row;
+        const int n = sqlite3_column_count(g.s);
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.append(columnValue(g.s, c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QVariant Connection::queryValueNative(const QString& sql, const QVariantList& args)
+{
+    const auto rows = queryNative(sql, args);
+    if (rows.empty() || rows.front().isEmpty())
+        return {};
+    return rows.front().front();
+}
+
+void Connection::execScriptNative(const QString& sql)
+{
+    ensureOpen();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        throw mapError(sqlite3_extended_errcode(m_db), msg);
+    }
+}
+
+qint64 Connection::changesNative() const
+{
+    return m_db ? sqlite3_changes64(m_db) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Transactions
+
+void Connection::begin()
+{
+    ensureOpen();
+    if (inTransaction())
+        throw SqlError::oracle(1453, QStringLiteral("a transaction is already in progress"));
+    execScriptNative(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Connection::commit()
+{
+    ensureOpen();
+    if (inTransaction())
+        execScriptNative(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    ensureOpen();
+    if (inTransaction())
+        execScriptNative(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Catalog, routines, sequences
+
+void Connection::loadCatalog()
+{
+    ensureOpen();
+    m_relations.clear();
+    m_schemas.clear();
+    const auto rows = queryNative(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
+        "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')"));
+    for (const auto& row : rows) {
+        const QString name = row.value(0).toString().toUpper();
+        const int dot = name.indexOf(QLatin1Char('.'));
+        if (dot <= 0)
+            continue;
+        m_relations.insert(name, true);
+        m_schemas.insert(name.left(dot), true);
+    }
+    for (auto it = m_functions.cbegin(); it != m_functions.cend(); ++it)
+        m_schemas.insert(it.key().section(QLatin1Char('.'), 0, 0), true);
+    for (auto it = m_procedures.cbegin(); it != m_procedures.cend(); ++it)
+        m_schemas.insert(it.key().section(QLatin1Char('.'), 0, 0), true);
+    m_catalogLoaded = true;
+}
+
+void Connection::invalidateCatalog()
+{
+    m_catalogLoaded = false;
+    m_plans.clear();
+}
+
+bool Connection::hasRelation(const QString& oracleName)
+{
+    if (!m_catalogLoaded)
+        loadCatalog();
+    return m_relations.contains(oracleName.toUpper());
+}
+
+bool Connection::isSchema(const QString& name)
+{
+    if (!m_catalogLoaded)
+        loadCatalog();
+    return m_schemas.contains(name.toUpper());
+}
+
+void Connection::registerFunction(const QString& oracleName, int argCount, Routine fn)
+{
+    ensureOpen();
+    const QString name = oracleName.toUpper();
+    auto entry = std::make_shared<FunctionEntry>(FunctionEntry{argCount, std::move(fn)});
+    m_functions.insert(name, entry);
+    registerRoutineFunction(m_db, this, nativeFunctionName(name), argCount, entry->fn);
+    invalidateCatalog();
+}
+
+void Connection::registerProcedure(const QString& oracleName, Routine fn)
+{
+    m_procedures.insert(oracleName.toUpper(), std::move(fn));
+    invalidateCatalog();
+}
+
+bool Connection::hasFunction(const QString& oracleName) const
+{
+    return m_functions.contains(oracleName.toUpper());
+}
+
+bool Connection::hasProcedure(const QString& oracleName) const
+{
+    return m_procedures.contains(oracleName.toUpper());
+}
+
+QVariant Connection::callProcedure(const QString& oracleName, const RoutineArgs& args)
+{
+    ensureOpen();
+    const auto it = m_procedures.constFind(oracleName.toUpper());
+    if (it == m_procedures.cend())
+        throw SqlError::oracle(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(oracleName.toUpper()));
+    const Routine fn = it.value();  // a copy: the routine may register others
+    return fn(*this, args);
+}
+
+void Connection::createSequence(const QString& oracleName, qint64 start, qint64 increment)
+{
+    execScriptNative(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS ora_sequences (name TEXT PRIMARY KEY, last_value INTEGER NOT NULL, increment INTEGER NOT NULL)"));
+    execNative(QStringLiteral("INSERT INTO ora_sequences(name, last_value, increment) VALUES (?1, ?2, ?3)"),
+               {oracleName.toUpper(), start - increment, increment});
+}
+
+qint64 Connection::nextVal(const QString& oracleName)
+{
+    const QString name = oracleName.toUpper();
+    bool exists = queryValueNative(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ora_sequences'")).toInt() > 0;
+    if (exists) {
+        execNative(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1"), {name});
+        exists = changesNative() > 0;
+    }
+    if (!exists)
+        throw SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name));
+    const qint64 value = queryValueNative(QStringLiteral("SELECT last_value FROM ora_sequences WHERE name = ?1"), {name}).toLongLong();
+    m_session.insert(QStringLiteral("currval:") + name, value);
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Oracle statements
+
+std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
+{
+    ensureOpen();
+    if (!m_catalogLoaded)
+        loadCatalog();
+    auto it = m_plans.constFind(oracleSql);
+    if (it != m_plans.cend())
+        return it.value();
+    DialectCatalog cat;
+    cat.isSchema = [this](const QString& s) { return m_schemas.contains(s); };
+    cat.isRelation = [this](const QString& r) { return m_relations.contains(r); };
+    cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
+    auto plan = std::make_shared<Plan>(translateOracle(oracleSql, cat));
+    if (m_plans.size() > 2000)
+        m_plans.clear();
+    m_plans.insert(oracleSql, plan);
+    return plan;
+}
+
+std::unique_ptr<Statement> Connection::prepare(const QString& oracleSql)
+{
+    auto plan = planFor(oracleSql);
+    return std::unique_ptr<Statement>(new Statement(shared_from_this(), plan));
+}
+
+void Connection::execute(const QString& oracleSql, const QVariantHash& params)
+{
+    auto st = prepare(oracleSql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        st->bind(it.key(), it.value());
+    st->execute();
+}
+
+QString Connection::translate(const QString& oracleSql)
+{
+    auto plan = planFor(oracleSql);
+    if (plan->kind == StatementKind::Block) {
+        QStringList parts;
+        for (const auto& s : plan->steps)
+            parts << (s.type == BlockStep::Type::Call ? s.routine + QStringLiteral(" <- ") + s.sql.text : s.sql.text);
+        return parts.join(QStringLiteral("; "));
+    }
+    return plan->sql.text;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(std::shared_ptr<Connection> conn, std::shared_ptr<Plan> plan)
+    : m_conn(std::move(conn)), m_plan(std::move(plan))
+{
+    for (int i = 0; i < m_plan->params.size(); ++i) {
+        m_values.append(QVariant());
+        m_types.append(ParamType::Unknown);
+    }
+    if (m_plan->kind == StatementKind::Select || m_plan->kind == StatementKind::Dml)
+        m_stmt = m_conn->prepareNative(m_plan->sql.text);
+}
+
+Statement::~Statement()
+{
+    if (m_stmt && m_conn->m_db)
+        sqlite3_finalize(m_stmt);
+}
+
+StatementKind Statement::kind() const { return m_plan->kind; }
+const QStringList& Statement::paramNames() const { return m_plan->params; }
+
+int Statement::paramIndex(const QString& name) const
+{
+    return int(m_plan->params.indexOf(name.toUpper()));
+}
+
+void Statement::bind(int index, const QVariant& value, ParamType type)
+{
+    if (index < 0 || index >= m_values.size())
+        throw SqlError::oracle(1006, QStringLiteral("bind variable does not exist"));
+    m_values[index] = value;
+    m_types[index] = type;
+}
+
+void Statement::bind(const QString& name, const QVariant& value, ParamType type)
+{
+    const int idx = paramIndex(name);
+    if (idx < 0)
+        throw SqlError::oracle(1006, QStringLiteral("bind variable does not exist (%1)").arg(name));
+    bind(idx, value, type);
+}
+
+void Statement::clearBindings()
+{
+    for (int i = 0; i < m_values.size(); ++i) {
+        m_values[i] = QVariant();
+        m_types[i] = ParamType::Unknown;
+    }
+}
+
+void Statement::bindNative(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type)
+{
+    bindValue(stmt, nativeIndex, value, type);
+}
+
+namespace {
+
+void bindAll(sqlite3_stmt* stmt, const QVariantList& values, const QList<ParamType>& types)
+{
+    const int n = sqlite3_bind_parameter_count(stmt);
+    for (int i = 0; i < n && i < values.size(); ++i)
+        bindValue(stmt, i + 1, values[i], types[i]);
+}
+
+} // namespace
+
+void Statement::execute()
+{
+    m_conn->ensureOpen();
+    m_rowsAffected = 0;
+    m_hasRow = false;
+    switch (m_plan->kind) {
+    case StatementKind::Empty:
+        return;
+    case StatementKind::Commit:
+        m_conn->commit();
+        return;
+    case StatementKind::Rollback:
+        m_conn->rollback();
+        return;
+    case StatementKind::Block:
+        runBlock();
+        return;
+    case StatementKind::Select:
+    case StatementKind::Dml:
+        break;
+    }
+    sqlite3_reset(m_stmt);
+    bindAll(m_stmt, m_values, m_types);
+    if (m_plan->kind == StatementKind::Select) {
+        m_stepped = false;
+        return;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
+        sqlite3_reset(m_stmt);
+        throw err;
+    }
+    m_rowsAffected = sqlite3_changes64(m_conn->m_db);
+    sqlite3_reset(m_stmt);
+}
+
+bool Statement::next()
+{
+    if (m_plan->kind != StatementKind::Select || !m_stmt)
+        return false;
+    m_stepped = true;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_hasRow = true;
+        return true;
+    }
+    m_hasRow = false;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_stmt);
+        return false;
+    }
+    const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
+    sqlite3_reset(m_stmt);
+    throw err;
+}
+
+void Statement::reset()
+{
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+    m_hasRow = false;
+}
+
+int Statement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+
+QString Statement::columnName(int col) const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
+}
+
+QString Statement::columnDeclType(int col) const
+{
+    const char* t = m_stmt ? sqlite3_column_decltype(m_stmt, col) : nullptr;
+    return t ? QString::fromUtf8(t).toUpper() : QString();
+}
+
+QVariant Statement::value(int col) const
+{
+    if (!m_hasRow)
+        return {};
+    return columnValue(m_stmt, col);
+}
+
+void Statement::runBlock()
+{
+    Connection& c = *m_conn;
+    // The block is atomic: a failure undoes what it did since its start or since its last commit.
+    bool own = !c.inTransaction();
+    if (own)
+        c.begin();
+    else
+        c.execScriptNative(QStringLiteral("SAVEPOINT ora_block"));
+    try {
+        for (const BlockStep& step : m_plan->steps) {
+            switch (step.type) {
+            case BlockStep::Type::Commit:
+                if (!own)
+                    c.execScriptNative(QStringLiteral("RELEASE ora_block"));
+                c.commit();
+                c.begin();
+                own = true;
+                break;
+            case BlockStep::Type::Rollback:
+                if (!own)
+                    c.execScriptNative(QStringLiteral("RELEASE ora_block"));
+                c.rollback();
+                c.begin();
+                own = true;
+                break;
+            case BlockStep::Type::Sql: {
+                StmtGuard g{c.prepareNative(step.sql.text)};
+                bindAll(g.s, m_values, m_types);
+                const int rc = sqlite3_step(g.s);
+                if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                    throw c.mapError(sqlite3_extended_errcode(c.m_db), lastMessage(c.m_db), step.head);
+                m_rowsAffected += sqlite3_changes64(c.m_db);
+                break;
+            }
+            case BlockStep::Type::Call: {
+                RoutineArgs args;
+                if (!step.sql.text.isEmpty()) {
+                    StmtGuard g{c.prepareNative(step.sql.text)};
+                    bindAll(g.s, m_values, m_types);
+                    const int rc = sqlite3_step(g.s);
+                    if (rc != SQLITE_ROW)
+                        throw c.mapError(sqlite3_extended_errcode(c.m_db), lastMessage(c.m_db), step.head);
+                    for (int k = 0; k < sqlite3_column_count(g.s); ++k)
+                        args.append(columnValue(g.s, k));
+                }
+                c.callProcedure(step.routine, args);
+                break;
+            }
+            }
+        }
+    } catch (...) {
+        if (c.isOpen()) {
+            if (own)
+                c.rollback();
+            else
+                c.execScriptNative(QStringLiteral("ROLLBACK TO ora_block; RELEASE ora_block"));
+        }
+        throw;
+    }
+    if (own)
+        c.commit();
+    else
+        c.execScriptNative(QStringLiteral("RELEASE ora_block"));
+}
+
+} // namespace vorta::db

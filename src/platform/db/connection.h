@@ -1,0 +1,203 @@
+#pragma once
+// One session on the embedded database server: a SQLite file that runs the library's Oracle statements.
+//
+// A Connection is what the host hands to the plug-in as its database handle (the stand-in for
+// hDBIDb): handle() gives an opaque pointer and fromHandle() finds the connection again, refusing
+// anything that is not a live connection. Statements are written in Oracle's dialect and prepared
+// through prepare(); the server's own code (schema, packages) talks SQLite directly through the
+// *Native calls, inside the same transaction.
+//
+// Names of schema objects: table or view S.O lives in SQLite under the name "S.O" (upper case, the
+// dot included, so always double-quoted in native SQL). Sequences live in the table ORA$SEQUENCES.
+// Server routines (package functions and procedures) are C++ callables registered under their
+// Oracle name, e.g. "VORTA.PKG_VORTA.GET_EMPRESA", on every new connection by the initializers.
+
+#include "sqlerror.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vorta::db {
+
+class Connection;
+class Statement;
+struct Plan;
+
+/// How a value is handed to the database. Unknown lets the value's own type decide.
+enum class ParamType { Unknown, String, Float, Integer, DateTime, Memo, Blob, Boolean };
+
+enum class StatementKind { Select, Dml, Block, Commit, Rollback, Empty };
+
+/// Arguments and result of a server routine. Dates arrive as day counts (double).
+using RoutineArgs = QVariantList;
+using Routine = std::function<QVariant(Connection&, const RoutineArgs&)>;
+
+struct ConnectOptions {
+    QString path;             ///< database file
+    bool create = false;      ///< create the file when missing (an empty database; the server fills it)
+    QString user;             ///< login; empty means the database's default user
+    QString password;         ///< never logged, never shown
+    int busyTimeoutMs = 10000;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    /// Opens a session; throws SqlError with an Oracle-shaped message on failure
+    /// (missing file, a file that is not a database of ours, a refused login).
+    static std::shared_ptr<Connection> open(const ConnectOptions& options);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Code run on every connection right after it opens (the server registers its objects and checks
+    /// the login here). Initializers throw SqlError to refuse the session.
+    using Initializer = std::function<void(Connection&, const ConnectOptions&)>;
+    static void addInitializer(Initializer init);
+
+    // --- the handle that crosses the host boundary --------------------------------------------------
+    void* handle() { return this; }
+    /// The live connection behind a handle, or nullptr when the handle is not one.
+    static std::shared_ptr<Connection> fromHandle(void* handle);
+
+    // --- session ------------------------------------------------------------------------------------
+    const QString& path() const { return m_path; }
+    /// The Oracle user of the session, upper case.
+    const QString& userName() const { return m_user; }
+    void setUserName(const QString& user);
+    /// Per-session state kept for server packages (current company, rights, enabled roles...).
+    QVariant sessionValue(const QString& key) const { return m_session.value(key); }
+    void setSessionValue(const QString& key, const QVariant& value) { m_session.insert(key, value); }
+    /// Ends the session; every later call fails with ORA-03114 (not connected).
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // --- Oracle statements --------------------------------------------------------------------------
+    /// Translates and prepares a statement; translations are cached per text.
+    std::unique_ptr<Statement> prepare(const QString& oracleSql);
+    /// Prepares, binds by name and runs a statement that returns no rows.
+    void execute(const QString& oracleSql, const QVariantHash& params = {});
+    /// The translated SQLite text of a plain statement (for diagnostics and tests).
+    QString translate(const QString& oracleSql);
+
+    // --- transactions -------------------------------------------------------------------------------
+    /// BEGIN IMMEDIATE: a second writer waits (busy timeout) instead of failing half way.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // --- server side: native SQLite ------------------------------------------------------------------
+    /// Runs SQLite SQL with positional arguments (?1...). QDateTime becomes a day count; '' becomes NULL.
+    void execNative(const QString& sql, const QVariantList& args = {});
+    /// Runs several ';'-separated SQLite statements without arguments (DDL scripts).
+    void execScriptNative(const QString& sql);
+    std::vector<QVariantList> queryNative(const QString& sql, const QVariantList& args = {});
+    /// First column of the first row, or an invalid QVariant when there is no row.
+    QVariant queryValueNative(const QString& sql, const QVariantList& args = {});
+    qint64 changesNative() const;
+    sqlite3* nativeHandle() const { return m_db; }
+
+    // --- server side: routines and sequences ----------------------------------------------------------
+    /// A function callable from SQL, with or without parentheses when it takes no argument.
+    /// argCount -1 accepts any number.
+    void registerFunction(const QString& oracleName, int argCount, Routine fn);
+    /// A procedure callable from an anonymous block.
+    void registerProcedure(const QString& oracleName, Routine fn);
+    bool hasFunction(const QString& oracleName) const;
+    bool hasProcedure(const QString& oracleName) const;
+    QVariant callProcedure(const QString& oracleName, const RoutineArgs& args);
+
+    void createSequence(const QString& oracleName, qint64 start = 1, qint64 increment = 1);
+    /// Next value; ORA-02289 when there is no such sequence.
+    qint64 nextVal(const QString& oracleName);
+
+    /// Whether a table or view of that Oracle name exists (looked up in the file's catalog).
+    bool hasRelation(const QString& oracleName);
+    bool isSchema(const QString& name);
+    /// Forget cached catalog lookups and translations (after the server changed the schema).
+    void invalidateCatalog();
+
+    /// Turns a native SQLite failure into the Oracle-shaped message of the same meaning.
+    SqlError mapError(int sqliteCode, const QString& sqliteMessage, const QString& statementHead = {}) const;
+
+    /// Prepared native statement cache, used by Statement; not for general use.
+    sqlite3_stmt* prepareNative(const QString& sql);
+
+private:
+    Connection();
+    void ensureOpen() const;
+    void registerBuiltins();
+    void loadCatalog();
+    std::shared_ptr<Plan> planFor(const QString& oracleSql);
+
+    sqlite3* m_db = nullptr;
+    quint32 m_magic = 0;
+    QString m_path;
+    QString m_user;
+    QVariantHash m_session;
+    QHash<QString, Routine> m_procedures;
+    struct FunctionEntry { int argCount; Routine fn; };
+    QHash<QString, std::shared_ptr<FunctionEntry>> m_functions;
+    QHash<QString, std::shared_ptr<Plan>> m_plans;
+    bool m_catalogLoaded = false;
+    QHash<QString, bool> m_relations;   // upper-case "S.O"
+    QHash<QString, bool> m_schemas;
+    friend class Statement;
+};
+
+/// A prepared Oracle statement; reusable: bind, execute (and step through rows for a SELECT), again.
+class Statement {
+public:
+    ~Statement();
+    StatementKind kind() const;
+    /// Distinct parameter names (upper case) in order of first appearance; ":1" gives "1".
+    const QStringList& paramNames() const;
+    int paramIndex(const QString& name) const;
+
+    void bind(int paramIndex, const QVariant& value, ParamType type = ParamType::Unknown);
+    void bind(const QString& name, const QVariant& value, ParamType type = ParamType::Unknown);
+    void clearBindings();
+
+    /// Runs the statement; for a SELECT, positions before the first row.
+    void execute();
+    /// SELECT: the next row; false at the end.
+    bool next();
+    int columnCount() const;
+    QString columnName(int col) const;
+    /// The column's declared Oracle type ("NUMBER", "VARCHAR2(30)", "DATE", "CLOB", "BLOB") or empty for
+    /// an expression.
+    QString columnDeclType(int col) const;
+    /// The current row's value: null, qlonglong, double, QString or QByteArray.
+    QVariant value(int col) const;
+    /// Rows changed by the last DML.
+    qint64 rowsAffected() const { return m_rowsAffected; }
+    /// Releases the engine's hold on the result (a SELECT that is no longer stepped).
+    void reset();
+
+private:
+    friend class Connection;
+    Statement(std::shared_ptr<Connection> conn, std::shared_ptr<Plan> plan);
+    void runBlock();
+    void bindNative(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type);
+
+    std::shared_ptr<Connection> m_conn;
+    std::shared_ptr<Plan> m_plan;
+    sqlite3_stmt* m_stmt = nullptr;
+    QVariantList m_values;
+    QList<ParamType> m_types;
+    qint64 m_rowsAffected = 0;
+    bool m_stepped = false;
+    bool m_hasRow = false;
+    bool m_firstRowPending = false;
+};
+
+} // namespace vorta::db

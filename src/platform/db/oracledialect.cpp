@@ -1,0 +1,658 @@
+#include "oracledialect.h"
+
+#include <QHash>
+
+namespace vorta::db {
+
+namespace {
+
+enum class Tok { Space, Comment, Ident, Quoted, String, Number, Param, Op, End };
+
+struct Token {
+    Tok type;
+    QString text;
+    QString upper() const { return type == Tok::Ident ? text.toUpper() : text; }
+    bool is(const char* word) const { return type == Tok::Ident && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+    bool op(const char* s) const { return type == Tok::Op && text == QLatin1String(s); }
+};
+
+SqlError unsupported(const QString& what)
+{
+    return SqlError::oracle(3001, QStringLiteral("unimplemented feature: %1 is not supported by the embedded server").arg(what));
+}
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#'); }
+
+std::vector<Token> tokenize(const QString& s)
+{
+    std::vector<Token> out;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const int start = i;
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace()) ++i;
+            out.push_back({Tok::Space, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n')) ++i;
+            out.push_back({Tok::Comment, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int close = s.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                throw SqlError::oracle(1742, QStringLiteral("comment not terminated properly"));
+            i = close + 2;
+            out.push_back({Tok::Comment, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('\'')) {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    throw SqlError::oracle(1756, QStringLiteral("quoted string not properly terminated"));
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            out.push_back({Tok::String, s.mid(start, i - start)});
+        } else if (c == QLatin1Char('"')) {
+            const int close = s.indexOf(QLatin1Char('"'), i + 1);
+            if (close < 0)
+                throw SqlError::oracle(1740, QStringLiteral("missing double quote in identifier"));
+            i = close + 1;
+            out.push_back({Tok::Quoted, s.mid(start, i - start)});
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.'))) ++i;
+            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                int j = i + 1;
+                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
+                if (j < n && s[j].isDigit()) {
+                    i = j;
+                    while (i < n && s[i].isDigit()) ++i;
+                }
+            }
+            out.push_back({Tok::Number, s.mid(start, i - start)});
+        } else if (c == QLatin1Char(':') && i + 1 < n && (isIdentChar(s[i + 1]))) {
+            ++i;
+            while (i < n && isIdentChar(s[i])) ++i;
+            out.push_back({Tok::Param, s.mid(start + 1, i - start - 1).toUpper()});
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentChar(s[i])) ++i;
+            out.push_back({Tok::Ident, s.mid(start, i - start)});
+        } else {
+            static const char* two[] = {"||", "<=", ">=", "<>", "!=", ":=", "=>", "**", ".."};
+            QString t(c);
+            if (i + 1 < n) {
+                const QString pair = s.mid(i, 2);
+                for (const char* p : two)
+                    if (pair == QLatin1String(p)) { t = pair; break; }
+            }
+            i += t.size();
+            out.push_back({Tok::Op, t});
+        }
+    }
+    return out;
+}
+
+/// Index of the next token that is neither blank nor comment, from i on; tokens.size() when none.
+size_t skipBlank(const std::vector<Token>& t, size_t i)
+{
+    while (i < t.size() && (t[i].type == Tok::Space || t[i].type == Tok::Comment)) ++i;
+    return i;
+}
+
+QString partName(const Token& t)
+{
+    if (t.type == Tok::Quoted)
+        return t.text.mid(1, t.text.size() - 2);
+    return t.text.toUpper();
+}
+
+/// Output piece: a unit of translated SQL with a role used for the || rewrite.
+struct Piece {
+    enum Kind { Atom, Open, Close, Concat, Word, Other, Blank } kind;
+    QString text;
+};
+
+class Translator {
+public:
+    Translator(const DialectCatalog& cat, QStringList& params) : m_cat(cat), m_params(params) {}
+
+    /// Translates tokens [from, to) of one plain statement (or expression list) into native SQL.
+    QString translate(const std::vector<Token>& t, size_t from, size_t to)
+    {
+        std::vector<Piece> out;
+        for (size_t i = from; i < to; ++i) {
+            const Token& tok = t[i];
+            switch (tok.type) {
+            case Tok::Space:
+                out.push_back({Piece::Blank, tok.text});
+                break;
+            case Tok::Comment:
+                // Keep block comments (statement markers); a line comment becomes a block comment so
+                // that joining lines never swallows SQL behind it.
+                if (tok.text.startsWith(QLatin1String("--")))
+                    out.push_back({Piece::Blank, QStringLiteral("/*") + tok.text.mid(2).replace(QLatin1String("*/"), QLatin1String("* /")) + QStringLiteral("*/")});
+                else
+                    out.push_back({Piece::Blank, tok.text});
+                break;
+            case Tok::String:
+                out.push_back({Piece::Atom, tok.text == QLatin1String("''") ? QStringLiteral("NULL") : tok.text});
+                break;
+            case Tok::Number:
+                out.push_back({Piece::Atom, tok.text});
+                break;
+            case Tok::Param:
+                out.push_back({Piece::Atom, QStringLiteral("?%1").arg(paramIndex(tok.text) + 1)});
+                break;
+            case Tok::Op:
+                if (tok.text == QLatin1String("||"))
+                    out.push_back({Piece::Concat, tok.text});
+                else if (tok.text == QLatin1String("("))
+                    out.push_back({Piece::Open, tok.text});
+                else if (tok.text == QLatin1String(")"))
+                    out.push_back({Piece::Close, tok.text});
+                else if (tok.text == QLatin1String(";"))
+                    throw SqlError::oracle(911, QStringLiteral("invalid character"));
+                else if (tok.text == QLatin1String(":=") || tok.text == QLatin1String("=>"))
+                    throw unsupported(QStringLiteral("the operator %1 in a SQL statement").arg(tok.text));
+                else
+                    out.push_back({Piece::Other, tok.text});
+                break;
+            case Tok::Ident:
+            case Tok::Quoted:
+                i = chain(t, i, to, out);
+                break;
+            case Tok::End:
+                break;
+            }
+        }
+        rewriteConcat(out);
+        QString sql;
+        for (const Piece& p : out)
+            sql += p.text;
+        return sql;
+    }
+
+    int paramIndex(const QString& name)
+    {
+        int idx = m_params.indexOf(name);
+        if (idx < 0) {
+            m_params.append(name);
+            idx = int(m_params.size()) - 1;
+        }
+        return idx;
+    }
+
+private:
+    /// An identifier chain starting at i (a, a.b, a.b.c, a.*); returns the index of its last token.
+    size_t chain(const std::vector<Token>& t, size_t i, size_t to, std::vector<Piece>& out)
+    {
+        std::vector<const Token*> parts{&t[i]};
+        size_t last = i;
+        bool star = false;
+        while (last + 2 < to && t[last + 1].op(".")) {
+            const Token& next = t[last + 2];
+            if (next.type == Tok::Ident || next.type == Tok::Quoted) {
+                parts.push_back(&next);
+                last += 2;
+            } else if (next.op("*")) {
+                star = true;
+                last += 2;
+                break;
+            } else {
+                break;
+            }
+        }
+        const size_t after = skipBlank(t, last + 1);
+        const bool callFollows = after < to && t[after].op("(");
+        const bool prevIsDot = !out.empty() && out.back().text == QLatin1String(".");
+
+        QStringList names;
+        for (const Token* p : parts)
+            names << partName(*p);
+        const QString upperLast = names.last().toUpper();
+
+        auto emitQuotedParts = [&](int from) {
+            QString s;
+            for (int k = from; k < names.size(); ++k) {
+                s += QLatin1Char('.');
+                s += parts[k]->type == Tok::Quoted ? parts[k]->text : names[k];
+            }
+            return s;
+        };
+
+        if (!star && names.size() >= 2 && parts.back()->type == Tok::Ident && (upperLast == QLatin1String("NEXTVAL") || upperLast == QLatin1String("CURRVAL"))) {
+            const QString seq = QStringList(names.mid(0, names.size() - 1)).join(QLatin1Char('.')).toUpper();
+            out.push_back({Piece::Atom, QStringLiteral("ORA_%1('%2')").arg(upperLast, seq)});
+            return last;
+        }
+        if (!star) {
+            const QString full = names.join(QLatin1Char('.')).toUpper();
+            if (names.size() >= 2 && m_cat.isFunction && m_cat.isFunction(full)) {
+                if (callFollows)
+                    out.push_back({Piece::Word, nativeFunctionName(full)});
+                else
+                    out.push_back({Piece::Atom, nativeFunctionName(full) + QStringLiteral("()")});
+                return last;
+            }
+            if (names.size() == 1 && parts[0]->type == Tok::Ident && !prevIsDot && !callFollows) {
+                if (upperLast == QLatin1String("SYSDATE")) {
+                    out.push_back({Piece::Atom, QStringLiteral("ORA_SYSDATE()")});
+                    return last;
+                }
+                if (upperLast == QLatin1String("USER")) {
+                    out.push_back({Piece::Atom, QStringLiteral("ORA_USER()")});
+                    return last;
+                }
+                if (upperLast == QLatin1String("MINUS")) {
+                    out.push_back({Piece::Word, QStringLiteral("EXCEPT")});
+                    return last;
+                }
+            }
+        }
+        if (names.size() >= 2 && parts[0]->type == Tok::Ident && m_cat.isSchema && m_cat.isSchema(names[0].toUpper())) {
+            const QString rel = (names[0] + QLatin1Char('.') + names[1]).toUpper();
+            QString s = QLatin1Char('"') + rel + QLatin1Char('"');
+            if (names.size() == 2 && callFollows)  // an unknown schema-level function
+                s = nativeFunctionName(rel);
+            else if (names.size() >= 3 && callFollows && !(m_cat.isRelation && m_cat.isRelation(rel)))
+                s = nativeFunctionName(names.join(QLatin1Char('.')).toUpper());
+            else
+                s += emitQuotedParts(2);
+            if (star)
+                s += QStringLiteral(".*");
+            out.push_back({callFollows ? Piece::Word : Piece::Atom, s});
+            return last;
+        }
+        QString s = parts[0]->type == Tok::Quoted ? parts[0]->text : names[0];
+        s += emitQuotedParts(1);
+        if (star)
+            s += QStringLiteral(".*");
+        const bool keyword = names.size() == 1 && parts[0]->type == Tok::Ident && isKeyword(upperLast);
+        out.push_back({callFollows || keyword ? Piece::Word : Piece::Atom, s});
+        return last;
+    }
+
+    static bool isKeyword(const QString& w)
+    {
+        static const QStringList words = {
+            QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("AND"),
+            QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("IN"), QStringLiteral("IS"),
+            QStringLiteral("NULL"), QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("AS"),
+            QStringLiteral("ON"), QStringLiteral("JOIN"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
+            QStringLiteral("INNER"), QStringLiteral("OUTER"), QStringLiteral("GROUP"), QStringLiteral("ORDER"),
+            QStringLiteral("BY"), QStringLiteral("HAVING"), QStringLiteral("CASE"), QStringLiteral("WHEN"),
+            QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("SET"),
+            QStringLiteral("VALUES"), QStringLiteral("INTO"), QStringLiteral("UNION"), QStringLiteral("ALL"),
+            QStringLiteral("DISTINCT"), QStringLiteral("EXISTS"), QStringLiteral("ASC"), QStringLiteral("DESC"),
+            QStringLiteral("ESCAPE"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("UPDATE"),
+            QStringLiteral("DELETE"), QStringLiteral("INSERT"), QStringLiteral("COLLATE"), QStringLiteral("WITH"),
+        };
+        return words.contains(w);
+    }
+
+    /// Oracle's || treats NULL as the empty text: a || b || c becomes
+    /// NULLIF(IFNULL(a,'') || IFNULL(b,'') || IFNULL(c,''), '').
+    static void rewriteConcat(std::vector<Piece>& out)
+    {
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (out[i].kind != Piece::Concat)
+                continue;
+            // Left operand of the first ||.
+            size_t l = operandStart(out, i);
+            std::vector<std::pair<size_t, size_t>> operands;  // [begin, end)
+            operands.push_back({l, prevSolid(out, i) + 1});
+            size_t op = i;
+            size_t end = 0;
+            for (;;) {
+                size_t rb = nextSolid(out, op + 1);
+                size_t re = operandEnd(out, rb);
+                operands.push_back({rb, re});
+                end = re;
+                size_t n = nextSolid(out, re);
+                if (n < out.size() && out[n].kind == Piece::Concat) {
+                    op = n;
+                    continue;
+                }
+                break;
+            }
+            QString text = QStringLiteral("NULLIF(");
+            for (size_t k = 0; k < operands.size(); ++k) {
+                if (k)
+                    text += QStringLiteral(" || ");
+                text += QStringLiteral("IFNULL(");
+                for (size_t j = operands[k].first; j < operands[k].second; ++j)
+                    text += out[j].text;
+                text += QStringLiteral(",'')");
+            }
+            text += QStringLiteral(",'')");
+            out.erase(out.begin() + long(l), out.begin() + long(end));
+            out.insert(out.begin() + long(l), Piece{Piece::Atom, text});
+            i = l;
+        }
+    }
+
+    static size_t prevSolid(const std::vector<Piece>& out, size_t i)
+    {
+        while (i > 0) {
+            --i;
+            if (out[i].kind != Piece::Blank)
+                return i;
+        }
+        throw SqlError::oracle(936, QStringLiteral("missing expression"));
+    }
+    static size_t nextSolid(const std::vector<Piece>& out, size_t i)
+    {
+        while (i < out.size() && out[i].kind == Piece::Blank) ++i;
+        return i;
+    }
+    static size_t operandStart(const std::vector<Piece>& out, size_t concatAt)
+    {
+        size_t j = prevSolid(out, concatAt);
+        if (out[j].kind == Piece::Close) {
+            int depth = 0;
+            for (;; --j) {
+                if (out[j].kind == Piece::Close) ++depth;
+                else if (out[j].kind == Piece::Open && --depth == 0) break;
+                if (j == 0) throw SqlError::oracle(936, QStringLiteral("missing expression"));
+            }
+            if (j > 0) {
+                size_t k = j;
+                while (k > 0 && out[k - 1].kind == Piece::Blank) --k;
+                if (k > 0 && out[k - 1].kind == Piece::Word && !isKeyword(out[k - 1].text.toUpper()))
+                    j = k - 1;
+            }
+            return j;
+        }
+        if (out[j].kind == Piece::Word && out[j].text.compare(QLatin1String("END"), Qt::CaseInsensitive) == 0) {
+            int depth = 0;
+            for (;; --j) {
+                const QString w = out[j].text.toUpper();
+                if (w == QLatin1String("END")) ++depth;
+                else if (w == QLatin1String("CASE") && --depth == 0) break;
+                if (j == 0) throw SqlError::oracle(936, QStringLiteral("missing expression"));
+            }
+            return j;
+        }
+        if (out[j].kind != Piece::Atom)
+            throw SqlError::oracle(936, QStringLiteral("missing expression"));
+        return j;
+    }
+    static size_t operandEnd(const std::vector<Piece>& out, size_t j)
+    {
+        if (j >= out.size())
+            throw SqlError::oracle(936, QStringLiteral("missing expression"));
+        if (out[j].kind == Piece::Word && out[j].text.compare(QLatin1String("CASE"), Qt::CaseInsensitive) == 0) {
+            int depth = 0;
+            for (; j < out.size(); ++j) {
+                const QString w = out[j].text.toUpper();
+                if (w == QLatin1String("CASE")) ++depth;
+                else if (w == QLatin1String("END") && --depth == 0) return j + 1;
+            }
+            throw SqlError::oracle(905, QStringLiteral("missing keyword"));
+        }
+        if (out[j].kind == Piece::Word) {
+            size_t k = nextSolid(out, j + 1);
+            if (k < out.size() && out[k].kind == Piece::Open)
+                j = k;
+            else
+                throw SqlError::oracle(936, QStringLiteral("missing expression"));
+        }
+        if (out[j].kind == Piece::Open) {
+            int depth = 0;
+            for (; j < out.size(); ++j) {
+                if (out[j].kind == Piece::Open) ++depth;
+                else if (out[j].kind == Piece::Close && --depth == 0) return j + 1;
+            }
+            throw SqlError::oracle(907, QStringLiteral("missing right parenthesis"));
+        }
+        if (out[j].kind == Piece::Other && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+")))
+            return operandEnd(out, nextSolid(out, j + 1));
+        if (out[j].kind != Piece::Atom)
+            throw SqlError::oracle(936, QStringLiteral("missing expression"));
+        return j + 1;
+    }
+
+    const DialectCatalog& m_cat;
+    QStringList& m_params;
+};
+
+/// Splits [from, to) at ';' outside parentheses; returns [begin, end) ranges of non-blank statements.
+std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>& t, size_t from, size_t to)
+{
+    std::vector<std::pair<size_t, size_t>> parts;
+    int depth = 0;
+    size_t start = from;
+    for (size_t i = from; i < to; ++i) {
+        if (t[i].op("(")) ++depth;
+        else if (t[i].op(")")) --depth;
+        else if (depth == 0 && t[i].op(";")) {
+            if (skipBlank(t, start) < i)
+                parts.push_back({start, i});
+            start = i + 1;
+        }
+    }
+    if (skipBlank(t, start) < to)
+        parts.push_back({start, to});
+    return parts;
+}
+
+StatementKind plainKind(const Token& first)
+{
+    if (first.is("SELECT") || first.is("WITH"))
+        return StatementKind::Select;
+    if (first.is("INSERT") || first.is("UPDATE") || first.is("DELETE"))
+        return StatementKind::Dml;
+    return StatementKind::Empty;
+}
+
+/// DELETE without FROM: insert FROM after DELETE.
+std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t to)
+{
+    if (!t[first].is("DELETE"))
+        return t;
+    const size_t next = skipBlank(t, first + 1);
+    if (next < to && !t[next].is("FROM")) {
+        t.insert(t.begin() + long(first) + 1, {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Ident, QStringLiteral("FROM")}});
+    }
+    return t;
+}
+
+QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
+{
+    const size_t first = skipBlank(t, from);
+    const size_t before = t.size();
+    t = withDeleteFrom(std::move(t), first, to);
+    to += t.size() - before;
+    return tr.translate(t, from, to);
+}
+
+BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Translator& tr)
+{
+    BlockStep step;
+    const size_t first = skipBlank(t, from);
+    const Token& head = t[first];
+    step.head = head.upper();
+    if (head.is("COMMIT") || head.is("ROLLBACK")) {
+        const size_t next = skipBlank(t, first + 1);
+        if (next < to && !t[next].is("WORK"))
+            throw unsupported(QStringLiteral("%1 with options").arg(step.head));
+        step.type = head.is("COMMIT") ? BlockStep::Type::Commit : BlockStep::Type::Rollback;
+        return step;
+    }
+    if (plainKind(head) == StatementKind::Dml || plainKind(head) == StatementKind::Select) {
+        if (plainKind(head) == StatementKind::Select)
+            throw unsupported(QStringLiteral("SELECT ... INTO inside an anonymous block"));
+        step.type = BlockStep::Type::Sql;
+        step.sql.text = translatePlain(t, from, to, tr);
+        return step;
+    }
+    if (head.type != Tok::Ident && head.type != Tok::Quoted)
+        throw unsupported(QStringLiteral("the PL/SQL statement beginning with '%1'").arg(head.text));
+    static const QStringList plsql = {
+        QStringLiteral("IF"), QStringLiteral("LOOP"), QStringLiteral("FOR"), QStringLiteral("WHILE"),
+        QStringLiteral("BEGIN"), QStringLiteral("DECLARE"), QStringLiteral("EXCEPTION"), QStringLiteral("RAISE"),
+        QStringLiteral("RETURN"), QStringLiteral("GOTO"), QStringLiteral("EXECUTE"), QStringLiteral("OPEN"),
+        QStringLiteral("FETCH"), QStringLiteral("CLOSE"), QStringLiteral("CASE"), QStringLiteral("MERGE"),
+        QStringLiteral("SAVEPOINT"), QStringLiteral("LOCK"), QStringLiteral("EXIT"), QStringLiteral("FORALL"),
+    };
+    if (head.type == Tok::Ident && plsql.contains(step.head))
+        throw unsupported(QStringLiteral("the PL/SQL statement %1 inside an anonymous block").arg(step.head));
+    // A procedure call: name[.name...] [ ( args ) ]
+    QStringList names{partName(head)};
+    size_t i = first;
+    while (i + 2 < to && t[i + 1].op(".") && (t[i + 2].type == Tok::Ident || t[i + 2].type == Tok::Quoted)) {
+        names << partName(t[i + 2]);
+        i += 2;
+    }
+    step.type = BlockStep::Type::Call;
+    step.routine = names.join(QLatin1Char('.')).toUpper();
+    size_t j = skipBlank(t, i + 1);
+    if (j < to && t[j].op("(")) {
+        // arguments up to the matching parenthesis
+        int depth = 0;
+        size_t close = j;
+        for (; close < to; ++close) {
+            if (t[close].op("(")) ++depth;
+            else if (t[close].op(")") && --depth == 0) break;
+        }
+        if (close >= to)
+            throw SqlError::oracle(907, QStringLiteral("missing right parenthesis"));
+        for (size_t k = j + 1; k < close; ++k)
+            if (t[k].op("=>"))
+                throw unsupported(QStringLiteral("named arguments in a procedure call"));
+        std::vector<std::pair<size_t, size_t>> args;
+        depth = 0;
+        size_t s = j + 1;
+        for (size_t k = j + 1; k < close; ++k) {
+            if (t[k].op("(")) ++depth;
+            else if (t[k].op(")")) --depth;
+            else if (depth == 0 && t[k].op(",")) { args.push_back({s, k}); s = k + 1; }
+        }
+        if (skipBlank(t, s) < close || !args.empty())
+            args.push_back({s, close});
+        step.argCount = int(args.size());
+        if (!args.empty())
+            step.sql.text = QStringLiteral("SELECT ") + tr.translate(t, j + 1, close);
+        j = skipBlank(t, close + 1);
+    }
+    if (j < to) {
+        if (t[j].op(":="))
+            throw unsupported(QStringLiteral("assignments inside an anonymous block"));
+        throw SqlError::oracle(6550, QStringLiteral("PLS-00103: Encountered the symbol \"%1\"").arg(t[j].text));
+    }
+    return step;
+}
+
+Plan translateBlock(const std::vector<Token>& t, size_t beginAt, size_t to, const DialectCatalog& cat)
+{
+    Plan plan;
+    plan.kind = StatementKind::Block;
+    plan.head = QStringLiteral("BEGIN");
+    Translator tr(cat, plan.params);
+    // Find the final END: the last "END" token, optionally followed by a label and ';'.
+    size_t endAt = to;
+    for (size_t i = to; i-- > beginAt + 1;) {
+        if (t[i].type == Tok::Space || t[i].type == Tok::Comment || t[i].op(";") || t[i].op("/"))
+            continue;
+        if (t[i].is("END")) { endAt = i; break; }
+        // allow "END label;"
+        size_t p = i;
+        while (p > beginAt && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment)) --p;
+        if (p > beginAt && t[p - 1].is("END") && t[i].type == Tok::Ident) { endAt = p - 1; break; }
+        break;
+    }
+    if (endAt == to)
+        throw SqlError::oracle(6550, QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting END"));
+    for (const auto& [from, end] : splitStatements(t, beginAt + 1, endAt)) {
+        const size_t first = skipBlank(t, from);
+        if (t[first].is("NULL") && skipBlank(t, first + 1) >= end)
+            continue;
+        if (t[first].is("EXCEPTION"))
+            throw unsupported(QStringLiteral("exception handlers in an anonymous block"));
+        plan.steps.push_back(blockStep(t, from, end, tr));
+    }
+    return plan;
+}
+
+} // namespace
+
+QString nativeFunctionName(const QString& oracleName)
+{
+    QString n = oracleName.toUpper();
+    n.replace(QLatin1Char('.'), QLatin1String("__"));
+    n.replace(QLatin1Char('$'), QLatin1String("_S_"));
+    n.replace(QLatin1Char('#'), QLatin1String("_H_"));
+    return n;
+}
+
+Plan translateOracle(const QString& sql, const DialectCatalog& cat)
+{
+    std::vector<Token> t = tokenize(sql);
+    size_t first = skipBlank(t, 0);
+    Plan plan;
+    if (first >= t.size())
+        return plan;  // only blanks and comments: nothing to run
+    size_t to = t.size();
+    const Token& head = t[first];
+    plan.head = head.upper();
+
+    if (head.is("BEGIN"))
+        return translateBlock(t, first, to, cat);
+    if (head.is("DECLARE"))
+        throw unsupported(QStringLiteral("DECLARE sections in anonymous blocks"));
+
+    // Plain statements may end with one ';'.
+    size_t lastSolid = to;
+    for (size_t i = to; i-- > first;) {
+        if (t[i].type != Tok::Space && t[i].type != Tok::Comment) { lastSolid = i; break; }
+    }
+    if (lastSolid < to && t[lastSolid].op(";"))
+        to = lastSolid;
+
+    if (head.is("COMMIT") || head.is("ROLLBACK")) {
+        const size_t next = skipBlank(t, first + 1);
+        if (next < to && !(t[next].is("WORK") && skipBlank(t, next + 1) >= to))
+            throw unsupported(QStringLiteral("%1 with options").arg(plan.head));
+        plan.kind = head.is("COMMIT") ? StatementKind::Commit : StatementKind::Rollback;
+        return plan;
+    }
+    if (head.is("SET")) {
+        // SET ROLE <role> [IDENTIFIED BY <password>]
+        std::vector<size_t> words;
+        for (size_t i = first; i < to; ++i)
+            if (t[i].type != Tok::Space && t[i].type != Tok::Comment)
+                words.push_back(i);
+        const bool shapeOk = words.size() >= 3 && t[words[1]].is("ROLE")
+            && (words.size() == 3 || (words.size() == 6 && t[words[3]].is("IDENTIFIED") && t[words[4]].is("BY")));
+        if (!shapeOk)
+            throw unsupported(QStringLiteral("this SET statement"));
+        plan.kind = StatementKind::Block;
+        BlockStep step;
+        step.type = BlockStep::Type::Call;
+        step.routine = QStringLiteral("SYS.SET_ROLE");
+        step.head = QStringLiteral("SET");
+        step.argCount = 2;
+        auto literal = [](const Token& tok) {
+            QString v = tok.type == Tok::Quoted ? tok.text.mid(1, tok.text.size() - 2) : tok.text.toUpper();
+            return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+        };
+        step.sql.text = QStringLiteral("SELECT %1, %2").arg(literal(t[words[2]]), words.size() == 6 ? literal(t[words[5]]) : QStringLiteral("NULL"));
+        plan.steps.push_back(step);
+        return plan;
+    }
+    plan.kind = plainKind(head);
+    if (plan.kind == StatementKind::Empty)
+        throw unsupported(QStringLiteral("the %1 statement").arg(plan.head));
+    for (size_t i = first; i < to; ++i)
+        if (t[i].op(";"))
+            throw SqlError::oracle(911, QStringLiteral("invalid character"));
+    Translator tr(cat, plan.params);
+    plan.sql.text = translatePlain(t, first, to, tr);
+    return plan;
+}
+
+} // namespace vorta::db

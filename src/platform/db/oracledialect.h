@@ -1,0 +1,56 @@
+#pragma once
+// Translation of the Oracle statements the library sends into SQLite.
+//
+// Supported: SELECT (also WITH), INSERT, UPDATE, DELETE (with or without FROM), COMMIT, ROLLBACK,
+// SET ROLE, and anonymous blocks BEGIN ... END; holding procedure calls, DML, COMMIT, ROLLBACK and
+// NULL. Inside expressions: DUAL, SYSDATE, USER, sequence.NEXTVAL / CURRVAL, schema-qualified tables
+// and views, schema-level and package functions with or without parentheses, '' as NULL, || that
+// treats NULL as empty text, MINUS. Oracle built-in functions (NVL, LPAD, TO_DATE...) are SQL
+// functions registered on the connection. Anything else fails with ORA-03001 naming what is not
+// supported; nothing is run as something else.
+
+#include "connection.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace vorta::db {
+
+/// A piece of native SQL; parameter k of the owning plan is bound as ?(k+1).
+struct NativeSql {
+    QString text;
+};
+
+struct BlockStep {
+    enum class Type { Sql, Call, Commit, Rollback };
+    Type type = Type::Sql;
+    NativeSql sql;        ///< Sql: the statement; Call: "SELECT arg1, arg2..." (empty without arguments)
+    QString routine;      ///< Call: upper-case Oracle name
+    int argCount = 0;
+    QString head;         ///< first keyword, for error wording
+};
+
+struct Plan {
+    StatementKind kind = StatementKind::Empty;
+    QStringList params;   ///< distinct names, upper case, in order of first appearance
+    NativeSql sql;        ///< Select / Dml
+    std::vector<BlockStep> steps;  ///< Block
+    QString head;         ///< first keyword of the statement (SELECT, DELETE...)
+};
+
+/// What the translator needs to know about the database it translates for.
+struct DialectCatalog {
+    std::function<bool(const QString&)> isSchema;      ///< upper-case schema name
+    std::function<bool(const QString&)> isRelation;    ///< upper-case "S.O"
+    std::function<bool(const QString&)> isFunction;    ///< upper-case routine name
+};
+
+/// Translates one Oracle statement; throws SqlError for what is not supported.
+Plan translateOracle(const QString& sql, const DialectCatalog& catalog);
+
+/// The SQLite name of a registered routine ("VORTA.PKG_VORTA.GET_EMPRESA" -> "VORTA__PKG_VORTA__GET_EMPRESA").
+QString nativeFunctionName(const QString& oracleName);
+
+} // namespace vorta::db

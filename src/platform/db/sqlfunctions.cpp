@@ -1,0 +1,593 @@
+#include "sqlfunctions.h"
+
+#include "oradate.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <sqlite3.h>
+
+namespace vorta::db {
+
+// ---------------------------------------------------------------------------------------------------
+// Values
+
+void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(stmt, i);
+        return;
+    }
+    switch (type) {
+    case ParamType::Blob: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case ParamType::DateTime:
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            sqlite3_bind_double(stmt, i, toDays(v.toDateTime()));
+            return;
+        }
+        break;
+    case ParamType::Float:
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const double d = v.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                throw SqlError::oracle(1722, QStringLiteral("invalid number"));
+            sqlite3_bind_double(stmt, i, d);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(stmt, i, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+            sqlite3_bind_int64(stmt, i, qint64(d));
+        else
+            sqlite3_bind_double(stmt, i, d);
+        return;
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        sqlite3_bind_double(stmt, i, toDays(v.toDateTime()));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        if (type == ParamType::String || type == ParamType::Memo) {
+            if (b.isEmpty()) { sqlite3_bind_null(stmt, i); return; }
+            sqlite3_bind_text64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            return;
+        }
+        sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString s = v.toString();
+        if (s.isEmpty()) {
+            sqlite3_bind_null(stmt, i);  // Oracle keeps no empty text: it is NULL
+            return;
+        }
+        const QByteArray u = s.toUtf8();
+        sqlite3_bind_text64(stmt, i, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+namespace {
+
+QVariant fromSqliteValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const int n = sqlite3_value_bytes(v);
+        if (n == 0)
+            return {};
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), n));
+    }
+    case SQLITE_BLOB: {
+        const int n = sqlite3_value_bytes(v);
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), n));
+    }
+    default:
+        return {};
+    }
+}
+
+void setResult(sqlite3_context* ctx, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+        sqlite3_result_int64(ctx, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_result_double(ctx, v.toDouble());
+        return;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        sqlite3_result_double(ctx, toDays(v.toDateTime()));
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_result_blob64(ctx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QString s = v.toString();
+        if (s.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QByteArray u = s.toUtf8();
+        sqlite3_result_text64(ctx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+QVariantList argsOf(int argc, sqlite3_value** argv)
+{
+    QVariantList args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(fromSqliteValue(argv[i]));
+    return args;
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+double toNumber(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw SqlError::oracle(1722, QStringLiteral("invalid number"));
+        return d;
+    }
+    return v.toDouble();
+}
+
+/// Number to text as Oracle writes it: no trailing zeros, no exponent for ordinary values.
+QString numberText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        return QString::number(v.toLongLong());
+    const double d = v.toDouble();
+    if (d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 15);
+}
+
+QString textOf(const QVariant& v)
+{
+    if (isNull(v))
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        return numberText(v);
+    default:
+        return v.toString();
+    }
+}
+
+using Fn = QVariant (*)(const QVariantList&);
+
+struct Builtin {
+    const char* name;
+    int argc;
+    Fn fn;
+    bool deterministic;
+};
+
+QVariant padImpl(const QVariantList& a, bool left)
+{
+    if (isNull(a[0]) || isNull(a[1]))
+        return {};
+    const QString s = textOf(a[0]);
+    const int n = int(toNumber(a[1]));
+    const QString pad = a.size() > 2 ? textOf(a[2]) : QStringLiteral(" ");
+    if (n <= 0 || (a.size() > 2 && pad.isEmpty()))
+        return {};
+    if (s.size() >= n)
+        return s.left(n);
+    QString fill;
+    while (fill.size() < n - s.size())
+        fill += pad;
+    fill.truncate(n - s.size());
+    return left ? fill + s : s + fill;
+}
+
+QVariant fnNvl(const QVariantList& a) { return isNull(a[0]) ? a[1] : a[0]; }
+QVariant fnNvl2(const QVariantList& a) { return isNull(a[0]) ? a[2] : a[1]; }
+QVariant fnLpad(const QVariantList& a) { return padImpl(a, true); }
+QVariant fnRpad(const QVariantList& a) { return padImpl(a, false); }
+QVariant fnUpper(const QVariantList& a) { return isNull(a[0]) ? QVariant() : QVariant(textOf(a[0]).toUpper()); }
+QVariant fnLower(const QVariantList& a) { return isNull(a[0]) ? QVariant() : QVariant(textOf(a[0]).toLower()); }
+
+QVariant fnSubstr(const QVariantList& a)
+{
+    if (isNull(a[0]) || isNull(a[1]) || (a.size() > 2 && isNull(a[2])))
+        return {};
+    const QString s = textOf(a[0]);
+    qint64 pos = qint64(toNumber(a[1]));
+    if (pos == 0)
+        pos = 1;
+    if (pos < 0)
+        pos = s.size() + pos + 1;
+    if (pos < 1 || pos > s.size())
+        return {};
+    qint64 len = a.size() > 2 ? qint64(toNumber(a[2])) : s.size();
+    if (len < 1)
+        return {};
+    const QString r = s.mid(int(pos - 1), int(std::min<qint64>(len, s.size())));
+    return r.isEmpty() ? QVariant() : QVariant(r);
+}
+
+QVariant fnInstr(const QVariantList& a)
+{
+    if (isNull(a[0]) || isNull(a[1]))
+        return {};
+    return QVariant(qlonglong(textOf(a[0]).indexOf(textOf(a[1])) + 1));
+}
+
+QVariant fnToNumber(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    return QVariant(toNumber(a[0]));
+}
+
+QVariant fnToDate(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    if (a[0].typeId() == QMetaType::Double || a[0].typeId() == QMetaType::LongLong)
+        return a[0];
+    const QString mask = a.size() > 1 && !isNull(a[1]) ? textOf(a[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
+    return QVariant(parseOracleDate(textOf(a[0]), mask));
+}
+
+QVariant fnToChar(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    if (a.size() > 1 && !isNull(a[1]))
+        return QVariant(formatOracleDate(toNumber(a[0]), textOf(a[1])));
+    return QVariant(textOf(a[0]));
+}
+
+QVariant fnTrunc(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    const double d = toNumber(a[0]);
+    if (a.size() > 1 && a[1].typeId() == QMetaType::QString) {
+        const QString fmt = a[1].toString().toUpper();
+        const QDate date = fromDays(d).date();
+        if (fmt == QLatin1String("MM") || fmt == QLatin1String("MONTH"))
+            return toDays(QDateTime(QDate(date.year(), date.month(), 1), QTime(0, 0)));
+        if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR") || fmt == QLatin1String("Y"))
+            return toDays(QDateTime(QDate(date.year(), 1, 1), QTime(0, 0)));
+        return std::floor(d);
+    }
+    const int digits = a.size() > 1 && !isNull(a[1]) ? int(toNumber(a[1])) : 0;
+    const double f = std::pow(10.0, digits);
+    return std::trunc(d * f) / f;
+}
+
+QVariant fnDecode(const QVariantList& a)
+{
+    // DECODE(expr, search1, result1, ..., [default]); NULL matches NULL.
+    const QVariant& e = a[0];
+    int i = 1;
+    for (; i + 1 < a.size(); i += 2) {
+        const QVariant& s = a[i];
+        const bool match = (isNull(e) && isNull(s)) || (!isNull(e) && !isNull(s) && textOf(e) == textOf(s));
+        if (match)
+            return a[i + 1];
+    }
+    return i < a.size() ? a[i] : QVariant();
+}
+
+int compareValues(const QVariant& x, const QVariant& y)
+{
+    const bool xn = x.typeId() == QMetaType::LongLong || x.typeId() == QMetaType::Double;
+    const bool yn = y.typeId() == QMetaType::LongLong || y.typeId() == QMetaType::Double;
+    if (xn && yn) {
+        const double dx = x.toDouble(), dy = y.toDouble();
+        return dx < dy ? -1 : (dx > dy ? 1 : 0);
+    }
+    return QString::compare(textOf(x), textOf(y));
+}
+
+QVariant extreme(const QVariantList& a, int sign)
+{
+    if (a.isEmpty())
+        return {};
+    QVariant best = a[0];
+    for (const QVariant& v : a) {
+        if (isNull(v))
+            return {};
+        if (compareValues(v, best) * sign > 0)
+            best = v;
+    }
+    return best;
+}
+QVariant fnGreatest(const QVariantList& a) { return extreme(a, 1); }
+QVariant fnLeast(const QVariantList& a) { return extreme(a, -1); }
+
+const Builtin kBuiltins[] = {
+    {"NVL", 2, fnNvl, true},
+    {"NVL2", 3, fnNvl2, true},
+    {"LPAD", 2, fnLpad, true},
+    {"LPAD", 3, fnLpad, true},
+    {"RPAD", 2, fnRpad, true},
+    {"RPAD", 3, fnRpad, true},
+    {"UPPER", 1, fnUpper, true},
+    {"LOWER", 1, fnLower, true},
+    {"SUBSTR", 2, fnSubstr, true},
+    {"SUBSTR", 3, fnSubstr, true},
+    {"INSTR", 2, fnInstr, true},
+    {"TO_NUMBER", 1, fnToNumber, true},
+    {"TO_DATE", 1, fnToDate, true},
+    {"TO_DATE", 2, fnToDate, true},
+    {"TO_CHAR", 1, fnToChar, true},
+    {"TO_CHAR", 2, fnToChar, true},
+    {"TRUNC", 1, fnTrunc, true},
+    {"TRUNC", 2, fnTrunc, true},
+    {"DECODE", -1, fnDecode, true},
+    {"GREATEST", -1, fnGreatest, true},
+    {"LEAST", -1, fnLeast, true},
+};
+
+void callBuiltin(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* b = static_cast<const Builtin*>(sqlite3_user_data(ctx));
+    try {
+        setResult(ctx, b->fn(argsOf(argc, argv)));
+    } catch (const SqlError& e) {
+        const QByteArray m = e.message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+
+struct RoutineCall {
+    Connection* conn;
+    Routine fn;
+};
+
+void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* r = static_cast<RoutineCall*>(sqlite3_user_data(ctx));
+    try {
+        setResult(ctx, r->fn(*r->conn, argsOf(argc, argv)));
+    } catch (const SqlError& e) {
+        const QByteArray m = e.message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void destroyRoutine(void* p) { delete static_cast<RoutineCall*>(p); }
+
+void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_double(ctx, toDays(nowToSecond()));
+}
+
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+    setResult(ctx, c->userName());
+}
+
+void fnSequence(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool next)
+{
+    auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+    const QString name = argc > 0 ? fromSqliteValue(argv[0]).toString() : QString();
+    try {
+        if (next) {
+            sqlite3_result_int64(ctx, c->nextVal(name));
+        } else {
+            const QVariant v = c->sessionValue(QStringLiteral("currval:") + name.toUpper());
+            if (!v.isValid())
+                throw SqlError::oracle(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name));
+            sqlite3_result_int64(ctx, v.toLongLong());
+        }
+    } catch (const SqlError& e) {
+        const QByteArray m = e.message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    }
+}
+void fnNextval(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnSequence(ctx, argc, argv, true); }
+void fnCurrval(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnSequence(ctx, argc, argv, false); }
+
+// Date masks ---------------------------------------------------------------------------------------
+
+struct MaskPart {
+    QString token;   // DD, MM, YYYY, YY, RR, HH24, HH, HH12, MI, SS, or a literal separator
+    bool literal;
+};
+
+QList<MaskPart> splitMask(const QString& mask)
+{
+    static const QStringList tokens = {QStringLiteral("YYYY"), QStringLiteral("HH24"), QStringLiteral("HH12"),
+                                       QStringLiteral("RRRR"), QStringLiteral("YY"), QStringLiteral("RR"),
+                                       QStringLiteral("MM"), QStringLiteral("DD"), QStringLiteral("HH"),
+                                       QStringLiteral("MI"), QStringLiteral("SS")};
+    QList<MaskPart> parts;
+    const QString m = mask.toUpper();
+    int i = 0;
+    while (i < m.size()) {
+        bool matched = false;
+        for (const QString& t : tokens) {
+            if (m.mid(i, t.size()) == t) {
+                parts.append({t, false});
+                i += int(t.size());
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) {
+            parts.append({QString(m[i]), true});
+            ++i;
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+double parseOracleDate(const QString& textIn, const QString& mask)
+{
+    const QString text = textIn.trimmed();
+    int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool haveYear = false;
+    int i = 0;
+    const QList<MaskPart> parts = splitMask(mask);
+    for (int p = 0; p < parts.size(); ++p) {
+        const MaskPart& part = parts[p];
+        if (part.literal) {
+            if (i < text.size() && !text[i].isLetterOrNumber())
+                ++i;
+            else if (i < text.size())
+                throw SqlError::oracle(1861, QStringLiteral("literal does not match format string"));
+            continue;
+        }
+        if (i >= text.size()) {
+            // Oracle accepts a text that ends before the time part of its mask.
+            if (part.token.startsWith(QLatin1String("HH")) || part.token == QLatin1String("MI") || part.token == QLatin1String("SS"))
+                break;
+            throw SqlError::oracle(1861, QStringLiteral("literal does not match format string"));
+        }
+        const int maxDigits = part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR") ? 4 : 2;
+        int j = i;
+        while (j < text.size() && j - i < maxDigits && text[j].isDigit()) ++j;
+        if (j == i)
+            throw SqlError::oracle(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+        const int value = text.mid(i, j - i).toInt();
+        i = j;
+        if (part.token == QLatin1String("DD")) day = value;
+        else if (part.token == QLatin1String("MM")) month = value;
+        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR")) { year = value; haveYear = true; }
+        else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR")) { year = value < 50 ? 2000 + value : 1900 + value; haveYear = true; }
+        else if (part.token.startsWith(QLatin1String("HH"))) hour = value;
+        else if (part.token == QLatin1String("MI")) minute = value;
+        else if (part.token == QLatin1String("SS")) second = value;
+    }
+    if (i < text.size())
+        throw SqlError::oracle(1830, QStringLiteral("date format picture ends before converting entire input string"));
+    if (!haveYear)
+        year = QDate::currentDate().year();
+    if (month < 1 || month > 12)
+        throw SqlError::oracle(1843, QStringLiteral("not a valid month"));
+    const QDate date(year, month, 1);
+    if (day < 1 || day > date.daysInMonth())
+        throw SqlError::oracle(1847, QStringLiteral("day of month must be between 1 and last day of month"));
+    if (hour > 23 || minute > 59 || second > 59)
+        throw SqlError::oracle(1850, QStringLiteral("hour must be between 0 and 23"));
+    return toDays(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
+}
+
+QString formatOracleDate(double days, const QString& mask)
+{
+    const QDateTime dt = fromDays(days);
+    QString out;
+    for (const MaskPart& part : splitMask(mask)) {
+        if (part.literal) out += part.token;
+        else if (part.token == QLatin1String("DD")) out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("MM")) out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR")) out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR")) out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("HH24")) out += QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
+        else if (part.token.startsWith(QLatin1String("HH"))) out += QStringLiteral("%1").arg((dt.time().hour() + 11) % 12 + 1, 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("MI")) out += QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("SS")) out += QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QVariant columnValue(sqlite3_stmt* stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT: {
+        const int n = sqlite3_column_bytes(stmt, col);
+        if (n == 0)
+            return {};  // Oracle has no empty text
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), n));
+    }
+    case SQLITE_BLOB: {
+        const int n = sqlite3_column_bytes(stmt, col);
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, col)), n));
+    }
+    default:
+        return {};
+    }
+}
+
+void registerRoutineFunction(sqlite3* db, Connection* conn, const QString& nativeName, int argCount, const Routine& fn)
+{
+    auto* call = new RoutineCall{conn, fn};
+    const int rc = sqlite3_create_function_v2(db, nativeName.toUtf8().constData(), argCount, SQLITE_UTF8, call,
+                                              callRoutine, nullptr, nullptr, destroyRoutine);
+    if (rc != SQLITE_OK)
+        throw SqlError::oracle(600, QStringLiteral("internal error: cannot register %1").arg(nativeName));
+}
+
+void Connection::registerBuiltins()
+{
+    for (const Builtin& b : kBuiltins) {
+        const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(m_db, b.name, b.argc, flags, const_cast<Builtin*>(&b), callBuiltin, nullptr, nullptr, nullptr);
+    }
+    sqlite3_create_function_v2(m_db, "ORA_SYSDATE", 0, SQLITE_UTF8, this, fnSysdate, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "ORA_USER", 0, SQLITE_UTF8, this, fnUser, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "ORA_NEXTVAL", 1, SQLITE_UTF8, this, fnNextval, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "ORA_CURRVAL", 1, SQLITE_UTF8, this, fnCurrval, nullptr, nullptr, nullptr);
+}
+
+} // namespace vorta::db
