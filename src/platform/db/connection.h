@@ -182,6 +182,7 @@ public:
     qint64 rowsAffected() const { return m_rowsAffected; }
     /// Releases the engine's hold on the result (a SELECT that is no longer stepped).
     void reset();
+    Connection* connection() const { return m_conn.get(); }
 
 private:
     friend class Connection;

@@ -656,3 +656,16 @@ Plan translateOracle(const QString& sql, const DialectCatalog& cat)
 }
 
 } // namespace vorta::db
+
+namespace vorta::db {
+
+QStringList statementParamNames(const QString& sql)
+{
+    QStringList names;
+    for (const Token& t : tokenize(sql))
+        if (t.type == Tok::Param && !names.contains(t.text))
+            names.append(t.text);
+    return names;
+}
+
+} // namespace vorta::db

@@ -1,0 +1,48 @@
+#pragma once
+// The workstation's regional settings as the library uses them: decimal separator, date order and
+// separators. Initialised from the system locale, overridable in the configuration
+// (group "regional": decimal_separator, date_separator, time_separator, short_date_format);
+// the short date format is "dd/mm/yyyy" from load.
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+
+namespace vorta::db {
+
+class RegionalSettings {
+public:
+    static RegionalSettings& instance();
+
+    QChar decimalSeparator() const { return m_decimal; }
+    QChar dateSeparator() const { return m_dateSep; }
+    QChar timeSeparator() const { return m_timeSep; }
+    /// Delphi-style picture: "dd/mm/yyyy" ("/" stands for the date separator).
+    const QString& shortDateFormat() const { return m_shortDate; }
+
+    void setDecimalSeparator(QChar c) { m_decimal = c; }
+    void setDateSeparator(QChar c) { m_dateSep = c; }
+    void setTimeSeparator(QChar c) { m_timeSep = c; }
+    void setShortDateFormat(const QString& f) { m_shortDate = f; }
+    /// Brazilian settings: ',' decimal, '/' date separator, ':' time separator, dd/mm/yyyy.
+    void useBrazilian();
+
+    /// Text to number with the decimal separator; blanks around allowed. False when it is not a number.
+    bool parseNumber(const QString& text, double* out) const;
+    QString formatNumber(double value) const;
+    /// Date (and optional time) in the short date order; false when the text is not one.
+    bool parseDateTime(const QString& text, QDateTime* out) const;
+    bool parseDate(const QString& text, QDate* out) const;
+    QString formatDate(const QDate& d) const;
+    /// Date, then the time when it is not midnight.
+    QString formatDateTime(const QDateTime& dt) const;
+
+private:
+    RegionalSettings();
+    QChar m_decimal = QLatin1Char(',');
+    QChar m_dateSep = QLatin1Char('/');
+    QChar m_timeSep = QLatin1Char(':');
+    QString m_shortDate = QStringLiteral("dd/mm/yyyy");
+};
+
+} // namespace vorta::db
