@@ -197,7 +197,7 @@ SqlError Connection::mapError(int code, const QString& message, const QString& h
     default:
         break;
     }
-    if (message.startsWith(QLatin1String("no such table:")))
+    if (message.startsWith(QLatin1String("no such table:")) || message.startsWith(QLatin1String("unknown database")))
         return SqlError::oracle(942, QStringLiteral("table or view does not exist (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
     if (message.startsWith(QLatin1String("no such column:")) || message.startsWith(QLatin1String("no such function:")))
         return SqlError::oracle(904, QStringLiteral("\"%1\": invalid identifier").arg(message.section(QLatin1Char(':'), 1).trimmed()));

@@ -253,10 +253,15 @@ private:
                 }
             }
         }
-        if (names.size() >= 2 && parts[0]->type == Tok::Ident && m_cat.isSchema && m_cat.isSchema(names[0].toUpper())) {
-            const QString rel = (names[0] + QLatin1Char('.') + names[1]).toUpper();
+        const QString relName = names.size() >= 2 ? (names[0] + QLatin1Char('.') + names[1]).toUpper() : QString();
+        const bool knownObject = names.size() >= 2 && ((m_cat.isRelation && m_cat.isRelation(relName))
+                                                       || (callFollows && m_cat.isFunction && m_cat.isFunction(names.join(QLatin1Char('.')).toUpper())));
+        // S.O names an object of schema S when it exists; otherwise it is alias.column (or fails as unknown).
+        if (knownObject && parts[0]->type == Tok::Ident && m_cat.isSchema && m_cat.isSchema(names[0].toUpper())) {
+            const QString rel = relName;
             QString s = QLatin1Char('"') + rel + QLatin1Char('"');
-            if (names.size() == 2 && callFollows)  // an unknown schema-level function
+            const bool isRel = m_cat.isRelation && m_cat.isRelation(rel);
+            if (names.size() == 2 && callFollows && !isRel)  // an unknown schema-level function
                 s = nativeFunctionName(rel);
             else if (names.size() >= 3 && callFollows && !(m_cat.isRelation && m_cat.isRelation(rel)))
                 s = nativeFunctionName(names.join(QLatin1Char('.')).toUpper());
@@ -264,14 +269,14 @@ private:
                 s += emitQuotedParts(2);
             if (star)
                 s += QStringLiteral(".*");
-            out.push_back({callFollows ? Piece::Word : Piece::Atom, s});
+            out.push_back({callFollows && !isRel ? Piece::Word : Piece::Atom, s});
             return last;
         }
         QString s = parts[0]->type == Tok::Quoted ? parts[0]->text : names[0];
         s += emitQuotedParts(1);
         if (star)
             s += QStringLiteral(".*");
-        const bool keyword = names.size() == 1 && parts[0]->type == Tok::Ident && isKeyword(upperLast);
+        const bool keyword = names.size() == 1 && parts[0]->type == Tok::Ident && isKeyword(upperLast) && upperLast != QLatin1String("NULL");
         out.push_back({callFollows || keyword ? Piece::Word : Piece::Atom, s});
         return last;
     }
@@ -449,14 +454,29 @@ StatementKind plainKind(const Token& first)
     return StatementKind::Empty;
 }
 
-/// DELETE without FROM: insert FROM after DELETE.
-std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t to)
+/// DELETE without FROM gets its FROM; a table alias of DELETE or UPDATE gets the AS SQLite wants.
+std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to)
 {
-    if (!t[first].is("DELETE"))
+    const bool isDelete = t[first].is("DELETE");
+    if (!isDelete && !t[first].is("UPDATE"))
         return t;
-    const size_t next = skipBlank(t, first + 1);
-    if (next < to && !t[next].is("FROM")) {
-        t.insert(t.begin() + long(first) + 1, {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Ident, QStringLiteral("FROM")}});
+    size_t next = skipBlank(t, first + 1);
+    if (isDelete) {
+        if (next < to && !t[next].is("FROM")) {
+            t.insert(t.begin() + long(first) + 1, {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Ident, QStringLiteral("FROM")}});
+            to += 2;
+        }
+        next = skipBlank(t, first + 1);
+        next = skipBlank(t, next + 1);  // behind FROM
+    }
+    // the table name: a dotted chain
+    size_t last = next;
+    while (last + 2 < to && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
+        last += 2;
+    const size_t alias = skipBlank(t, last + 1);
+    if (alias < to && t[alias].type == Tok::Ident && !t[alias].is("WHERE") && !t[alias].is("SET") && !t[alias].is("AS")) {
+        t.insert(t.begin() + long(alias), {Token{Tok::Ident, QStringLiteral("AS")}, Token{Tok::Space, QStringLiteral(" ")}});
+        to += 2;
     }
     return t;
 }
@@ -464,9 +484,7 @@ std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t to)
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
-    const size_t before = t.size();
     t = withDeleteFrom(std::move(t), first, to);
-    to += t.size() - before;
     return tr.translate(t, from, to);
 }
 

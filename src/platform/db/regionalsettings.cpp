@@ -198,7 +198,10 @@ QString RegionalSettings::formatDateTime(const QDateTime& dt) const
     QString s = formatDate(dt.date());
     const QTime t = dt.time();
     if (t.msecsSinceStartOfDay() != 0)
-        s += QStringLiteral(" %1%4%2%4%3").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0')).arg(t.second(), 2, 10, QLatin1Char('0')).arg(m_timeSep);
+    {
+        auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        s += QLatin1Char(' ') + two(t.hour()) + m_timeSep + two(t.minute()) + m_timeSep + two(t.second());
+    }
     return s;
 }
 

@@ -1,0 +1,231 @@
+// The Oracle statements the library sends, run on the embedded server: translation, built-in
+// functions, anonymous blocks, refusals and the wording of failures.
+
+#include "dbfixture.h"
+
+#include "platform/db/query.h"
+#include "platform/db/sqlerror.h"
+
+#include <QFile>
+
+using namespace vorta::db;
+
+namespace {
+
+/// First column of the first row of an Oracle SELECT, through a dataset.
+QVariant selectOne(const QString& sql)
+{
+    Query q;
+    q.setSqlText(sql);
+    q.open();
+    return q.isEmpty() ? QVariant() : q.field(0).value();
+}
+
+QString oraError(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const SqlError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class DialectTest : public DbFixture {
+protected:
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        conn->registerFunction(QStringLiteral("T.PKG.GET_CODE"), 0, [](Connection&, const RoutineArgs&) { return QVariant(42); });
+        conn->registerFunction(QStringLiteral("T.PKG.DOUBLE_IT"), 1,
+                               [](Connection&, const RoutineArgs& a) { return QVariant(a.value(0).toDouble() * 2); });
+        conn->registerProcedure(QStringLiteral("T.PKG.ADD_PAI"), [](Connection& c, const RoutineArgs& a) {
+            c.execNative(QStringLiteral("INSERT INTO \"T.PAI\"(ID, NOME) VALUES (?1, ?2)"), {a.value(0), a.value(1)});
+            return QVariant();
+        });
+        conn->registerProcedure(QStringLiteral("T.FAIL"), [](Connection&, const RoutineArgs&) -> QVariant {
+            throw SqlError::oracle(20005, QStringLiteral("falhou de propósito"));
+        });
+        conn->createSequence(QStringLiteral("T.SQ_PAI"), 10);
+    }
+};
+
+TEST_F(DialectTest, ExpressionsGiveOracleResults)
+{
+    struct Case { const char* name; const char* sql; QVariant expected; };
+    const Case cases[] = {
+        {"dual", "select 1 X from dual", QVariant(1.0)},
+        {"nvl", "select NVL(null, 7) X from DUAL", QVariant(7.0)},
+        {"empty text is null", "select NVL('', 'vazio') X from dual", QVariant(QStringLiteral("vazio"))},
+        {"concat skips null", "select 'a' || NULL || 'b' X from dual", QVariant(QStringLiteral("ab"))},
+        {"concat all null is null", "select NVL(NULL || NULL, 'nulo') X from dual", QVariant(QStringLiteral("nulo"))},
+        {"concat with function operands", "select UPPER('x') || LPAD('7', 3, '0') X from dual", QVariant(QStringLiteral("X007"))},
+        {"concat of column and text", "select ID || '-' || NOME X from T.PAI where ID = 1", QVariant(QStringLiteral("1-um"))},
+        {"rpad blanks", "select length(rpad(' ', 30)) X from dual", QVariant(30.0)},
+        {"lpad truncates", "select LPAD('abcdef', 3) X from dual", QVariant(QStringLiteral("abc"))},
+        {"upper accented", "select UPPER('ação') X from dual", QVariant(QStringLiteral("AÇÃO"))},
+        {"lower accented", "select LOWER('ÁGUA') X from dual", QVariant(QStringLiteral("água"))},
+        {"substr oracle start 0", "select SUBSTR('abcdef', 0, 2) X from dual", QVariant(QStringLiteral("ab"))},
+        {"substr from end", "select SUBSTR('abcdef', -2) X from dual", QVariant(QStringLiteral("ef"))},
+        {"like is case sensitive", "select count(*) X from T.PAI where NOME like 'U%'", QVariant(0.0)},
+        {"like asterisk is ordinary", "select count(*) X from dual where '*BDE*LANGUAGE' like '*BDE*%'", QVariant(1.0)},
+        {"to_date day count", "select TO_DATE('31/12/1899', 'DD/MM/YYYY') X from dual", QVariant(1.0)},
+        {"date arithmetic", "select TO_DATE('01-01-2024','DD-MM-YYYY') + 0.5 - TO_DATE('01-01-2024','DD-MM-YYYY') X from dual", QVariant(0.5)},
+        {"package function without parentheses", "select T.PKG.GET_CODE X from dual", QVariant(42.0)},
+        {"package function mixed case", "select t.pkg.Get_Code X from dual", QVariant(42.0)},
+        {"package function with argument", "select T.PKG.DOUBLE_IT(21) X from dual", QVariant(42.0)},
+        {"nvl around a package function", "SELECT NVL(T.PKG.GET_CODE,0) X from DUAL", QVariant(42.0)},
+        {"schema qualified table with alias", "SELECT P.NOME FROM T.PAI P WHERE P.ID = 2", QVariant(QStringLiteral("dois"))},
+        {"schema qualified star", "SELECT T.* FROM T.PAI T WHERE T.ID = 2", QVariant(2.0)},
+        {"decode", "select DECODE(2, 1, 'um', 2, 'dois', 'outro') X from dual", QVariant(QStringLiteral("dois"))},
+        {"minus", "select count(*) X from (select ID from T.PAI minus select 1 from dual)", QVariant(1.0)},
+        {"case when", "select case when 1 = 1 then 'sim' else 'nao' end X from dual", QVariant(QStringLiteral("sim"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant got = selectOne(QString::fromUtf8(c.sql));
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << got.toString().toStdString();
+        else
+            EXPECT_EQ(got.toString(), c.expected.toString());
+    }
+}
+
+TEST_F(DialectTest, SessionFunctionsAndSequences)
+{
+    EXPECT_EQ(selectOne(QStringLiteral("select user \"USER\" from dual")).toString(), QStringLiteral("VORTA"));
+    Query clock;
+    clock.setSqlText(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    clock.open();
+    const QDateTime now = clock.fieldByName(QStringLiteral("Data")).asDateTime();
+    EXPECT_LE(std::abs(now.secsTo(QDateTime::currentDateTime())), 2);
+    EXPECT_EQ(now.time().msec(), 0);
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 10);
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 11);
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.CURRVAL X FROM DUAL")).toInt(), 11);
+    EXPECT_TRUE(oraError([] { selectOne(QStringLiteral("SELECT T.NO_SUCH.NEXTVAL SEQUENCIAL FROM DUAL")); }).startsWith(QLatin1String("ORA-02289")));
+}
+
+TEST_F(DialectTest, BlocksRunCallsDmlAndCommitAtomically)
+{
+    // DELETE without FROM, parameters shared by the block's statements, a procedure call, commit.
+    Query q;
+    q.setSql({QStringLiteral("  begin"),
+              QStringLiteral("    delete T.PAI P"),
+              QStringLiteral("     where ID =  :ID ; "),
+              QStringLiteral("    T.PKG.ADD_PAI(:ID + 100, 'novo');"),
+              QStringLiteral("    commit ;"),
+              QStringLiteral("  end ;")});
+    q.paramByName(QStringLiteral("ID")).setAsFloat(2);
+    q.execSql();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ID, ',') FROM (SELECT ID FROM \"T.PAI\" ORDER BY ID)")).toString(), QStringLiteral("1,102"));
+    EXPECT_FALSE(conn->inTransaction());
+
+    // A failure half way undoes what the block did.
+    Query bad;
+    bad.setSqlText(QStringLiteral("BEGIN DELETE T.PAI; T.FAIL; END;"));
+    const QString failed = oraError([&] { bad.execSql(); });
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("ORA-20005: falhou de propósito"))) << failed.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
+
+    // Inside an explicit transaction the failure undoes only the block.
+    db->startTransaction();
+    conn->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (50, 'antes')"));
+    EXPECT_THROW(bad.execSql(), SqlError);
+    EXPECT_TRUE(db->inTransaction());
+    db->commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 3);
+}
+
+TEST_F(DialectTest, UnsupportedFormsAreRefusedByName)
+{
+    struct Case { const char* sql; const char* mentions; };
+    const Case cases[] = {
+        {"CREATE TABLE X (A NUMBER)", "CREATE"},
+        {"DROP TABLE T.PAI", "DROP"},
+        {"MERGE INTO T.PAI USING DUAL ON (1=1) WHEN MATCHED THEN UPDATE SET NOME='x'", "MERGE"},
+        {"DECLARE X NUMBER; BEGIN NULL; END;", "DECLARE"},
+        {"BEGIN IF 1 = 1 THEN NULL; END IF; END;", "IF"},
+        {"BEGIN X := 1; END;", "assignments"},
+        {"BEGIN T.PKG.ADD_PAI(P_ID => 1); END;", "named arguments"},
+        {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "ORA-00911"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString msg = oraError([&] {
+            Query q;
+            q.setSqlText(QString::fromUtf8(c.sql));
+            q.execSql();
+        });
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.mentions))) << msg.toStdString();
+        EXPECT_TRUE(msg.startsWith(QLatin1String("ORA-"))) << msg.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
+}
+
+TEST_F(DialectTest, FailuresCarryOracleShapedMessages)
+{
+    struct Case { const char* name; const char* sql; const char* prefix; };
+    const Case cases[] = {
+        {"duplicate key", "INSERT INTO T.PAI (ID, NOME) VALUES (1, 'x')", "ORA-00001"},
+        {"missing parent", "INSERT INTO T.ITEM (ID, ID_PAI) VALUES (1, 99)", "ORA-02291"},
+        {"value too large", "UPDATE T.PAI SET NOME = 'nome longo demais' WHERE ID = 1", "ORA-12899: value too large for column \"T\".\"PAI\".\"NOME\" (maximum: 10)"},
+        {"unknown table", "SELECT * FROM T.NADA", "ORA-00942"},
+        {"unknown column", "SELECT NADA FROM T.PAI", "ORA-00904"},
+        {"unknown procedure", "BEGIN T.PKG.NADA; END;", "ORA-06550"},
+        {"not a number", "SELECT TO_NUMBER('abc') FROM DUAL", "ORA-01722"},
+        {"not a date", "SELECT TO_DATE('31/02/2024', 'DD/MM/YYYY') FROM DUAL", "ORA-01847"},
+        {"date text with letters", "SELECT TO_DATE('xx/02/2024', 'DD/MM/YYYY') FROM DUAL", "ORA-01858"},
+        {"syntax", "SELECT FROM WHERE", "ORA-00900"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString msg = oraError([&] {
+            Query q;
+            q.setSqlText(QString::fromUtf8(c.sql));
+            if (q.sqlText().startsWith(QLatin1String("SELECT")))
+                q.open();
+            else
+                q.execSql();
+        });
+        EXPECT_TRUE(msg.startsWith(QString::fromUtf8(c.prefix))) << msg.toStdString();
+    }
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\"(ID, ID_PAI) VALUES (1, 1)"));
+    EXPECT_TRUE(oraError([] {
+        Query q;
+        q.setSqlText(QStringLiteral("delete T.PAI where ID = 1"));
+        q.execSql();
+    }).startsWith(QLatin1String("ORA-02292")));
+}
+
+TEST_F(DialectTest, SessionsAndFiles)
+{
+    // A handle that is not a live session is refused.
+    int notAConnection = 0;
+    EXPECT_EQ(Connection::fromHandle(&notAConnection), nullptr);
+    EXPECT_EQ(Connection::fromHandle(conn->handle()), conn);
+
+    // A file that is not a database.
+    const QString junk = dir.filePath(QStringLiteral("junk.vdb"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    EXPECT_TRUE(oraError([&] { Connection::open({junk}); }).startsWith(QLatin1String("ORA-01157")));
+    EXPECT_TRUE(oraError([&] { Connection::open({dir.filePath(QStringLiteral("missing.vdb"))}); }).startsWith(QLatin1String("ORA-01034")));
+
+    // A second writer that cannot get the lock in time gets a clear error, and nothing is half written.
+    auto other = Connection::open({path, false, {}, {}, 100});
+    conn->begin();
+    conn->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (70, 'lock')"));
+    const QString locked = oraError([&] { other->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (71, 'x')")); });
+    EXPECT_TRUE(locked.startsWith(QLatin1String("ORA-00054"))) << locked.toStdString();
+    conn->rollback();
+    EXPECT_EQ(other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
+
+    // A closed session answers "not connected".
+    other->close();
+    EXPECT_TRUE(oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
+}

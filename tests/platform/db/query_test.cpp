@@ -1,0 +1,307 @@
+// Dataset behaviour: states, events, fields, cached updates through update statements, parameters,
+// transactions, and the database object.
+
+#include "dbfixture.h"
+
+#include "platform/db/databaseerror.h"
+#include "platform/db/datasource.h"
+#include "platform/db/query.h"
+#include "platform/db/sqlerror.h"
+#include "platform/db/updatesql.h"
+
+using namespace vorta::db;
+
+namespace {
+
+void setupItems(Query& q, UpdateSql& upd)
+{
+    q.setSql({QStringLiteral("SELECT ID, ID_PAI, NOME, VALOR, DATA, OBS, FOTO FROM T.ITEM"), QStringLiteral("/* Clausula WHERE */"),
+              QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY ID")});
+    upd.insertSql() = {QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, NOME, VALOR, DATA, OBS, FOTO)"),
+                       QStringLiteral("VALUES (:ID, :ID_PAI, :NOME, :VALOR, :DATA, :OBS, :FOTO)")};
+    upd.modifySql() = {QStringLiteral("UPDATE T.ITEM SET ID = :ID, ID_PAI = :ID_PAI, NOME = :NOME, VALOR = :VALOR,"),
+                       QStringLiteral("DATA = :DATA, OBS = :OBS, FOTO = :FOTO WHERE ID = :OLD_ID")};
+    upd.deleteSql() = {QStringLiteral("DELETE FROM T.ITEM WHERE ID = :OLD_ID")};
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+}
+
+void addItem(Query& q, int id, const QString& nome)
+{
+    q.append();
+    q.fieldByName(QStringLiteral("ID")).setAsInteger(id);
+    q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(1);
+    q.fieldByName(QStringLiteral("NOME")).setAsString(nome);
+    q.post();
+}
+
+} // namespace
+
+using QueryTest = DbFixture;
+
+TEST_F(QueryTest, StatesAndEventsInOrder)
+{
+    Query q(QStringLiteral("data_base"));  // names reach the one database without regard to case
+    UpdateSql upd;
+    setupItems(q, upd);
+    QStringList log;
+    auto rec = [&log](const char* name) { return [&log, name](Query&) { log << QString::fromLatin1(name); }; };
+    q.beforeOpen = rec("beforeOpen");
+    q.afterOpen = rec("afterOpen");
+    q.afterScroll = rec("afterScroll");
+    q.beforeInsert = rec("beforeInsert");
+    q.onNewRecord = rec("onNewRecord");
+    q.afterInsert = rec("afterInsert");
+    q.beforePost = rec("beforePost");
+    q.afterPost = rec("afterPost");
+    q.beforeEdit = rec("beforeEdit");
+    q.afterEdit = rec("afterEdit");
+    q.beforeCancel = rec("beforeCancel");
+    q.afterCancel = rec("afterCancel");
+    q.beforeDelete = rec("beforeDelete");
+    q.afterDelete = rec("afterDelete");
+    DataSource ds;
+    ds.setDataSet(&q);
+    ds.onStateChange = [&log](DataSource& s) { log << QStringLiteral("state:%1").arg(int(s.dataSet()->state())); };
+
+    EXPECT_EQ(q.state(), DataSetState::Inactive);
+    q.open();
+    EXPECT_EQ(q.state(), DataSetState::Browse);
+    EXPECT_TRUE(q.isEmpty());
+    q.append();
+    EXPECT_EQ(q.state(), DataSetState::Insert);
+    q.fieldByName(QStringLiteral("ID")).setAsInteger(1);
+    q.post();
+    q.edit();
+    EXPECT_EQ(q.state(), DataSetState::Edit);
+    q.cancel();
+    q.deleteRecord();
+    q.close();
+    EXPECT_EQ(q.state(), DataSetState::Inactive);
+    const QStringList expected = {
+        "beforeOpen", "state:1", "afterOpen", "afterScroll",
+        "beforeInsert", "state:3", "onNewRecord", "afterInsert",
+        "beforePost", "state:1", "afterPost",
+        "beforeEdit", "state:2", "afterEdit",
+        "beforeCancel", "state:1", "afterCancel",
+        "beforeDelete", "afterDelete", "afterScroll",
+        "state:0"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(QueryTest, CachedUpdatesApplyCommitAndCancel)
+{
+    Query q;
+    UpdateSql upd;
+    setupItems(q, upd);
+    q.open();
+    addItem(q, 1, QStringLiteral("primeiro"));
+    addItem(q, 2, QStringLiteral("segundo"));
+    EXPECT_TRUE(q.updatesPending());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);  // only in the cache
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 2);
+
+    // Modify through :OLD_ID (the key itself changes), delete another.
+    q.first();
+    q.edit();
+    q.fieldByName(QStringLiteral("ID")).setAsInteger(10);
+    q.post();
+    EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("ID")).oldValue().toDouble(), 1.0);
+    q.last();
+    q.deleteRecord();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ID) FROM \"T.ITEM\"")).toString(), QStringLiteral("10"));
+
+    // Cancel gives back the records as read.
+    q.first();
+    q.edit();
+    q.fieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("mudado"));
+    q.post();
+    addItem(q, 3, QStringLiteral("terceiro"));
+    q.cancelUpdates();
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(q.recordCount(), 1);
+    q.first();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("primeiro"));
+}
+
+TEST_F(QueryTest, ApplyIsAllOrNothing)
+{
+    Query q;
+    UpdateSql upd;
+    setupItems(q, upd);
+    q.open();
+    addItem(q, 1, QStringLiteral("bom"));
+    addItem(q, 2, QStringLiteral("bom"));
+    q.append();
+    q.fieldByName(QStringLiteral("ID")).setAsInteger(3);
+    q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(99);  // no such parent
+    q.post();
+    try {
+        q.applyUpdates();
+        FAIL() << "apply should fail";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-02291"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);
+    EXPECT_TRUE(q.updatesPending());  // the user can correct and apply again
+    q.fieldByName(QStringLiteral("ID_PAI"));
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(2);
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 3);
+}
+
+TEST_F(QueryTest, FieldsConvertByTypeAndRegionalSettings)
+{
+    Query q;
+    UpdateSql upd;
+    setupItems(q, upd);
+    q.open();
+    q.append();
+    Field& valor = q.fieldByName(QStringLiteral("VALOR"));
+    Field& data = q.fieldByName(QStringLiteral("DATA"));
+    Field& nome = q.fieldByName(QStringLiteral("NOME"));
+    EXPECT_EQ(valor.className(), QStringLiteral("TFloatField"));
+    EXPECT_EQ(data.className(), QStringLiteral("TDateTimeField"));
+    EXPECT_EQ(nome.className(), QStringLiteral("TStringField"));
+    EXPECT_EQ(nome.size(), 30);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("OBS")).className(), QStringLiteral("TMemoField"));
+
+    struct Case { const char* name; Field* field; const char* text; bool ok; const char* shown; };
+    const Case cases[] = {
+        {"decimal comma", &valor, " 12,5 ", true, "12,5"},
+        {"integer", &valor, "0000000042", true, "42"},
+        {"empty is null", &valor, "", true, ""},
+        {"letters", &valor, "12a", false, ""},
+        {"point is not the separator", &valor, "12.5", false, ""},
+        {"lone blank", &valor, " ", false, ""},
+        {"date and time", &data, "31/12/2024 07:05:00", true, "31/12/2024 07:05:00"},
+        {"date alone", &data, "01/02/2025", true, "01/02/2025"},
+        {"date lone blank", &data, " ", false, ""},
+        {"impossible date", &data, "31/02/2024 10:00:00", false, ""},
+        {"text kept as cut", &nome, "  ABC 1D23 ", true, "  ABC 1D23 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.field->clear();
+        if (c.ok) {
+            EXPECT_NO_THROW(c.field->setAsString(QString::fromUtf8(c.text)));
+            EXPECT_EQ(c.field->asString(), QString::fromUtf8(c.shown));
+        } else {
+            EXPECT_THROW(c.field->setAsString(QString::fromUtf8(c.text)), DatabaseError);
+            EXPECT_TRUE(c.field->isNull());
+        }
+    }
+    // An empty text is NULL in the database, on the way in and out.
+    q.fieldByName(QStringLiteral("ID")).setAsInteger(1);
+    q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(1);
+    nome.setValue(QString());
+    q.post();
+    q.applyUpdates();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\" WHERE NOME IS NULL")).toInt(), 1);
+    Query p;
+    p.setSqlText(QStringLiteral("SELECT count(*) N FROM T.ITEM WHERE NVL(NOME, 'x') = :V"));
+    p.paramByName(QStringLiteral("V")).setAsString(QString());
+    p.open();
+    EXPECT_EQ(p.field(0).asInteger(), 0);  // '' compares as NULL, never equal
+}
+
+TEST_F(QueryTest, ParametersSurviveANewStatementByName)
+{
+    Query q;
+    q.setSqlText(QStringLiteral("SELECT NOME FROM T.PAI WHERE ID = :ID AND :1 = '1'"));
+    ASSERT_EQ(q.params().count(), 2);
+    q.paramByName(QStringLiteral("id")).setAsFloat(2);
+    q.paramByName(QStringLiteral("1")).setAsString(QStringLiteral("1"));
+    q.setSql({QStringLiteral("SELECT NOME FROM T.PAI"), QStringLiteral("WHERE ID = :ID"), QStringLiteral("/* Clausula ORDER BY */")});
+    ASSERT_EQ(q.params().count(), 1);
+    q.open();
+    EXPECT_EQ(q.field(0).asString(), QStringLiteral("dois"));
+    EXPECT_THROW(q.paramByName(QStringLiteral("NADA")), DatabaseError);
+}
+
+TEST_F(QueryTest, NavigationLocateAndRecordValues)
+{
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\"(ID, ID_PAI, NOME) VALUES (1,1,'A'),(2,1,'b'),(3,2,'B')"));
+    Query q;
+    q.setSqlText(QStringLiteral("SELECT ID, NOME FROM T.ITEM ORDER BY ID"));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 3);
+    int seen = 0;
+    for (q.first(); !q.eof(); q.next())
+        ++seen;
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(q.locate(QStringLiteral("NOME"), QStringLiteral("B")));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 3);
+    EXPECT_TRUE(q.locate(QStringLiteral("NOME"), QStringLiteral("b")));
+    EXPECT_EQ(q.recNo(), 2);
+    EXPECT_FALSE(q.locate(QStringLiteral("NOME"), QStringLiteral("c")));
+    EXPECT_EQ(q.recNo(), 2);  // a failed locate does not move
+    EXPECT_TRUE(q.locate(QStringLiteral("ID"), 1));
+    EXPECT_EQ(q.recNo(), 1);
+    // A dataset without update object cannot be changed.
+    q.edit();
+    q.fieldByName(QStringLiteral("NOME")).setAsString(QStringLiteral("z"));
+    EXPECT_THROW(q.post(), DatabaseError);
+}
+
+TEST_F(QueryTest, TransactionsCommitAndRollBack)
+{
+    Query ins;
+    ins.setSqlText(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (:ID, :NOME)"));
+    db->startTransaction();
+    EXPECT_TRUE(db->inTransaction());
+    ins.paramByName(QStringLiteral("ID")).setAsFloat(5);
+    ins.paramByName(QStringLiteral("NOME")).setAsString(QStringLiteral("cinco"));
+    ins.execSql();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    db->rollback();
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 5")).toInt(), 0);
+    db->startTransaction();
+    ins.execSql();
+    db->commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 5")).toInt(), 1);
+    // Outside a transaction each statement commits on its own.
+    ins.paramByName(QStringLiteral("ID")).setAsFloat(6);
+    ins.execSql();
+    auto other = Connection::open({path});
+    EXPECT_EQ(other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 6")).toInt(), 1);
+}
+
+TEST_F(QueryTest, DatabaseBindsHandlesAndOpensItsOwnSession)
+{
+    // Bound: parameters cannot change; unbound they can.
+    EXPECT_TRUE(db->isBound());
+    EXPECT_THROW(db->setParams({QStringLiteral("LANGUAGE=2")}), DatabaseError);
+    Query q;
+    q.setSqlText(QStringLiteral("SELECT NOME FROM T.PAI WHERE ID = 1"));
+    q.open();
+    db->close();  // closes the datasets on it and releases the host's session
+    EXPECT_FALSE(q.active());
+    EXPECT_TRUE(conn->isOpen());  // the host's session itself stays open
+    EXPECT_THROW(db->bindHandle(reinterpret_cast<void*>(&q)), SqlError);
+
+    // Without a handle, the first query opens an own session from the parameters, once.
+    db->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=operador")});
+    int connects = 0;
+    db->afterConnect = [&connects](Database&) { ++connects; };
+    q.open();
+    q.close();
+    q.open();
+    EXPECT_EQ(connects, 1);
+    EXPECT_FALSE(db->isBound());
+    Query u;
+    u.setSqlText(QStringLiteral("select user \"USER\" from dual"));
+    u.open();
+    EXPECT_EQ(u.field(0).asString(), QStringLiteral("OPERADOR"));
+    EXPECT_EQ(Database::find(QStringLiteral("DATA_BASE")), db.get());
+}
