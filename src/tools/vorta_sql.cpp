@@ -1,0 +1,158 @@
+// vorta-sql: a SQL console on the embedded database server.
+//
+//   vorta-sql --database FILE [--create [--demo]] [--user NAME] [STATEMENTS...]
+//
+// Statements (Oracle dialect) come from the arguments or, without any, from standard input, and run
+// in one session. Result rows are printed tab-separated with a header line; errors go to standard
+// error and make the exit status non-zero. The password of the login is a setting
+// (VORTA_DB_PASSWORD or the configuration file), never an argument.
+
+#include "sqlplusscript.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/database.h"
+#include "platform/db/databaseerror.h"
+#include "platform/db/query.h"
+#include "platform/db/settings.h"
+#include "platform/db/sqlerror.h"
+#include "server/server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+
+using namespace vorta;
+
+namespace {
+
+QString cell(db::Field& f)
+{
+    QString s = f.asString();
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return s;
+}
+
+/// Runs one statement; prints rows of a SELECT. Returns false on error.
+bool run(const QString& statement, QTextStream& out, QTextStream& err)
+{
+    try {
+        db::Query q;
+        q.setSqlText(statement);
+        const QString head = statement.trimmed().section(QRegularExpression(QStringLiteral("\\s")), 0, 0).toUpper();
+        if (head == QLatin1String("SELECT") || head == QLatin1String("WITH")) {
+            q.open();
+            QStringList names;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                names << q.field(i).fieldName();
+            out << names.join(QLatin1Char('\t')) << '\n';
+            for (q.first(); !q.eof(); q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    values << cell(q.field(i));
+                out << values.join(QLatin1Char('\t')) << '\n';
+            }
+            out.flush();
+            err << QStringLiteral("%1 linha(s) selecionada(s).").arg(q.recordCount()) << '\n';
+        } else {
+            q.execSql();
+            err << QStringLiteral("Comando executado; %1 linha(s) afetada(s).").arg(q.rowsAffected()) << '\n';
+        }
+        err.flush();
+        return true;
+    } catch (const db::SqlError& e) {
+        err << e.message() << '\n';
+    } catch (const db::DatabaseError& e) {
+        err << e.message() << '\n';
+    }
+    err.flush();
+    return false;
+}
+
+QString defaultSamplesFolder()
+{
+    // data/samples of the source tree, found from the program's folder (build/bin) upwards.
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 4; ++i) {
+        if (d.exists(QStringLiteral("data/samples")))
+            return QDir::cleanPath(d.absoluteFilePath(QStringLiteral("data/samples")));
+        if (!d.cdUp())
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vorta-sql"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
+    parser.addOption({QStringLiteral("samples"), QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
+    parser.addPositionalArgument(QStringLiteral("statements"), QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString path = parser.value(QStringLiteral("database"));
+    if (path.isEmpty()) {
+        err << "vorta-sql: informe --database FILE\n";
+        return 2;
+    }
+    try {
+        server::install();
+        if (parser.isSet(QStringLiteral("create"))) {
+            const QString samples = parser.isSet(QStringLiteral("samples")) ? parser.value(QStringLiteral("samples")) : defaultSamplesFolder();
+            server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
+            err << QStringLiteral("Banco criado: %1%2\n").arg(path, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
+        }
+        db::ConnectOptions options;
+        options.path = path;
+        options.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
+                                                            : db::setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER");
+        options.password = db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+        auto conn = db::Connection::open(options);
+        db::Database database(QStringLiteral("Data_Base"));
+        database.bindHandle(conn->handle());
+
+        bool ok = true;
+        const QStringList args = parser.positionalArguments();
+        if (!args.isEmpty()) {
+            for (const QString& a : args)
+                for (const QString& stmt : tools::SqlPlusScript::split(a))
+                    ok = run(stmt, out, err) && ok;
+        } else {
+            tools::SqlPlusScript script;
+            QTextStream in(stdin);
+            QString line;
+            while (in.readLineInto(&line))
+                for (const QString& stmt : script.addLine(line))
+                    ok = run(stmt, out, err) && ok;
+            const QString rest = script.finish();
+            if (!rest.isEmpty())
+                ok = run(rest, out, err) && ok;
+        }
+        return ok ? 0 : 1;
+    } catch (const db::SqlError& e) {
+        err << e.message() << '\n';
+    } catch (const db::DatabaseError& e) {
+        err << e.message() << '\n';
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << '\n';
+    }
+    return 1;
+}
