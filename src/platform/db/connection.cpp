@@ -68,7 +68,7 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
         char* err = nullptr;
         const int prc = sqlite3_exec(db,
             "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-            "PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;", nullptr, nullptr, &err);
+            "PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;", nullptr, nullptr, &err);
         if (prc != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);
