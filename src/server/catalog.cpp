@@ -1,0 +1,89 @@
+#include "catalog.h"
+
+#include "platform/db/connection.h"
+#include "server.h"
+
+namespace vorta::server::catalog {
+
+namespace {
+
+const QString kProduct = QStringLiteral("VORTA embedded server");
+
+db::SqlError notOurs(const db::Connection& conn, const QString& why)
+{
+    return db::SqlError::oracle(
+        1122, QStringLiteral("database file failed verification check: '%1' is not a VORTA database (%2)")
+                  .arg(conn.path(), why));
+}
+
+// Tables the database layer keeps for itself in any file it opens (sequences); they do not make a file
+// ours or someone else's.
+bool isLayerTable(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower == QLatin1String("ora_sequences") || lower == QLatin1String("ora$sequences");
+}
+
+} // namespace
+
+FileState inspect(db::Connection& conn)
+{
+    std::vector<QVariantList> objects;
+    try {
+        objects = conn.queryNative(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    } catch (const db::SqlError& e) {
+        // Not an SQLite file at all (or an encrypted / damaged one).
+        throw notOurs(conn, e.message());
+    }
+    bool hasMarker = false;
+    bool hasForeign = false;
+    for (const auto& row : objects) {
+        const QString name = row.value(0).toString();
+        if (name == QLatin1String("vorta_server_info"))
+            hasMarker = true;
+        else if (!isLayerTable(name))
+            hasForeign = true;
+    }
+    if (!hasMarker) {
+        if (hasForeign)
+            throw notOurs(conn, QStringLiteral("it holds tables of another program"));
+        return FileState::Empty;
+    }
+    if (info(conn, QStringLiteral("product")) != kProduct)
+        throw notOurs(conn, QStringLiteral("unknown catalog"));
+    bool ok = false;
+    const int version = info(conn, QStringLiteral("format_version")).toInt(&ok);
+    if (!ok)
+        throw notOurs(conn, QStringLiteral("no layout version"));
+    if (version > kFormatVersion)
+        throw notOurs(conn, QStringLiteral("layout version %1 is newer than this program reads (%2)")
+                                .arg(version)
+                                .arg(kFormatVersion));
+    return FileState::Ours;
+}
+
+void create(db::Connection& conn)
+{
+    conn.execScriptNative(QStringLiteral(
+        "CREATE TABLE vorta_server_info (key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
+        "CREATE TABLE vorta_server_logins (user_name TEXT PRIMARY KEY, password_hash TEXT) WITHOUT ROWID;"
+        "CREATE TABLE vorta_server_roles (role_name TEXT PRIMARY KEY, password_hash TEXT) WITHOUT ROWID;"));
+    setInfo(conn, QStringLiteral("product"), kProduct);
+    setInfo(conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
+}
+
+QString info(db::Connection& conn, const QString& key)
+{
+    return conn.queryValueNative(QStringLiteral("SELECT value FROM vorta_server_info WHERE key = ?1"), {key})
+        .toString();
+}
+
+void setInfo(db::Connection& conn, const QString& key, const QString& value)
+{
+    conn.execNative(QStringLiteral("INSERT INTO vorta_server_info (key, value) VALUES (?1, ?2) "
+                                   "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
+                    {key, value});
+}
+
+} // namespace vorta::server::catalog

@@ -1,0 +1,57 @@
+#include "platform/db/connection.h"
+#include "logins.h"
+#include "server.h"
+#include "platform/db/settings.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace vorta::server {
+
+namespace {
+
+void removeDatabaseFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+void createDatabase(const QString& path, bool demo, const QString& samplesFolder)
+{
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || info.size() > 0))
+        throw db::SqlError::oracle(1119, QStringLiteral("error in creating database file '%1': the file already "
+                                                        "exists and is not empty").arg(path));
+    // Secrets go straight from the settings into the hash; they are not kept or shown anywhere.
+    const QString user = db::setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER",
+                                     QStringLiteral("VORTA"));
+    db::ConnectOptions options;
+    options.path = path;
+    options.create = true;
+    options.user = user;
+    try {
+        auto conn = db::Connection::open(options);
+        createSchema(*conn);
+        conn->begin();
+        try {
+            logins::store(*conn, user,
+                          db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD"),
+                          db::setting(QStringLiteral("database"), QStringLiteral("role_password"),
+                                      "VORTA_ROLE_PASSWORD"));
+            conn->commit();
+        } catch (...) {
+            conn->rollback();
+            throw;
+        }
+        if (demo)
+            loadDemoData(*conn, samplesFolder);
+        conn->close();
+    } catch (...) {
+        removeDatabaseFiles(path);
+        throw;
+    }
+}
+
+} // namespace vorta::server

@@ -1,0 +1,396 @@
+#include "eptaprocessing.h"
+
+#include "accounting.h"
+#include "atomicwork.h"
+#include "platform/db/connection.h"
+#include "platform/db/oradate.h"
+#include "platform/db/sqlerror.h"
+#include "values.h"
+
+#include <cmath>
+
+namespace vorta::server {
+
+namespace {
+
+enum Refusal : int {
+    ImportNotFound = 20001,
+    WrongSituation = 20002,
+    MovementTypeMissing = 20003,
+    MovementTypeInvalid = 20004,
+    LineNotProcessable = 20005,
+    PlateNotParameterized = 20006,
+    ProductNotMapped = 20007,
+    MaterialInactive = 20008,
+    VehicleNotFound = 20009,
+    StockInsufficient = 20010,
+    RequisitionInvalid = 20011,
+};
+
+db::SqlError refuse(Refusal code, const QString& text)
+{
+    return db::SqlError::oracle(int(code), text);
+}
+
+QString situationCaption(const QString& letter)
+{
+    if (letter == QLatin1String("P"))
+        return QStringLiteral("Pendente");
+    if (letter == QLatin1String("I"))
+        return QStringLiteral("Importado");
+    if (letter == QLatin1String("R"))
+        return QStringLiteral("Processado");
+    return QStringLiteral("Cancelado");
+}
+
+// Quantities to the thousandth, money to the cent, so that repeated moves do not drift.
+double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+QString decimal(double v, int places)
+{
+    return QString::number(v, 'f', places).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+std::optional<qint64> optionalKey(const QVariant& v)
+{
+    return values::integer(v);
+}
+
+QVariant nullable(const std::optional<qint64>& v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+// Columns of an import line, in the order of kLineColumns.
+enum LineColumn {
+    L_ID, L_PLACA, L_PRODUTO, L_DATA, L_QUANTIDADE, L_VALOR_UNITARIO, L_VALOR_TOTAL, L_CUPOM, L_FRENTISTA,
+    L_IDENTIFICADOR, L_MENSAGEM, L_ANO, L_NUMERO
+};
+const char* const kLineColumns =
+    "ID_IMPORTACAO_DADOS_EPTA_ITEM, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, "
+    "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, CODIGO_FRENTISTA, "
+    "IDENTIFICADOR_CUSTOMIZADO, MENSAGEM_ERRO, ANO_REQUISICAO, NUMERO_REQUISICAO";
+
+QString lineName(const QVariantList& line)
+{
+    return QStringLiteral("Linha %1 (identificação \"%2\")")
+        .arg(values::text(line[L_ID]), line[L_IDENTIFICADOR].toString().trimmed());
+}
+
+QString removeBlanks(const QString& s)
+{
+    QString r = s;
+    return r.remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+EptaProcessing::EptaProcessing(db::Connection& conn)
+    : m_conn(conn)
+{
+}
+
+void EptaProcessing::registerPackage(db::Connection& conn)
+{
+    conn.registerProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"),
+                           [](db::Connection& c, const db::RoutineArgs& a) {
+                               EptaProcessing(c).process(a.value(0));
+                               return QVariant();
+                           });
+    conn.registerProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.DESFAZER_IMPORTACAO"),
+                           [](db::Connection& c, const db::RoutineArgs& a) {
+                               EptaProcessing(c).undo(a.value(0));
+                               return QVariant();
+                           });
+}
+
+EptaProcessing::Header EptaProcessing::header(const QVariant& importId, const QString& expected,
+                                              const QString& refusal)
+{
+    const auto id = values::integer(importId);
+    if (!id)
+        throw refuse(ImportNotFound, QStringLiteral("Importação EPTA não informada."));
+    const auto rows = m_conn.queryNative(
+        QStringLiteral("SELECT CODIGO_EMPRESA, SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
+                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {*id});
+    if (rows.empty())
+        throw refuse(ImportNotFound, QStringLiteral("Importação EPTA %1 não encontrada.").arg(*id));
+    const QString situation = rows.front()[1].toString();
+    if (situation != expected)
+        throw refuse(WrongSituation, QStringLiteral("A importação EPTA %1 está na situação %2 (%3); %4")
+                                         .arg(*id)
+                                         .arg(situation, situationCaption(situation), refusal));
+    return {*id, rows.front()[0].toLongLong()};
+}
+
+qint64 EptaProcessing::movementType()
+{
+    const QVariant code = m_conn.queryValueNative(QStringLiteral(
+        "SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\" ORDER BY ID_PARAMETRO_EPTA LIMIT 1"));
+    const auto type = values::integer(code);
+    if (!type)
+        throw refuse(MovementTypeMissing, QStringLiteral("Tipo de movimentação das requisições não informado na "
+                                                         "aba Parâmetros da tela principal."));
+    const auto rows = m_conn.queryNative(
+        QStringLiteral("SELECT DESCRICAO, TIPO FROM \"VORTA_MAT.TIPO_MOVIMENTACAO\" WHERE CODIGO_TIPO_MOVIMENTACAO = ?1"),
+        {*type});
+    if (rows.empty())
+        throw refuse(MovementTypeInvalid, QStringLiteral("Tipo de movimentação %1, informado na aba Parâmetros da "
+                                                         "tela principal, não está cadastrado.").arg(*type));
+    if (rows.front()[1].toString() != QLatin1String("S"))
+        throw refuse(MovementTypeInvalid, QStringLiteral("O tipo de movimentação %1 - %2 não é de saída de estoque "
+                                                         "e não pode gerar requisições.")
+                                              .arg(*type)
+                                              .arg(rows.front()[0].toString()));
+    return *type;
+}
+
+std::vector<QVariantList> EptaProcessing::lines(qint64 importId, bool onlyProcessed)
+{
+    return m_conn.queryNative(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                             "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 %2 ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
+                                  .arg(QLatin1String(kLineColumns),
+                                       onlyProcessed ? QStringLiteral("AND NUMERO_REQUISICAO <> 0") : QString()),
+                              {importId});
+}
+
+void EptaProcessing::process(const QVariant& importId)
+{
+    AtomicWork work(m_conn);
+    const Header h = header(importId, QStringLiteral("I"),
+                            QStringLiteral("somente importações na situação Importado podem ser processadas."));
+    const qint64 type = movementType();
+    Accounting accounting(m_conn, h.company);
+    for (const QVariantList& line : lines(h.id, false))
+        processLine(line, h, type, accounting);
+    accounting.finish();
+    work.commit();
+}
+
+void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint64 type, Accounting& accounting)
+{
+    const qint64 itemId = line[L_ID].toLongLong();
+    if (!values::isNull(line[L_MENSAGEM]))
+        throw refuse(LineNotProcessable, QStringLiteral("%1 possui mensagens de validação; valide os erros antes "
+                                                        "de processar.").arg(lineName(line)));
+    if (values::number(line[L_NUMERO]).value_or(0) != 0)
+        throw refuse(LineNotProcessable, QStringLiteral("%1 já foi processada (requisição %2/%3).")
+                                             .arg(lineName(line), values::text(line[L_ANO]),
+                                                  values::text(line[L_NUMERO])));
+    const auto quantity = values::number(line[L_QUANTIDADE]);
+    if (!quantity || *quantity <= 0)
+        throw refuse(LineNotProcessable, QStringLiteral("%1 não possui quantidade abastecida válida.").arg(lineName(line)));
+
+    const QString plate = removeBlanks(line[L_PLACA].toString());
+    const QString product = line[L_PRODUTO].toString();
+    const auto params = m_conn.queryNative(
+        QStringLiteral("SELECT PLACA, CODIGO_MATERIAL, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, CODIGO_EQUIPAMENTO, "
+                       "       PLACA_PARA, CODIGO_EQUIPAMENTO_PARA "
+                       "  FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE replace(PLACA, ' ', '') = ?1"),
+        {plate});
+    if (params.empty())
+        throw refuse(PlateNotParameterized, QStringLiteral("%1: a placa <%2> não está parametrizada na aba "
+                                                           "Parâmetros da tela principal.").arg(lineName(line), plate));
+    const QVariantList& param = params.front();
+    const qint64 material = param[1].toLongLong();
+
+    const QVariant mapped = m_conn.queryValueNative(
+        QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE CODIGO_MATERIAL_DE = ?1"),
+        {product});
+    if (values::isNull(mapped))
+        throw refuse(ProductNotMapped, QStringLiteral("%1: o material <%2> não possui um material correspondente "
+                                                      "(De Para) configurado na aba Parâmetros da tela principal.")
+                                           .arg(lineName(line), product));
+    if (mapped.toLongLong() != material)
+        throw refuse(ProductNotMapped, QStringLiteral("%1: a placa <%2> está parametrizada para o material %3, mas o "
+                                                      "produto <%4> corresponde ao material %5.")
+                                           .arg(lineName(line), plate)
+                                           .arg(material)
+                                           .arg(product)
+                                           .arg(mapped.toLongLong()));
+    const auto materials = m_conn.queryNative(
+        QStringLiteral("SELECT NOME, SITUACAO FROM \"VORTA_MAT.MATERIAL\" WHERE CODIGO_MATERIAL = ?1"), {material});
+    if (materials.empty() || materials.front()[1].toString() != QLatin1String("D"))
+        throw refuse(MaterialInactive, QStringLiteral("%1: o material %2 %3 não está ativo e não pode ser requisitado.")
+                                           .arg(lineName(line))
+                                           .arg(material)
+                                           .arg(materials.empty() ? QString() : materials.front()[0].toString()));
+    const QString materialName = materials.front()[0].toString();
+
+    // The replacement vehicle, when there is one, is the vehicle charged.
+    const bool replaced = !values::isNull(param[5]);
+    const QString vehiclePlate = replaced ? param[5].toString() : param[0].toString();
+    const auto equipment = optionalKey(replaced ? param[6] : param[4]);
+    if (equipment && !m_conn.queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.EQUIPAMENTO\" "
+                                                             "WHERE CODIGO_EQUIPAMENTO = ?1"), {*equipment}).isValid())
+        throw refuse(VehicleNotFound, QStringLiteral("%1: o veículo %2 (placa %3), parametrizado para a placa <%4>, "
+                                                     "não está cadastrado.")
+                                          .arg(lineName(line))
+                                          .arg(*equipment)
+                                          .arg(vehiclePlate, plate));
+    const auto costObject = optionalKey(param[3]);
+    const qint64 account = param[2].toLongLong();
+
+    const double date = values::number(line[L_DATA]).value_or(db::toDays(db::nowToSecond()));
+    const qint64 year = db::fromDays(date).date().year();
+    const double qty = round3(*quantity);
+    double value = values::number(line[L_VALOR_TOTAL]).value_or(0);
+    if (values::isNull(line[L_VALOR_TOTAL]))
+        value = qty * values::number(line[L_VALOR_UNITARIO]).value_or(0);
+    value = round2(value);
+
+    const QVariant balance = m_conn.queryValueNative(
+        QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
+                       "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"), {h.company, material});
+    const double available = balance.isValid() ? balance.toDouble() : 0.0;
+    if (available + 1e-9 < qty)
+        throw refuse(StockInsufficient, QStringLiteral("%1: saldo insuficiente do material %2 - %3 na empresa %4 "
+                                                       "(saldo %5, requisitado %6).")
+                                            .arg(lineName(line))
+                                            .arg(material)
+                                            .arg(materialName)
+                                            .arg(h.company)
+                                            .arg(decimal(available, 3), decimal(qty, 3)));
+    const qint64 number = m_conn.queryValueNative(
+        QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM \"VORTA_MAT.REQUISICAO\" "
+                       "WHERE ANO_REQUISICAO = ?1"), {year}).toLongLong();
+    const QString history = QStringLiteral("Abastecimento EPTA %1 - placa %2 - cupom %3")
+                                .arg(line[L_IDENTIFICADOR].toString().trimmed(), vehiclePlate,
+                                     values::text(line[L_CUPOM]).trimmed());
+    m_conn.execNative(
+        QStringLiteral("INSERT INTO \"VORTA_MAT.REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA, "
+                       "DATA_REQUISICAO, CODIGO_TIPO_MOVIMENTACAO, CODIGO_EQUIPAMENTO, PLACA, CODIGO_CONTA_CONTABIL, "
+                       "CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO, ID_IMPORTACAO_DADOS_EPTA_ITEM, OBSERVACAO, SITUACAO, "
+                       "USUARIO_CADASTRO, DATA_CADASTRO) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 'A', ?13, ?14)"),
+        {year, number, h.company, date, type, nullable(equipment), vehiclePlate, account, nullable(costObject),
+         nullable(values::integer(line[L_FRENTISTA])), itemId, history.left(200), m_conn.userName(),
+         db::toDays(db::nowToSecond())});
+    m_conn.execNative(
+        QStringLiteral("INSERT INTO \"VORTA_MAT.ITEM_REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM, "
+                       "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6)"),
+        {year, number, material, qty, line[L_VALOR_UNITARIO], value});
+
+    moveStock(h.company, material, 'S', qty, value, date, type, year, number,
+              QStringLiteral("Requisição %1/%2 - %3").arg(year).arg(number).arg(history));
+
+    Accounting::Posting posting;
+    posting.sourceKey = itemId;
+    posting.date = date;
+    posting.account = account;
+    posting.costObject = costObject;
+    posting.side = 'D';
+    posting.value = value;
+    posting.history = history;
+    posting.kind = QStringLiteral("REQUISICAO");
+    posting.document = QStringLiteral("%1/%2").arg(year).arg(number);
+    posting.requisitionYear = year;
+    posting.requisitionNumber = number;
+    accounting.post(posting);
+
+    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                     "SET ANO_REQUISICAO = ?1, NUMERO_REQUISICAO = ?2 "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?3"),
+                      {year, number, itemId});
+}
+
+void EptaProcessing::moveStock(qint64 company, qint64 material, char direction, double quantity, double value,
+                               double date, qint64 movementType, qint64 year, qint64 number, const QString& history)
+{
+    const double change = direction == 'S' ? -quantity : quantity;
+    const QVariant before = m_conn.queryValueNative(
+        QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
+                       "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"), {company, material});
+    const double previous = before.isValid() ? before.toDouble() : 0.0;
+    m_conn.execNative(
+        QStringLiteral("INSERT INTO \"VORTA_MAT.ESTOQUE_MATERIAL\" (CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, "
+                       "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
+                       "ON CONFLICT (CODIGO_EMPRESA, CODIGO_MATERIAL) DO UPDATE SET "
+                       "QUANTIDADE_SALDO = excluded.QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO = excluded.DATA_ULTIMO_MOVIMENTO"),
+        {company, material, round3(previous + change), date});
+    m_conn.execNative(
+        QStringLiteral("INSERT INTO \"VORTA_MAT.MOVIMENTO_ESTOQUE\" (ID_MOVIMENTO_ESTOQUE, CODIGO_EMPRESA, "
+                       "CODIGO_MATERIAL, DATA_MOVIMENTO, ENTRADA_SAIDA, QUANTIDADE, VALOR_TOTAL, SALDO_ANTERIOR, "
+                       "CODIGO_TIPO_MOVIMENTACAO, ANO_REQUISICAO, NUMERO_REQUISICAO, HISTORICO, USUARIO) "
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
+        {m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material, date,
+         QString(QLatin1Char(direction)), quantity, value, previous, movementType, year, number, history.left(200),
+         m_conn.userName()});
+}
+
+void EptaProcessing::undo(const QVariant& importId)
+{
+    AtomicWork work(m_conn);
+    const Header h = header(importId, QStringLiteral("R"),
+                            QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
+    Accounting accounting(m_conn, h.company);
+    for (const QVariantList& line : lines(h.id, true))
+        undoLine(line, accounting);
+    accounting.finish();
+    work.commit();
+}
+
+void EptaProcessing::undoLine(const QVariantList& line, Accounting& accounting)
+{
+    const qint64 itemId = line[L_ID].toLongLong();
+    const qint64 year = line[L_ANO].toLongLong();
+    const qint64 number = line[L_NUMERO].toLongLong();
+    const auto reqs = m_conn.queryNative(
+        QStringLiteral("SELECT SITUACAO, CODIGO_EMPRESA, CODIGO_TIPO_MOVIMENTACAO FROM \"VORTA_MAT.REQUISICAO\" "
+                       "WHERE ANO_REQUISICAO = ?1 AND NUMERO_REQUISICAO = ?2"), {year, number});
+    if (reqs.empty())
+        throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
+                                             .arg(lineName(line)).arg(year).arg(number));
+    if (reqs.front()[0].toString() != QLatin1String("A"))
+        throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 já está cancelada.")
+                                             .arg(lineName(line)).arg(year).arg(number));
+    const qint64 company = reqs.front()[1].toLongLong();
+    const qint64 type = reqs.front()[2].toLongLong();
+    const double today = std::floor(db::toDays(db::nowToSecond()));
+    const QString history = QStringLiteral("Cancelamento da requisição %1/%2 (importação EPTA desfeita)")
+                                .arg(year).arg(number);
+
+    const auto items = m_conn.queryNative(
+        QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL FROM \"VORTA_MAT.ITEM_REQUISICAO\" "
+                       "WHERE ANO_REQUISICAO = ?1 AND NUMERO_REQUISICAO = ?2 ORDER BY SEQUENCIA_ITEM"), {year, number});
+    for (const QVariantList& item : items)
+        moveStock(company, item[0].toLongLong(), 'E', item[1].toDouble(), item[2].toDouble(), today, type, year,
+                  number, history);
+
+    const auto entries = m_conn.queryNative(
+        QStringLiteral("SELECT L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, L.CODIGO_OBJETO_CUSTO, "
+                       "       L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
+                       "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "
+                       " WHERE L.ANO_REQUISICAO = ?1 AND L.NUMERO_REQUISICAO = ?2 "
+                       "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
+                       "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
+                       "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
+                       " ORDER BY L.ID_LANCAMENTO_CONTABIL"), {year, number});
+    for (const QVariantList& entry : entries) {
+        Accounting::Posting posting;
+        posting.sourceKey = itemId;
+        posting.date = today;
+        posting.account = entry[1].toLongLong();
+        posting.costObject = optionalKey(entry[2]);
+        posting.side = entry[3].toString() == QLatin1String("D") ? 'C' : 'D';
+        posting.value = entry[4].toDouble();
+        posting.history = history;
+        posting.kind = QStringLiteral("ESTORNO REQUISICAO");
+        posting.document = entry[5].toString();
+        posting.requisitionYear = year;
+        posting.requisitionNumber = number;
+        posting.reverses = entry[0].toLongLong();
+        accounting.post(posting);
+    }
+
+    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
+                                     "DATA_CANCELAMENTO = ?2 WHERE ANO_REQUISICAO = ?3 AND NUMERO_REQUISICAO = ?4"),
+                      {m_conn.userName(), db::toDays(db::nowToSecond()), year, number});
+    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                     "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"), {itemId});
+}
+
+} // namespace vorta::server

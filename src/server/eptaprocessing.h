@@ -1,0 +1,58 @@
+#pragma once
+// VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA: processing and undo of an EPTA fuel-supply import.
+//
+// PROCESSAR_IMPORTACAO(id), for an import in situation 'I': every line becomes a stock requisition of
+// the movement type of VORTA_FRO.PARAMETRO_EPTA (numbered per year of the fuelling; year and number are
+// written back to the line) with one item: the material of the line's plate parameter, which must be
+// the product mapping's material. The requisition is charged to the plate parameter's vehicle, or to
+// its replacement vehicle when PLACA_PARA is set, and to its cost object. The stock balance of the
+// import's company goes down by the quantity (a balance never goes negative) with a movement 'S', and
+// the value of the fuelling is debited to the plate's ledger account through the online accounting.
+//
+// DESFAZER_IMPORTACAO(id), for an import in situation 'R': each requisition of its lines is cancelled
+// (kept with SITUACAO 'C'), its quantity returns to stock with a movement 'E', its ledger entries are
+// reversed by opposite entries, and the line's year and number are cleared.
+//
+// Each call is all or nothing. Refusals and failures are ORA-20001..20011 in Portuguese; an accounting
+// refusal is the CTB_ONLINE error of Accounting. Neither procedure changes SITUACAO.
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace vorta::db {
+class Connection;
+}
+
+namespace vorta::server {
+
+class Accounting;
+
+class EptaProcessing {
+public:
+    explicit EptaProcessing(db::Connection& conn);
+
+    void process(const QVariant& importId);
+    void undo(const QVariant& importId);
+
+    static void registerPackage(db::Connection& conn);
+
+private:
+    struct Header {
+        qint64 id = 0;
+        qint64 company = 0;
+    };
+    Header header(const QVariant& importId, const QString& expected, const QString& refusal);
+    qint64 movementType();
+    /// The import's lines, in order; with onlyProcessed, those that carry a requisition number.
+    std::vector<QVariantList> lines(qint64 importId, bool onlyProcessed);
+    void processLine(const QVariantList& line, const Header& header, qint64 movementType, Accounting& accounting);
+    void undoLine(const QVariantList& line, Accounting& accounting);
+    void moveStock(qint64 company, qint64 material, char direction, double quantity, double value, double date,
+                   qint64 movementType, qint64 year, qint64 number, const QString& history);
+
+    db::Connection& m_conn;
+};
+
+} // namespace vorta::server

@@ -1,0 +1,49 @@
+// The connection initializer: every session on a database of ours gets the login check, the server's
+// routines and its per-session tables.
+
+#include "catalog.h"
+#include "platform/db/connection.h"
+#include "eptaprocessing.h"
+#include "hostpackages.h"
+#include "logins.h"
+#include "schema.h"
+#include "server.h"
+
+#include <mutex>
+
+namespace vorta::server {
+
+namespace {
+
+void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
+{
+    switch (catalog::inspect(conn)) {
+    case catalog::FileState::Ours:
+        logins::checkLogin(conn, options);
+        break;
+    case catalog::FileState::Empty:
+        // Only a session that is about to create the database may open an empty file.
+        if (!options.create)
+            throw db::SqlError::oracle(
+                1122, QStringLiteral("database file failed verification check: '%1' is not a VORTA database "
+                                     "(it is empty)").arg(conn.path()));
+        conn.setUserName(options.user.trimmed().isEmpty() ? QStringLiteral("VORTA") : options.user.trimmed().toUpper());
+        break;
+    }
+    registerHostPackages(conn);
+    EptaProcessing::registerPackage(conn);
+    createSessionTables(conn);
+}
+
+// Loading the library is enough to serve every connection.
+[[maybe_unused]] const bool kInstalledAtLoad = (install(), true);
+
+} // namespace
+
+void install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { db::Connection::addInitializer(initializeSession); });
+}
+
+} // namespace vorta::server

@@ -1,0 +1,406 @@
+#include "schema.h"
+
+#include "catalog.h"
+#include "platform/db/connection.h"
+#include "server.h"
+#include "tablebuilder.h"
+
+namespace vorta::server {
+
+namespace {
+
+QString fk(const char* columns, const char* table, const char* keys)
+{
+    return QStringLiteral("FOREIGN KEY (%1) REFERENCES \"%2\" (%3)")
+        .arg(QLatin1String(columns), QLatin1String(table), QLatin1String(keys));
+}
+
+QString pk(const char* columns)
+{
+    return QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(columns));
+}
+
+// Master data of the ERP that the integration reads.
+QStringList masterTables()
+{
+    return {
+        TableBuilder("VORTA_FIS.EMPRESA",
+                     {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"RAZAO_SOCIAL", "VARCHAR2(100)", "NOT NULL"},
+                      {"NOME_FANTASIA", "VARCHAR2(60)"},
+                      {"CGC", "VARCHAR2(18)"},
+                      {"INSCRICAO_ESTADUAL", "VARCHAR2(20)"},
+                      {"LOGOTIPO", "BLOB"}})
+            .constraint(pk("CODIGO_EMPRESA"))
+            .sql(),
+        // A row (head, branch) with head <> branch makes the branch company a branch of the head.
+        TableBuilder("VORTA_FIS.FILIAL",
+                     {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"}, {"CODIGO_EMPRESA_FILIAL", "NUMBER", "NOT NULL"}})
+            .constraint(pk("CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL"))
+            .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .constraint(fk("CODIGO_EMPRESA_FILIAL", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .sql(),
+        TableBuilder("VORTA_GER.OBJETO_CUSTO",
+                     {{"CODIGO_OBJETO_CUSTO", "NUMBER", "NOT NULL"},
+                      {"DESCRICAO", "VARCHAR2(100)", "NOT NULL"},
+                      {"ATIVO", "NUMBER(1)", "DEFAULT 1 NOT NULL"}})
+            .constraint(pk("CODIGO_OBJETO_CUSTO"))
+            .sql(),
+        // CONTA is the reduced account number users type; CLASSIFICACAO the structured one.
+        TableBuilder("VORTA_FIS.CONTA_CONTABIL",
+                     {{"CODIGO_CONTA_CONTABIL", "NUMBER", "NOT NULL"},
+                      {"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"CONTA", "NUMBER", "NOT NULL"},
+                      {"CLASSIFICACAO", "VARCHAR2(30)", "NOT NULL"},
+                      {"DESCRICAO", "VARCHAR2(100)", "NOT NULL"},
+                      {"CODIGO_CONTA_PAI", "NUMBER"},
+                      {"POSSUI_CENTRO_CUSTO", "NUMBER(1)", "DEFAULT 0 NOT NULL"},
+                      {"ATIVA", "NUMBER(1)", "DEFAULT 1 NOT NULL"}})
+            .constraint(pk("CODIGO_CONTA_CONTABIL"))
+            .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .constraint(fk("CODIGO_CONTA_PAI", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
+            .sql(),
+        // TIPO: 'E' moves stock in, 'S' moves it out.
+        TableBuilder("VORTA_MAT.TIPO_MOVIMENTACAO",
+                     {{"CODIGO_TIPO_MOVIMENTACAO", "NUMBER", "NOT NULL"},
+                      {"DESCRICAO", "VARCHAR2(60)", "NOT NULL"},
+                      {"TIPO", "VARCHAR2(1)", "NOT NULL CHECK (TIPO IN ('E', 'S'))"}})
+            .constraint(pk("CODIGO_TIPO_MOVIMENTACAO"))
+            .sql(),
+        // SITUACAO 'D' (disponível) is an active material; anything else is not offered.
+        TableBuilder("VORTA_MAT.MATERIAL",
+                     {{"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
+                      {"NOME", "VARCHAR2(100)", "NOT NULL"},
+                      {"UNIDADE", "VARCHAR2(6)"},
+                      {"SITUACAO", "VARCHAR2(1)", "DEFAULT 'D' NOT NULL"}})
+            .constraint(pk("CODIGO_MATERIAL"))
+            .sql(),
+        TableBuilder("VORTA_FRO.EQUIPAMENTO",
+                     {{"CODIGO_EQUIPAMENTO", "NUMBER", "NOT NULL"},
+                      {"NUMERO_PLACA", "VARCHAR2(8)"},
+                      {"DESCRICAO", "VARCHAR2(100)"},
+                      {"CODIGO_OBJETO_CUSTO", "NUMBER"},
+                      {"DATA_BAIXA", "DATE"}})
+            .constraint(pk("CODIGO_EQUIPAMENTO"))
+            .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
+            .sql(),
+        // An employee is active while DATA_DEMISSAO is empty.
+        TableBuilder("VORTA_RH.FUNCIONARIO",
+                     {{"CODIGO_FUNCIONARIO", "NUMBER", "NOT NULL"},
+                      {"NOME", "VARCHAR2(100)", "NOT NULL"},
+                      {"CPF", "VARCHAR2(14)"},
+                      {"DATA_ADMISSAO", "DATE"},
+                      {"DATA_DEMISSAO", "DATE"}})
+            .constraint(pk("CODIGO_FUNCIONARIO"))
+            .sql(),
+        TableBuilder("VORTA_VEN.ENTIDADE",
+                     {{"CODIGO_ENTIDADE", "NUMBER", "NOT NULL"},
+                      {"NOME", "VARCHAR2(100)", "NOT NULL"},
+                      {"CPF_CNPJ", "VARCHAR2(14)"},
+                      {"TIPO_PESSOA", "VARCHAR2(1)"}})
+            .constraint(pk("CODIGO_ENTIDADE"))
+            .sql(),
+    };
+}
+
+// The integration's own tables. Text widths are those of the EPTA file fields.
+QStringList integrationTables()
+{
+    return {
+        TableBuilder("VORTA_FRO.IMPORTACAO_DADOS_EPTA",
+                     {{"ID_IMPORTACAO_DADOS_EPTA", "NUMBER", "NOT NULL"},
+                      {"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"USUARIO_IMPORTACAO", "VARCHAR2(30)"},
+                      {"DATA_IMPORTACAO", "DATE", "NOT NULL"},
+                      {"NOME_ARQUIVO", "VARCHAR2(255)"},
+                      {"EXTENSAO_ARQUIVO", "VARCHAR2(30)"},
+                      {"SITUACAO", "VARCHAR2(1)", "NOT NULL"},
+                      {"ARQUIVO_IMPORTADO", "CLOB"}})
+            .constraint(pk("ID_IMPORTACAO_DADOS_EPTA"))
+            .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .sql(),
+        // Company, attendant and product of a line are kept as the file gives them (no foreign keys):
+        // a line that does not match the master data is stored and then flagged by the validation.
+        TableBuilder("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM",
+                     {{"ID_IMPORTACAO_DADOS_EPTA_ITEM", "NUMBER", "NOT NULL"},
+                      {"ID_IMPORTACAO_DADOS_EPTA", "NUMBER", "NOT NULL"},
+                      {"IDENTIFICACAO_VEICULO", "VARCHAR2(7)"},
+                      {"HODOMETRO", "NUMBER"},
+                      {"HORIMETRO", "NUMBER"},
+                      {"IDENTIFICADOR_CUSTOMIZADO", "VARCHAR2(20)"},
+                      {"CODIGO_EMPRESA", "NUMBER"},
+                      {"CODIGO_FILIAL", "NUMBER"},
+                      {"NUMERO_POSTO", "NUMBER"},
+                      {"NUMERO_TANQUE", "NUMBER"},
+                      {"NUMERO_BOMBA", "NUMBER"},
+                      {"NUMERO_BICO", "NUMBER"},
+                      {"IDENTIFICADOR_PRODUTO", "VARCHAR2(3)"},
+                      {"DATA_ABASTECIMENTO", "DATE"},
+                      {"CODIGO_FRENTISTA", "NUMBER"},
+                      {"QUANTIDADE", "NUMBER"},
+                      {"CPF_CNPJ_FRENTISTA", "VARCHAR2(14)"},
+                      {"CPF_CNPJ_MOTORISTA", "VARCHAR2(14)"},
+                      {"VALOR_UNITARIO", "NUMBER"},
+                      {"VALOR_TOTAL_ABASTECIMENTO", "NUMBER"},
+                      {"NUMERO_CUPOM", "VARCHAR2(10)"},
+                      {"ENCERRANTE_BOMBA", "NUMBER"},
+                      {"ANO_REQUISICAO", "NUMBER(4)"},
+                      {"NUMERO_REQUISICAO", "NUMBER"},
+                      {"MENSAGEM_ERRO", "VARCHAR2(4000)"}})
+            .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM"))
+            .constraint(fk("ID_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "ID_IMPORTACAO_DADOS_EPTA"))
+            .sql(),
+        // The movement type may hold a code that no longer exists (the screen lets it be stored); the
+        // processing checks it.
+        TableBuilder("VORTA_FRO.PARAMETRO_EPTA",
+                     {{"ID_PARAMETRO_EPTA", "NUMBER", "NOT NULL"},
+                      {"CODIGO_TIPO_MOVIMENTACAO_REQ", "NUMBER"},
+                      {"CAMINHO_ARQUIVO_EPTA", "VARCHAR2(500)"}})
+            .constraint(pk("ID_PARAMETRO_EPTA"))
+            .sql(),
+        TableBuilder("VORTA_FRO.MATERIAL_DE_PARA_EPTA",
+                     {{"ID_MATERIAL_DE_PARA_EPTA", "NUMBER", "NOT NULL"},
+                      {"CODIGO_MATERIAL_DE", "VARCHAR2(3)", "NOT NULL"},
+                      {"DESCRICAO_MATERIAL_DE", "VARCHAR2(100)"},
+                      {"CODIGO_MATERIAL_PARA", "NUMBER"}})
+            .constraint(pk("ID_MATERIAL_DE_PARA_EPTA"))
+            .constraint(fk("CODIGO_MATERIAL_PARA", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
+            .sql(),
+        // The replacement vehicle is typed without a check on screen: no foreign key on it, the
+        // processing checks it.
+        TableBuilder("VORTA_FRO.PARAMETRO_PLACA_EPTA",
+                     {{"ID_PARAMETRO_PLACA_EPTA", "NUMBER", "NOT NULL"},
+                      {"PLACA", "VARCHAR2(8)", "NOT NULL"},
+                      {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
+                      {"CODIGO_CONTA_CONTABIL", "NUMBER", "NOT NULL"},
+                      {"CODIGO_OBJETO_CUSTO", "NUMBER"},
+                      {"CODIGO_EQUIPAMENTO", "NUMBER"},
+                      {"PLACA_PARA", "VARCHAR2(8)"},
+                      {"CODIGO_EQUIPAMENTO_PARA", "NUMBER"}})
+            .constraint(pk("ID_PARAMETRO_PLACA_EPTA"))
+            .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
+            .constraint(fk("CODIGO_CONTA_CONTABIL", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
+            .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
+            .constraint(fk("CODIGO_EQUIPAMENTO", "VORTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO"))
+            .sql(),
+    };
+}
+
+// What the processing writes: requisitions, stock and the ledger.
+QStringList processingTables()
+{
+    return {
+        // SITUACAO 'A' active, 'C' cancelled by an undo (kept, so numbers are never given twice).
+        TableBuilder("VORTA_MAT.REQUISICAO",
+                     {{"ANO_REQUISICAO", "NUMBER(4)", "NOT NULL"},
+                      {"NUMERO_REQUISICAO", "NUMBER", "NOT NULL"},
+                      {"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"DATA_REQUISICAO", "DATE", "NOT NULL"},
+                      {"CODIGO_TIPO_MOVIMENTACAO", "NUMBER", "NOT NULL"},
+                      {"CODIGO_EQUIPAMENTO", "NUMBER"},
+                      {"PLACA", "VARCHAR2(8)"},
+                      {"CODIGO_CONTA_CONTABIL", "NUMBER"},
+                      {"CODIGO_OBJETO_CUSTO", "NUMBER"},
+                      {"CODIGO_FUNCIONARIO", "NUMBER"},
+                      {"ID_IMPORTACAO_DADOS_EPTA_ITEM", "NUMBER"},
+                      {"OBSERVACAO", "VARCHAR2(200)"},
+                      {"SITUACAO", "VARCHAR2(1)", "DEFAULT 'A' NOT NULL CHECK (SITUACAO IN ('A', 'C'))"},
+                      {"USUARIO_CADASTRO", "VARCHAR2(30)"},
+                      {"DATA_CADASTRO", "DATE"},
+                      {"USUARIO_CANCELAMENTO", "VARCHAR2(30)"},
+                      {"DATA_CANCELAMENTO", "DATE"}})
+            .constraint(pk("ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .constraint(fk("CODIGO_TIPO_MOVIMENTACAO", "VORTA_MAT.TIPO_MOVIMENTACAO", "CODIGO_TIPO_MOVIMENTACAO"))
+            .constraint(fk("CODIGO_EQUIPAMENTO", "VORTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO"))
+            .constraint(fk("CODIGO_CONTA_CONTABIL", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
+            .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
+            .constraint(fk("ID_IMPORTACAO_DADOS_EPTA_ITEM", "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM",
+                           "ID_IMPORTACAO_DADOS_EPTA_ITEM"))
+            .sql(),
+        TableBuilder("VORTA_MAT.ITEM_REQUISICAO",
+                     {{"ANO_REQUISICAO", "NUMBER(4)", "NOT NULL"},
+                      {"NUMERO_REQUISICAO", "NUMBER", "NOT NULL"},
+                      {"SEQUENCIA_ITEM", "NUMBER", "NOT NULL"},
+                      {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
+                      {"QUANTIDADE", "NUMBER", "NOT NULL"},
+                      {"VALOR_UNITARIO", "NUMBER"},
+                      {"VALOR_TOTAL", "NUMBER"}})
+            .constraint(pk("ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM"))
+            .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
+                           "ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
+            .sql(),
+        TableBuilder("VORTA_MAT.ESTOQUE_MATERIAL",
+                     {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
+                      {"QUANTIDADE_SALDO", "NUMBER", "DEFAULT 0 NOT NULL"},
+                      {"DATA_ULTIMO_MOVIMENTO", "DATE"}})
+            .constraint(pk("CODIGO_EMPRESA, CODIGO_MATERIAL"))
+            .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
+            .sql(),
+        // ENTRADA_SAIDA 'S' takes stock out (a requisition), 'E' puts it back (its cancellation).
+        TableBuilder("VORTA_MAT.MOVIMENTO_ESTOQUE",
+                     {{"ID_MOVIMENTO_ESTOQUE", "NUMBER", "NOT NULL"},
+                      {"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
+                      {"DATA_MOVIMENTO", "DATE", "NOT NULL"},
+                      {"ENTRADA_SAIDA", "VARCHAR2(1)", "NOT NULL CHECK (ENTRADA_SAIDA IN ('E', 'S'))"},
+                      {"QUANTIDADE", "NUMBER", "NOT NULL"},
+                      {"VALOR_TOTAL", "NUMBER"},
+                      {"SALDO_ANTERIOR", "NUMBER"},
+                      {"CODIGO_TIPO_MOVIMENTACAO", "NUMBER"},
+                      {"ANO_REQUISICAO", "NUMBER(4)"},
+                      {"NUMERO_REQUISICAO", "NUMBER"},
+                      {"HISTORICO", "VARCHAR2(200)"},
+                      {"USUARIO", "VARCHAR2(30)"}})
+            .constraint(pk("ID_MOVIMENTO_ESTOQUE"))
+            .constraint(fk("CODIGO_EMPRESA, CODIGO_MATERIAL", "VORTA_MAT.ESTOQUE_MATERIAL",
+                           "CODIGO_EMPRESA, CODIGO_MATERIAL"))
+            .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
+                           "ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .sql(),
+        // One leg per row; a cancellation adds the opposite leg pointing at the entry it reverses.
+        TableBuilder("VORTA_FIS.LANCAMENTO_CONTABIL",
+                     {{"ID_LANCAMENTO_CONTABIL", "NUMBER", "NOT NULL"},
+                      {"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                      {"DATA_LANCAMENTO", "DATE", "NOT NULL"},
+                      {"CODIGO_CONTA_CONTABIL", "NUMBER", "NOT NULL"},
+                      {"CODIGO_OBJETO_CUSTO", "NUMBER"},
+                      {"DEBITO_CREDITO", "VARCHAR2(1)", "NOT NULL CHECK (DEBITO_CREDITO IN ('D', 'C'))"},
+                      {"VALOR", "NUMBER", "NOT NULL"},
+                      {"HISTORICO", "VARCHAR2(250)"},
+                      {"ESPECIE", "VARCHAR2(30)"},
+                      {"DOCUMENTO", "VARCHAR2(30)"},
+                      {"ANO_REQUISICAO", "NUMBER(4)"},
+                      {"NUMERO_REQUISICAO", "NUMBER"},
+                      {"ID_LANCAMENTO_ESTORNADO", "NUMBER"},
+                      {"USUARIO", "VARCHAR2(30)"},
+                      {"DATA_CADASTRO", "DATE"}})
+            .constraint(pk("ID_LANCAMENTO_CONTABIL"))
+            .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+            .constraint(fk("CODIGO_CONTA_CONTABIL", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
+            .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
+            .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
+                           "ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .constraint(fk("ID_LANCAMENTO_ESTORNADO", "VORTA_FIS.LANCAMENTO_CONTABIL", "ID_LANCAMENTO_CONTABIL"))
+            .sql(),
+    };
+}
+
+const char* const kViews = R"SQL(
+CREATE VIEW "VORTA_RH.V_FUNCIONARIO_ATIVO" AS
+SELECT F.CODIGO_FUNCIONARIO, F.NOME, F.CPF
+  FROM "VORTA_RH.FUNCIONARIO" F
+ WHERE F.DATA_DEMISSAO IS NULL;
+
+CREATE VIEW "VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA" AS
+SELECT P.ID_PARAMETRO_PLACA_EPTA,
+       P.PLACA,
+       replace(P.PLACA, ' ', '') AS PLACA_SEM_ESPACO,
+       M.ID_MATERIAL_DE_PARA_EPTA,
+       M.CODIGO_MATERIAL_DE,
+       M.DESCRICAO_MATERIAL_DE,
+       M.CODIGO_MATERIAL_PARA,
+       P.CODIGO_CONTA_CONTABIL,
+       C.POSSUI_CENTRO_CUSTO,
+       P.CODIGO_OBJETO_CUSTO,
+       P.CODIGO_EQUIPAMENTO,
+       P.PLACA_PARA,
+       P.CODIGO_EQUIPAMENTO_PARA
+  FROM "VORTA_FRO.PARAMETRO_PLACA_EPTA" P
+  JOIN "VORTA_FRO.MATERIAL_DE_PARA_EPTA" M ON M.CODIGO_MATERIAL_PARA = P.CODIGO_MATERIAL
+  LEFT JOIN "VORTA_FIS.CONTA_CONTABIL" C ON C.CODIGO_CONTA_CONTABIL = P.CODIGO_CONTA_CONTABIL;
+)SQL";
+
+// Every query of the screens and of the processing reaches its rows through a key or one of these.
+// Plates are compared without blanks and drivers by their taxpayer number padded to 14 digits, so
+// those indexes are on the expressions, written exactly as the translated queries write them (SQLite
+// matches an expression index only to the same expression). LPAD is the database layer's Oracle
+// function, registered on every connection: writing VORTA_VEN.ENTIDADE needs a connection of ours.
+const char* const kIndexes = R"SQL(
+CREATE INDEX "IX_FILIAL_FILIAL" ON "VORTA_FIS.FILIAL" (CODIGO_EMPRESA_FILIAL, CODIGO_EMPRESA);
+CREATE INDEX "IX_CONTA_CONTABIL_EMPRESA" ON "VORTA_FIS.CONTA_CONTABIL" (CODIGO_EMPRESA, CONTA);
+CREATE INDEX "IX_CONTA_CONTABIL_CONTA" ON "VORTA_FIS.CONTA_CONTABIL" (CONTA);
+CREATE INDEX "IX_CONTA_CONTABIL_PAI" ON "VORTA_FIS.CONTA_CONTABIL" (CODIGO_CONTA_PAI);
+CREATE INDEX "IX_MATERIAL_SITUACAO" ON "VORTA_MAT.MATERIAL" (SITUACAO, NOME);
+CREATE INDEX "IX_EQUIPAMENTO_PLACA" ON "VORTA_FRO.EQUIPAMENTO" (replace(NUMERO_PLACA, ' ', ''));
+CREATE INDEX "IX_EQUIPAMENTO_OBJETO_CUSTO" ON "VORTA_FRO.EQUIPAMENTO" (CODIGO_OBJETO_CUSTO);
+CREATE INDEX "IX_ENTIDADE_CPF_CNPJ_14" ON "VORTA_VEN.ENTIDADE" (LPAD(CPF_CNPJ, 14, '0'));
+CREATE INDEX "IX_IMPORTACAO_EMPRESA_DATA" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA" (CODIGO_EMPRESA, DATA_IMPORTACAO);
+CREATE INDEX "IX_IMPORTACAO_ITEM_IMPORTACAO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (ID_IMPORTACAO_DADOS_EPTA, NUMERO_REQUISICAO);
+CREATE INDEX "IX_IMPORTACAO_ITEM_COM_ERRO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (ID_IMPORTACAO_DADOS_EPTA) WHERE MENSAGEM_ERRO IS NOT NULL;
+CREATE UNIQUE INDEX "UK_MATERIAL_DE_PARA_DE" ON "VORTA_FRO.MATERIAL_DE_PARA_EPTA" (CODIGO_MATERIAL_DE);
+CREATE INDEX "IX_MATERIAL_DE_PARA_PARA" ON "VORTA_FRO.MATERIAL_DE_PARA_EPTA" (CODIGO_MATERIAL_PARA);
+CREATE UNIQUE INDEX "UK_PARAMETRO_PLACA_PLACA" ON "VORTA_FRO.PARAMETRO_PLACA_EPTA" (replace(PLACA, ' ', ''));
+CREATE INDEX "IX_PARAMETRO_PLACA_MATERIAL" ON "VORTA_FRO.PARAMETRO_PLACA_EPTA" (CODIGO_MATERIAL);
+CREATE INDEX "IX_PARAMETRO_PLACA_CONTA" ON "VORTA_FRO.PARAMETRO_PLACA_EPTA" (CODIGO_CONTA_CONTABIL);
+CREATE INDEX "IX_PARAMETRO_PLACA_OBJETO_CUSTO" ON "VORTA_FRO.PARAMETRO_PLACA_EPTA" (CODIGO_OBJETO_CUSTO);
+CREATE INDEX "IX_PARAMETRO_PLACA_EQUIPAMENTO" ON "VORTA_FRO.PARAMETRO_PLACA_EPTA" (CODIGO_EQUIPAMENTO);
+CREATE INDEX "IX_REQUISICAO_ITEM_EPTA" ON "VORTA_MAT.REQUISICAO" (ID_IMPORTACAO_DADOS_EPTA_ITEM);
+CREATE INDEX "IX_MOVIMENTO_ESTOQUE_REQUISICAO" ON "VORTA_MAT.MOVIMENTO_ESTOQUE" (ANO_REQUISICAO, NUMERO_REQUISICAO);
+CREATE INDEX "IX_MOVIMENTO_ESTOQUE_MATERIAL" ON "VORTA_MAT.MOVIMENTO_ESTOQUE" (CODIGO_EMPRESA, CODIGO_MATERIAL, DATA_MOVIMENTO);
+CREATE INDEX "IX_LANCAMENTO_REQUISICAO" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (ANO_REQUISICAO, NUMERO_REQUISICAO);
+CREATE INDEX "IX_LANCAMENTO_CONTA_DATA" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (CODIGO_CONTA_CONTABIL, DATA_LANCAMENTO);
+CREATE INDEX "IX_LANCAMENTO_ESTORNADO" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (ID_LANCAMENTO_ESTORNADO);
+)SQL";
+
+struct SequenceDef {
+    const char* name;
+};
+
+const SequenceDef kSequences[] = {
+    {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA"},
+    {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM"},
+    {"VORTA_FRO.SQ_PARAMETRO_EPTA"},
+    {"VORTA_FRO.SQ_PARAMETRO_PLACA_EPTA"},
+    {"VORTA_MAT.SQ_MOVIMENTO_ESTOQUE"},
+    {"VORTA_FIS.SQ_LANCAMENTO_CONTABIL"},
+};
+
+} // namespace
+
+void createSessionTables(db::Connection& conn)
+{
+    conn.execNative(TableBuilder("VORTA.VORTA_SESSION",
+                                 {{"NAME", "VARCHAR2(100)"}, {"C_VALUE", "VARCHAR2(4000)"}, {"N_VALUE", "NUMBER"}},
+                                 true)
+                        .sql(true));
+    // CHAVE is the key of the line whose accounting failed.
+    conn.execNative(TableBuilder("VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
+                                 {{"CODIGO_EMPRESA", "NUMBER"},
+                                  {"DATA", "DATE"},
+                                  {"CHAVE", "NUMBER"},
+                                  {"ESPECIE", "VARCHAR2(30)"},
+                                  {"DOCUMENTO", "VARCHAR2(60)"},
+                                  {"DESCRICAO_ERRO", "VARCHAR2(4000)"}},
+                                 true)
+                        .sql(true));
+}
+
+void createSchema(db::Connection& conn)
+{
+    if (catalog::inspect(conn) != catalog::FileState::Empty)
+        throw db::SqlError::oracle(
+            955, QStringLiteral("name is already used by an existing object: '%1' already holds a VORTA schema")
+                     .arg(conn.path()));
+    conn.begin();
+    try {
+        catalog::create(conn);
+        for (const QStringList& group : {masterTables(), integrationTables(), processingTables()})
+            for (const QString& ddl : group)
+                conn.execNative(ddl);
+        conn.execScriptNative(QString::fromUtf8(kViews));
+        conn.execScriptNative(QString::fromUtf8(kIndexes));
+        for (const SequenceDef& s : kSequences)
+            conn.createSequence(QString::fromLatin1(s.name), 1, 1);
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    conn.invalidateCatalog();
+}
+
+} // namespace vorta::server

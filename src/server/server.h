@@ -1,0 +1,51 @@
+#pragma once
+// The embedded database server: the schema of the ERP objects the integration works with, the host's
+// packages and the integration package as routines on every connection, demo data, and the creation
+// of a new database file.
+//
+// Loading this library installs its connection initializer (see install()); from then on every
+// vorta::db::Connection that opens gets the server's routines, its per-session tables and the login
+// check, whether the host or the plug-in opened it.
+
+#include "server_global.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace vorta::db {
+class Connection;
+}
+
+namespace vorta::server {
+
+/// Version of the file layout that this build writes and reads.
+constexpr int kFormatVersion = 1;
+
+/// Installs the connection initializer (idempotent). Loading the library already does this; call it
+/// to make the dependency explicit.
+VORTA_SERVER_EXPORT void install();
+
+/// Creates every table, view, index and sequence of a new, empty database, and its catalog marker.
+/// Runs in one transaction; throws vorta::db::SqlError when the database is not empty.
+VORTA_SERVER_EXPORT void createSchema(db::Connection& conn);
+
+/// Fills a database made by createSchema with master data for a first run: companies and a branch,
+/// movement types, materials, product and plate mappings, vehicles, cost objects, ledger accounts,
+/// employees, drivers, stock balances and the integration parameters (EPTA folder = samplesFolder).
+VORTA_SERVER_EXPORT void loadDemoData(db::Connection& conn, const QString& samplesFolder = {});
+
+/// Creates a new database file with the schema (and the demo data when demo is true). The login and the
+/// password of the role VORTA_USER come from the deployment settings (database/user, database/password,
+/// database/role_password) and are kept only as salted hashes. Refuses a path that holds a non-empty
+/// file; a failure leaves no file behind.
+VORTA_SERVER_EXPORT void createDatabase(const QString& path, bool demo, const QString& samplesFolder = {});
+
+/// The host's way to set the rights of the current screen for a session (what
+/// VORTA.PKG_VORTA.GET_NO_INSERT / GET_NO_UPDATE / GET_NO_DELETE return): 1 forbids, anything else allows.
+VORTA_SERVER_EXPORT void setRights(db::Connection& conn, const QVariant& noInsert, const QVariant& noUpdate,
+                                   const QVariant& noDelete);
+
+/// The wording of VORTA.PKG_ERRO.MENSAGEM_ERRO: a database message as the user should read it.
+VORTA_SERVER_EXPORT QString wordErrorMessage(const QString& rawMessage);
+
+} // namespace vorta::server

@@ -1,0 +1,274 @@
+// VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA: processing and undo, their effects and their refusals.
+
+#include "servertestdb.h"
+
+#include "platform/db/oradate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace servertest;
+using vorta::db::Connection;
+
+namespace {
+
+const QDateTime kJan6 = QDateTime(QDate(2025, 1, 6), QTime(7, 12));
+const QDateTime kJan7 = QDateTime(QDate(2025, 1, 7), QTime(13, 20));
+const QDateTime kDec31 = QDateTime(QDate(2024, 12, 31), QTime(18, 0));
+
+double balance(Connection& c, int company, int material)
+{
+    return c.queryValueNative(QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
+                                             "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"),
+                              {company, material})
+        .toDouble();
+}
+
+QVariantList row(Connection& c, const QString& sql, const QVariantList& args)
+{
+    const auto rows = c.queryNative(sql, args);
+    return rows.empty() ? QVariantList() : rows.front();
+}
+
+// Three fuellings of company 1: a truck in 2025, the written-off truck whose fuellings go to the reserve
+// truck, and a support vehicle whose account needs no cost object, in 2024.
+std::vector<Fuelling> threeFuellings()
+{
+    return {{QStringLiteral("ABC1D23"), QStringLiteral("001"), 100, 589.00, kJan6},
+            {QStringLiteral("JKL0M12"), QStringLiteral("001"), 50, 294.50, kJan7},
+            {QStringLiteral("VWX2Y34"), QStringLiteral("003"), 20.5, 126.90, kDec31}};
+}
+
+class ProcessingTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+    Connection& c = db.conn();
+
+    std::vector<QVariantList> lineNumbers(qint64 importId)
+    {
+        return c.queryNative(QStringLiteral("SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
+                                            "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 "
+                                            "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"),
+                             {importId});
+    }
+    void setSituation(qint64 importId, const char* situation)
+    {
+        c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = ?1 "
+                                    "WHERE ID_IMPORTACAO_DADOS_EPTA = ?2"),
+                     {QString::fromLatin1(situation), importId});
+    }
+};
+
+TEST_F(ProcessingTest, EveryLineBecomesARequisitionThatMovesStockAndIsPostedToTheLedger)
+{
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
+
+    // Numbered per year of the fuelling, written back to the lines.
+    const auto numbers = lineNumbers(id);
+    ASSERT_EQ(numbers.size(), 3u);
+    EXPECT_EQ(numbers[0], (QVariantList{2025, 1}));
+    EXPECT_EQ(numbers[1], (QVariantList{2025, 2}));
+    EXPECT_EQ(numbers[2], (QVariantList{2024, 1}));
+
+    // The written-off truck's fuelling is charged to its replacement and the parameter's cost object.
+    const QString reqSql = QStringLiteral(
+        "SELECT R.CODIGO_EMPRESA, R.CODIGO_TIPO_MOVIMENTACAO, R.CODIGO_EQUIPAMENTO, R.PLACA, R.CODIGO_CONTA_CONTABIL, "
+        "       R.CODIGO_OBJETO_CUSTO, R.SITUACAO, I.CODIGO_MATERIAL, I.QUANTIDADE, I.VALOR_TOTAL "
+        "  FROM \"VORTA_MAT.REQUISICAO\" R JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
+        "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
+        " WHERE R.ANO_REQUISICAO = ?1 AND R.NUMERO_REQUISICAO = ?2");
+    EXPECT_EQ(row(c, reqSql, {2025, 1}), (QVariantList{1, 6, 1, "ABC 1D23", 1011, 10, "A", 101, 100, 589}));
+    EXPECT_EQ(row(c, reqSql, {2025, 2}), (QVariantList{1, 6, 5, "MNO 3P45", 1011, 12, "A", 101, 50, 294.5}));
+    EXPECT_EQ(row(c, reqSql, {2024, 1}), (QVariantList{1, 6, 8, "VWX 2Y34", 1012, QVariant(), "A", 103, 20.5, 126.9}));
+
+    EXPECT_DOUBLE_EQ(balance(c, 1, 101), 30000 - 150);
+    EXPECT_DOUBLE_EQ(balance(c, 1, 103), 5000 - 20.5);
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
+                                                "WHERE ENTRADA_SAIDA = 'S'")).toInt(), 3);
+    const auto ledger = c.queryNative(QStringLiteral(
+        "SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, DEBITO_CREDITO, VALOR, DOCUMENTO "
+        "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" ORDER BY ID_LANCAMENTO_CONTABIL"));
+    ASSERT_EQ(ledger.size(), 3u);
+    EXPECT_EQ(ledger[0], (QVariantList{1011, 10, "D", 589, "2025/1"}));
+    EXPECT_EQ(ledger[1], (QVariantList{1011, 12, "D", 294.5, "2025/2"}));
+    EXPECT_EQ(ledger[2], (QVariantList{1012, QVariant(), "D", 126.9, "2024/1"}));
+
+    // The situation is the library's to change.
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"), {id}).toString(), "I");
+}
+
+TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
+{
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
+    setSituation(id, "R");
+    runImportBlock(c, "DESFAZER_IMPORTACAO", id);
+
+    EXPECT_DOUBLE_EQ(balance(c, 1, 101), 30000);
+    EXPECT_DOUBLE_EQ(balance(c, 1, 103), 5000);
+    for (const QVariantList& n : lineNumbers(id))
+        EXPECT_EQ(n, (QVariantList{QVariant(), QVariant()}));
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" "
+                                                "WHERE SITUACAO = 'C' AND DATA_CANCELAMENTO IS NOT NULL")).toInt(), 3);
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
+                                                "WHERE ENTRADA_SAIDA = 'E'")).toInt(), 3);
+    // Every entry has its reversal, so every account and cost object nets to zero.
+    EXPECT_EQ(c.queryValueNative(QStringLiteral(
+                  "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, "
+                  "SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END) S FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
+                  "GROUP BY 1, 2 HAVING abs(S) > 0.001)")).toInt(), 0);
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
+                                                "WHERE ID_LANCAMENTO_ESTORNADO IS NOT NULL")).toInt(), 3);
+
+    // Cancelled requisitions keep their numbers: a later processing goes on counting.
+    const qint64 next = insertImport(c, 1, QStringLiteral("I"), {threeFuellings().front()});
+    runImportBlock(c, "PROCESSAR_IMPORTACAO", next);
+    EXPECT_EQ(lineNumbers(next).front(), (QVariantList{2025, 3}));
+}
+
+// A refusal: how the database is prepared, which procedure runs, and the error it must raise.
+struct Refusal {
+    const char* name;
+    std::function<void(Connection&, qint64 importId)> prepare;
+    const char* procedure;
+    int oraCode;
+    const char* fragment;
+};
+
+void exec(Connection& c, const char* sql)
+{
+    c.execNative(QString::fromUtf8(sql));
+}
+
+void processedAndMarkedR(Connection& c, qint64 id)
+{
+    runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
+    c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'R' "
+                                "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id});
+}
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class RefusalTest : public ::testing::TestWithParam<Refusal> {
+protected:
+    TestDatabase db;
+};
+
+// The import always has a good first line and a second line that the case spoils, so a refusal on the
+// second line proves that the work done for the first is undone too.
+TEST_P(RefusalTest, RaisesAnOracleErrorAndLeavesNothingHalfDone)
+{
+    const Refusal& r = GetParam();
+    Connection& c = db.conn();
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"),
+                                   {{QStringLiteral("ABC1D23"), QStringLiteral("001"), 100, 589.00, kJan6},
+                                    {QStringLiteral("DEF4G56"), QStringLiteral("002"), 80, 463.20, kJan7}});
+    r.prepare(c, id);
+    const QString before = processingState(c);
+
+    const QString error = errorOf([&] { runImportBlock(c, r.procedure, id); });
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-%1: ").arg(r.oraCode))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(r.fragment))) << error.toStdString();
+    EXPECT_EQ(processingState(c), before);
+    EXPECT_FALSE(c.inTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, RefusalTest,
+    ::testing::Values(
+        Refusal{"PendingImport", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'P'"); },
+                "PROCESSAR_IMPORTACAO", 20002, "situação P (Pendente)"},
+        Refusal{"UndoOfAnImportNotProcessed", [](Connection&, qint64) {}, "DESFAZER_IMPORTACAO", 20002,
+                "situação I (Importado)"},
+        Refusal{"UnknownImport", [](Connection& c, qint64) { exec(c, "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\""); exec(c, "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\""); },
+                "PROCESSAR_IMPORTACAO", 20001, "não encontrada"},
+        Refusal{"NoMovementType", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"); },
+                "PROCESSAR_IMPORTACAO", 20003, "Tipo de movimentação das requisições não informado"},
+        Refusal{"NoParameterRow", [](Connection& c, qint64) { exec(c, "DELETE FROM \"VORTA_FRO.PARAMETRO_EPTA\""); },
+                "PROCESSAR_IMPORTACAO", 20003, "Tipo de movimentação"},
+        Refusal{"MovementTypeThatAddsStock", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = 1"); },
+                "PROCESSAR_IMPORTACAO", 20004, "não é de saída"},
+        Refusal{"PlateWithoutParameter", [](Connection& c, qint64) { exec(c, "DELETE FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA = 'DEF 4G56'"); },
+                "PROCESSAR_IMPORTACAO", 20006, "placa <DEF4G56> não está parametrizada"},
+        Refusal{"ProductWithoutMaterial", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '002'"); },
+                "PROCESSAR_IMPORTACAO", 20007, "material <002> não possui um material correspondente"},
+        Refusal{"ProductMappedToAnotherMaterial", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 106 WHERE CODIGO_MATERIAL_DE = '002'"); },
+                "PROCESSAR_IMPORTACAO", 20007, "corresponde ao material 106"},
+        Refusal{"InactiveMaterial", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_MAT.MATERIAL\" SET SITUACAO = 'I' WHERE CODIGO_MATERIAL = 102"); },
+                "PROCESSAR_IMPORTACAO", 20008, "não está ativo"},
+        Refusal{"NotEnoughStock", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 79.5 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 102"); },
+                "PROCESSAR_IMPORTACAO", 20010, "saldo 79,500, requisitado 80,000"},
+        Refusal{"LineWithValidationMessages", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = '- ATENÇÃO!' WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
+                "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
+        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
+                "PROCESSAR_IMPORTACAO", 20005, "já foi processada (requisição 2025/1)"},
+        Refusal{"AccountClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
+                "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
+        Refusal{"CostObjectClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_GER.OBJETO_CUSTO\" SET ATIVO = 0 WHERE CODIGO_OBJETO_CUSTO = 10"); },
+                "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
+        Refusal{"AccountClosedBeforeUndo", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
+                "DESFAZER_IMPORTACAO", 20900, "CTB_ONLINE"},
+        Refusal{"UndoOfACancelledRequisition", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2"); },
+                "DESFAZER_IMPORTACAO", 20011, "requisição 2025/2 já está cancelada"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// The error window's road for accounting errors, with the library's own statements.
+TEST(AccountingRoad, RefusedPostingsAreRecordedForTheSessionThenListedAndCleared)
+{
+    TestDatabase db;
+    Connection& c = db.conn();
+    c.execNative(QStringLiteral("UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"));
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"),
+                                   {{QStringLiteral("ABC1D23"), QStringLiteral("001"), 100, 589.00, kJan6},
+                                    {QStringLiteral("VWX2Y34"), QStringLiteral("003"), 20, 123.80, kJan6},
+                                    {QStringLiteral("DEF4G56"), QStringLiteral("002"), 80, 463.20, kJan7}});
+    const QString error = errorOf([&] { runImportBlock(c, "PROCESSAR_IMPORTACAO", id); });
+    ASSERT_TRUE(error.contains(QLatin1String("CTB_ONLINE"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("2 inconsistência(s)"))) << error.toStdString();
+
+    const QString grava = QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
+                          + QStringLiteral("END;");
+    const QString zera = QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+                         + QStringLiteral("  DELETE VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;");
+    const QString list = QStringLiteral("SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
+                                        "FROM VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO ORDER BY DATA, CHAVE");
+    const auto listed = [&](Connection& conn) {
+        auto st = conn.prepare(list);
+        st->execute();
+        std::vector<QVariantList> rows;
+        while (st->next()) {
+            QVariantList r;
+            for (int i = 0; i < st->columnCount(); ++i)
+                r << st->value(i);
+            rows.push_back(r);
+        }
+        return rows;
+    };
+
+    c.execute(grava);
+    const auto rows = listed(c);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto lineIds = c.queryNative(QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM FROM "
+                                                      "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" ORDER BY 1"));
+    EXPECT_EQ(rows[0][0].toInt(), 1);
+    EXPECT_DOUBLE_EQ(rows[0][1].toDouble(), vorta::db::toDays(QDateTime(kJan6.date(), QTime(0, 0))));
+    EXPECT_EQ(rows[0][2], lineIds[0][0]);
+    EXPECT_EQ(rows[1][2], lineIds[2][0]);   // the line charged to the open account was fine
+    EXPECT_EQ(rows[0][3].toString(), "REQUISICAO");
+    EXPECT_TRUE(rows[0][5].toString().contains(QStringLiteral("3101 - COMBUSTÍVEIS E LUBRIFICANTES - FROTA PESADA está inativa")))
+        << rows[0][5].toString().toStdString();
+
+    // The rows are the session's own.
+    EXPECT_TRUE(listed(*db.open()).empty());
+
+    c.execute(zera);
+    EXPECT_TRUE(listed(c).empty());
+    c.execute(grava);
+    EXPECT_TRUE(listed(c).empty()) << "zera_inconsistencia forgets what grava_inconsistencia writes";
+}
+
+} // namespace
