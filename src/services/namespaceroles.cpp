@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace vorta::services {
@@ -45,12 +46,14 @@ NamespaceRoles NamespaceRoles::fromSettings()
 {
     NamespaceRoles roles;
     const QString configPath = qEnvironmentVariable("VORTA_CONFIG");
-    QSettings config(configPath, QSettings::IniFormat);
+    std::unique_ptr<QSettings> config;
+    if (!configPath.isEmpty())
+        config = std::make_unique<QSettings>(configPath, QSettings::IniFormat);
     for (const char* r = Roles; *r; ++r) {
         const QChar role = QLatin1Char(*r);
         QString uri = qEnvironmentVariable(qPrintable(QStringLiteral("VORTA_SOAP_NS_") + role)).trimmed();
-        if (uri.isEmpty() && !configPath.isEmpty())
-            uri = config.value(QStringLiteral("soap/namespace_") + role).toString().trimmed();
+        if (uri.isEmpty() && config)
+            uri = config->value(QStringLiteral("soap/namespace_") + role).toString().trimmed();
         roles.setUri(role, uri.isEmpty() ? defaultUri(role) : uri);
     }
     return roles;

@@ -37,9 +37,6 @@ public:
     // Removes every registration of this module from both registries.
     void unregisterAll();
 
-    // For inspection: the descriptions by internal name.
-    const soap::TypeInfo* type(const QString& internalName) const { return m_byName.value(internalName); }
-
 private:
     struct TypeEntry {
         std::unique_ptr<soap::TypeInfo> type;
