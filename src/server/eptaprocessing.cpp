@@ -65,12 +65,12 @@ QVariant nullable(const std::optional<qint64>& v)
 // Columns of an import line, in the order of kLineColumns.
 enum LineColumn {
     L_ID, L_PLACA, L_PRODUTO, L_DATA, L_QUANTIDADE, L_VALOR_UNITARIO, L_VALOR_TOTAL, L_CUPOM, L_FRENTISTA,
-    L_IDENTIFICADOR, L_MENSAGEM, L_ANO, L_NUMERO
+    L_IDENTIFICADOR, L_MENSAGEM, L_ANO, L_NUMERO, L_EMPRESA
 };
 const char* const kLineColumns =
     "ID_IMPORTACAO_DADOS_EPTA_ITEM, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, "
     "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, CODIGO_FRENTISTA, "
-    "IDENTIFICADOR_CUSTOMIZADO, MENSAGEM_ERRO, ANO_REQUISICAO, NUMERO_REQUISICAO";
+    "IDENTIFICADOR_CUSTOMIZADO, MENSAGEM_ERRO, ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA";
 
 QString lineName(const QVariantList& line)
 {
@@ -179,6 +179,10 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
         throw refuse(LineNotProcessable, QStringLiteral("%1 já foi processada (requisição %2/%3).")
                                              .arg(lineName(line), values::text(line[L_ANO]),
                                                   values::text(line[L_NUMERO])));
+    if (values::integer(line[L_EMPRESA]).value_or(0) != h.company)
+        throw refuse(LineNotProcessable, QStringLiteral("%1 pertence à empresa %2, não à empresa %3 da importação.")
+                                             .arg(lineName(line), values::text(line[L_EMPRESA]))
+                                             .arg(h.company));
     const auto quantity = values::number(line[L_QUANTIDADE]);
     if (!quantity || *quantity <= 0)
         throw refuse(LineNotProcessable, QStringLiteral("%1 não possui quantidade abastecida válida.").arg(lineName(line)));

@@ -169,12 +169,16 @@ TEST_P(RefusalTest, RaisesAnOracleErrorAndLeavesNothingHalfDone)
     r.prepare(c, id);
     const QString before = processingState(c);
 
-    const QString error = errorOf([&] { runImportBlock(c, r.procedure, id); });
-
-    EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-%1: ").arg(r.oraCode))) << error.toStdString();
-    EXPECT_TRUE(error.contains(QString::fromUtf8(r.fragment))) << error.toStdString();
-    EXPECT_EQ(processingState(c), before);
-    EXPECT_FALSE(c.inTransaction());
+    // Through the library's block, and called directly outside any transaction (the procedure must be
+    // atomic on its own, not only inside the block).
+    const QString procedure = QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.") + QLatin1String(r.procedure);
+    for (const QString& error : {errorOf([&] { runImportBlock(c, r.procedure, id); }),
+                                 errorOf([&] { c.callProcedure(procedure, {id}); })}) {
+        EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-%1: ").arg(r.oraCode))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(r.fragment))) << error.toStdString();
+        EXPECT_EQ(processingState(c), before);
+        EXPECT_FALSE(c.inTransaction());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,6 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "PROCESSAR_IMPORTACAO", 20010, "saldo 79,500, requisitado 80,000"},
         Refusal{"LineWithValidationMessages", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = '- ATENÇÃO!' WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
+        Refusal{"LineOfAnotherCompany", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_EMPRESA = 2 WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
+                "PROCESSAR_IMPORTACAO", 20005, "pertence à empresa 2, não à empresa 1"},
         Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "já foi processada (requisição 2025/1)"},
         Refusal{"AccountClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
