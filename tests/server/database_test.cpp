@@ -56,8 +56,6 @@ TEST_P(IndexTest, QueryIsServedByItsIndex)
 {
     Connection& c = db.conn();
     const QString native = c.translate(QString::fromUtf8(GetParam().sql));
-    if (native.contains(QLatin1String("' ', NULL)")))
-        GTEST_SKIP() << "the database layer turns REPLACE(x, ' ', '') into REPLACE(x, ' ', NULL): " << native.toStdString();
     QStringList plan;
     for (const QVariantList& row : c.queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + native))
         plan << row.value(3).toString();

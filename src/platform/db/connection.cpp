@@ -65,10 +65,12 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     try {
         // The first read of the file tells whether it is a database at all.
+        // Nothing is written to the file before it is known to be ours: the first read tells whether it
+        // is a database at all, the server's initializers whether it is one of ours; WAL comes last.
         char* err = nullptr;
         const int prc = sqlite3_exec(db,
-            "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
-            "PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY; PRAGMA cache_size=-65536;", nullptr, nullptr, &err);
+            "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;"
+            "PRAGMA cache_size=-65536; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
         if (prc != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);
@@ -92,6 +94,7 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
         }
         for (const auto& init : inits)
             init(*conn, options);
+        conn->execScriptNative(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
     } catch (...) {
         conn->close();
         throw;

@@ -8,7 +8,7 @@
 // *Native calls, inside the same transaction.
 //
 // Names of schema objects: table or view S.O lives in SQLite under the name "S.O" (upper case, the
-// dot included, so always double-quoted in native SQL). Sequences live in the table ORA$SEQUENCES.
+// dot included, so always double-quoted in native SQL). Sequences live in the native table ora_sequences.
 // Server routines (package functions and procedures) are C++ callables registered under their
 // Oracle name, e.g. "VORTA.PKG_VORTA.GET_EMPRESA", on every new connection by the initializers.
 

@@ -124,6 +124,12 @@ public:
     QString translate(const std::vector<Token>& t, size_t from, size_t to)
     {
         std::vector<Piece> out;
+        // REPLACE keeps its '' arguments (they mean "remove"), and its two-argument form gets the
+        // empty replacement, so the text matches the server's expression indexes on replace(col, ' ', '').
+        struct ReplaceCall { int depth; int commas; };
+        std::vector<ReplaceCall> replaces;
+        int depth = 0;
+        bool replaceOpens = false;
         for (size_t i = from; i < to; ++i) {
             const Token& tok = t[i];
             switch (tok.type) {
@@ -138,9 +144,11 @@ public:
                 else
                     out.push_back({Piece::Blank, tok.text});
                 break;
-            case Tok::String:
-                out.push_back({Piece::Atom, tok.text == QLatin1String("''") ? QStringLiteral("NULL") : tok.text});
+            case Tok::String: {
+                const bool replaceArg = !replaces.empty() && replaces.back().depth == depth;
+                out.push_back({Piece::Atom, tok.text == QLatin1String("''") && !replaceArg ? QStringLiteral("NULL") : tok.text});
                 break;
+            }
             case Tok::Number:
                 out.push_back({Piece::Atom, tok.text});
                 break;
@@ -150,10 +158,25 @@ public:
             case Tok::Op:
                 if (tok.text == QLatin1String("||"))
                     out.push_back({Piece::Concat, tok.text});
-                else if (tok.text == QLatin1String("("))
+                else if (tok.text == QLatin1String("(")) {
+                    ++depth;
+                    if (replaceOpens)
+                        replaces.push_back({depth, 0});
+                    replaceOpens = false;
                     out.push_back({Piece::Open, tok.text});
-                else if (tok.text == QLatin1String(")"))
+                } else if (tok.text == QLatin1String(")")) {
+                    if (!replaces.empty() && replaces.back().depth == depth) {
+                        if (replaces.back().commas == 1)
+                            out.push_back({Piece::Other, QStringLiteral(", ''")});
+                        replaces.pop_back();
+                    }
+                    --depth;
                     out.push_back({Piece::Close, tok.text});
+                } else if (tok.text == QLatin1String(",")) {
+                    if (!replaces.empty() && replaces.back().depth == depth)
+                        ++replaces.back().commas;
+                    out.push_back({Piece::Other, tok.text});
+                }
                 else if (tok.text == QLatin1String(";"))
                     throw SqlError::oracle(911, QStringLiteral("invalid character"));
                 else if (tok.text == QLatin1String(":=") || tok.text == QLatin1String("=>"))
@@ -162,9 +185,12 @@ public:
                     out.push_back({Piece::Other, tok.text});
                 break;
             case Tok::Ident:
-            case Tok::Quoted:
-                i = chain(t, i, to, out);
+            case Tok::Quoted: {
+                const size_t last = chain(t, i, to, out);
+                replaceOpens = last == i && tok.is("REPLACE");
+                i = last;
                 break;
+            }
             case Tok::End:
                 break;
             }

@@ -262,6 +262,19 @@ QVariant fnSubstr(const QVariantList& a)
     return r.isEmpty() ? QVariant() : QVariant(r);
 }
 
+/// Oracle's REPLACE: a null replacement removes the searched text; a null search leaves the text.
+QVariant fnReplace(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    const QString text = textOf(a[0]);
+    const QString search = isNull(a[1]) ? QString() : textOf(a[1]);
+    if (search.isEmpty())
+        return text;
+    const QString with = a.size() > 2 && !isNull(a[2]) ? textOf(a[2]) : QString();
+    return QString(text).replace(search, with);
+}
+
 QVariant fnInstr(const QVariantList& a)
 {
     if (isNull(a[0]) || isNull(a[1]))
@@ -367,6 +380,8 @@ const Builtin kBuiltins[] = {
     {"SUBSTR", 2, fnSubstr, true},
     {"SUBSTR", 3, fnSubstr, true},
     {"INSTR", 2, fnInstr, true},
+    {"REPLACE", 2, fnReplace, true},
+    {"REPLACE", 3, fnReplace, true},
     {"TO_NUMBER", 1, fnToNumber, true},
     {"TO_DATE", 1, fnToDate, true},
     {"TO_DATE", 2, fnToDate, true},

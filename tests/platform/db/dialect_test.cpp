@@ -79,6 +79,9 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"nvl around a package function", "SELECT NVL(T.PKG.GET_CODE,0) X from DUAL", QVariant(42.0)},
         {"schema qualified table with alias", "SELECT P.NOME FROM T.PAI P WHERE P.ID = 2", QVariant(QStringLiteral("dois"))},
         {"schema qualified star", "SELECT T.* FROM T.PAI T WHERE T.ID = 2", QVariant(2.0)},
+        {"replace removes with empty text", "select REPLACE('ABC 1D23', ' ', '') X from dual", QVariant(QStringLiteral("ABC1D23"))},
+        {"replace with two arguments removes", "select REPLACE('A B C', ' ') X from dual", QVariant(QStringLiteral("ABC"))},
+        {"replace inside concat and nvl", "select NVL(REPLACE(' ', ' ', ''), 'vazio') || 'x' X from dual", QVariant(QStringLiteral("vaziox"))},
         {"decode", "select DECODE(2, 1, 'um', 2, 'dois', 'outro') X from dual", QVariant(QStringLiteral("dois"))},
         {"minus", "select count(*) X from (select ID from T.PAI minus select 1 from dual)", QVariant(1.0)},
         {"case when", "select case when 1 = 1 then 'sim' else 'nao' end X from dual", QVariant(QStringLiteral("sim"))},
@@ -214,6 +217,11 @@ TEST_F(DialectTest, SessionsAndFiles)
     f.write(QByteArray(4096, 'x'));
     f.close();
     EXPECT_TRUE(oraError([&] { Connection::open({junk}); }).startsWith(QLatin1String("ORA-01157")));
+    // A refused file is left as it was (no journal switched on, nothing written).
+    QFile again(junk);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray(4096, 'x'));
+    EXPECT_FALSE(QFile::exists(junk + QStringLiteral("-wal")));
     EXPECT_TRUE(oraError([&] { Connection::open({dir.filePath(QStringLiteral("missing.vdb"))}); }).startsWith(QLatin1String("ORA-01034")));
 
     // A second writer that cannot get the lock in time gets a clear error, and nothing is half written.
