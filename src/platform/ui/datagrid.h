@@ -1,0 +1,119 @@
+#pragma once
+// A data-aware grid over a dataset (through its data source): a table view on a DataGridModel with
+// an optional band row over the column titles, the look of a named style sheet ("Default",
+// "Default2"), read-only columns, column buttons, edit masks, validation of typed values, a custom
+// cell drawing hook, title clicks, and Enter as a move to the next column.
+//
+// The view's current row and the dataset's current record follow each other. Typing puts the
+// dataset into editing; a committed value goes through the column's validation to the field, and a
+// refused one is shown to the user (its text through the event guard, so the application's
+// exception handler shows it) with the editor opened again on the typed text. The grid posts only
+// when autoPost is set; moving to another row posts, as the dataset does.
+//
+//     grid->setDataSource(&dsParametroPlaca);
+//     grid->setBands({"De Veículo", "Para Veículo"});
+//     grid->setColumns({{.fieldName = "PLACA", .caption = "Placa", .band = 0, .editMask = ">NNN 9N99; "},
+//                       {.fieldName = "NOME", .caption = "Descrição", .band = 0, .readOnly = true}});
+//     grid->setGridStyle(QStringLiteral("Default2"));
+//     EventGuard::connect(grid, &DataGrid::buttonClicked, this, [this](int column) { ... });
+
+#include "customdrawcell.h"
+#include "gridcolumn.h"
+#include "gridstyle.h"
+#include "uiexport.h"
+
+#include <QPersistentModelIndex>
+#include <QTableView>
+
+#include <functional>
+
+namespace vorta::db { class DataSource; }
+
+namespace vorta::ui {
+
+class BandedHeaderView;
+class DataGridDelegate;
+class DataGridModel;
+
+class VORTA_UI_EXPORT DataGrid : public QTableView {
+    Q_OBJECT
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+public:
+    using CustomDrawHandler = std::function<void(CustomDrawCell&)>;
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    DataGridModel* gridModel() const { return m_model; }
+    BandedHeaderView* bandedHeader() const { return m_header; }
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const;
+    /// Band captions; a column names its band by index.
+    void setBands(const QStringList& captions);
+    const QStringList& bands() const { return m_bands; }
+    /// The columns; with none, one per field of the open dataset.
+    void setColumns(const QList<GridColumn>& columns);
+    const QList<GridColumn>& columns() const;
+    int columnOf(const QString& fieldName) const;
+
+    void setGridStyle(const GridStyle& style);
+    /// The style sheet of that name; false (and nothing changed) when there is none.
+    bool setGridStyle(const QString& name);
+    const GridStyle& gridStyle() const { return m_style; }
+
+    /// A read-only grid refuses every edit.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const;
+    void setAutoPost(bool on);
+
+    /// Called for every cell drawn; see CustomDrawCell.
+    void setOnCustomDrawCell(CustomDrawHandler handler) { m_onCustomDrawCell = std::move(handler); viewport()->update(); }
+    /// Runs the custom drawing hook for one cell. What it throws is reported once, after the paint.
+    void customDrawCell(CustomDrawCell& cell) const;
+
+    /// The column of the current cell, -1 when there is none.
+    int focusedColumn() const;
+    void setFocusedColumn(int column);
+    /// Commits an open editor, then makes the next shown column of the row current; from the last
+    /// back to the first. A refused value keeps the cell.
+    void moveToNextColumn();
+    /// The glyph button of a column for the current row: closes an open editor without committing it,
+    /// then emits buttonClicked.
+    void clickButton(int column);
+    /// The glyph button of a cell: makes its row current first.
+    void clickButtonAt(const QModelIndex& index);
+
+Q_SIGNALS:
+    void titleClicked(int column);
+    void buttonClicked(int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    struct Rejection {
+        QPersistentModelIndex index;
+        QString typedText;
+        QString errorText;
+        bool pending = false;
+    };
+
+    void applyColumns();
+    void syncFromDataSet();
+    void showRejection();
+    int firstShownColumn() const;
+
+    DataGridModel* m_model;
+    BandedHeaderView* m_header;
+    DataGridDelegate* m_delegate;
+    QStringList m_bands;
+    GridStyle m_style;
+    CustomDrawHandler m_onCustomDrawCell;
+    Rejection m_rejection;
+    bool m_syncing = false;
+    mutable bool m_drawFailureQueued = false;
+};
+
+} // namespace vorta::ui

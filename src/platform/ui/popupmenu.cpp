@@ -1,0 +1,54 @@
+#include "popupmenu.h"
+
+#include "eventguard.h"
+
+namespace vorta::ui {
+
+PopupMenu::PopupMenu(const QString& name, QWidget* owner) : QMenu(owner), m_owner(owner)
+{
+    setObjectName(name);
+    owner->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(owner, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { popup(m_owner->mapToGlobal(at)); });
+}
+
+QAction* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut, std::function<void()> handler)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    QList<QKeySequence> shortcuts;
+    if (!shortcut.isEmpty()) {
+        shortcuts << shortcut;
+        const QKeyCombination key = shortcut[0];
+        if (shortcut.count() == 1 && key.key() == Qt::Key_Return)
+            shortcuts << QKeySequence(QKeyCombination(key.keyboardModifiers() | Qt::KeypadModifier, Qt::Key_Enter));
+    }
+    action->setShortcuts(shortcuts);
+    action->setShortcutContext(m_owner->isWindow() ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
+    addAction(action);
+    m_owner->addAction(action);
+    m_handlers.insert(name, std::move(handler));
+    EventGuard::connect(action, &QAction::triggered, this, [this, name] {
+        if (const std::function<void()> handler = m_handlers.value(name))
+            handler();
+    });
+    return action;
+}
+
+QAction* PopupMenu::addSeparatorItem(const QString& name)
+{
+    QAction* separator = addSeparator();
+    separator->setObjectName(name);
+    return separator;
+}
+
+QAction* PopupMenu::item(const QString& name) const
+{
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void PopupMenu::setHandler(const QString& name, std::function<void()> handler)
+{
+    m_handlers.insert(name, std::move(handler));
+}
+
+} // namespace vorta::ui

@@ -1,0 +1,101 @@
+#include "qtdialogservice.h"
+
+#include "platform/lang/silangdispatcher.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace vorta::ui {
+
+namespace {
+
+QString qtPatterns(const QString& hostPatterns)
+{
+    QStringList out;
+    for (QString p : hostPatterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        p = p.trimmed();
+        if (p == QLatin1String("*.*"))
+            p = QStringLiteral("*");
+        else if (p.startsWith(QLatin1Char('.')))
+            p.prepend(QLatin1Char('*'));
+        out << p;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+int QtDialogService::showMessage(Kind kind, Buttons buttons, const QString& title, const QString& text)
+{
+    static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question};
+    const lang::DialogCaptions captions = lang::DialogCaptions::forLanguage(lang::SiLangDispatcher::currentLanguage());
+    QMessageBox box(icons[int(kind)], title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* ok = nullptr;
+    if (buttons == Buttons::Ok) {
+        ok = box.addButton(captions.ok, QMessageBox::AcceptRole);
+        box.setEscapeButton(ok);
+    } else {
+        yes = box.addButton(captions.yes, QMessageBox::YesRole);
+        no = box.addButton(captions.no, QMessageBox::NoRole);
+        if (buttons == Buttons::YesNoCancel)
+            cancel = box.addButton(captions.cancel, QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel ? cancel : no);
+    }
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == yes && yes) return mrYes;
+    if (clicked == no && no) return mrNo;
+    if (clicked == ok && ok) return mrOk;
+    return cancel ? mrCancel : (ok ? mrOk : mrNo);
+}
+
+QString QtDialogService::openFile(const QString& title, const QString& filter, const QString& folder)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, qtFileFilter(filter));
+}
+
+void QtDialogService::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QString QtDialogService::clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+bool QtDialogService::shellOpen(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString QtDialogService::tempPath()
+{
+    QString path = QDir::toNativeSeparators(QDir::tempPath());
+    if (!path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    return path;
+}
+
+QString QtDialogService::qtFileFilter(const QString& hostFilter)
+{
+    const QStringList parts = hostFilter.split(QLatin1Char('|'));
+    if (parts.size() < 2)
+        return qtPatterns(hostFilter);
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), qtPatterns(parts.at(i + 1)));
+    return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace vorta::ui

@@ -1,0 +1,305 @@
+// The grid widget over a real dataset, offscreen: Enter through the columns, typing through the
+// dataset, masks, refused values, the custom drawing hook, titles and bands, column buttons, the
+// style sheets and the current row in both directions.
+
+#include "uifixture.h"
+
+#include "platform/db/field.h"
+#include "platform/ui/bandedheaderview.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/datagriddelegate.h"
+#include "platform/ui/datagridmodel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace vorta::ui;
+using vorta::db::DataSetState;
+
+namespace {
+
+bool isRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }
+
+class GridTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        grid = new DataGrid(window.get());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->addWidget(grid);
+        grid->setDataSource(&ds);
+        showWindow();
+        grid->setFocus();
+    }
+    void useColumns(const QList<GridColumn>& columns)
+    {
+        grid->setColumns(columns);
+        QApplication::processEvents();
+    }
+    void type(const QString& keys)
+    {
+        for (QChar ch : keys)
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    }
+    void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    QLineEdit* editor() const { return qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex())); }
+    int redPixels(const QImage& image, int row, int column) const
+    {
+        const QRect cell = grid->visualRect(grid->gridModel()->index(row, column));
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += isRed(image.pixel(x, y));
+        return n;
+    }
+    DataGrid* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(GridTest, EnterMovesToTheNextShownColumnAndWrapsWithinTheRow)
+{
+    useColumns({{.fieldName = "ID"}, {.fieldName = "NOME"}, {.fieldName = "VALOR", .visible = false}, {.fieldName = "DATA"}});
+    q->setRecNo(2);
+    struct Case { int from; int to; };
+    const Case cases[] = {{0, 1}, {1, 3}, {3, 0}};
+    for (const Case& c : cases) {
+        grid->setFocusedColumn(c.from);
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(grid->focusedColumn(), c.to) << "from " << c.from;
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+    }
+    QTest::keyClick(grid, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(grid->focusedColumn(), 1) << "the keypad's Enter too";
+    EXPECT_EQ(q->recNo(), 2);
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+}
+
+TEST_F(GridTest, TypingEditsThroughTheDataSetWhichPostsOnlyWhenTheRowChanges)
+{
+    useColumns({{.fieldName = "ID", .readOnly = true}, {.fieldName = "NOME"}, {.fieldName = "VALOR"}});
+    q->setRecNo(2);
+    grid->setFocusedColumn(1);
+    type(QStringLiteral("x"));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(q->state(), DataSetState::Edit) << "editing begins with the first key";
+    type(QStringLiteral("yz"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("xyz"));
+    EXPECT_EQ(grid->focusedColumn(), 2);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    EXPECT_FALSE(q->updatesPending());
+
+    type(QStringLiteral("3,5"));
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(field("VALOR").asFloat(), 3.5);
+    EXPECT_EQ(grid->focusedColumn(), 0);
+
+    press(Qt::Key_Down);
+    EXPECT_EQ(q->recNo(), 3);
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    EXPECT_TRUE(q->updatesPending());
+    EXPECT_EQ(grid->gridModel()->text(1, 1), QStringLiteral("xyz"));
+
+    grid->setFocusedColumn(0);
+    type(QStringLiteral("9"));
+    EXPECT_EQ(editor(), nullptr) << "a read-only column opens no editor";
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseText)
+{
+    useColumns({{.fieldName = "NOME", .editMask = QStringLiteral(">NNN 9N99; ")}});
+    struct Case { const char* typed; const char* stored; };
+    const Case cases[] = {{"abc1d23", "ABC 1D23"}, {"XyZ9k01", "XYZ 9K01"}};
+    for (const Case& c : cases) {
+        grid->setFocusedColumn(0);
+        type(QString::fromLatin1(c.typed));
+        press(Qt::Key_Return);
+        EXPECT_EQ(field("NOME").asString(), QString::fromLatin1(c.stored)) << c.typed;
+    }
+}
+
+TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
+{
+    useColumns({{.fieldName = "NOME", .onValidate = [](CellValidation& v) {
+                     if (v.text == QLatin1String("ruim"))
+                         v.reject(QStringLiteral("Nome inválido"));
+                     else if (v.text == QLatin1String("mudo"))
+                         v.reject();
+                 }},
+                {.fieldName = "VALOR"}});
+    struct Case { const char* typed; QStringList errors; };
+    const Case cases[] = {{"ruim", {"Nome inválido"}}, {"mudo", {}}};
+    for (const Case& c : cases) {
+        errors.clear();
+        grid->setFocusedColumn(0);
+        type(QString::fromLatin1(c.typed));
+        press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(errors, c.errors) << c.typed;
+        ASSERT_NE(editor(), nullptr) << c.typed;
+        EXPECT_EQ(editor()->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(grid->focusedColumn(), 0) << "the cell keeps the focus";
+        EXPECT_EQ(field("NOME").asString(), QStringLiteral("um"));
+        EXPECT_EQ(q->state(), DataSetState::Edit);
+        press(Qt::Key_Escape);
+    }
+    // Leaving for another row with a refused value: the record stays, the editor opens again.
+    errors.clear();
+    grid->setFocusedColumn(0);
+    type(QStringLiteral("ruim"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(2, 1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Nome inválido")});
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    EXPECT_FALSE(q->updatesPending()) << "the record was not posted on the way";
+    EXPECT_EQ(grid->currentIndex(), grid->gridModel()->index(0, 0));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), QStringLiteral("ruim"));
+    editor()->selectAll();
+
+    // Corrected, the value goes through.
+    type(QStringLiteral("bom"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("bom"));
+    EXPECT_EQ(grid->focusedColumn(), 1);
+}
+
+TEST_F(GridTest, TheCustomDrawingHookColoursWholeLinesFromTheRowsValues)
+{
+    useColumns({{.fieldName = "NOME", .width = 120}, {.fieldName = "VALOR", .width = 120}});
+    QList<QVariant> ids;
+    grid->setOnCustomDrawCell([&](CustomDrawCell& cell) {
+        ids << cell.value(QStringLiteral("ID"));
+        if (cell.selected)
+            return;
+        if (cell.displayText(QStringLiteral("VALOR")).isEmpty())   // the third row
+            cell.textColor = QColor(255, 0, 0);
+        if (cell.row == 1)
+            cell.background = QColor(0, 200, 0);
+    });
+    const QImage image = grid->viewport()->grab().toImage();
+    EXPECT_TRUE(ids.contains(QVariant(3.0)));
+    for (int column : {0, 1}) {
+        EXPECT_EQ(redPixels(image, 0, column), 0) << column;
+        EXPECT_EQ(redPixels(image, 1, column), 0) << column;
+    }
+    EXPECT_GT(redPixels(image, 2, 0), 0) << "red text on the line whose VALOR is empty";
+    const QRect second = grid->visualRect(grid->gridModel()->index(1, 1));
+    EXPECT_EQ(QColor(image.pixel(second.right() - 2, second.center().y())), QColor(0, 200, 0));
+    const QRect first = grid->visualRect(grid->gridModel()->index(0, 1));
+    EXPECT_EQ(QColor(image.pixel(first.right() - 2, first.center().y())), QColor(10, 36, 106)) << "the selected row";
+
+    // A failing hook is reported once, after the paint, and the cells are drawn anyway.
+    grid->setOnCustomDrawCell([](CustomDrawCell&) { throw std::runtime_error("pintura"); });
+    grid->viewport()->grab();
+    EXPECT_TRUE(errors.isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("pintura")});
+}
+
+TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
+{
+    grid->setBands({QStringLiteral("Arquivo"), QStringLiteral("Registros")});
+    useColumns({{.fieldName = "ID", .band = 0, .width = 60}, {.fieldName = "NOME", .band = 0, .width = 80},
+                {.fieldName = "VALOR", .band = 1, .width = 70}});
+    BandedHeaderView* header = grid->bandedHeader();
+    ASSERT_GT(header->bandRowHeight(), 0);
+    EXPECT_EQ(header->height(), header->sizeHint().height());
+    EXPECT_EQ(header->bandRect(1), QRect(0, 0, 140, header->bandRowHeight()));
+    EXPECT_EQ(header->bandRect(2), QRect(140, 0, 70, header->bandRowHeight()));
+
+    QSignalSpy titles(grid, &DataGrid::titleClicked);
+    const int titleY = header->bandRowHeight() + 4;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(150, titleY));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(70, titleY));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(150, 3));   // on a band
+    ASSERT_EQ(titles.count(), 2);
+    EXPECT_EQ(titles.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(titles.at(1).at(0).toInt(), 1);
+
+    const QImage image = header->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(100, 4)), QColor(212, 208, 200)) << "band row";
+    EXPECT_EQ(QColor(image.pixel(100, header->height() - 4)), QColor(222, 222, 188)) << "title row";
+}
+
+TEST_F(GridTest, AColumnButtonMakesItsRowCurrentAndNamesTheColumn)
+{
+    useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .readOnly = true, .width = 120, .button = true}});
+    QSignalSpy clicks(grid, &DataGrid::buttonClicked);
+    const QRect cell = grid->visualRect(grid->gridModel()->index(2, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(5, 5));   // beside the glyph
+    EXPECT_EQ(clicks.count(), 0);
+    const QRect glyph = DataGridDelegate::buttonRect(grid->visualRect(grid->gridModel()->index(1, 1)));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, glyph.center());
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.first().at(0).toInt(), 1);
+    EXPECT_EQ(q->recNo(), 2);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+TEST_F(GridTest, StyleSheetsOfTheConsole)
+{
+    for (const char* name : {"Default", "Default2"}) {
+        const GridStyle* style = GridStyle::find(QString::fromLatin1(name));
+        ASSERT_NE(style, nullptr) << name;
+        EXPECT_EQ(style->caption, QStringLiteral("Windows Standard"));
+        ASSERT_TRUE(grid->setGridStyle(QString::fromLatin1(name)));
+        const QPalette p = grid->palette();
+        struct Role { QPalette::ColorGroup group; QPalette::ColorRole role; QColor expected; };
+        const Role roles[] = {
+            {QPalette::Active, QPalette::Base, Qt::white},
+            {QPalette::Active, QPalette::AlternateBase, QColor(241, 240, 237)},
+            {QPalette::Active, QPalette::Text, Qt::black},
+            {QPalette::Active, QPalette::Highlight, QColor(10, 36, 106)},
+            {QPalette::Active, QPalette::HighlightedText, Qt::white},
+            {QPalette::Inactive, QPalette::Highlight, QColor(10, 36, 106)},
+            {QPalette::Inactive, QPalette::HighlightedText, Qt::white},
+        };
+        for (const Role& r : roles)
+            EXPECT_EQ(p.color(r.group, r.role), r.expected) << name << " role " << r.role << " group " << r.group;
+        EXPECT_TRUE(grid->alternatingRowColors());
+        EXPECT_EQ(grid->font().family(), QStringLiteral("Tahoma"));
+        EXPECT_EQ(grid->font().pixelSize(), 13);
+        EXPECT_EQ(grid->bandedHeader()->titleColor(), QColor(222, 222, 188));
+        EXPECT_EQ(grid->bandedHeader()->bandColor(), QColor(212, 208, 200));
+        EXPECT_EQ(style->footer, QColor(212, 208, 200));
+        EXPECT_EQ(style->indicator, QColor(212, 208, 200));
+    }
+    EXPECT_FALSE(grid->setGridStyle(QStringLiteral("Default3")));
+    EXPECT_EQ(grid->gridStyle().name, QStringLiteral("Default2"));
+}
+
+TEST_F(GridTest, TheViewAndTheDataSetShareTheCurrentRow)
+{
+    useColumns({{.fieldName = "NOME", .width = 100}});
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(2, 0)).center());
+    EXPECT_EQ(q->recNo(), 3);
+    q->first();
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    q->append();
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    q->cancel();
+    EXPECT_EQ(grid->currentIndex().row(), q->recNo() - 1);
+
+    // A post the dataset refuses keeps the record, and the view comes back to it.
+    q->first();
+    q->edit();
+    field("NOME").setAsString(QStringLiteral("pendente"));
+    q->beforePost = [](vorta::db::Query&) { throw std::runtime_error("gravação recusada"); };
+    grid->setCurrentIndex(grid->gridModel()->index(2, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("gravação recusada")});
+    EXPECT_EQ(q->recNo(), 1);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+}

@@ -1,0 +1,212 @@
+// The grid model over a real dataset: columns, the current row both ways, rows in and out as the
+// dataset inserts, deletes, closes and reopens, read-only cells, validation of typed values.
+
+#include "uifixture.h"
+
+#include "platform/db/field.h"
+#include "platform/ui/datagridmodel.h"
+
+#include <QSignalSpy>
+
+using namespace vorta::ui;
+using vorta::db::DataSetState;
+
+namespace {
+
+class GridModelTest : public UiFixture {
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        model.setDataSource(&ds);
+    }
+    QStringList column(int c)
+    {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.data(model.index(r, c)).toString();
+        return out;
+    }
+    DataGridModel model;
+};
+
+} // namespace
+
+TEST_F(GridModelTest, ColumnsFollowTheFieldsOrTheGivenList)
+{
+    ASSERT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME"));
+    EXPECT_EQ(column(2), (QStringList{"1,5", "2", ""}));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+
+    model.setColumns({{.fieldName = "nome", .caption = "Nome"},
+                      {.fieldName = "VALOR", .caption = "Valor", .alignment = Qt::AlignCenter},
+                      {.fieldName = "SEM_CAMPO", .caption = "Nada"}});
+    ASSERT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nome"));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
+    EXPECT_EQ(column(0), (QStringList{"um", "dois", "tres"}));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignCenter);
+    EXPECT_EQ(column(2), (QStringList{"", "", ""}));
+    EXPECT_EQ(model.columnOf(QStringLiteral("valor")), 1);
+    EXPECT_EQ(model.columnOf(QStringLiteral("ID")), -1);
+    EXPECT_EQ(model.text(1, QStringLiteral("ID")), QStringLiteral("2"));
+}
+
+TEST_F(GridModelTest, CurrentRowFollowsTheDataSetAndTheDataSetFollowsTheModel)
+{
+    QSignalSpy moved(&model, &DataGridModel::currentRowChanged);
+    struct Step { const char* name; std::function<void()> act; int row; };
+    const Step steps[] = {
+        {"next", [&] { q->next(); }, 1},
+        {"last", [&] { q->last(); }, 2},
+        {"first", [&] { q->first(); }, 0},
+        {"locate", [&] { q->locate(QStringLiteral("NOME"), QStringLiteral("dois")); }, 1},
+        {"model moves the dataset", [&] { model.setCurrentRow(2); }, 2},
+        {"a row that does not exist", [&] { model.setCurrentRow(7); }, 2},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(model.currentRow(), s.row) << s.name;
+        EXPECT_EQ(q->recNo(), s.row + 1) << s.name;
+    }
+    EXPECT_EQ(moved.count(), 5);
+}
+
+TEST_F(GridModelTest, InsertsDeletesAndReopensReachTheViews)
+{
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int insertedAt;   // -1: no row inserted
+        int removedAt;    // -1: no row removed
+        bool reset;
+        QStringList names;
+    };
+    const Step steps[] = {
+        {"insert before the second row", [&] { q->setRecNo(2); q->insert(); field("NOME").setAsString("novo"); }, 1, -1, false,
+         {"um", "novo", "dois", "tres"}},
+        {"cancel the insert", [&] { q->cancel(); }, -1, 1, false, {"um", "dois", "tres"}},
+        {"append", [&] { q->append(); field("ID").setAsInteger(9); field("NOME").setAsString("fim"); }, 3, -1, false,
+         {"um", "dois", "tres", "fim"}},
+        {"post it", [&] { q->post(); }, -1, -1, false, {"um", "dois", "tres", "fim"}},
+        {"delete the first row", [&] { q->first(); q->deleteRecord(); }, -1, 0, false, {"dois", "tres", "fim"}},
+        {"close", [&] { q->close(); }, -1, -1, true, {}},
+        {"open", [&] { q->open(); }, -1, -1, true, {"um", "dois", "tres"}},
+        {"another statement", [&] { q->setSql({QStringLiteral("SELECT NOME FROM T.ITEM WHERE ID > 1 ORDER BY ID")}); q->open(); }, -1, -1,
+         true, {"dois", "tres"}},
+    };
+    for (const Step& s : steps) {
+        inserted.clear();
+        removed.clear();
+        reset.clear();
+        s.act();
+        const int nome = model.columnOf(QStringLiteral("NOME"));
+        EXPECT_EQ(nome < 0 ? QStringList() : column(nome), s.names) << s.name;
+        EXPECT_EQ(inserted.count(), s.insertedAt < 0 ? 0 : 1) << s.name;
+        EXPECT_EQ(inserted.isEmpty() ? -1 : inserted.first().at(1).toInt(), s.insertedAt) << s.name;
+        EXPECT_EQ(removed.count(), s.removedAt < 0 ? 0 : 1) << s.name;
+        EXPECT_EQ(removed.isEmpty() ? -1 : removed.first().at(1).toInt(), s.removedAt) << s.name;
+        EXPECT_EQ(reset.count() > 0, s.reset) << s.name;
+        EXPECT_EQ(model.currentRow(), q->recNo() - 1) << s.name;
+    }
+    EXPECT_EQ(model.columnCount(), 1);
+}
+
+TEST_F(GridModelTest, ReadOnlyCellsRefuseEdits)
+{
+    struct Case { const char* name; std::function<void()> setup; bool editable; };
+    const Case cases[] = {
+        {"editable", [] {}, true},
+        {"read-only column", [&] { model.setColumns({{.fieldName = "NOME", .readOnly = true}}); }, false},
+        {"read-only grid", [&] { model.setReadOnly(true); }, false},
+        {"read-only field", [&] { field("NOME").setReadOnly(true); }, false},
+        {"no such field", [&] { model.setColumns({{.fieldName = "NOME_X"}}); }, false},
+        {"closed dataset", [&] { q->close(); }, false},
+    };
+    for (const Case& c : cases) {
+        model.setColumns({{.fieldName = "NOME"}});
+        model.setReadOnly(false);
+        field("NOME").setReadOnly(false);
+        q->open();
+        c.setup();
+        const QModelIndex cell = model.index(0, 0);
+        EXPECT_EQ(bool(model.flags(cell) & Qt::ItemIsEditable), c.editable) << c.name;
+        EXPECT_EQ(model.setData(cell, QStringLiteral("alterado")), c.editable) << c.name;
+        if (!q->active())
+            continue;
+        EXPECT_EQ(field("NOME").asString(), QString::fromLatin1(c.editable ? "alterado" : "um")) << c.name;
+        EXPECT_EQ(q->state(), c.editable ? DataSetState::Edit : DataSetState::Browse) << c.name;
+        q->cancel();
+    }
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(GridModelTest, ValidationAcceptsReplacesOrRefusesTheTypedValue)
+{
+    QList<CellValidation> seen;
+    model.setColumns({{.fieldName = "ID"},
+                      {.fieldName = "NOME", .onValidate = [&](CellValidation& v) {
+                           seen << v;
+                           if (v.text == QLatin1String("troca"))
+                               v.text = QStringLiteral("trocado");
+                           else if (v.text == QLatin1String("erro"))
+                               v.reject(QStringLiteral("Nome inválido"));
+                           else if (v.text == QLatin1String("mudo"))
+                               v.reject();
+                       }}});
+    QSignalSpy rejected(&model, &DataGridModel::valueRejected);
+    struct Case { const char* typed; bool accepted; const char* stored; const char* errorText; };
+    const Case cases[] = {
+        {"aceito", true, "aceito", nullptr},
+        {"troca", true, "trocado", nullptr},
+        {"erro", false, "trocado", "Nome inválido"},
+        {"mudo", false, "trocado", ""},
+        {"", true, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        rejected.clear();
+        EXPECT_EQ(model.setData(model.index(1, 1), QString::fromUtf8(c.typed)), c.accepted) << c.typed;
+        EXPECT_EQ(field("NOME").asString(), QString::fromUtf8(c.stored)) << c.typed;
+        EXPECT_EQ(q->state(), DataSetState::Edit) << "the row stays editable after " << c.typed;
+        ASSERT_EQ(rejected.count(), c.errorText ? 1 : 0) << c.typed;
+        if (c.errorText) {
+            EXPECT_EQ(rejected.first().at(1).toString(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(rejected.first().at(2).toString(), QString::fromUtf8(c.errorText));
+        }
+    }
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen.first().row, 1);
+    EXPECT_EQ(seen.first().column, 1);
+    EXPECT_EQ(seen.first().fieldName, QStringLiteral("NOME"));
+    EXPECT_EQ(q->recNo(), 2);
+    EXPECT_FALSE(q->updatesPending()) << "the model does not post by itself";
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QString()) << "the row shows what is being edited";
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("um"));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(GridModelTest, AValueTheFieldRefusesReachesTheExceptionHandler)
+{
+    model.setColumns({{.fieldName = "VALOR"}});
+    EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("abc")));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("abc"))) << errors.first().toStdString();
+    EXPECT_EQ(errorSenders.first(), &model);
+    EXPECT_EQ(field("VALOR").asString(), QStringLiteral("1,5"));
+}
+
+TEST_F(GridModelTest, AutoPostPostsEveryAcceptedValue)
+{
+    model.setColumns({{.fieldName = "VALOR"}});
+    model.setAutoPost(true);
+    EXPECT_TRUE(model.setData(model.index(2, 0), QStringLiteral("7,25")));
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    EXPECT_TRUE(q->updatesPending());
+    EXPECT_DOUBLE_EQ(field("VALOR").asFloat(), 7.25);
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), QStringLiteral("7,25"));
+}
