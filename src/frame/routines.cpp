@@ -1,0 +1,155 @@
+#include "routines.h"
+
+#include "platform/db/field.h"
+#include "platform/db/query.h"
+
+#include <QBuffer>
+
+namespace vorta::frame {
+
+using db::Query;
+
+SequenceError::SequenceError(const QString& name)
+    : std::runtime_error(QStringLiteral("Sequence %1 não existe!").arg(name).toStdString())
+{
+}
+
+QString NomeEmpresa(double codigoEmpresa)
+{
+    if (codigoEmpresa <= 0)
+        return QStringLiteral("<Todas>");
+    Query q;
+    q.setSqlText(QStringLiteral("select RAZAO_SOCIAL NOME from VORTA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"));
+    q.paramByName(QStringLiteral("empresa")).setAsFloat(codigoEmpresa);
+    q.open();
+    QString name = q.isEmpty() ? QString() : q.fieldByName(QStringLiteral("NOME")).asString();
+    // Only a to z change case, as the host's ASCII upper-casing does.
+    for (QChar& c : name)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    return name;
+}
+
+std::unique_ptr<QImage> LogotipoEmpresa()
+{
+    try {
+        Query q;
+        q.setSql({QStringLiteral("SELECT LOGOTIPO FROM VORTA_FIS.EMPRESA"), QStringLiteral(" WHERE CODIGO_EMPRESA = VORTA.PKG_VORTA.GET_EMPRESA")});
+        q.open();
+        if (q.isEmpty() || q.fieldByName(QStringLiteral("LOGOTIPO")).isNull())
+            return nullptr;
+        auto image = std::make_unique<QImage>();
+        if (!image->loadFromData(q.fieldByName(QStringLiteral("LOGOTIPO")).asBytes()))
+            return nullptr;
+        return image;
+    } catch (...) {
+        return nullptr;  // no logo is shown; nothing is reported
+    }
+}
+
+QString UsuarioAtual()
+{
+    Query q;
+    q.setSqlText(QStringLiteral("select user \"USER\" from dual"));
+    q.open();
+    return q.fieldByName(QStringLiteral("USER")).asString();
+}
+
+QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao,
+                    const QVariant& valorChave)
+{
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") + campoChave
+                    + QStringLiteral(" = :1")};
+    if (!condicao.isEmpty())
+        sql << QStringLiteral("AND (") + condicao + QLatin1Char(')');
+    Query q;
+    q.setSql(sql);
+    QString key = valorChave.toString();
+    if (valorChave.typeId() == QMetaType::Double) {
+        const double d = valorChave.toDouble();
+        key = d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+    }
+    q.paramByName(QStringLiteral("1")).setAsString(key);
+    q.open();
+    if (q.isEmpty())
+        return {};
+    return q.field(0).value();
+}
+
+QVariant EmpresaAtual()
+{
+    Query q;
+    q.setSqlText(QStringLiteral("select VORTA.PKG_VORTA.Get_Empresa EMPRESA from dual"));
+    q.open();
+    return QVariant(q.fieldByName(QStringLiteral("EMPRESA")).asInteger());
+}
+
+double ProximaSequencia(const QString& nomeSequencia)
+{
+    const QString name = nomeSequencia.trimmed();
+    try {
+        Query q;
+        q.setSqlText(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        q.open();
+        return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
+    } catch (...) {
+        throw SequenceError(name);
+    }
+}
+
+QDateTime DataHoraServidor()
+{
+    Query q;
+    q.setSqlText(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+    q.open();
+    return q.fieldByName(QStringLiteral("Data")).asDateTime();
+}
+
+bool RegistroAlterado(Query* query)
+{
+    if (!query || !query->active() || (query->isEmpty() && query->state() != db::DataSetState::Insert))
+        return false;
+    const db::DataSetState state = query->state();
+    for (int i = 0; i < query->fieldCount(); ++i) {
+        db::Field& f = query->field(i);
+        if (f.isBlob()) {
+            if (f.modified())
+                return true;
+        } else if (state == db::DataSetState::Edit) {
+            const QVariant nv = f.newValue();
+            const QVariant ov = f.oldValue();
+            auto text = [&f](const QVariant& v) { return v.isValid() && !v.isNull() ? f.convert(v).toString() : QString(); };
+            if (text(nv) != text(ov))
+                return true;
+        } else if (state == db::DataSetState::Insert) {
+            if (!f.isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+QString SubstituiTexto(const QString& texto, const QString& antigo, const QString& novo)
+{
+    if (antigo.isEmpty())
+        return texto;
+    QString result;
+    int from = 0;
+    for (;;) {
+        const int at = texto.indexOf(antigo, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        result += texto.mid(from, at - from);
+        result += novo;
+        from = at + int(antigo.size());
+    }
+    result += texto.mid(from);
+    return result;
+}
+
+QVariant IIf(const QVariant& condicao, const QVariant& seVerdadeiro, const QVariant& seFalso)
+{
+    return condicao.toBool() ? seVerdadeiro : seFalso;
+}
+
+} // namespace vorta::frame

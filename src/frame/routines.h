@@ -1,0 +1,50 @@
+#pragma once
+// The small database routines every window of the library shares. Each runs its own short-lived
+// query on "Data_Base" and destroys it before it returns.
+
+#include "frameexport.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace vorta::db {
+class Query;
+}
+
+namespace vorta::frame {
+
+/// Name of a company, a to z upper-cased; "<Todas>" for a code of 0 or less; empty when unknown.
+VORTA_FRAME_EXPORT QString NomeEmpresa(double codigoEmpresa);
+/// Logo of the session's current company, or none (never fails).
+VORTA_FRAME_EXPORT std::unique_ptr<QImage> LogotipoEmpresa();
+/// The database user of the session.
+VORTA_FRAME_EXPORT QString UsuarioAtual();
+/// First column of the first row of "SELECT column FROM table WHERE keyColumn = :1 [AND (condition)]"
+/// with the key bound as text; Null when there is no row. Table, column, key column and condition are
+/// the library's own texts; only the key value comes from the user.
+VORTA_FRAME_EXPORT QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave,
+                                       const QString& condicao, const QVariant& valorChave);
+/// The session's current company (a 32-bit integer).
+VORTA_FRAME_EXPORT QVariant EmpresaAtual();
+/// Next value of a sequence; any failure becomes "Sequence <name> não existe!".
+VORTA_FRAME_EXPORT double ProximaSequencia(const QString& nomeSequencia);
+/// The server's date and time, to the second.
+VORTA_FRAME_EXPORT QDateTime DataHoraServidor();
+/// Whether the current record of a query holds anything worth saving.
+VORTA_FRAME_EXPORT bool RegistroAlterado(db::Query* query);
+/// Every occurrence of old replaced by new, left to right, never re-scanning replaced text.
+VORTA_FRAME_EXPORT QString SubstituiTexto(const QString& texto, const QString& antigo, const QString& novo);
+/// valueIfTrue when the condition holds, else valueIfFalse.
+VORTA_FRAME_EXPORT QVariant IIf(const QVariant& condicao, const QVariant& seVerdadeiro, const QVariant& seFalso);
+
+/// The text of ProximaSequencia's failure.
+class VORTA_FRAME_EXPORT SequenceError : public std::runtime_error {
+public:
+    explicit SequenceError(const QString& name);
+};
+
+} // namespace vorta::frame
