@@ -1,0 +1,165 @@
+// vorta-host: the host ERP stand-in. Opens (or creates) an embedded database, writes its connection
+// parameters into the session table, loads the plug-in, calls its entry points in the host's order
+// and offers the screen "Integração EPTA-ZNT".
+
+#include "hostwindow.h"
+#include "pluginhost.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/settings.h"
+#include "platform/db/sqlerror.h"
+#include "server/server.h"
+#include "services/services.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vorta;
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+/// The host's connection parameters, as rows of its session table (never the password).
+void writeSessionParameters(db::Connection& conn, const QString& path, int language, int company)
+{
+    const QList<QPair<QString, QString>> params = {
+        {QStringLiteral("SERVER NAME"), path},
+        {QStringLiteral("USER NAME"), conn.userName()},
+        {QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS")},
+        {QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE")},
+        {QStringLiteral("SQLQRYMODE"), QStringLiteral("SERVER")},
+        {QStringLiteral("SQLPASSTHRU MODE"), QStringLiteral("SHARED AUTOCOMMIT")},
+        {QStringLiteral("LANGDRIVER"), QStringLiteral("BLLT1PT0")},
+        {QStringLiteral("LANGUAGE"), QString::number(language)},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(company)},
+    };
+    int order = 0;
+    for (const auto& [name, value] : params)
+        conn.execNative(QStringLiteral("INSERT INTO temp.\"VORTA.VORTA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
+                        {QStringLiteral("*BDE*") + name, value, ++order});
+}
+
+QString defaultSamples()
+{
+    QDir d(QCoreApplication::applicationDirPath());
+    for (int i = 0; i < 4; ++i) {
+        if (d.exists(QStringLiteral("data/samples")))
+            return d.absoluteFilePath(QStringLiteral("data/samples"));
+        if (!d.cdUp())
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Listing the services opens no window: it needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--list-services") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorta-host"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")});
+    parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."), QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("non-modal"), QStringLiteral("Abre a tela sem bloquear a janela principal.")});
+    parser.addOption({QStringLiteral("open-console"), QStringLiteral("Abre a tela Integração EPTA-ZNT ao iniciar.")});
+    parser.addOption({QStringLiteral("no-insert"), QStringLiteral("O usuário não pode incluir.")});
+    parser.addOption({QStringLiteral("no-update"), QStringLiteral("O usuário não pode alterar.")});
+    parser.addOption({QStringLiteral("no-delete"), QStringLiteral("O usuário não pode excluir.")});
+    parser.addOption({QStringLiteral("plugin-file"), QStringLiteral("Caminho do plug-in."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("list-services"), QStringLiteral("Lista os serviços registrados pelo plug-in e sai.")});
+    parser.process(app);
+
+    host::PluginHost plugin;
+    const QString pluginPath = parser.isSet(QStringLiteral("plugin-file")) ? parser.value(QStringLiteral("plugin-file")) : host::PluginHost::defaultPath();
+
+    if (parser.isSet(QStringLiteral("list-services"))) {
+        // Loading the library registers its services; the registries are shared with the host.
+        if (!plugin.load(pluginPath)) {
+            err() << plugin.error() << '\n';
+            return 2;
+        }
+        QTextStream out(stdout);
+        services::printServiceListing(out);
+        out.flush();
+        plugin.exitAndUnload();
+        return 0;
+    }
+
+    const QString path = parser.value(QStringLiteral("database"));
+    if (path.isEmpty()) {
+        err() << "vorta-host: informe --database FILE\n";
+        return 2;
+    }
+    const int language = parser.value(QStringLiteral("language")).toInt();
+    const int company = parser.value(QStringLiteral("company")).toInt();
+    std::shared_ptr<db::Connection> conn;
+    try {
+        server::install();
+        if (!QFileInfo::exists(path) && parser.isSet(QStringLiteral("demo")))
+            server::createDatabase(path, true, defaultSamples());
+        db::ConnectOptions options;
+        options.path = path;
+        options.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
+                                                            : db::setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER");
+        options.password = db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+        conn = db::Connection::open(options);
+        conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), double(company)}});
+        server::setRights(*conn, parser.isSet(QStringLiteral("no-insert")) ? 1 : 0, parser.isSet(QStringLiteral("no-update")) ? 1 : 0,
+                          parser.isSet(QStringLiteral("no-delete")) ? 1 : 0);
+    } catch (const db::SqlError& e) {
+        err() << "vorta-host: " << e.message() << '\n';
+        return 1;
+    }
+
+    // The host's order: load, write the parameter rows, DBSync, then the screen when asked.
+    if (!plugin.load(pluginPath)) {
+        err() << plugin.error() << '\n';
+        return 2;
+    }
+    int status = 0;
+    try {
+        writeSessionParameters(*conn, path, language, company);
+        plugin.dbSync(conn->handle());
+    } catch (const std::exception& e) {
+        err() << "vorta-host: DBSync falhou: " << QString::fromUtf8(e.what()) << '\n';
+        plugin.exitAndUnload();
+        return 1;
+    }
+    {
+        const bool modal = !parser.isSet(QStringLiteral("non-modal"));
+        auto openIntegration = [&plugin, modal] {
+            try {
+                plugin.showIntegration(modal);
+            } catch (const std::exception& e) {
+                err() << "vorta-host: " << QString::fromUtf8(e.what()) << '\n';
+            }
+        };
+        host::HostWindow window(path, conn->userName(), company, language, openIntegration);
+        window.show();
+        if (parser.isSet(QStringLiteral("open-console")))
+            QTimer::singleShot(0, &window, openIntegration);
+        status = app.exec();
+    }
+    plugin.exitAndUnload();
+    return status;
+}
