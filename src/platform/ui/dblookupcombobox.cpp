@@ -36,7 +36,8 @@ DbLookupComboBox::DbLookupComboBox(QWidget* parent)
           },
           [this](db::Field& f) { f.setValue(keyValue()); }))
 {
-    connect(this, &QComboBox::activated, this, [this] {
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        m_key = itemData(index);
         if (m_link->modify())
             EventGuard::run(this, [this] { m_link->updateRecord(); });
     });
@@ -58,7 +59,6 @@ void DbLookupComboBox::setListSource(db::DataSource* source, const QString& keyF
 
 void DbLookupComboBox::reload()
 {
-    const QVariant key = keyValue();
     const QSignalBlocker blocker(this);
     clear();
     db::Query* q = m_list ? m_list->dataSet() : nullptr;
@@ -68,16 +68,12 @@ void DbLookupComboBox::reload()
         for (int row = 0; row < q->recordCount(); ++row)
             addItem(fieldText(*listField, q->valueAt(row, listField->index())), q->valueAt(row, keyField->index()));
     }
-    setKeyValue(key);
-}
-
-QVariant DbLookupComboBox::keyValue() const
-{
-    return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant();
+    setKeyValue(m_key);
 }
 
 void DbLookupComboBox::setKeyValue(const QVariant& key)
 {
+    m_key = key;
     int found = -1;
     for (int i = 0; i < count() && found < 0; ++i) {
         if (sameKey(itemData(i), key))

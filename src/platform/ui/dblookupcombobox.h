@@ -26,8 +26,8 @@ public:
 
     /// The list: its rows, the key field each item stands for and the field it shows.
     void setListSource(db::DataSource* source, const QString& keyField, const QString& listField);
-    /// The key of the chosen item; null when none is chosen.
-    QVariant keyValue() const;
+    /// The chosen key; it stays when the list is reloaded, and shows no item when the list lacks it.
+    const QVariant& keyValue() const { return m_key; }
     /// Chooses the item of that key (numbers compare as numbers); none when no item has it.
     void setKeyValue(const QVariant& key);
 
@@ -38,6 +38,7 @@ private:
     QPointer<db::DataSource> m_list;
     QString m_keyField;
     QString m_listField;
+    QVariant m_key;
 };
 
 } // namespace vorta::ui
