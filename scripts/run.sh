@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and opens the SQL console on a freshly created demo database.
+# Installs what is missing, builds, and starts the host program on a fresh demo database with the
+# screen "Integração EPTA-ZNT" open. (The SQL console: build/bin/vorta-sql --database build/demo.vdb)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 db="${VORTA_DEMO_DB:-build/demo.vdb}"
 rm -f "$db" "$db-wal" "$db-shm"
-exec build/bin/vorta-sql --database "$db" --create --demo "$@"
+exec build/bin/vorta-host --database "$db" --demo --open-console "$@"
