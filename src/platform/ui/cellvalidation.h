@@ -10,9 +10,9 @@ struct CellValidation {
     int row = -1;
     int column = -1;
     QString fieldName {};
-    QString text {};          ///< the typed text; the handler may replace it
-    bool error = false;    ///< the value is refused: the field keeps what it held
-    QString errorText {};     ///< shown to the user when refusing; empty refuses silently
+    QString text {};                          ///< the typed text; the handler may replace it
+    bool error = false;                       ///< the value is refused: the field keeps what it held
+    QString errorText {};                     ///< shown to the user when refusing; empty refuses silently
 
     void reject(const QString& message = {})
     {

@@ -77,6 +77,7 @@ void DataGrid::applyColumns()
         bandOf << column.band;
     }
     m_header->setBands(m_bands, bandOf);
+    updateGeometries();   // the header's height changes with the band row
 }
 
 void DataGrid::setGridStyle(const GridStyle& style)

@@ -192,7 +192,7 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
     if (role != Qt::EditRole || !index.isValid() || !isEditable(index.column()))
         return false;
     bool written = false;
-    EventGuard::run(this, [&] {
+    EventGuard::run(parent() ? parent() : this, [&] {
         if (!beginEdit(index))
             return;
         const GridColumn& column = m_columns.at(index.column());

@@ -8,11 +8,12 @@
 // The exit handler can be taken away and given back, so that a window can make the focused control
 // give its value to its field without running it, then run it once itself:
 //
-//     FieldLink* link = FieldLink::of(focusWidget());
+//     QWidget* active = focusWidget();
+//     FieldLink* link = FieldLink::of(active);
 //     FieldLink::ExitHandler handler = link ? link->takeOnExit() : nullptr;
-//     focusWidget()->clearFocus();              // the value reaches the field
-//     if (handler) handler(control);
-//     link->setOnExit(handler);
+//     active->clearFocus();                     // the value reaches its field; no handler runs
+//     if (handler) handler(active);
+//     if (link) link->setOnExit(handler);
 //
 // The control's own "readOnly" property, when it has one, keeps the field from changing.
 

@@ -15,16 +15,17 @@ namespace vorta::ui {
 
 struct GridColumn {
     QString fieldName {};
-    QString caption {};                 ///< empty: the field's display label
-    int band = -1;                   ///< index into the grid's bands; -1 for none
+    QString caption {};                       ///< empty: the field's display label
+    int band = -1;                            ///< index into the grid's bands; -1 for none
     bool readOnly = false;
     bool visible = true;
-    int width = 0;                   ///< pixels; 0 sizes the column to its contents
-    Qt::Alignment alignment = {};    ///< empty: numbers to the right, the rest to the left
-    QString editMask {};                ///< QLineEdit input mask of the cell editor
-    bool button = false;             ///< a glyph button at the right of the cell
-    QIcon buttonGlyph {};               ///< empty: an ellipsis
-    std::function<void(CellValidation&)> onValidate {};   ///< runs when a typed value is committed
+    int width = 0;                            ///< pixels; 0 sizes the column to its contents
+    Qt::Alignment alignment = {};             ///< empty: numbers to the right, the rest to the left
+    QString editMask {};                      ///< QLineEdit input mask of the cell editor
+    bool button = false;                      ///< a glyph button at the right of the cell
+    QIcon buttonGlyph {};                     ///< empty: an ellipsis
+    /// Runs when a typed value is committed, before it reaches the field.
+    std::function<void(CellValidation&)> onValidate {};
 };
 
 } // namespace vorta::ui

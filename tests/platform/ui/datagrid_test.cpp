@@ -291,6 +291,17 @@ TEST_F(GridTest, TheViewAndTheDataSetShareTheCurrentRow)
     q->cancel();
     EXPECT_EQ(grid->currentIndex().row(), q->recNo() - 1);
 
+    // A double click names its cell and opens no editor.
+    QSignalSpy doubleClicks(grid, &QAbstractItemView::doubleClicked);
+    const QPoint second = grid->visualRect(grid->gridModel()->index(1, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second);
+    ASSERT_EQ(doubleClicks.count(), 1);
+    EXPECT_EQ(doubleClicks.first().at(0).value<QModelIndex>().row(), 1);
+    EXPECT_EQ(q->recNo(), 2);
+    EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr);
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+
     // A post the dataset refuses keeps the record, and the view comes back to it.
     q->first();
     q->edit();

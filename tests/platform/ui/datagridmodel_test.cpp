@@ -74,6 +74,35 @@ TEST_F(GridModelTest, CurrentRowFollowsTheDataSetAndTheDataSetFollowsTheModel)
     EXPECT_EQ(moved.count(), 5);
 }
 
+TEST_F(GridModelTest, ChangedFieldsAndMovesRepaintTheirRows)
+{
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    struct Step { const char* name; std::function<void()> act; QList<int> rows; };
+    const Step steps[] = {
+        {"a field set by code", [&] { q->edit(); field("NOME").setAsString("outro"); }, {0}},
+        {"posted", [&] { q->post(); }, {0}},
+        {"moved", [&] { q->setRecNo(3); }, {0, 2}},
+    };
+    for (const Step& s : steps) {
+        changed.clear();
+        s.act();
+        QList<int> rows;
+        for (const auto& args : changed) {
+            const auto from = args.at(0).value<QModelIndex>();
+            const auto to = args.at(1).value<QModelIndex>();
+            EXPECT_EQ(from.column(), 0) << s.name;
+            EXPECT_EQ(to.column(), model.columnCount() - 1) << s.name;
+            for (int r = from.row(); r <= to.row(); ++r) {
+                if (!rows.contains(r))
+                    rows << r;
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, s.rows) << s.name;
+    }
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("outro"));
+}
+
 TEST_F(GridModelTest, InsertsDeletesAndReopensReachTheViews)
 {
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
