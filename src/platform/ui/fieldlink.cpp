@@ -118,8 +118,16 @@ void FieldLink::reset()
     db::Field* f = field();
     m_shown = f ? f->value() : QVariant();
     QScopedValueRollback<bool> showing(m_showing, true);
-    if (m_show)
+    if (!m_show)
+        return;
+    // Called from the data source's signals: a value that does not convert shows as nothing
+    // rather than throwing through them.
+    try {
         m_show(f);
+    } catch (const std::exception& e) {
+        qWarning("Cannot show field %s: %s", qPrintable(m_fieldName), e.what());
+        m_show(nullptr);
+    }
 }
 
 FieldLink::ExitHandler FieldLink::takeOnExit()

@@ -211,6 +211,11 @@ TEST_F(DataAwareTest, ADateBoxShowsNullAsEmptyAndWritesTheChosenDate)
     EXPECT_FALSE(date->value().isValid());
     q->prior();
     EXPECT_EQ(date->value(), QDate(2026, 12, 13));
+    conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET DATA = 'amanhã' WHERE ID = 2"));
+    q->close();
+    q->open();
+    EXPECT_NO_THROW(q->setRecNo(2));
+    EXPECT_FALSE(date->value().isValid()) << "a stored text that is no date shows as nothing";
 
     struct Case { const char* picture; char separator; const char* qt; };
     const Case cases[] = {{"dd/mm/yyyy", '/', "dd/MM/yyyy"}, {"dd/mm/yyyy", '.', "dd.MM.yyyy"}, {"yyyy/m/d", '-', "yyyy-M-d"}};
