@@ -1,0 +1,61 @@
+// vorta-host run as a program: what it says and how it ends when the plug-in is missing or broken,
+// and the service listing.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+HostRun host(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorta-host")), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString bin(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name)); }
+
+} // namespace
+
+TEST(Host, RefusesAMissingOrBrokenPlugin)
+{
+    QTemporaryDir dir;
+    struct Case { const char* name; QString plugin; const char* says; };
+    const Case cases[] = {
+        {"missing file", dir.filePath(QStringLiteral("nada.so")), "não foi encontrado"},
+        {"not a library", QCoreApplication::applicationFilePath(), "não pôde ser carregado"},
+        {"no entry points", bin("libvorta_platform_db.so"), "não exporta: DBSync, Ex_F_IntegracaoEPTA, LibExit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = host({QStringLiteral("--database"), dir.filePath(QStringLiteral("x.vdb")), QStringLiteral("--demo"),
+                            QStringLiteral("--plugin-file"), c.plugin});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+}
+
+TEST(Host, ListsTheRegisteredServicesWithoutAWindow)
+{
+    const HostRun r = host({QStringLiteral("--list-services")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^interface\\t"))).size(), 15);  // 13 services, one with three bindings
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^module\\t"))).size(), 13);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("operation\tICargas\tFecharCarga\thttp://tempuri.org/ICargas/FecharCarga\tFecharCargaResult")));
+}
