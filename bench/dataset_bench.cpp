@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sqlite3.h>
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    // "query-b" runs only the dataset side of (b), for profiling.
+    const bool profileOnly = argc > 2 && qstrcmp(argv[2], "query-b") == 0;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.vdb"));
     server::install();
@@ -168,11 +171,22 @@ int main(int argc, char** argv)
 
     struct Row { const char* name; double plain; double query; };
     Row results[2];
+    if (profileOnly) {
+        std::printf("query (b): %.3f s\n", queryLoop(database, rows, 1, 0, true));
+        return 0;
+    }
     // Warm-up so that both sides start with a prepared engine and a grown file.
     plainLoop(*conn, 1000, 1, 10'000'000, true);
     queryLoop(database, 1000, 1, 20'000'000, true);
     results[0] = {"(a) commit per row", plainLoop(*conn, rows, 1, 0, false), queryLoop(database, rows, 1, rows, false)};
-    results[1] = {"(b) one transaction", plainLoop(*conn, rows, 1, 2 * rows, true), queryLoop(database, rows, 1, 3 * rows, true)};
+    // (b) is short: best of three alternating runs of each side, so that a busy moment of the machine
+    // does not decide the figure.
+    double plainB = 1e9, queryB = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        plainB = std::min(plainB, plainLoop(*conn, rows, 1, (2 + 2 * run) * rows, true));
+        queryB = std::min(queryB, queryLoop(database, rows, 1, (3 + 2 * run) * rows, true));
+    }
+    results[1] = {"(b) one transaction", plainB, queryB};
 
     std::printf("rows per run: %d (25 columns, item table with its keys and indexes)\n", rows);
     std::printf("%-22s %12s %12s %12s %12s %8s\n", "case", "plain s", "query s", "plain rows/s", "query rows/s", "ratio");

@@ -580,6 +580,29 @@ void Statement::execute()
     sqlite3_reset(m_stmt);
 }
 
+void Statement::executeWith(const QVariant* const* values, const ParamType* types, int count)
+{
+    if (m_plan->kind != StatementKind::Dml) {
+        for (int i = 0; i < count; ++i)
+            bind(i, *values[i], types[i]);
+        execute();
+        return;
+    }
+    m_conn->ensureOpen();
+    sqlite3_reset(m_stmt);
+    const int n = std::min(count, sqlite3_bind_parameter_count(m_stmt));
+    for (int i = 0; i < n; ++i)
+        bindValue(m_stmt, i + 1, *values[i], types[i]);
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
+        sqlite3_reset(m_stmt);
+        throw err;
+    }
+    m_rowsAffected = sqlite3_changes64(m_conn->m_db);
+    sqlite3_reset(m_stmt);
+}
+
 bool Statement::next()
 {
     if (m_plan->kind != StatementKind::Select || !m_stmt)

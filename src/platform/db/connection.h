@@ -169,6 +169,9 @@ public:
 
     /// Runs the statement; for a SELECT, positions before the first row.
     void execute();
+    /// Runs a statement that returns no rows with these values for its parameters, in order,
+    /// without keeping them (the fast path of update objects).
+    void executeWith(const QVariant* const* values, const ParamType* types, int count);
     /// SELECT: the next row; false at the end.
     bool next();
     int columnCount() const;

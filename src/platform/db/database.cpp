@@ -15,6 +15,7 @@ QHash<QString, Database*>& registry()
     static QHash<QString, Database*> r;
     return r;
 }
+quint64 g_generation = 1;
 } // namespace
 
 Database::Database(const QString& databaseName) : m_name(databaseName)
@@ -23,6 +24,12 @@ Database::Database(const QString& databaseName) : m_name(databaseName)
     if (registry().contains(key))
         throw DatabaseError(QStringLiteral("Nome de banco de dados duplicado: %1").arg(databaseName));
     registry().insert(key, this);
+    ++g_generation;
+}
+
+quint64 Database::generation()
+{
+    return g_generation;
 }
 
 Database::~Database()
@@ -34,6 +41,7 @@ Database::~Database()
     }
     m_conn.reset();
     registry().remove(m_name.toUpper());
+    ++g_generation;
 }
 
 Database* Database::find(const QString& databaseName)

@@ -28,6 +28,8 @@ public:
 
     /// The database of that name, or nullptr.
     static Database* find(const QString& databaseName);
+    /// Changes whenever a database object is created or destroyed (lets callers keep a found one).
+    static quint64 generation();
 
     const QString& databaseName() const { return m_name; }
 

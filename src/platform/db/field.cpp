@@ -57,7 +57,15 @@ static bool isNullVariant(const QVariant& v) { return !v.isValid() || v.isNull()
 
 QVariant Field::convert(const QVariant& v) const
 {
-    if (isNullVariant(v))
+    if (!v.isValid())
+        return {};
+    // The common cases need no conversion.
+    const int id = v.typeId();
+    if ((m_type == FieldType::Float && id == QMetaType::Double) || (m_type == FieldType::DateTime && id == QMetaType::QDateTime))
+        return v;
+    if ((m_type == FieldType::String || m_type == FieldType::Memo) && id == QMetaType::QString)
+        return static_cast<const QString*>(v.constData())->isEmpty() ? QVariant() : v;
+    if (v.isNull())
         return {};
     const auto& rs = RegionalSettings::instance();
     const bool isText = v.typeId() == QMetaType::QString;

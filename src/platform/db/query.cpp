@@ -32,6 +32,7 @@ void Query::setDatabaseName(const QString& n)
 {
     close();
     m_databaseName = n;
+    m_database = nullptr;
     m_stmt.reset();
 }
 
@@ -61,9 +62,13 @@ void Query::addSql(const QString& line)
 
 Database& Query::database()
 {
+    if (m_database && m_databaseGeneration == Database::generation())
+        return *m_database;
     Database* db = Database::find(m_databaseName);
     if (!db)
         throw DatabaseError(QStringLiteral("Banco de dados '%1' não encontrado").arg(m_databaseName));
+    m_database = db;
+    m_databaseGeneration = Database::generation();
     return *db;
 }
 
@@ -315,6 +320,16 @@ QVariant Query::valueAtRecord(int recordIndex, int i, bool deletedRecord) const
     return list[size_t(recordIndex)].values.value(i);
 }
 
+const QVariant& Query::valueRef(int recordIndex, int i, bool deletedRecord) const
+{
+    static const QVariant null;
+    const auto& list = deletedRecord ? m_deleted : m_records;
+    if (recordIndex < 0 || recordIndex >= int(list.size()))
+        return null;
+    const auto& values = list[size_t(recordIndex)].values;
+    return i >= 0 && i < values.size() ? values[i] : null;
+}
+
 QVariant Query::valueAt(int recordIndex, int fieldIndex) const
 {
     if (recordIndex == m_cur && (m_state == DataSetState::Edit || m_state == DataSetState::Insert))
@@ -470,11 +485,10 @@ void Query::insert()
     requireBrowse("incluir");
     fire(beforeInsert);
     const int pos = m_cur < 0 ? 0 : m_cur;
-    Record r;
-    r.values = QVector<QVariant>(fieldCount());
-    m_records.insert(m_records.begin() + pos, r);
+    m_records.insert(m_records.begin() + pos, Record());
     m_cur = pos;
-    m_buffer = r;
+    m_buffer = Record();
+    m_buffer.values.resize(fieldCount());
     m_bof = m_eof = false;
     setState(DataSetState::Insert);
     notifyDataSet();
@@ -486,11 +500,11 @@ void Query::append()
 {
     requireBrowse("incluir");
     fire(beforeInsert);
-    Record r;
-    r.values = QVector<QVariant>(fieldCount());
-    m_records.push_back(r);
+    // The stored record gets its values when posted; only the buffer holds them while inserting.
+    m_records.emplace_back();
     m_cur = int(m_records.size()) - 1;
-    m_buffer = std::move(r);
+    m_buffer = Record();
+    m_buffer.values.resize(fieldCount());
     m_bof = m_eof = false;
     setState(DataSetState::Insert);
     notifyDataSet();
@@ -780,7 +794,7 @@ void Query::setState(DataSetState s)
 
 void Query::notifyRecord()
 {
-    if (m_controlsDisabled)
+    if (m_controlsDisabled || m_sources.empty())
         return;
     for (DataSource* ds : std::vector<DataSource*>(m_sources))
         ds->notifyRecord();

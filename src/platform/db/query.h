@@ -119,6 +119,8 @@ public:
     QVariant originalValue(int fieldIndex) const;
     QVariant originalValueAt(int recordIndex, int fieldIndex, bool deletedRecord) const;
     QVariant valueAtRecord(int recordIndex, int fieldIndex, bool deletedRecord) const;
+    /// The stored value itself (no copy); a shared null for positions that do not exist.
+    const QVariant& valueRef(int recordIndex, int fieldIndex, bool deletedRecord) const;
     void setCurrentValue(int fieldIndex, const QVariant& v);
     bool blobModified(int fieldIndex) const;
     Database& database();
@@ -149,7 +151,8 @@ private:
     QStringList m_sql;
     Params m_params;
     std::unique_ptr<Statement> m_stmt;
-    Database* m_database = nullptr;
+    Database* m_database = nullptr;      // found by name, kept while the registry is unchanged
+    quint64 m_databaseGeneration = 0;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Record> m_records;
     std::vector<Record> m_deleted;

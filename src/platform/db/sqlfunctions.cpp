@@ -15,7 +15,29 @@ namespace vorta::db {
 
 void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
 {
-    if (!v.isValid() || v.isNull()) {
+    // Fields keep null as an invalid variant; a typed null (a null date or text) is caught per type.
+    if (!v.isValid()) {
+        sqlite3_bind_null(stmt, i);
+        return;
+    }
+    const int id = v.typeId();
+    if (id == QMetaType::Double && type != ParamType::Blob) {
+        const double d = *static_cast<const double*>(v.constData());
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+            sqlite3_bind_int64(stmt, i, qint64(d));
+        else
+            sqlite3_bind_double(stmt, i, d);
+        return;
+    }
+    if (id == QMetaType::QDateTime) {
+        const auto* dt = static_cast<const QDateTime*>(v.constData());
+        if (dt->isValid())
+            sqlite3_bind_double(stmt, i, toDays(*dt));
+        else
+            sqlite3_bind_null(stmt, i);
+        return;
+    }
+    if (id != QMetaType::QString && v.isNull()) {
         sqlite3_bind_null(stmt, i);
         return;
     }
@@ -81,10 +103,20 @@ void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
         sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
         return;
     }
+    case QMetaType::QString: {
+        // The caller's value outlives the statement's step, so the text is bound in place.
+        const auto* s = static_cast<const QString*>(v.constData());
+        if (s->isEmpty()) {
+            sqlite3_bind_null(stmt, i);  // Oracle keeps no empty text: it is NULL
+            return;
+        }
+        sqlite3_bind_text16(stmt, i, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
+        return;
+    }
     default: {
         const QString s = v.toString();
         if (s.isEmpty()) {
-            sqlite3_bind_null(stmt, i);  // Oracle keeps no empty text: it is NULL
+            sqlite3_bind_null(stmt, i);
             return;
         }
         const QByteArray u = s.toUtf8();

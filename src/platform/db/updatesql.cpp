@@ -4,6 +4,8 @@
 #include "databaseerror.h"
 #include "query.h"
 
+#include <QVarLengthArray>
+
 namespace vorta::db {
 
 struct UpdateSql::Prepared {
@@ -47,14 +49,22 @@ void UpdateSql::apply(Query& q, UpdateKind kind, int recordIndex, bool deletedRe
             prep->types.append(f->paramType());
         }
     }
-    Statement& st = *prep->stmt;
-    for (int i = 0; i < prep->fieldIndex.size(); ++i) {
+    const int n = int(prep->fieldIndex.size());
+    QVarLengthArray<QVariant, 8> olds;  // old values are computed, new ones are read in place
+    QVarLengthArray<const QVariant*, 32> values(n);
+    for (int i = 0; i < n; ++i) {
         const int fi = prep->fieldIndex[i];
-        const QVariant v = prep->old[i] ? q.originalValueAt(recordIndex, fi, deletedRecord)
-                                        : q.valueAtRecord(recordIndex, fi, deletedRecord);
-        st.bind(i, v, prep->types[i]);
+        if (prep->old[i]) {
+            olds.append(q.originalValueAt(recordIndex, fi, deletedRecord));
+            values[i] = nullptr;
+        } else {
+            values[i] = &q.valueRef(recordIndex, fi, deletedRecord);
+        }
     }
-    st.execute();
+    for (int i = 0, k = 0; i < n; ++i)
+        if (!values[i])
+            values[i] = &olds[k++];
+    prep->stmt->executeWith(values.data(), prep->types.data(), n);
 }
 
 } // namespace vorta::db
