@@ -9,6 +9,7 @@
 #include "platform/lang/silangdispatcher.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/dbedit.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/enterkeynavigator.h"
 #include "platform/ui/eventguard.h"
@@ -236,7 +237,7 @@ void TF_DetailGrid5::ExecutaOnExit()
     QWidget* active = focusWidget();
     ui::FieldLink* link = active ? ui::FieldLink::of(active) : nullptr;
     ui::FieldLink::ExitHandler handler;
-    if (link && active->inherits("QLineEdit"))
+    if (link && qobject_cast<ui::DbEdit*>(active))  // only data-aware edits give up their exit handler
         handler = link->takeOnExit();
     if (active)
         active->clearFocus();

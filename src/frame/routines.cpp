@@ -55,15 +55,20 @@ QString UsuarioAtual()
     return q.fieldByName(QStringLiteral("USER")).asString();
 }
 
-QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao,
-                    const QVariant& valorChave)
+QStringList BuscaCampoSql(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao)
 {
     QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") + campoChave
                     + QStringLiteral(" = :1")};
     if (!condicao.isEmpty())
         sql << QStringLiteral("AND (") + condicao + QLatin1Char(')');
+    return sql;
+}
+
+QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao,
+                    const QVariant& valorChave)
+{
     Query q;
-    q.setSql(sql);
+    q.setSql(BuscaCampoSql(tabela, campo, campoChave, condicao));
     QString key = valorChave.toString();
     if (valorChave.typeId() == QMetaType::Double) {
         const double d = valorChave.toDouble();

@@ -28,6 +28,8 @@ VORTA_FRAME_EXPORT QString UsuarioAtual();
 /// the library's own texts; only the key value comes from the user.
 VORTA_FRAME_EXPORT QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave,
                                        const QString& condicao, const QVariant& valorChave);
+/// The statement lines BuscaCampo runs.
+VORTA_FRAME_EXPORT QStringList BuscaCampoSql(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao);
 /// The session's current company (a 32-bit integer).
 VORTA_FRAME_EXPORT QVariant EmpresaAtual();
 /// Next value of a sequence; any failure becomes "Sequence <name> não existe!".

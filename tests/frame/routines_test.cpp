@@ -38,6 +38,14 @@ TEST_F(Routines, CompanyUserClockAndSequences)
     }
 }
 
+TEST(BuscaCampoStatement, OneLineOrTwo)
+{
+    EXPECT_EQ(BuscaCampoSql(QStringLiteral("VORTA_RH.V_FUNCIONARIO_ATIVO"), QStringLiteral("CODIGO_FUNCIONARIO"), QStringLiteral("CODIGO_FUNCIONARIO"), {}),
+              QStringList{QStringLiteral("SELECT CODIGO_FUNCIONARIO FROM VORTA_RH.V_FUNCIONARIO_ATIVO WHERE CODIGO_FUNCIONARIO = :1")});
+    EXPECT_EQ(BuscaCampoSql(QStringLiteral("VORTA_MAT.MATERIAL"), QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), QStringLiteral("SITUACAO = 'D'")),
+              (QStringList{QStringLiteral("SELECT NOME FROM VORTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1"), QStringLiteral("AND (SITUACAO = 'D')")}));
+}
+
 TEST_F(Routines, BuscaCampoBindsTheKeyAndGivesNullWhenNothingIsFound)
 {
     bind();

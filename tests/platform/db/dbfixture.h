@@ -18,7 +18,7 @@ protected:
         vorta::db::RegionalSettings::instance().useBrazilian();
         ASSERT_TRUE(dir.isValid());
         path = dir.filePath(QStringLiteral("test.vdb"));
-        conn = vorta::db::Connection::open({path, true});
+        conn = vorta::db::Connection::open({.path = path, .create = true});
         conn->execScriptNative(QStringLiteral(
             "CREATE TABLE \"T.PAI\" (ID NUMBER PRIMARY KEY, NOME VARCHAR2(10) CONSTRAINT \"LEN$T.PAI.NOME$10\" CHECK (length(NOME) <= 10));"
             "CREATE TABLE \"T.ITEM\" (ID NUMBER PRIMARY KEY, ID_PAI NUMBER REFERENCES \"T.PAI\"(ID), NOME VARCHAR2(30),"

@@ -1,0 +1,73 @@
+// The SQL console: SQL*Plus-style splitting, and the program run on a fresh demo database.
+
+#include "tools/sqlplusscript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using vorta::tools::SqlPlusScript;
+
+TEST(SqlPlusScript, SplitsLikeSqlPlus)
+{
+    struct Case { const char* name; const char* text; QStringList expected; };
+    const Case cases[] = {
+        {"two statements", "select 1 from dual;\nselect 2\n  from dual;\n", {"select 1 from dual", "select 2\n  from dual"}},
+        {"semicolon inside a text", "select ';' x from dual\n where 1 = 1;", {"select ';' x from dual\n where 1 = 1"}},
+        {"text spanning a semicolon line", "select 'a;\nb' x from dual;", {"select 'a;\nb' x from dual"}},
+        {"block ends at slash", "begin\n  null;\n  commit;\nend;\n/\nselect 1 from dual;", {"begin\n  null;\n  commit;\nend;", "select 1 from dual"}},
+        {"declare block", "DECLARE\nBEGIN NULL; END;\n/", {"DECLARE\nBEGIN NULL; END;"}},
+        {"slash runs a statement", "select 1 from dual\n/", {"select 1 from dual"}},
+        {"blank lines and comments between", "\n-- note\n\nselect 1 from dual;\n\n", {"select 1 from dual"}},
+        {"unterminated last statement", "select 1 from dual", {"select 1 from dual"}},
+        {"carriage returns", "select 1 from dual;\r\n", {"select 1 from dual"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SqlPlusScript::split(QString::fromUtf8(c.text)), c.expected) << c.name;
+}
+
+namespace {
+struct ConsoleRun {
+    int status;
+    QString out;
+    QString err;
+};
+ConsoleRun console(const QStringList& args, const QByteArray& input = {})
+{
+    QProcess p;
+    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorta-sql")), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+} // namespace
+
+TEST(VortaSql, RunsOracleStatementsInOneSession)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("demo.vdb"));
+    ConsoleRun r = console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
+                           "begin\n  VORTA.PKG_VORTA.SET_EMPRESA(2);\nend;\n/\n"
+                           "select VORTA.PKG_VORTA.Get_Empresa EMPRESA, user \"USER\" from dual;\n"
+                           "select CODIGO_EMPRESA, RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA < 3 order by 1;\n");
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("EMPRESA\tUSER\n2\tVORTA\nCODIGO_EMPRESA\tRAZAO_SOCIAL\n1\tTRANSPORTADORA VORTA LTDA\n2\tVORTA AGRONEGÓCIOS S.A.\n"));
+
+    // An error goes to standard error and the exit status; the statements before it stay done.
+    r = console({QStringLiteral("--database"), db, QStringLiteral("delete VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;"),
+                 QStringLiteral("select count(*) N from VORTA_FIS.EMPRESA;")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-02292"))) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("N\n3\n"));
+
+    // A database that does not exist, and creating over an existing one, are refused.
+    r = console({QStringLiteral("--database"), dir.filePath(QStringLiteral("nada.vdb")), QStringLiteral("select 1 from dual;")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-01034")));
+    r = console({QStringLiteral("--database"), db, QStringLiteral("--create")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(r.err.isEmpty());
+}
