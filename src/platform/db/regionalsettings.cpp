@@ -17,13 +17,19 @@ RegionalSettings& RegionalSettings::instance()
 
 RegionalSettings::RegionalSettings()
 {
+    // A machine without regional settings (the C locale) keeps the Brazilian ones the product is
+    // made for; otherwise the locale's decimal point and date separator count.
     const QLocale sys = QLocale::system();
-    const QString dec = sys.decimalPoint();
-    if (!dec.isEmpty())
-        m_decimal = dec.at(0);
-    const QString sd = sys.dateFormat(QLocale::ShortFormat);
-    for (QChar c : sd) {
-        if (!c.isLetter()) { m_dateSep = c; break; }
+    if (sys.language() != QLocale::C) {
+        const QString dec = sys.decimalPoint();
+        if (!dec.isEmpty())
+            m_decimal = dec.at(0);
+        for (QChar c : sys.dateFormat(QLocale::ShortFormat)) {
+            if (c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-')) {
+                m_dateSep = c;
+                break;
+            }
+        }
     }
     auto over = [](const char* key, const char* env) { return setting(QStringLiteral("regional"), QString::fromLatin1(key), env); };
     if (const QString v = over("decimal_separator", "VORTA_DECIMAL_SEPARATOR"); !v.isEmpty()) m_decimal = v.at(0);
