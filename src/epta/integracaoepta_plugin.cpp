@@ -32,6 +32,15 @@ frame::TDataModule_Library* DataModule_Library = nullptr;
 QPointer<epta::TF_IntegracaoEPTA> F_IntegracaoEPTA;
 
 namespace {
+/// Every console still alive: non-modal ones outlive their call and must go before the library does.
+QList<QPointer<epta::TF_IntegracaoEPTA>>& consoles()
+{
+    static QList<QPointer<epta::TF_IntegracaoEPTA>> list;
+    return list;
+}
+} // namespace
+
+namespace {
 
 template <typename T>
 void destroy(T*& variable)
@@ -77,13 +86,15 @@ Q_DECL_EXPORT void DBSync(void*, void* hDBIDb, void*)
 Q_DECL_EXPORT void Ex_F_IntegracaoEPTA(void*, unsigned char modal)
 {
     F_IntegracaoEPTA = new epta::TF_IntegracaoEPTA;
+    consoles().append(F_IntegracaoEPTA);
     frame::MostraIntegracaoEPTA(F_IntegracaoEPTA, modal != 0);
 }
 
 Q_DECL_EXPORT void LibExit()
 {
-    if (F_IntegracaoEPTA)
-        delete F_IntegracaoEPTA.data();
+    for (const QPointer<epta::TF_IntegracaoEPTA>& console : consoles())
+        delete console.data();
+    consoles().clear();
     // The escaping exceptions no longer have an error window to go to.
     ui::EventGuard::setExceptionHandler({});
     destroy(F_PesquisaGlobal5);

@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <memory>
+
 namespace vorta::frame {
 
 std::function<QDateTime()>& relogioLocal()
@@ -80,13 +82,14 @@ void MostraIntegracaoEPTA(QDialog* form, bool modal)
         form->show();
         return;
     }
+    // Destroyed afterwards, shown or not, also when showing it failed.
+    std::unique_ptr<QDialog> owned(form);
     // Compared in whole seconds so that exactly 3 hours still opens the console.
     const qint64 diff = qAbs(qRound64((server - local) * 86400.0));
     if (diff > 3 * 3600)
         ui::DialogService::instance().warning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
     else
-        form->exec();
-    delete form;
+        owned->exec();
 }
 
 } // namespace vorta::frame

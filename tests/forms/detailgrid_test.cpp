@@ -84,7 +84,7 @@ protected:
             auto& self = static_cast<CostObjectDetail&>(base);
             self.show();
             self.activateWindow();
-            QTest::qWaitForWindowActive(&self);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&self));
             act(self);
             if (close && self.isVisible())
                 self.close();

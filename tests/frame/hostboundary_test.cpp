@@ -92,9 +92,10 @@ TEST_F(HostBoundary, ClockGuardOfTheModalConsole)
         QApplication::processEvents();
         EXPECT_EQ(shown, c.opens);
         EXPECT_EQ(dialogs.textsOf(ui::ScriptedDialogService::Call::Warning).size(), c.opens ? 0 : 1);
-        if (!c.opens)
+        if (!c.opens) {
             EXPECT_EQ(dialogs.textsOf(ui::ScriptedDialogService::Call::Warning).value(0),
                       QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        }
         EXPECT_EQ(form.isNull(), c.modal);  // the modal console is destroyed, shown or not
         delete form.data();
     }

@@ -63,8 +63,9 @@ TEST_F(Routines, BuscaCampoBindsTheKeyAndGivesNullWhenNothingIsFound)
         const QVariant got = BuscaCampo(QString::fromLatin1(c.table), QString::fromLatin1(c.column), QString::fromLatin1(c.key),
                                         QString::fromLatin1(c.condition), c.value);
         EXPECT_EQ(got.isValid(), c.expected.isValid());
-        if (c.expected.isValid())
+        if (c.expected.isValid()) {
             EXPECT_EQ(got.toString(), c.expected.toString());
+        }
     }
 }
 

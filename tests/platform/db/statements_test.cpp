@@ -77,13 +77,15 @@ protected:
             if (c.rows >= 0) {
                 q.open();
                 EXPECT_EQ(q.recordCount(), c.rows);
-                if (!c.first.isNull() && !q.isEmpty())
+                if (!c.first.isNull() && !q.isEmpty()) {
                     EXPECT_EQ(q.field(0).asString(), c.first);
+                }
             } else {
                 q.execSql();
             }
-            if (!c.check.isEmpty())
+            if (!c.check.isEmpty()) {
                 EXPECT_EQ(conn->queryValueNative(c.check).toString(), c.checkValue);
+            }
         } catch (const db::SqlError& e) {
             ADD_FAILURE() << e.message().toStdString();
         }
