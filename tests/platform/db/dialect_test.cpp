@@ -233,6 +233,18 @@ TEST_F(DialectTest, SessionsAndFiles)
     conn->rollback();
     EXPECT_EQ(other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
 
+    // A full disk (the file may not grow) fails clearly and keeps what was there.
+    const int pages = conn->queryValueNative(QStringLiteral("PRAGMA page_count")).toInt();
+    conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+    const QString full = oraError([&] {
+        Query q;
+        q.setSqlText(QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, OBS) SELECT 1000, 1, rpad('x', 200000) FROM DUAL"));
+        q.execSql();
+    });
+    EXPECT_TRUE(full.startsWith(QLatin1String("ORA-01653"))) << full.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);
+    conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+
     // A closed session answers "not connected".
     other->close();
     EXPECT_TRUE(oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
