@@ -38,6 +38,29 @@ void DataSource::notifyRecord()
     Q_EMIT recordChanged();
 }
 
+int DataSource::addRecordUpdater(std::function<void()> updater)
+{
+    const int id = m_nextUpdater++;
+    m_updaters.emplace_back(id, std::move(updater));
+    return id;
+}
+
+void DataSource::removeRecordUpdater(int id)
+{
+    for (auto it = m_updaters.begin(); it != m_updaters.end(); ++it)
+        if (it->first == id) {
+            m_updaters.erase(it);
+            return;
+        }
+}
+
+void DataSource::updateRecord()
+{
+    const auto updaters = m_updaters;  // an updater may unregister
+    for (const auto& u : updaters)
+        u.second();
+}
+
 void DataSource::notifyDataSet()
 {
     Q_EMIT dataSetChanged();

@@ -5,6 +5,8 @@
 #include <QObject>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace vorta::db {
 
@@ -21,6 +23,12 @@ public:
     std::function<void(DataSource&)> onStateChange;
     std::function<void(DataSource&)> onDataChange;
 
+    /// Controls register here to write what the user typed but has not left yet, just before the
+    /// dataset posts (a post from a shortcut or a button that takes no focus). A refusal raises and
+    /// stops the post. Gives an id for removeRecordUpdater.
+    int addRecordUpdater(std::function<void()> updater);
+    void removeRecordUpdater(int id);
+
 Q_SIGNALS:
     void stateChanged();
     /// The current record moved or one of its fields changed.
@@ -33,7 +41,10 @@ private:
     void notifyState();
     void notifyRecord();
     void notifyDataSet();
+    void updateRecord();
     Query* m_dataSet = nullptr;
+    std::vector<std::pair<int, std::function<void()>>> m_updaters;
+    int m_nextUpdater = 1;
 };
 
 } // namespace vorta::db

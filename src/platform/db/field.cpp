@@ -148,16 +148,20 @@ void Field::setAsString(const QString& text)
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    return textOf(value());
+}
+
+QString Field::textOf(const QVariant& v) const
+{
     if (isNullVariant(v))
         return {};
     const auto& rs = RegionalSettings::instance();
     switch (m_type) {
     case FieldType::Float:
     case FieldType::Integer:
-        return rs.formatNumber(v.toDouble());
+        return v.typeId() == QMetaType::QString ? v.toString() : rs.formatNumber(v.toDouble());
     case FieldType::DateTime:
-        return rs.formatDateTime(v.toDateTime());
+        return v.typeId() == QMetaType::QString ? v.toString() : rs.formatDateTime(v.toDateTime());
     case FieldType::Blob:
         return QString::fromUtf8(v.toByteArray());
     case FieldType::Boolean:

@@ -48,6 +48,8 @@ public:
     QByteArray asBytes() const;
     /// Text for display in grids and edits.
     QString displayText() const;
+    /// Any value of this field (of any record) as text, as asString() shows the current one.
+    QString textOf(const QVariant& value) const;
 
     /// A blob field assigned since the record was read.
     bool modified() const;

@@ -530,6 +530,8 @@ void Query::edit()
 void Query::post()
 {
     requireEditing("gravar");
+    for (DataSource* ds : std::vector<DataSource*>(m_sources))
+        ds->updateRecord();
     fire(beforePost);
     Record& target = m_records[size_t(m_cur)];
     const bool inserting = m_state == DataSetState::Insert;

@@ -22,6 +22,12 @@ FieldLink::FieldLink(QWidget* control, Show show, Store store)
     control->installEventFilter(this);
 }
 
+FieldLink::~FieldLink()
+{
+    if (m_source)
+        m_source->removeRecordUpdater(m_updater);
+}
+
 FieldLink* FieldLink::of(const QObject* control)
 {
     return control ? control->findChild<FieldLink*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
@@ -35,10 +41,14 @@ void FieldLink::bind(db::DataSource* source, const QString& fieldName)
 
 void FieldLink::setDataSource(db::DataSource* source)
 {
-    if (m_source)
+    if (m_source) {
         disconnect(m_source, nullptr, this, nullptr);
+        m_source->removeRecordUpdater(m_updater);
+        m_updater = 0;
+    }
     m_source = source;
     if (source) {
+        m_updater = source->addRecordUpdater([this] { updateRecord(); });
         connect(source, &db::DataSource::dataSetChanged, this, &FieldLink::dataSetChanged);
         connect(source, &db::DataSource::stateChanged, this, &FieldLink::stateChanged);
         connect(source, &db::DataSource::recordChanged, this, &FieldLink::recordChanged);

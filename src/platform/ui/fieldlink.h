@@ -46,6 +46,7 @@ public:
 
     /// The link of control (its child); store may be empty for a control that only shows.
     FieldLink(QWidget* control, Show show, Store store);
+    ~FieldLink() override;
     /// The link of a data-aware control, or nullptr.
     static FieldLink* of(const QObject* control);
 
@@ -94,6 +95,7 @@ private:
     bool m_modified = false;
     bool m_showing = false;
     bool m_beginning = false;  // the control is putting the dataset into editing
+    int m_updater = 0;         // registration with the data source's updaters
 };
 
 } // namespace vorta::ui

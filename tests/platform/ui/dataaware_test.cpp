@@ -4,6 +4,8 @@
 
 #include "uifixture.h"
 
+#include "platform/db/databaseerror.h"
+
 #include "platform/db/field.h"
 #include "platform/ui/dbdateedit.h"
 #include "platform/ui/dbedit.h"
@@ -93,6 +95,22 @@ TEST_F(DataAwareTest, LeavingWritesTheValueAndRunsTheExitHandlerOnceEachTime)
     other->setFocus();
     EXPECT_EQ(exits.size(), 2) << "every exit runs the handler, also without a change";
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DataAwareTest, APostWritesWhatIsTypedButNotYetLeft)
+{
+    // A post from a shortcut or a button that takes no focus: the typed text still reaches the field.
+    typeInto(edit, QStringLiteral("!"));
+    q->post();
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("um!"));
+    EXPECT_TRUE(q->updatesPending());
+    EXPECT_TRUE(exits.isEmpty()) << "the exit handler runs only when the edit is left";
+
+    // A value the field refuses stops the post and keeps the record in editing.
+    edit->dataLink().setDataField(QStringLiteral("VALOR"));
+    typeInto(edit, QStringLiteral("x"));
+    EXPECT_THROW(q->post(), vorta::db::DatabaseError);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
 }
 
 TEST_F(DataAwareTest, TakingTheExitHandlerAwayLetsAWindowRunItExactlyOnce)
