@@ -6,6 +6,7 @@
 #include "platform/lang/silangdispatcher.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/datagridmodel.h"
+#include "platform/ui/enterkeynavigator.h"
 #include "platform/ui/eventguard.h"
 #include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
@@ -285,10 +286,28 @@ void TF_EntryGrid5::CliqueTituloCxGrid(ui::DataGrid* pGrid, int)
     header->setSortIndicator(focused, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
+void TF_EntryGrid5::setKeyPreview(bool on)
+{
+    if (on == keyPreview())
+        return;
+    if (on) {
+        m_keyPreview = new ui::EnterKeyNavigator(this, ui::EnterKeyNavigator::MultiLine::MovesFocus);
+    } else {
+        delete m_keyPreview;
+        m_keyPreview = nullptr;
+    }
+}
+
 void TF_EntryGrid5::FormKeyPress(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
         FormBase::FormKeyPress(event);
+        return;
+    }
+    // Without key preview only a key sent to the window itself counts; a child's Enter ends here.
+    QWidget* focus = focusWidget();
+    if (focus && focus != this) {
+        event->accept();
         return;
     }
     if (auto* grid = qobject_cast<ui::DataGrid*>(focusWidget())) {

@@ -77,6 +77,11 @@ public:
     ui::DataGrid* cxGridTV = nullptr;
     ui::DataGrid* cxGridBandTV = nullptr;
 
+    /// Key preview: off by default, so Enter reaches the window's own handling only when no child
+    /// control takes it; a derived window that turns it on gets Enter as "next field" everywhere.
+    void setKeyPreview(bool on);
+    bool keyPreview() const { return m_keyPreview != nullptr; }
+
     bool noInsert() const { return NO_Insert; }
     bool noUpdate() const { return NO_Update; }
     bool noDelete() const { return NO_Delete; }
@@ -127,6 +132,7 @@ private:
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;
+    QObject* m_keyPreview = nullptr;
 };
 
 } // namespace vorta::forms

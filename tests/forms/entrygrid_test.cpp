@@ -188,19 +188,26 @@ TEST_F(EntryGrid, KeptCriteriaAreCopiedRowByRowAndDroppedOnClose)
     EXPECT_TRUE(w.Q_Criterio_Filtro2.isEmpty());
 }
 
-TEST_F(EntryGrid, EnterMovesToTheNextFieldOrColumn)
+TEST_F(EntryGrid, EnterFollowsTheKeyPreview)
 {
     Companies w;
     w.show();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // Key preview off (the base's default): Enter in a child control stays with it.
     w.edit->setFocus();
+    QTest::keyClick(w.edit, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.edit);
+    EXPECT_TRUE(w.isVisible());  // and it is no default button that closes the window
+
+    // Key preview on: Enter moves to the next field; in the grid to the next column, wrapping.
+    w.setKeyPreview(true);
     QTest::keyClick(w.edit, Qt::Key_Return);
     EXPECT_NE(QApplication::focusWidget(), w.edit);
     w.grid->setFocus();
     w.grid->setFocusedColumn(1);
     QTest::keyClick(w.grid, Qt::Key_Return);
-    EXPECT_EQ(w.grid->focusedColumn(), 0);  // from the last column back to the first
+    EXPECT_EQ(w.grid->focusedColumn(), 0);
     EXPECT_EQ(QApplication::focusWidget(), w.grid);
 }
 
