@@ -1,5 +1,7 @@
 #include "formbase.h"
 
+#include "platform/db/field.h"
+#include "platform/db/query.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/eventguard.h"
 
@@ -79,6 +81,17 @@ QWidget* FormBase::addSeparator(QHBoxLayout* bar, const QString& name, int width
     sep->setFixedWidth(width);
     bar->addWidget(sep);
     return sep;
+}
+
+void FormBase::readUserRights(bool& noInsert, bool& noUpdate, bool& noDelete)
+{
+    db::Query rights(QStringLiteral("Data_Base"));
+    rights.setSqlText(QStringLiteral("SELECT NVL(vorta.pkg_vorta.get_NO_INSERT,0) NO_INSERT, NVL(vorta.pkg_vorta.get_NO_UPDATE,0) NO_UPDATE, "
+                                     "NVL(vorta.pkg_vorta.get_NO_DELETE,0) NO_DELETE from DUAL"));
+    rights.open();
+    noInsert = rights.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
+    noUpdate = rights.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
+    noDelete = rights.fieldByName(QStringLiteral("NO_DELETE")).asInteger() == 1;
 }
 
 void FormBase::runShowHandler()

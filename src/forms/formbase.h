@@ -33,6 +33,10 @@ public:
     /// Runs FormShow as a show does (for callers that want it again, e.g. after a new record).
     void runShowHandler();
 
+    /// The user's rights in the current screen, as the host's functions give them: true means the
+    /// action is not allowed (the function gave 1). A failing query raises.
+    static void readUserRights(bool& noInsert, bool& noUpdate, bool& noDelete);
+
 protected:
     virtual void FormShow() {}
     virtual void FormActivate() {}

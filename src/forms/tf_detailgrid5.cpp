@@ -96,13 +96,7 @@ void TF_DetailGrid5::FormShow()
 
 void TF_DetailGrid5::readRights()
 {
-    db::Query rights(QStringLiteral("Data_Base"));
-    rights.setSqlText(QStringLiteral("SELECT NVL(vorta.pkg_vorta.get_NO_INSERT,0) NO_INSERT, NVL(vorta.pkg_vorta.get_NO_UPDATE,0) NO_UPDATE, "
-                                     "NVL(vorta.pkg_vorta.get_NO_DELETE,0) NO_DELETE from DUAL"));
-    rights.open();
-    NO_Insert = rights.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
-    NO_Update = rights.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
-    NO_Delete = rights.fieldByName(QStringLiteral("NO_DELETE")).asInteger() == 1;
+    readUserRights(NO_Insert, NO_Update, NO_Delete);
 }
 
 void TF_DetailGrid5::restoreSaved()

@@ -50,17 +50,6 @@ void writeSessionParameters(db::Connection& conn, const QString& path, int langu
                         {QStringLiteral("*BDE*") + name, value, ++order});
 }
 
-QString defaultSamples()
-{
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 4; ++i) {
-        if (d.exists(QStringLiteral("data/samples")))
-            return d.absoluteFilePath(QStringLiteral("data/samples"));
-        if (!d.cdUp())
-            break;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -116,7 +105,7 @@ int main(int argc, char** argv)
     try {
         server::install();
         if (!QFileInfo::exists(path) && parser.isSet(QStringLiteral("demo")))
-            server::createDatabase(path, true, defaultSamples());
+            server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
         db::ConnectOptions options;
         options.path = path;
         options.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))

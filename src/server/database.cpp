@@ -3,6 +3,7 @@
 #include "server.h"
 #include "platform/db/settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -52,6 +53,18 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
         removeDatabaseFiles(path);
         throw;
     }
+}
+
+QString samplesFolderNear(const QString& programFolder)
+{
+    QDir d(programFolder);
+    for (int i = 0; i < 4; ++i) {
+        if (d.exists(QStringLiteral("data/samples")))
+            return QDir::cleanPath(d.absoluteFilePath(QStringLiteral("data/samples")));
+        if (!d.cdUp())
+            break;
+    }
+    return {};
 }
 
 } // namespace vorta::server

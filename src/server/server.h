@@ -40,6 +40,10 @@ VORTA_SERVER_EXPORT void loadDemoData(db::Connection& conn, const QString& sampl
 /// file; a failure leaves no file behind.
 VORTA_SERVER_EXPORT void createDatabase(const QString& path, bool demo, const QString& samplesFolder = {});
 
+/// The sample EPTA files folder (data/samples) found from a program's folder upwards; empty when
+/// there is none (an installed program has no source tree).
+VORTA_SERVER_EXPORT QString samplesFolderNear(const QString& programFolder);
+
 /// The host's way to set the rights of the current screen for a session (what
 /// VORTA.PKG_VORTA.GET_NO_INSERT / GET_NO_UPDATE / GET_NO_DELETE return): 1 forbids, anything else allows.
 VORTA_SERVER_EXPORT void setRights(db::Connection& conn, const QVariant& noInsert, const QVariant& noUpdate,

@@ -76,18 +76,6 @@ bool run(const QString& statement, QTextStream& out, QTextStream& err)
     return false;
 }
 
-QString defaultSamplesFolder()
-{
-    // data/samples of the source tree, found from the program's folder (build/bin) upwards.
-    QDir d(QCoreApplication::applicationDirPath());
-    for (int i = 0; i < 4; ++i) {
-        if (d.exists(QStringLiteral("data/samples")))
-            return QDir::cleanPath(d.absoluteFilePath(QStringLiteral("data/samples")));
-        if (!d.cdUp())
-            break;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -116,7 +104,7 @@ int main(int argc, char** argv)
     try {
         server::install();
         if (parser.isSet(QStringLiteral("create"))) {
-            const QString samples = parser.isSet(QStringLiteral("samples")) ? parser.value(QStringLiteral("samples")) : defaultSamplesFolder();
+            const QString samples = parser.isSet(QStringLiteral("samples")) ? parser.value(QStringLiteral("samples")) : server::samplesFolderNear(QCoreApplication::applicationDirPath());
             server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
             err << QStringLiteral("Banco criado: %1%2\n").arg(path, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
         }

@@ -570,6 +570,11 @@ void Statement::execute()
         m_stepped = false;
         return;
     }
+    stepOnce();
+}
+
+void Statement::stepOnce()
+{
     const int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
@@ -593,14 +598,7 @@ void Statement::executeWith(const QVariant* const* values, const ParamType* type
     const int n = std::min(count, sqlite3_bind_parameter_count(m_stmt));
     for (int i = 0; i < n; ++i)
         bindValue(m_stmt, i + 1, *values[i], types[i]);
-    const int rc = sqlite3_step(m_stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
-        sqlite3_reset(m_stmt);
-        throw err;
-    }
-    m_rowsAffected = sqlite3_changes64(m_conn->m_db);
-    sqlite3_reset(m_stmt);
+    stepOnce();
 }
 
 bool Statement::next()

@@ -191,6 +191,8 @@ private:
     friend class Connection;
     Statement(std::shared_ptr<Connection> conn, std::shared_ptr<Plan> plan);
     void runBlock();
+    /// Steps a statement that returns no rows once, counting what it changed.
+    void stepOnce();
     void bindNative(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type);
 
     std::shared_ptr<Connection> m_conn;
