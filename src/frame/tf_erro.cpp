@@ -30,15 +30,15 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     band->setObjectName(QStringLiteral("Image1"));
     band->setGeometry(0, 0, 479, 208);
     band->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #000080; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-                                       " stop:0 #dfe6f3, stop:0.33 #dfe6f3, stop:0.331 white, stop:1 white); }"));
+                                       " stop:0 #dfe6f3, stop:0.3 #dfe6f3, stop:0.301 white, stop:1 white); }"));
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Image2"));
-    icon->setGeometry(164 - 110, 14 + 40, 53, 57);
+    icon->setGeometry(164, 14, 53, 57);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(159, 30, 305, 131);
+    Memo1->setGeometry(159, 71, 305, 90);
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #000080; background: transparent; }"));
