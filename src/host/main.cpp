@@ -6,7 +6,6 @@
 #include "pluginhost.h"
 
 #include "platform/db/connection.h"
-#include "platform/db/settings.h"
 #include "platform/db/sqlerror.h"
 #include "server/server.h"
 #include "services/services.h"
@@ -106,11 +105,7 @@ int main(int argc, char** argv)
         server::install();
         if (!QFileInfo::exists(path) && parser.isSet(QStringLiteral("demo")))
             server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
-        db::ConnectOptions options;
-        options.path = path;
-        options.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
-                                                            : db::setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER");
-        options.password = db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+        const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
         conn = db::Connection::open(options);
         conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), double(company)}});
         server::setRights(*conn, parser.isSet(QStringLiteral("no-insert")) ? 1 : 0, parser.isSet(QStringLiteral("no-update")) ? 1 : 0,

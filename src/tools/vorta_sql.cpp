@@ -13,7 +13,6 @@
 #include "platform/db/database.h"
 #include "platform/db/databaseerror.h"
 #include "platform/db/query.h"
-#include "platform/db/settings.h"
 #include "platform/db/sqlerror.h"
 #include "server/server.h"
 
@@ -108,11 +107,7 @@ int main(int argc, char** argv)
             server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
             err << QStringLiteral("Banco criado: %1%2\n").arg(path, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
         }
-        db::ConnectOptions options;
-        options.path = path;
-        options.user = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
-                                                            : db::setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER");
-        options.password = db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+        const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
         auto conn = db::Connection::open(options);
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());

@@ -2,6 +2,7 @@
 
 #include "oracledialect.h"
 #include "oradate.h"
+#include "settings.h"
 #include "sqlfunctions.h"
 
 #include <QFileInfo>
@@ -39,6 +40,15 @@ QString lastMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db));
 
 // ---------------------------------------------------------------------------------------------------
 // Opening and closing
+
+ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& user)
+{
+    ConnectOptions o;
+    o.path = path;
+    o.user = user.isEmpty() ? setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER") : user;
+    o.password = setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+    return o;
+}
 
 Connection::Connection() = default;
 

@@ -47,6 +47,10 @@ struct ConnectOptions {
     QString user;             ///< login; empty means the database's default user
     QString password;         ///< never logged, never shown
     int busyTimeoutMs = 10000;
+
+    /// A login to a file with the configured user and password (database/user, database/password);
+    /// a given user name replaces the configured one.
+    static ConnectOptions fromSettings(const QString& path, const QString& user = {});
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {

@@ -386,25 +386,25 @@ void Query::first()
 
 void Query::next()
 {
-    requireBrowse("navegar");
-    if (m_cur + 1 < int(m_records.size())) {
-        ++m_cur;
-        m_bof = false;
-        m_eof = false;
-        scrolled();
-    } else {
-        m_eof = true;
-    }
+    step(1);
 }
 
 void Query::prior()
 {
+    step(-1);
+}
+
+void Query::step(int delta)
+{
     requireBrowse("navegar");
-    if (m_cur > 0) {
-        --m_cur;
+    const int to = m_cur + delta;
+    if (to >= 0 && to < int(m_records.size())) {
+        m_cur = to;
         m_bof = false;
         m_eof = false;
         scrolled();
+    } else if (delta > 0) {
+        m_eof = true;
     } else {
         m_bof = true;
     }

@@ -141,6 +141,8 @@ private:
     void setState(DataSetState s);
     void fire(const Event& e);
     void scrolled();
+    /// One record forward (1) or back (-1); at either end only the end flag changes.
+    void step(int delta);
     void requireBrowse(const char* action);
     void requireEditing(const char* action) const;
     void applyRecordDirectly(int index);
