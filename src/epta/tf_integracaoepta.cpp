@@ -1,5 +1,7 @@
 #include "tf_integracaoepta.h"
 
+#include "integracaosql.h"
+
 #include "frame/routines.h"
 #include "platform/db/field.h"
 #include "platform/ui/datagrid.h"
@@ -11,24 +13,7 @@ namespace vorta::epta {
 
 QStringList TF_IntegracaoEPTA::listStatement()
 {
-    return {
-        QStringLiteral("SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,"),
-        QStringLiteral("       IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO,"),
-        QStringLiteral("       CASE IDE.SITUACAO WHEN 'P' THEN 'Pendente' WHEN 'I' THEN 'Importado' WHEN 'R' THEN 'Processado'"),
-        QStringLiteral("            ELSE 'Cancelado' END DESCRICAO_SITUACAO,"),
-        QStringLiteral("       COUNT(IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) QTDE_IMPORTADOS,"),
-        QStringLiteral("       SUM(CASE WHEN NVL(IDEI.NUMERO_REQUISICAO, 0) <> 0 THEN 1 ELSE 0 END) QTDE_PROCESSADOS"),
-        QStringLiteral("  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE"),
-        QStringLiteral("  LEFT JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI"),
-        QStringLiteral("    ON IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA"),
-        QStringLiteral(" WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-        QStringLiteral("   AND IDE.DATA_IMPORTACAO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999"),
-        QStringLiteral("   AND ((IDE.SITUACAO = 'P' AND :PENDENTE = 1) OR (IDE.SITUACAO = 'I' AND :IMPORTADO = 1)"),
-        QStringLiteral("     OR (IDE.SITUACAO = 'R' AND :PROCESSADO = 1) OR (IDE.SITUACAO = 'C' AND :CANCELADO = 1))"),
-        QStringLiteral(" GROUP BY IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,"),
-        QStringLiteral("          IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO"),
-        QStringLiteral(" ORDER BY IDE.DATA_IMPORTACAO DESC"),
-    };
+    return sql::importacoes();
 }
 
 TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(parent)

@@ -203,22 +203,12 @@ void TF_DetailGrid5::Altera()
 
 void TF_DetailGrid5::Grava()
 {
-    db::Database& database = MainTable->database();
-    if (!database.inTransaction())
-        database.startTransaction();
     try {
-        MainTable->post();
-        MainTable->applyUpdates();
-        OnCommit(false);
-        if (database.inTransaction())
-            database.commit();
+        db::postInTransaction(*MainTable, [this] { OnCommit(false); });
     } catch (...) {
-        if (database.inTransaction())
-            database.rollback();
         Altera();
         throw;
     }
-    MainTable->commitUpdates();
 }
 
 void TF_DetailGrid5::Cancela()

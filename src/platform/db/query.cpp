@@ -821,4 +821,24 @@ void Query::detach(DataSource* ds)
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), ds), m_sources.end());
 }
 
+void postInTransaction(Query& q, const std::function<void()>& beforeCommit)
+{
+    Database& database = q.database();
+    if (!database.inTransaction())
+        database.startTransaction();
+    try {
+        q.post();
+        q.applyUpdates();
+        if (beforeCommit)
+            beforeCommit();
+        if (database.inTransaction())
+            database.commit();
+    } catch (...) {
+        if (database.inTransaction())
+            database.rollback();
+        throw;
+    }
+    q.commitUpdates();
+}
+
 } // namespace vorta::db

@@ -1,0 +1,32 @@
+#pragma once
+// The list of imports and a new header, as the console and the epta tool use them.
+
+#include "eptacoreexport.h"
+
+#include <QDate>
+
+namespace vorta::db {
+class Query;
+class UpdateSql;
+}
+
+namespace vorta::epta {
+
+/// Which situations the list shows.
+struct SituacoesFiltro {
+    bool pendentes = true;
+    bool importados = true;
+    bool processados = true;
+    bool cancelados = false;
+};
+
+/// Gives the list data set its statement and update statements, with cached updates.
+VORTA_EPTA_CORE_EXPORT void prepararImportacoes(db::Query& lista, db::UpdateSql& upd);
+/// Reopens the list for a company, a period of whole days and the ticked situations.
+VORTA_EPTA_CORE_EXPORT void abrirImportacoes(db::Query& lista, double codigoEmpresa, const QDate& inicial, const QDate& final,
+                                             const SituacoesFiltro& situacoes);
+/// The defaults of a header just inserted into the list: key from its sequence, the server's date
+/// and time, the company, situation 'P' and the database user.
+VORTA_EPTA_CORE_EXPORT void preencherNovoCabecalho(db::Query& lista, double codigoEmpresa);
+
+} // namespace vorta::epta

@@ -1,0 +1,179 @@
+#include "eptafile.h"
+
+#include "frame/routines.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vorta::epta {
+
+const std::array<EptaField, 21>& eptaLayout()
+{
+    static const std::array<EptaField, 21> layout{{
+        {5, 7, "IDENTIFICACAO_VEICULO"},
+        {12, 10, "HODOMETRO"},
+        {22, 10, "HORIMETRO"},
+        {32, 20, "IDENTIFICADOR_CUSTOMIZADO"},
+        {52, 3, "CODIGO_EMPRESA"},
+        {55, 3, "CODIGO_FILIAL"},
+        {58, 5, "NUMERO_POSTO"},
+        {63, 5, "NUMERO_TANQUE"},
+        {68, 5, "NUMERO_BOMBA"},
+        {73, 5, "NUMERO_BICO"},
+        {78, 3, "IDENTIFICADOR_PRODUTO"},
+        {81, 10, "DATA_ABASTECIMENTO"},
+        {91, 8, "DATA_ABASTECIMENTO"},
+        {99, 19, "CODIGO_FRENTISTA"},
+        {118, 11, "QUANTIDADE"},
+        {129, 14, "CPF_CNPJ_FRENTISTA"},
+        {143, 14, "CPF_CNPJ_MOTORISTA"},
+        {157, 6, "VALOR_UNITARIO"},
+        {163, 10, "VALOR_TOTAL_ABASTECIMENTO"},
+        {173, 10, "NUMERO_CUPOM"},
+        {183, 20, "ENCERRANTE_BOMBA"},
+    }};
+    return layout;
+}
+
+QString campoEpta(const QString& line, int start, int length)
+{
+    return line.mid(start - 1, length);
+}
+
+QList<QPair<QString, QString>> colunasDaLinha(const QString& line)
+{
+    QList<QPair<QString, QString>> columns;
+    columns.reserve(20);
+    for (const EptaField& f : eptaLayout()) {
+        const QString column = QString::fromLatin1(f.column);
+        const QString text = campoEpta(line, f.start, f.length);
+        if (!columns.isEmpty() && columns.last().first == column)
+            columns.last().second += QLatin1Char(' ') + text;  // the time piece joins the date piece
+        else
+            columns.append({column, text});
+    }
+    return columns;
+}
+
+QString identificacaoDaLinha(const QString& line)
+{
+    return campoEpta(line, 32, 20);
+}
+
+QString textoAparado(const QString& text)
+{
+    // Blanks and control characters: everything up to the blank, as the host's Trim has it.
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList linhasDoArquivo(const QString& text)
+{
+    const QString trimmed = textoAparado(text);
+    QStringList lines;
+    if (trimmed.isEmpty())
+        return lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(trimmed.mid(from, i - from));
+        if (c == QLatin1Char('\r') && i + 1 < trimmed.size() && trimmed.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        from = i + 1;
+    }
+    lines.append(trimmed.mid(from));
+    return lines;
+}
+
+QString textoArmazenado(const QStringList& lines)
+{
+    QString text;
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 2;
+    text.reserve(size);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes keep their
+// Latin-1 control characters, as the Windows conversion does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(const QByteArray& bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        out[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+} // namespace
+
+QString decodificarArquivo(const QByteArray& bytes)
+{
+    if (const auto bom = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*bom);
+        return decoder.decode(bytes);  // the decoder drops the mark itself
+    }
+    return fromWindows1252(bytes);
+}
+
+QString lerArquivoEpta(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
+    return decodificarArquivo(bytes);
+}
+
+namespace {
+
+/// The name without folder; both separators count, since the path may come from Windows.
+QString semPasta(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+/// The extension with its dot, as the host's ExtractFileExt gives it ("" without one).
+QString extensaoComPonto(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+} // namespace
+
+QString nomeArquivoEpta(const QString& path)
+{
+    const QString name = semPasta(path);
+    return frame::SubstituiTexto(name, extensaoComPonto(name), QString());
+}
+
+QString extensaoArquivoEpta(const QString& path)
+{
+    return frame::SubstituiTexto(extensaoComPonto(semPasta(path)), QStringLiteral("."), QString());
+}
+
+} // namespace vorta::epta

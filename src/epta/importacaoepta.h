@@ -1,0 +1,102 @@
+#pragma once
+// The work of the import detail window, without the window: importing an EPTA file into the open
+// header, removing an import's lines, validating one line and all lines, and handing the import to
+// the server for processing or undo. The detail window drives it with its log, progress bar and
+// message boxes; the epta tool drives it from the command line. Both run this code.
+
+#include "eptacoreexport.h"
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+namespace vorta::db {
+class Query;
+class UpdateSql;
+}
+
+namespace vorta::epta {
+
+/// Where the runs report: the progress log and the progress bar of the detail window.
+class VORTA_EPTA_CORE_EXPORT ProgressoImportacao {
+public:
+    virtual ~ProgressoImportacao();
+    virtual void limparProgresso() = 0;
+    /// One log line; a colour other than black makes it bold.
+    virtual void adicionarProgresso(const QString& texto, const QColor& cor) = 0;
+    /// The bar back to 0 with a new maximum.
+    virtual void iniciarBarra(int maximo) = 0;
+    virtual void avancarBarra() = 0;
+};
+
+/// The data sets the work reads and writes: the console's header list (its current row is the
+/// import), the import's lines, the error check, and the console's parameters and product mapping.
+struct DadosImportacao {
+    db::Query& cabecalho;
+    db::Query& itens;
+    db::Query& validaErros;
+    db::Query& parametros;
+    db::Query& deParaProdutos;
+};
+
+/// What the buttons of the detail window offer for an import.
+struct EstadoBotoes {
+    bool importar = false;
+    bool processar = false;
+    bool validarErros = false;
+    QString legendaProcessar;
+};
+
+class VORTA_EPTA_CORE_EXPORT ImportacaoEPTA {
+public:
+    static const QColor verde;
+    static const QColor vermelho;
+    static const QString legendaProcessar;  ///< "&Processar"
+    static const QString legendaDesfazer;   ///< "&Desfazer"
+
+    /// gravarCabecalho saves the header in a transaction of its own and puts it back into editing.
+    /// The lines data set gets its insert and post behaviour from here (novoItem, itemGravado).
+    ImportacaoEPTA(DadosImportacao dados, ProgressoImportacao& progresso, std::function<void()> gravarCabecalho);
+    ~ImportacaoEPTA();
+    ImportacaoEPTA(const ImportacaoEPTA&) = delete;
+    ImportacaoEPTA& operator=(const ImportacaoEPTA&) = delete;
+
+    /// Gives the lines data set its statement and update statements, with cached updates.
+    static void prepararItens(db::Query& itens, db::UpdateSql& upd);
+    /// A new line takes its key from the sequence and the header's id.
+    void novoItem();
+    /// A posted line is written to the database at once, outside any explicit transaction.
+    void itemGravado();
+
+    /// Reopens the lines of the current header.
+    void abrirItens();
+    /// Chooses a file through the dialog service and stores its lines under the header.
+    void importarArquivo();
+    /// Imports a known file (the chosen path of importarArquivo; the tool's argument).
+    void importarArquivo(const QString& path);
+    /// Removes the lines of the current import; false when the removal failed. Not pending: warns
+    /// and ends the action silently.
+    bool apagarRegistrosImportados();
+    /// Checks the current line, writes its messages, posts it; true when it is valid.
+    bool validarRegistro();
+    /// Validates every line again and sets the situation from the outcome.
+    void validarErros();
+    /// Processing or undo, chosen by the caption of the processing button; gives the new caption.
+    QString processarRegistros(const QString& legenda);
+    /// Whether some line of the current import has messages.
+    bool possuiErros();
+
+    static EstadoBotoes estadoBotoes(const QString& situacao, bool possuiErros);
+
+private:
+    double idCabecalho();
+    void garantirEdicao(db::Query& q);
+    void logarVazio(const QColor& cor);
+
+    DadosImportacao m_dados;
+    ProgressoImportacao& m_progresso;
+    std::function<void()> m_gravarCabecalho;
+};
+
+} // namespace vorta::epta

@@ -1,0 +1,272 @@
+#include "integracaosql.h"
+
+#include "platform/db/updatesql.h"
+
+namespace vorta::epta::sql {
+
+namespace {
+
+QStringList lines(std::initializer_list<const char*> texts)
+{
+    QStringList l;
+    for (const char* t : texts)
+        l << QString::fromUtf8(t);
+    return l;
+}
+
+/// An insert of the given columns into a table, each bound to its field.
+QStringList insertInto(const char* table, const QStringList& columns)
+{
+    QStringList values;
+    for (const QString& c : columns)
+        values << QLatin1Char(':') + c;
+    return {QStringLiteral("INSERT INTO %1").arg(QLatin1String(table)), QStringLiteral("  (%1)").arg(columns.join(QStringLiteral(", "))),
+            QStringLiteral("VALUES"), QStringLiteral("  (%1)").arg(values.join(QStringLiteral(", ")))};
+}
+
+/// An update of the given columns by the old key.
+QStringList updateByKey(const char* table, const QStringList& columns, const QString& key)
+{
+    QStringList sets;
+    for (const QString& c : columns)
+        sets << QStringLiteral("%1 = :%1").arg(c);
+    return {QStringLiteral("UPDATE %1").arg(QLatin1String(table)), QStringLiteral("   SET %1").arg(sets.join(QStringLiteral(",\n       "))),
+            QStringLiteral(" WHERE %1 = :OLD_%1").arg(key)};
+}
+
+QStringList deleteByKey(const char* table, const QString& key)
+{
+    return {QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)), QStringLiteral(" WHERE %1 = :OLD_%1").arg(key)};
+}
+
+const QStringList& colunasCabecalho()
+{
+    static const QStringList columns{QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("USUARIO_IMPORTACAO"),
+                                     QStringLiteral("DATA_IMPORTACAO"), QStringLiteral("NOME_ARQUIVO"), QStringLiteral("EXTENSAO_ARQUIVO"),
+                                     QStringLiteral("SITUACAO")};
+    return columns;
+}
+
+const QStringList& colunasPlaca()
+{
+    static const QStringList columns{QStringLiteral("ID_PARAMETRO_PLACA_EPTA"), QStringLiteral("PLACA"), QStringLiteral("CODIGO_MATERIAL"),
+                                     QStringLiteral("CODIGO_CONTA_CONTABIL"), QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("CODIGO_EQUIPAMENTO"),
+                                     QStringLiteral("PLACA_PARA"), QStringLiteral("CODIGO_EQUIPAMENTO_PARA")};
+    return columns;
+}
+
+} // namespace
+
+const QStringList& colunasItem()
+{
+    static const QStringList columns = lines({
+        "ID_IMPORTACAO_DADOS_EPTA_ITEM", "ID_IMPORTACAO_DADOS_EPTA", "IDENTIFICACAO_VEICULO", "HODOMETRO", "HORIMETRO",
+        "IDENTIFICADOR_CUSTOMIZADO", "CODIGO_EMPRESA", "CODIGO_FILIAL", "NUMERO_POSTO", "NUMERO_TANQUE", "NUMERO_BOMBA", "NUMERO_BICO",
+        "IDENTIFICADOR_PRODUTO", "DATA_ABASTECIMENTO", "CODIGO_FRENTISTA", "QUANTIDADE", "CPF_CNPJ_FRENTISTA", "CPF_CNPJ_MOTORISTA",
+        "VALOR_UNITARIO", "VALOR_TOTAL_ABASTECIMENTO", "NUMERO_CUPOM", "ENCERRANTE_BOMBA", "ANO_REQUISICAO", "NUMERO_REQUISICAO",
+        "MENSAGEM_ERRO",
+    });
+    return columns;
+}
+
+QStringList importacoes()
+{
+    return lines({
+        "SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
+        "       IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO,",
+        "       CASE IDE.SITUACAO WHEN 'P' THEN 'Pendente' WHEN 'I' THEN 'Importado' WHEN 'R' THEN 'Processado'",
+        "            ELSE 'Cancelado' END DESCRICAO_SITUACAO,",
+        "       COUNT(IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) QTDE_IMPORTADOS,",
+        "       SUM(CASE WHEN NVL(IDEI.NUMERO_REQUISICAO, 0) <> 0 THEN 1 ELSE 0 END) QTDE_PROCESSADOS",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
+        "  LEFT JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
+        "    ON IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
+        " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        "   AND IDE.DATA_IMPORTACAO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
+        "   AND ((IDE.SITUACAO = 'P' AND :PENDENTE = 1) OR (IDE.SITUACAO = 'I' AND :IMPORTADO = 1)",
+        "     OR (IDE.SITUACAO = 'R' AND :PROCESSADO = 1) OR (IDE.SITUACAO = 'C' AND :CANCELADO = 1))",
+        " GROUP BY IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
+        "          IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO",
+        " ORDER BY IDE.DATA_IMPORTACAO DESC",
+    });
+}
+
+void importacoesUpdate(db::UpdateSql& upd)
+{
+    const QString key = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA");
+    upd.insertSql() = insertInto("VORTA_FRO.IMPORTACAO_DADOS_EPTA", colunasCabecalho());
+    upd.modifySql() = updateByKey("VORTA_FRO.IMPORTACAO_DADOS_EPTA", colunasCabecalho(), key);
+    upd.deleteSql() = deleteByKey("VORTA_FRO.IMPORTACAO_DADOS_EPTA", key);
+}
+
+QStringList importacaoItem()
+{
+    QStringList columns;
+    for (const QString& c : colunasItem())
+        columns << QStringLiteral("IDEI.") + c;
+    QStringList l{QStringLiteral("SELECT %1,").arg(columns.join(QStringLiteral(",\n       ")))};
+    l << lines({
+        "       (SELECT MAX(V.DESCRICAO_MATERIAL_DE)",
+        "          FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA V",
+        "         WHERE V.CODIGO_MATERIAL_DE = IDEI.IDENTIFICADOR_PRODUTO) DESCRICAO_MATERIAL_DE,",
+        "       F.NOME NOME_FRENTISTA,",
+        "       (SELECT MAX(E.NOME)",
+        "          FROM VORTA_VEN.ENTIDADE E",
+        "         WHERE LPAD(E.CPF_CNPJ, 14, '0') = IDEI.CPF_CNPJ_MOTORISTA) NOME_MOTORISTA",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
+        "  LEFT JOIN VORTA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = IDEI.CODIGO_FRENTISTA",
+        " WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+    });
+    return l;
+}
+
+void importacaoItemUpdate(db::UpdateSql& upd)
+{
+    const QString key = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM");
+    upd.insertSql() = insertInto("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", colunasItem());
+    upd.modifySql() = updateByKey("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", colunasItem(), key);
+    upd.deleteSql() = deleteByKey("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", key);
+}
+
+QStringList validaRegistrosErro()
+{
+    return lines({
+        "select  1 POSSUI_ERROS",
+        "  from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM",
+        " where ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+        "   and MENSAGEM_ERRO is not null",
+    });
+}
+
+QStringList parametros()
+{
+    return lines({
+        "SELECT P.ID_PARAMETRO_EPTA, P.CODIGO_TIPO_MOVIMENTACAO_REQ, P.CAMINHO_ARQUIVO_EPTA,",
+        "       TM.DESCRICAO DESCRICAO_TIPO_MOVIMENTACAO",
+        "  FROM VORTA_FRO.PARAMETRO_EPTA P",
+        "  LEFT JOIN VORTA_MAT.TIPO_MOVIMENTACAO TM ON TM.CODIGO_TIPO_MOVIMENTACAO = P.CODIGO_TIPO_MOVIMENTACAO_REQ",
+    });
+}
+
+void parametrosUpdate(db::UpdateSql& upd)
+{
+    const QStringList columns{QStringLiteral("ID_PARAMETRO_EPTA"), QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ"), QStringLiteral("CAMINHO_ARQUIVO_EPTA")};
+    upd.insertSql() = insertInto("VORTA_FRO.PARAMETRO_EPTA", columns);
+    upd.modifySql() = updateByKey("VORTA_FRO.PARAMETRO_EPTA", columns, columns.first());
+    upd.deleteSql().clear();
+}
+
+QStringList deParaProdutos()
+{
+    return lines({
+        "SELECT DP.ID_MATERIAL_DE_PARA_EPTA, DP.CODIGO_MATERIAL_DE, DP.DESCRICAO_MATERIAL_DE, DP.CODIGO_MATERIAL_PARA,",
+        "       M.NOME DESCRICAO_MATERIAL_PARA",
+        "  FROM VORTA_FRO.MATERIAL_DE_PARA_EPTA DP",
+        "  LEFT JOIN VORTA_MAT.MATERIAL M ON M.CODIGO_MATERIAL = DP.CODIGO_MATERIAL_PARA",
+    });
+}
+
+void deParaProdutosUpdate(db::UpdateSql& upd)
+{
+    upd.insertSql().clear();
+    upd.modifySql() = updateByKey("VORTA_FRO.MATERIAL_DE_PARA_EPTA", {QStringLiteral("CODIGO_MATERIAL_PARA")}, QStringLiteral("ID_MATERIAL_DE_PARA_EPTA"));
+    upd.deleteSql().clear();
+}
+
+QStringList parametroPlaca()
+{
+    return lines({
+        "SELECT PP.ID_PARAMETRO_PLACA_EPTA, PP.PLACA, REPLACE(PP.PLACA, ' ', '') PLACA_PESQUISA, PP.CODIGO_MATERIAL,",
+        "       PP.CODIGO_CONTA_CONTABIL, PP.CODIGO_OBJETO_CUSTO, PP.CODIGO_EQUIPAMENTO, PP.PLACA_PARA, PP.CODIGO_EQUIPAMENTO_PARA,",
+        "       EQ.CODIGO_OBJETO_CUSTO CODIGO_OBJETO_CUSTO_VEICULO, OCV.DESCRICAO DESC_OBJETO_CUSTO_VEICULO,",
+        "       CC.CONTA CONTA_CONTABIL, CC.POSSUI_CENTRO_CUSTO, CC.DESCRICAO DESCRICAO_CONTA_CONTABIL,",
+        "       OC.DESCRICAO DESC_OBJETO_CUSTO, M.NOME",
+        "  FROM VORTA_FRO.PARAMETRO_PLACA_EPTA PP",
+        "  LEFT JOIN VORTA_FRO.EQUIPAMENTO EQ ON EQ.CODIGO_EQUIPAMENTO = PP.CODIGO_EQUIPAMENTO",
+        "  LEFT JOIN VORTA_GER.OBJETO_CUSTO OCV ON OCV.CODIGO_OBJETO_CUSTO = EQ.CODIGO_OBJETO_CUSTO",
+        "  LEFT JOIN VORTA_FIS.CONTA_CONTABIL CC ON CC.CODIGO_CONTA_CONTABIL = PP.CODIGO_CONTA_CONTABIL",
+        "  LEFT JOIN VORTA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = PP.CODIGO_OBJETO_CUSTO",
+        "  LEFT JOIN VORTA_MAT.MATERIAL M ON M.CODIGO_MATERIAL = PP.CODIGO_MATERIAL",
+    });
+}
+
+void parametroPlacaUpdate(db::UpdateSql& upd)
+{
+    const QString key = QStringLiteral("ID_PARAMETRO_PLACA_EPTA");
+    upd.insertSql() = insertInto("VORTA_FRO.PARAMETRO_PLACA_EPTA", colunasPlaca());
+    upd.modifySql() = updateByKey("VORTA_FRO.PARAMETRO_PLACA_EPTA", colunasPlaca(), key);
+    upd.deleteSql() = deleteByKey("VORTA_FRO.PARAMETRO_PLACA_EPTA", key);
+}
+
+QStringList empresas()
+{
+    return lines({
+        "SELECT E.CODIGO_EMPRESA, E.RAZAO_SOCIAL, E.CODIGO_EMPRESA || '-' || E.RAZAO_SOCIAL EMPRESA, E.CGC, E.INSCRICAO_ESTADUAL",
+        "  FROM VORTA_FIS.EMPRESA E",
+        " WHERE E.CODIGO_EMPRESA NOT IN (SELECT F.CODIGO_EMPRESA_FILIAL",
+        "                                  FROM VORTA_FIS.FILIAL F",
+        "                                 WHERE F.CODIGO_EMPRESA <> F.CODIGO_EMPRESA_FILIAL)",
+        " ORDER BY EMPRESA",
+    });
+}
+
+QStringList armazenarArquivo()
+{
+    return lines({
+        "   UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA                                        ",
+        "   SET ARQUIVO_IMPORTADO  = :ARQUIVO                                             ",
+        " WHERE ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA                      ",
+    });
+}
+
+QStringList apagarItens()
+{
+    return lines({
+        "  begin                                                                         ",
+        "    delete VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI                            ",
+        "     where ID_IMPORTACAO_DADOS_EPTA =  :ID_IMPORTACAO_DADOS_EPTA ;              ",
+        "  end ;                                                                         ",
+    });
+}
+
+QStringList arquivoImportado()
+{
+    return lines({
+        "SELECT IDE.NOME_ARQUIVO || '.' || IDE.EXTENSAO_ARQUIVO NOME_ARQUIVO, ",
+        "       IDE.ARQUIVO_IMPORTADO ",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE ",
+        " WHERE IDE.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+    });
+}
+
+QStringList placaMaterial()
+{
+    return lines({
+        "SELECT T.*                                                                      ",
+        "  FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA T                                ",
+        " WHERE T.PLACA_SEM_ESPACO      = :PLACA                                         ",
+        "  AND  T.CODIGO_MATERIAL_DE    = :CODIGO_MATERIAL                               ",
+    });
+}
+
+QStringList processarImportacao()
+{
+    return lines({
+        "begin                                                                           ",
+        "  VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO(:ID_IMPORTACAO_DADOS_EPTA);",
+        "  commit ;                                                                      ",
+        "end ;                                                                           ",
+    });
+}
+
+QStringList desfazerImportacao()
+{
+    return lines({
+        "begin                                                                           ",
+        "  VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.DESFAZER_IMPORTACAO(:ID_IMPORTACAO_DADOS_EPTA);",
+        "  commit ;                                                                      ",
+        "end ;                                                                           ",
+    });
+}
+
+} // namespace vorta::epta::sql

@@ -1,0 +1,293 @@
+// Importing an EPTA file into an import, validating its lines, and processing and undoing it, on the
+// demo database, as the detail window runs them.
+
+#include "importacaofixture.h"
+
+#include "epta/eptafile.h"
+#include "platform/ui/abort.h"
+
+using namespace vorta;
+using epta::ImportacaoEPTA;
+using Call = ui::ScriptedDialogService::Call;
+
+namespace {
+const QString kSucesso = QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!");
+const QString kSobrepor = QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?");
+const QString kNaoPendente = QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!");
+} // namespace
+
+class Importacao : public ImportacaoFixture {};
+
+TEST_F(Importacao, AValidFileEndsImportedWithItsNameAndText)
+{
+    const QString path = escrever(QStringLiteral("ABAST0101.txt"),
+                                  {linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}})});
+    importar(path);
+
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+    EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("ABAST0101"));
+    EXPECT_EQ(stored(QStringLiteral("EXTENSAO_ARQUIVO")), QStringLiteral("txt"));
+    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), epta::textoArmazenado({linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}})}));
+    EXPECT_EQ(storedLines(), 2);
+    EXPECT_EQ(messages(), QStringList({QString(), QString()}));
+    EXPECT_EQ(progresso.texts(), QStringList({QString(), QStringLiteral("----------- Importando Identificação - EPTA-20250106-000101---------------"), QString(),
+                                              QStringLiteral("----------- Importando Identificação - EPTA-2              ---------------"),
+                                              QString(42, QLatin1Char('-')), kSucesso}));
+    for (const auto& l : progresso.lines)
+        EXPECT_EQ(l.color, ImportacaoEPTA::verde);
+    EXPECT_EQ(progresso.maximum, 2);
+    EXPECT_EQ(progresso.position, 2);
+    // The dialog offered the parameters' folder and the text filter.
+    const auto files = dialogs.callsOf(Call::OpenFile);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].title, QStringLiteral("Arquivo de Abastecimento"));
+    EXPECT_EQ(files[0].text, QStringLiteral(".txt"));
+    EXPECT_EQ(files[0].detail, dir.path());
+    // The grid shows the stored lines with their converted values.
+    ASSERT_EQ(itens.recordCount(), 2);
+    itens.first();
+    EXPECT_EQ(itens.fieldByName(QStringLiteral("QUANTIDADE")).asFloat(), 350.0);
+    EXPECT_EQ(itens.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(), QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
+    EXPECT_EQ(itens.fieldByName(QStringLiteral("HODOMETRO")).asFloat(), 152340.0);
+    EXPECT_EQ(itens.fieldByName(QStringLiteral("NUMERO_CUPOM")).asString(), QStringLiteral("0000000101"));
+    EXPECT_FALSE(itens.fieldByName(QStringLiteral("NOME_FRENTISTA")).asString().isEmpty());
+}
+
+TEST_F(Importacao, LineMessagesComeInTheirOrderSeparatedByCarriageReturns)
+{
+    const QString m1 = QStringLiteral("- ATENÇÃO! Abastecimento importado não pertence a Empresa Selecionada!");
+    const QString m2 = QStringLiteral("- A Placa <ZZZ9Z99> e Material <009>  não estão Parametrizados na Aba Parâmetros da Tela Principal.");
+    const QString m4 = QStringLiteral("- O Material < 009 > não possui um Material De correspondente configurado da Aba Parâmetros da Tela Principal.");
+    const QString m7 = QStringLiteral("- Atenção! Frentista informado no arquivo (999) não cadastrado como Funcionário.");
+    const QString path = escrever(QStringLiteral("ERROS.txt"),
+                                  {linha({{"CODIGO_EMPRESA", "002"}}),
+                                   linha({{"IDENTIFICACAO_VEICULO", "ZZZ9Z99"}, {"IDENTIFICADOR_PRODUTO", "009"}, {"CODIGO_FRENTISTA", "0000000000000000999"}}),
+                                   linha()});
+    importar(path);
+
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    // The file's plate ABC1D23 matches the parameter stored as ABC 1D23.
+    EXPECT_EQ(messages(), QStringList({m1, m2 + QLatin1Char('\r') + m4 + QLatin1Char('\r') + m7, QString()}));
+    const QStringList log = progresso.texts();
+    EXPECT_TRUE(log.contains(m1));
+    EXPECT_EQ(log.last(), QString());  // the failed wrap-up: an empty red line for the missing error text
+    EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
+    EXPECT_EQ(storedLines(), 3);
+}
+
+TEST_F(Importacao, ParameterMessagesFollowTheConsolesDataSets)
+{
+    // No movement type and product 005 mapped to no material; the plate of the line has a
+    // parameter whose account demands a cost object it lacks.
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
+    parametros.close();
+    parametros.open();
+    const QString path = escrever(QStringLiteral("P.txt"), {linha({{"IDENTIFICADOR_PRODUTO", "005"}}), linha({{"IDENTIFICACAO_VEICULO", "GHI7J89"}, {"IDENTIFICADOR_PRODUTO", "003"}})});
+    importar(path);
+    const QString m6 = QStringLiteral("- Tipo Movimentação não informado na Aba Parâmetros da Tela Principal.");
+    const QStringList m = messages();
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0], QStringLiteral("- A Placa <ABC1D23> e Material <005>  não estão Parametrizados na Aba Parâmetros da Tela Principal.\r"
+                                   "- O Material < 005 > não possui um Material Para correspondente configurado da Aba Parâmetros da Tela Principal.\r")
+                        + m6);
+    EXPECT_EQ(m[1], QStringLiteral("- A Placa <GHI7J89> não está Parametrizada o Objeto de Custo na Aba Parâmetros da Tela Principal.\r") + m6);
+}
+
+TEST_F(Importacao, AConversionErrorStopsTheRunAndKeepsTheLinesBefore)
+{
+    // An empty line between two fuellings: its date is a lone blank.
+    const QString path = escrever(QStringLiteral("VAZIA.txt"), {linha(), QString(), linha()});
+    importar(path);
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(storedLines(), 1);
+    EXPECT_EQ(itens.recordCount(), 1);  // the unposted line went with the reopen
+    EXPECT_FALSE(progresso.last().isEmpty());
+    EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
+    EXPECT_EQ(progresso.position, 1);
+    EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("VAZIA"));
+}
+
+TEST_F(Importacao, TrimmedTextShiftsALeadingBlankAndShortensTheLastField)
+{
+    // Blanks before the first line shift it; blanks after the last line are gone, so its last
+    // field is shorter (empty here: the totaliser is all blanks but its last digits are cut).
+    QString ultima = linha({{"ENCERRANTE_BOMBA", "12,5"}});
+    const QString path = escrever(QStringLiteral("T.txt"), {QStringLiteral("    \r\n") + linha(), ultima});
+    importar(path);
+    ASSERT_EQ(storedLines(), 2);
+    itens.first();
+    itens.next();
+    EXPECT_EQ(itens.fieldByName(QStringLiteral("ENCERRANTE_BOMBA")).asFloat(), 12.5);
+}
+
+TEST_F(Importacao, ZeroLinesEndImportedWithNothingStored)
+{
+    const QString path = escrever(QStringLiteral("NADA.txt"), {QStringLiteral("   ")});
+    importar(path);
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+    EXPECT_EQ(storedLines(), 0);
+    EXPECT_EQ(progresso.last(), kSucesso);
+    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), QString());
+}
+
+TEST_F(Importacao, TheSameNameAsksBeforeOverwriting)
+{
+    const QString path = escrever(QStringLiteral("ABAST.txt"), {linha()});
+    importar(path);
+    ASSERT_EQ(storedLines(), 1);
+
+    // No: the run fails quietly and no line is touched.
+    dialogs.answer(ui::mrNo);
+    EXPECT_THROW(importar(path), ui::Abort);
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm), QStringList({kSobrepor}));
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(storedLines(), 1);
+
+    // Yes on a pending import: the old lines go, the new ones come.
+    dialogs.answer(ui::mrYes);
+    importar(escrever(QStringLiteral("ABAST.txt"), {linha(), linha()}));
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+    EXPECT_EQ(storedLines(), 2);
+
+    // The comparison is case-sensitive: no question, the lines are added.
+    importar(escrever(QStringLiteral("abast.txt"), {linha()}));
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm).size(), 2);
+    EXPECT_EQ(storedLines(), 3);
+    EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("abast"));
+}
+
+TEST_F(Importacao, OverwritingAnImportThatIsNotPendingIsRefused)
+{
+    const QString path = escrever(QStringLiteral("ABAST.txt"), {linha()});
+    importar(path);
+    ASSERT_EQ(situacao(), QStringLiteral("I"));
+    dialogs.answer(ui::mrYes);
+    EXPECT_THROW(importar(path), ui::Abort);
+    EXPECT_EQ(dialogs.textsOf(Call::Warning), QStringList({kNaoPendente}));
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
+    EXPECT_EQ(storedLines(), 1);
+}
+
+TEST_F(Importacao, NothingChangesWithoutAFolderOrAFile)
+{
+    // Cancelling the file dialog: the header is saved (it must exist before lines) and nothing else.
+    dialogs.answerFile(QString());
+    importacao->importarArquivo();
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
+    EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QString());
+    EXPECT_TRUE(progresso.lines.isEmpty());
+
+    parametros.edit();
+    parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).clear();
+    parametros.post();
+    importacao->importarArquivo();
+    EXPECT_EQ(dialogs.textsOf(Call::Warning), QStringList({QStringLiteral("É Necessário informar o caminho do arquivo na aba de Parâmetros!")}));
+    EXPECT_EQ(dialogs.callsOf(Call::OpenFile).size(), 1);
+}
+
+TEST_F(Importacao, AnUnreadableFileFailsAndKeepsTheFileImportedBefore)
+{
+    const QString path = escrever(QStringLiteral("ABAST.txt"), {linha()});
+    importar(path);
+    const QString before = stored(QStringLiteral("ARQUIVO_IMPORTADO"));
+    EXPECT_THROW(importar(dir.filePath(QStringLiteral("SUMIU.txt"))), std::runtime_error);
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
+    EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("ABAST"));
+    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), before);
+    EXPECT_EQ(progresso.texts(), QStringList({QString(), QString()}));
+}
+
+TEST_F(Importacao, ValidationRunSetsTheSituationFromTheLines)
+{
+    importar(escrever(QStringLiteral("E.txt"), {linha({{"IDENTIFICADOR_PRODUTO", "005"}})}));
+    ASSERT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_TRUE(importacao->possuiErros());
+
+    // Still unmapped: the run fails.
+    importacao->validarErros();
+    EXPECT_EQ(progresso.texts(), QStringList({QString(), QStringLiteral("Iniciando Validação dos Dados Informados."), QString(),
+                                              QStringLiteral("Possuem Registros que não foram validados!")}));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
+
+    // The user maps 005 to a material and gives plate ABC 1D23 that material: the run succeeds.
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
+    deParaProdutos.close();
+    deParaProdutos.open();
+    importacao->validarErros();
+    EXPECT_EQ(progresso.last(), QStringLiteral("Dados Validados com Sucesso!"));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+    EXPECT_EQ(messages(), QStringList({QString()}));
+    EXPECT_FALSE(importacao->possuiErros());
+}
+
+TEST_F(Importacao, ValidationRunOnAnImportWithoutLinesSucceeds)
+{
+    gravar();
+    importacao->validarErros();
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+    EXPECT_EQ(progresso.maximum, 0);
+}
+
+TEST_F(Importacao, ProcessingAndUndoGoThroughTheServer)
+{
+    importar(escrever(QStringLiteral("OK.txt"), {linha(), linha({{"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}})}));
+    ASSERT_EQ(situacao(), QStringLiteral("I"));
+
+    // Anything but Yes changes nothing.
+    dialogs.answer(ui::mrNo);
+    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+
+    dialogs.answer(ui::mrYes);
+    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaDesfazer);
+    EXPECT_EQ(progresso.texts(), QStringList({QStringLiteral("Iniciando Processo dos Registros Importados"), QStringLiteral("Registros Processados com Sucesso!")}));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("R"));
+    importacao->abrirItens();
+    for (itens.first(); !itens.eof(); itens.next())
+        EXPECT_NE(itens.fieldByName(QStringLiteral("NUMERO_REQUISICAO")).asFloat(), 0);
+
+    dialogs.answer(ui::mrYes);
+    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaDesfazer), ImportacaoEPTA::legendaProcessar);
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Cancelar os Registros Processados?"));
+    EXPECT_EQ(progresso.last(), QStringLiteral("Registros Cancelado com Sucesso!"));
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("C"));
+}
+
+TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
+{
+    importar(escrever(QStringLiteral("OK.txt"), {linha()}));
+    // The movement type vanished after validation: the server refuses.
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
+    dialogs.answer(ui::mrYes);
+    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
+    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << progresso.last().toStdString();
+    EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+}
+
+TEST(ImportacaoBotoes, FollowTheSituationAndTheLineMessages)
+{
+    struct Case {
+        const char* situacao;
+        bool erros;
+        bool importar, processar, validar;
+        const char* legenda;
+    };
+    const Case cases[] = {
+        {"P", true, true, false, true, "&Processar"},  {"I", false, true, true, false, "&Processar"},
+        {"R", false, false, true, false, "&Desfazer"}, {"C", false, false, false, false, "&Desfazer"},
+        {"R", true, false, true, true, "&Desfazer"},
+    };
+    for (const Case& c : cases) {
+        const auto e = ImportacaoEPTA::estadoBotoes(QString::fromLatin1(c.situacao), c.erros);
+        SCOPED_TRACE(c.situacao);
+        EXPECT_EQ(e.importar, c.importar);
+        EXPECT_EQ(e.processar, c.processar);
+        EXPECT_EQ(e.validarErros, c.validar);
+        EXPECT_EQ(e.legendaProcessar, QString::fromLatin1(c.legenda));
+    }
+}
