@@ -1,10 +1,17 @@
 #include "cabecalhoepta.h"
 
+#include "eptafile.h"
 #include "integracaosql.h"
 
 #include "frame/routines.h"
 #include "platform/db/query.h"
+#include "platform/db/regionalsettings.h"
 #include "platform/db/updatesql.h"
+#include "platform/ui/dialogservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace vorta::epta {
 
@@ -37,6 +44,43 @@ void preencherNovoCabecalho(db::Query& lista, double codigoEmpresa)
     lista.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
     lista.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("P"));
     lista.fieldByName(QStringLiteral("USUARIO_IMPORTACAO")).setAsString(frame::UsuarioAtual());
+}
+
+QString gerarNomeArquivo(double id, const QDateTime& agora)
+{
+    QString digitos;
+    for (const QChar c : db::RegionalSettings::instance().formatDateTime(agora))
+        if (c.isDigit())
+            digitos += c;
+    return QStringLiteral("ImportacaoEPTA-ZNT") + QString::number(id, 'g', 15) + digitos + QStringLiteral(".txt");
+}
+
+void abrirArquivoImportado(double id)
+{
+    db::Query q;
+    q.setSql(sql::arquivoImportado());
+    q.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(id);
+    q.open();
+    if (q.isEmpty())
+        return;
+    ui::DialogService& dialogs = ui::DialogService::instance();
+    try {
+        QString nome = q.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString().trimmed();
+        // Only a name: whatever folder part a stored name might carry stays out of the path.
+        nome = QFileInfo(QString(nome).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        if (nome.isEmpty() || nome == QLatin1String("."))
+            nome = gerarNomeArquivo(id, QDateTime::currentDateTime());
+        const QString path = QDir(dialogs.tempPath()).filePath(nome);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        file.write(codificarWindows1252(q.fieldByName(QStringLiteral("ARQUIVO_IMPORTADO")).asString()));
+        if (!file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+        dialogs.shellOpen(path);  // what the opened program makes of it is not ours to judge
+    } catch (const std::exception&) {
+        dialogs.error(QStringLiteral("Falha ao abrir o arquivo."));
+    }
 }
 
 } // namespace vorta::epta

@@ -3,7 +3,8 @@
 
 #include "eptacoreexport.h"
 
-#include <QDate>
+#include <QDateTime>
+#include <QString>
 
 namespace vorta::db {
 class Query;
@@ -28,5 +29,14 @@ VORTA_EPTA_CORE_EXPORT void abrirImportacoes(db::Query& lista, double codigoEmpr
 /// The defaults of a header just inserted into the list: key from its sequence, the server's date
 /// and time, the company, situation 'P' and the database user.
 VORTA_EPTA_CORE_EXPORT void preencherNovoCabecalho(db::Query& lista, double codigoEmpresa);
+
+/// The name under which an import without a stored file name is written: "ImportacaoEPTA-ZNT", the
+/// id, every digit of the local date and time as the workstation writes them, ".txt".
+VORTA_EPTA_CORE_EXPORT QString gerarNomeArquivo(double id, const QDateTime& agora);
+
+/// Writes the file an import stored into the temporary folder under its name and opens it with the
+/// program the workstation associates with it; "Falha ao abrir o arquivo." when that fails. Nothing
+/// happens for an unknown import.
+VORTA_EPTA_CORE_EXPORT void abrirArquivoImportado(double id);
 
 } // namespace vorta::epta

@@ -127,6 +127,27 @@ QString fromWindows1252(const QByteArray& bytes)
 
 } // namespace
 
+QByteArray codificarWindows1252(const QString& text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        char b = '?';
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            b = char(c);
+        } else {
+            for (int k = 0; k < 32; ++k) {
+                if (kCp1252High[k] == c) {
+                    b = char(0x80 + k);
+                    break;
+                }
+            }
+        }
+        bytes[i] = b;
+    }
+    return bytes;
+}
+
 QString decodificarArquivo(const QByteArray& bytes)
 {
     if (const auto bom = QStringConverter::encodingForData(bytes)) {

@@ -1,12 +1,24 @@
 #include "tf_integracaoepta.h"
 
+#include "cabecalhoepta.h"
 #include "integracaosql.h"
+#include "tf_integracaoeptadetalhe.h"
 
 #include "frame/routines.h"
 #include "platform/db/field.h"
+#include "platform/ui/abort.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/dbdateedit.h"
+#include "platform/ui/dblookupcombobox.h"
+#include "platform/ui/dialogservice.h"
+#include "platform/ui/eventguard.h"
 #include "platform/ui/toolbarbutton.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace vorta::epta {
@@ -27,11 +39,76 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     Template_Separator2->setVisible(false);
     B_Filtro->setVisible(false);
     B_Print->setVisible(false);
-    MainTable.setSql(listStatement());
+    prepararImportacoes(MainTable, UPD_MainTable);
+    MainTable.afterInsert = [this](db::Query&) { MainTableAfterInsert(); };
+
+    qryEmpresa.setSql(sql::empresas());
+    dsEmpresa.setDataSet(&qryEmpresa);
+    qryParametros.setSql(sql::parametros());
+    sql::parametrosUpdate(updParametros);
+    qryParametros.setUpdateObject(&updParametros);
+    qryParametros.setCachedUpdates(true);
+    dsParametros.setDataSet(&qryParametros);
+    qryDeParaProdutos.setSql(sql::deParaProdutos());
+    sql::deParaProdutosUpdate(updDeParaProdutos);
+    qryDeParaProdutos.setUpdateObject(&updDeParaProdutos);
+    qryDeParaProdutos.setCachedUpdates(true);
+    dsDeParaProdutos.setDataSet(&qryDeParaProdutos);
+    qryParametroPlaca.setSql(sql::parametroPlaca());
+    sql::parametroPlacaUpdate(updParametroPlaca);
+    qryParametroPlaca.setUpdateObject(&updParametroPlaca);
+    qryParametroPlaca.setCachedUpdates(true);
+    dsParametroPlaca.setDataSet(&qryParametroPlaca);
 
     auto* layout = new QVBoxLayout(m_client);
     layout->setContentsMargins(4, 4, 4, 4);
-    cxGridImportacoes = new ui::DataGrid(m_client);
+
+    // Filter panel: company, period and situations.
+    Panel1 = new QWidget(m_client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* filtro = new QHBoxLayout(Panel1);
+    filtro->setContentsMargins(4, 4, 4, 4);
+    filtro->addWidget(new QLabel(QStringLiteral("Empresa"), Panel1));
+    cmbEmpresa = new ui::DbLookupComboBox(Panel1);
+    cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
+    cmbEmpresa->setListSource(&dsEmpresa, QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("EMPRESA"));
+    cmbEmpresa->setMinimumWidth(280);
+    filtro->addWidget(cmbEmpresa);
+    filtro->addSpacing(12);
+    filtro->addWidget(new QLabel(QStringLiteral("Período"), Panel1));
+    edtDataInicial = new ui::DbDateEdit(Panel1);
+    edtDataInicial->setObjectName(QStringLiteral("edtDataInicial"));
+    edtDataFinal = new ui::DbDateEdit(Panel1);
+    edtDataFinal->setObjectName(QStringLiteral("edtDataFinal"));
+    filtro->addWidget(edtDataInicial);
+    filtro->addWidget(new QLabel(QStringLiteral("a"), Panel1));
+    filtro->addWidget(edtDataFinal);
+    filtro->addSpacing(12);
+    filtro->addWidget(new QLabel(QStringLiteral("Situação"), Panel1));
+    auto caixa = [this, filtro](const char* name, const char* caption, bool ticked) {
+        auto* c = new QCheckBox(QString::fromUtf8(caption), Panel1);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setChecked(ticked);
+        filtro->addWidget(c);
+        return c;
+    };
+    ckbPendentes = caixa("ckbPendentes", "Pendentes", true);
+    ckbImportados = caixa("ckbImportados", "Importados", true);
+    ckbProcessados = caixa("ckbProcessados", "Processados", true);
+    ckbCancelados = caixa("ckbCancelados", "Cancelados", false);
+    filtro->addStretch();
+    layout->addWidget(Panel1);
+
+    PageControl1 = new QTabWidget(m_client);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl1, 1);
+
+    // Tab "Importações": the list and its three buttons.
+    tabImportacoes = new QWidget;
+    tabImportacoes->setObjectName(QStringLiteral("tabImportacoes"));
+    auto* importacoes = new QHBoxLayout(tabImportacoes);
+    importacoes->setContentsMargins(2, 2, 2, 2);
+    cxGridImportacoes = new ui::DataGrid(tabImportacoes);
     cxGridImportacoes->setObjectName(QStringLiteral("cxGridImportacoes"));
     cxGridImportacoes->setBands({QStringLiteral("Arquivo"), QStringLiteral("Registros")});
     cxGridImportacoes->setColumns({
@@ -46,30 +123,135 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     cxGridImportacoes->setGridStyle(QStringLiteral("Default2"));
     cxGridImportacoes->setReadOnly(true);
     cxGridImportacoes->setDataSource(&DS_MainTable);
-    layout->addWidget(cxGridImportacoes);
-    resize(1000, 600);
+    importacoes->addWidget(cxGridImportacoes, 1);
+    pnlPedido = new QWidget(tabImportacoes);
+    pnlPedido->setObjectName(QStringLiteral("pnlPedido"));
+    auto* botoes = new QVBoxLayout(pnlPedido);
+    botoes->setContentsMargins(2, 0, 2, 0);
+    B_Adiciona = new ui::ToolbarButton(QStringLiteral("B_Adiciona"), QString(), QStringLiteral("Inclui Importação EPTA-ZNT"),
+                                       style()->standardIcon(QStyle::SP_FileDialogNewFolder), pnlPedido);
+    B_Alterar = new ui::ToolbarButton(QStringLiteral("B_Alterar"), QString(), QStringLiteral("Altera Importação EPTA-ZNT"),
+                                      style()->standardIcon(QStyle::SP_FileDialogDetailedView), pnlPedido);
+    B_Excluir = new ui::ToolbarButton(QStringLiteral("B_Excluir"), QString(), QStringLiteral("Exclui Importação EPTA-ZNT"),
+                                      style()->standardIcon(QStyle::SP_TrashIcon), pnlPedido);
+    botoes->addWidget(B_Adiciona);
+    botoes->addWidget(B_Alterar);
+    botoes->addWidget(B_Excluir);
+    botoes->addStretch();
+    importacoes->addWidget(pnlPedido);
+    PageControl1->addTab(tabImportacoes, QStringLiteral("Importações"));
+
+    tabParametros = new QWidget;
+    tabParametros->setObjectName(QStringLiteral("tabParametros"));
+    PageControl1->addTab(tabParametros, QStringLiteral("Parâmetros"));
+
+    ui::EventGuard::connect(B_Adiciona, &QAbstractButton::clicked, this, [this] { B_AdicionaClick(); });
+    ui::EventGuard::connect(B_Alterar, &QAbstractButton::clicked, this, [this] { B_AlteraClick(); });
+    ui::EventGuard::connect(B_Excluir, &QAbstractButton::clicked, this, [this] { B_ExcluiClick(); });
+    ui::EventGuard::connect(cxGridImportacoes, &QAbstractItemView::doubleClicked, this, [this] { cxGridImportacoesDBBandedTableView1DblClick(); });
+    ui::EventGuard::connect(cxGridImportacoes, &ui::DataGrid::buttonClicked, this,
+                            [this] { cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick(); });
+    ui::EventGuard::connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+
+    m_detalhe = std::make_unique<TF_IntegracaoEPTADetalhe>(*this);
+    resize(1100, 650);
 }
 
 TF_IntegracaoEPTA::~TF_IntegracaoEPTA()
 {
+    FormDestroy();
+}
+
+void TF_IntegracaoEPTA::FormDestroy()
+{
+    if (!m_detalhe)
+        return;
+    forms::TF_EntryGrid5::FormDestroy();
+    m_detalhe.reset();
     cxGridImportacoes->setDataSource(nullptr);
+    cmbEmpresa->setListSource(nullptr, QString(), QString());
 }
 
 void TF_IntegracaoEPTA::FormShow()
 {
-    // Today's imports of the current company in the open situations, until the console's own
-    // search panel takes over these parameters.
-    const QDateTime now = frame::DataHoraServidor();
-    const QDateTime today(now.date(), QTime(0, 0));
-    MainTable.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(frame::EmpresaAtual().toInt());
-    MainTable.paramByName(QStringLiteral("DATA_INICIAL")).setAsDateTime(today);
-    MainTable.paramByName(QStringLiteral("DATA_FINAL")).setAsDateTime(today);
-    MainTable.paramByName(QStringLiteral("PENDENTE")).setAsFloat(1);
-    MainTable.paramByName(QStringLiteral("IMPORTADO")).setAsFloat(1);
-    MainTable.paramByName(QStringLiteral("PROCESSADO")).setAsFloat(1);
-    MainTable.paramByName(QStringLiteral("CANCELADO")).setAsFloat(0);
     forms::TF_EntryGrid5::FormShow();
+    qryEmpresa.close();
+    qryEmpresa.open();
+    cmbEmpresa->setKeyValue(frame::EmpresaAtual());
+    const QDate hoje = frame::DataHoraServidor().date();
+    edtDataInicial->setValue(hoje);
+    edtDataFinal->setValue(hoje);
+    B_LocalizaClick();
+    PageControl1->setCurrentWidget(tabImportacoes);
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TF_IntegracaoEPTA::B_LocalizaClick()
+{
+    forms::TF_EntryGrid5::B_LocalizaClick();
+    const QVariant empresa = cmbEmpresa->keyValue();
+    bool numero = false;
+    const double codigo = empresa.toDouble(&numero);
+    if (!numero)
+        throw std::runtime_error("'' não é um valor numérico válido");
+    abrirImportacoes(MainTable, codigo, edtDataInicial->value(), edtDataFinal->value(),
+                     {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(), ckbCancelados->isChecked()});
+    for (db::Query* q : {&qryParametros, &qryDeParaProdutos, &qryParametroPlaca}) {
+        if (q->active() && q->state() != db::DataSetState::Browse)
+            q->cancel();
+        q->cancelUpdates();
+        q->close();
+        q->open();
+    }
+}
+
+void TF_IntegracaoEPTA::MainTableAfterInsert()
+{
+    preencherNovoCabecalho(MainTable, cmbEmpresa->keyValue().toDouble());
+}
+
+void TF_IntegracaoEPTA::B_AdicionaClick()
+{
+    m_detalhe->NovoRegistro(MainTable);
+    B_LocalizaClick();
+}
+
+void TF_IntegracaoEPTA::B_AlteraClick()
+{
+    forms::TF_EntryGrid5::B_AlteraClick();
+    if (MainTable.isEmpty())
+        return;
+    m_detalhe->AlteraRegistro(MainTable);
+    B_LocalizaClick();
+}
+
+void TF_IntegracaoEPTA::B_ExcluiClick()
+{
+    forms::TF_EntryGrid5::B_ExcluiClick();
+    if (MainTable.isEmpty())
+        return;
+    if (ui::DialogService::instance().confirm(QStringLiteral("Deseja Excluir os Itens Importados?")) != ui::mrYes)
+        return;
+    // The header must not go while lines remain.
+    if (!m_detalhe->apagarRegistrosImportados()) {
+        ui::DialogService::instance().error(QStringLiteral("Não foi possível excluir os itens da importação. A importação não foi excluída."));
+        return;
+    }
+    MainTable.deleteRecord();
+    MainTable.applyUpdates();
+    MainTable.commitUpdates();
+}
+
+void TF_IntegracaoEPTA::cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick()
+{
+    if (MainTable.isEmpty())
+        return;
+    abrirArquivoImportado(MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat());
+}
+
+void TF_IntegracaoEPTA::PageControl1Change()
+{
+    // The parameters tab opens on its product mapping (set up with the parameters tab).
 }
 
 } // namespace vorta::epta

@@ -1,16 +1,27 @@
 #pragma once
-// The integration console the host opens: the imports of a company and period, listed on the list
-// base with its toolbar.
+// The integration console the host opens: the imports of a company and period filtered by
+// situation, with adding, altering and deleting an import through the detail window and opening the
+// file an import stored; its second tab keeps the parameters and mappings.
 
 #include "eptaexport.h"
 
 #include "forms/tf_entrygrid5.h"
 
+#include <memory>
+
+class QCheckBox;
+class QTabWidget;
+
 namespace vorta::ui {
 class DataGrid;
+class DbDateEdit;
+class DbLookupComboBox;
+class ToolbarButton;
 }
 
 namespace vorta::epta {
+
+class TF_IntegracaoEPTADetalhe;
 
 class VORTA_EPTA_EXPORT TF_IntegracaoEPTA : public forms::TF_EntryGrid5 {
     Q_OBJECT
@@ -18,13 +29,60 @@ public:
     explicit TF_IntegracaoEPTA(QWidget* parent = nullptr);
     ~TF_IntegracaoEPTA() override;
 
+    // --- filter panel ---------------------------------------------------------------------------------
+    QWidget* Panel1 = nullptr;
+    ui::DbLookupComboBox* cmbEmpresa = nullptr;
+    ui::DbDateEdit* edtDataInicial = nullptr;
+    ui::DbDateEdit* edtDataFinal = nullptr;
+    QCheckBox* ckbPendentes = nullptr;
+    QCheckBox* ckbImportados = nullptr;
+    QCheckBox* ckbProcessados = nullptr;
+    QCheckBox* ckbCancelados = nullptr;
+
+    // --- tabs -----------------------------------------------------------------------------------------
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tabImportacoes = nullptr;
+    QWidget* tabParametros = nullptr;
     ui::DataGrid* cxGridImportacoes = nullptr;
+    QWidget* pnlPedido = nullptr;
+    ui::ToolbarButton* B_Adiciona = nullptr;
+    ui::ToolbarButton* B_Alterar = nullptr;
+    ui::ToolbarButton* B_Excluir = nullptr;
+
+    // --- data sets ------------------------------------------------------------------------------------
+    db::Query qryEmpresa;
+    db::DataSource dsEmpresa;
+    db::Query qryParametros;
+    db::UpdateSql updParametros;
+    db::DataSource dsParametros;
+    db::Query qryDeParaProdutos;
+    db::UpdateSql updDeParaProdutos;
+    db::DataSource dsDeParaProdutos;
+    db::Query qryParametroPlaca;
+    db::UpdateSql updParametroPlaca;
+    db::DataSource dsParametroPlaca;
+
+    TF_IntegracaoEPTADetalhe* detalhe() const { return m_detalhe.get(); }
 
     /// The list of imports: header outer-joined to its lines, grouped, newest first.
     static QStringList listStatement();
 
+    // --- handlers -------------------------------------------------------------------------------------
+    void B_LocalizaClick() override;
+    void B_AlteraClick() override;
+    void B_ExcluiClick() override;
+    void B_AdicionaClick();
+    void MainTableAfterInsert();
+    void cxGridImportacoesDBBandedTableView1DblClick() { B_AlteraClick(); }
+    void cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick();
+    void PageControl1Change();
+    void FormDestroy() override;
+
 protected:
     void FormShow() override;
+
+private:
+    std::unique_ptr<TF_IntegracaoEPTADetalhe> m_detalhe;
 };
 
 } // namespace vorta::epta

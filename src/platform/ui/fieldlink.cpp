@@ -78,6 +78,9 @@ bool FieldLink::modify()
 {
     if (m_showing || m_modified)
         return true;
+    // A control bound to no data set is a plain editor (a filter box): what the user gives stays.
+    if (!m_source)
+        return true;
     if (!canModify()) {
         reset();
         return false;

@@ -212,6 +212,21 @@ TEST_F(DataAwareTest, AMemoWritesItsLinesOnLeaving)
     EXPECT_EQ(field("NOME").asString(), QStringLiteral("dois!"));
 }
 
+TEST_F(DataAwareTest, BoxesBoundToNoDataSetKeepWhatTheyAreGiven)
+{
+    // Filter boxes of a window (a period, a text) are the same controls without a data set.
+    auto* date = add(new DbDateEdit);
+    date->setValue(QDate(2026, 12, 15));
+    EXPECT_EQ(date->value(), QDate(2026, 12, 15));
+    EXPECT_EQ(date->text(), QStringLiteral("15/12/2026"));
+    auto* edit = add(new DbEdit);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("ABC"));
+    other->setFocus();
+    EXPECT_EQ(edit->text(), QStringLiteral("ABC"));
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+}
+
 TEST_F(DataAwareTest, ADateBoxShowsNullAsEmptyAndWritesTheChosenDate)
 {
     auto* date = add(new DbDateEdit);

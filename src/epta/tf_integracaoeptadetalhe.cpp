@@ -1,0 +1,268 @@
+#include "tf_integracaoeptadetalhe.h"
+
+#include "integracaosql.h"
+#include "tf_integracaoepta.h"
+
+#include "platform/db/field.h"
+#include "platform/ui/customdrawcell.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/dbtext.h"
+#include "platform/ui/eventguard.h"
+#include "platform/ui/toolbarbutton.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace vorta::epta {
+
+namespace {
+
+/// Refreshes the buttons when a handler ends, whichever way it ends.
+struct AtualizaAoSair {
+    TF_IntegracaoEPTADetalhe& janela;
+    ~AtualizaAoSair()
+    {
+        try {
+            janela.atualizarBotoes();
+        } catch (...) {
+            // The handler's own error is the one to show.
+        }
+    }
+};
+
+QLabel* rotulo(const QString& texto, QWidget* parent)
+{
+    auto* l = new QLabel(texto, parent);
+    return l;
+}
+
+} // namespace
+
+TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, QWidget* parent)
+    : forms::TF_DetailGrid5(parent), m_console(console)
+{
+    setObjectName(QStringLiteral("F_IntegracaoEPTADetalhe"));
+    setWindowTitle(QStringLiteral("Detalhes Integração EPTA-ZNT"));
+    B_Novo->setVisible(false);
+    B_Grava->setVisible(false);
+
+    // The three actions, left of the base's buttons.
+    QWidget* bar = ToolBar1->parentWidget();
+    B_ValidarErros = new ui::ToolbarButton(QStringLiteral("B_ValidarErros"), QStringLiteral("&Validar Erros"),
+                                           QStringLiteral("Validar se os erros já foram corrigidos"), style()->standardIcon(QStyle::SP_DialogApplyButton), bar);
+    B_Processar = new ui::ToolbarButton(QStringLiteral("B_Processar"), ImportacaoEPTA::legendaProcessar, QStringLiteral("Processar Dados Importados"),
+                                        style()->standardIcon(QStyle::SP_MediaPlay), bar);
+    B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
+                                       style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
+    ToolBar1->insertWidget(0, B_Importar);
+    ToolBar1->insertWidget(0, B_Processar);
+    ToolBar1->insertWidget(0, B_ValidarErros);
+    ui::EventGuard::connect(B_ValidarErros, &QAbstractButton::clicked, this, [this] { B_ValidarErrosClick(); });
+    ui::EventGuard::connect(B_Processar, &QAbstractButton::clicked, this, [this] { B_ProcessarClick(); });
+    ui::EventGuard::connect(B_Importar, &QAbstractButton::clicked, this, [this] { B_ImportarClick(); });
+
+    // Header panel: the import's id, date and file, and the progress of the runs.
+    auto* client = new QVBoxLayout(m_client);
+    client->setContentsMargins(0, 0, 0, 0);
+    client->setSpacing(0);
+    Panel1 = new QWidget(m_client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(141);
+    auto* header = new QHBoxLayout(Panel1);
+    auto* fields = new QGridLayout;
+    auto texto = [this](const char* name, const char* field) {
+        auto* t = new ui::DbText(Panel1);
+        t->setObjectName(QString::fromLatin1(name));
+        t->setNavyBold(true);
+        t->dataLink().bind(&m_console.DS_MainTable, QString::fromLatin1(field));
+        return t;
+    };
+    txtIdImportacao = texto("txtIdImportacao", "ID_IMPORTACAO_DADOS_EPTA");
+    txtData = texto("txtData", "DATA_IMPORTACAO");
+    txtArquivo = texto("txtArquivo", "NOME_ARQUIVO");
+    fields->addWidget(rotulo(QStringLiteral("ID Importação"), Panel1), 0, 0);
+    fields->addWidget(txtIdImportacao, 0, 1);
+    fields->addWidget(rotulo(QStringLiteral("Data"), Panel1), 1, 0);
+    fields->addWidget(txtData, 1, 1);
+    fields->addWidget(rotulo(QStringLiteral("Arquivo"), Panel1), 2, 0);
+    fields->addWidget(txtArquivo, 2, 1);
+    fields->setColumnMinimumWidth(1, 220);
+    fields->setRowStretch(3, 1);
+    header->addLayout(fields);
+    GroupBoxProgresso = new QGroupBox(QStringLiteral("Progresso"), Panel1);
+    GroupBoxProgresso->setObjectName(QStringLiteral("GroupBoxProgresso"));
+    auto* progress = new QVBoxLayout(GroupBoxProgresso);
+    richProgresso = new QTextEdit(GroupBoxProgresso);
+    richProgresso->setObjectName(QStringLiteral("richProgresso"));
+    richProgresso->setReadOnly(true);
+    richProgresso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    barraProgresso = new QProgressBar(GroupBoxProgresso);
+    barraProgresso->setObjectName(QStringLiteral("barraProgresso"));
+    barraProgresso->setTextVisible(false);
+    barraProgresso->setFixedHeight(14);
+    progress->setContentsMargins(4, 2, 4, 4);
+    progress->addWidget(richProgresso);
+    progress->addWidget(barraProgresso);
+    header->addWidget(GroupBoxProgresso, 1);
+    client->addWidget(Panel1);
+
+    // The lines.
+    ImportacaoEPTA::prepararItens(qryImportacaoItem, updImportacaoItem);
+    qryValidaRegistrosErro.setSql(sql::validaRegistrosErro());
+    dsImportacaoItem.setDataSet(&qryImportacaoItem);
+    grdDetalhe = new ui::DataGrid(m_client);
+    grdDetalhe->setObjectName(QStringLiteral("grdDetalhe"));
+    grdDetalhe->setBands({QString(), QStringLiteral("Informações Abastecimento"), QStringLiteral("Informações do Veículo"), QStringLiteral("Requisição"),
+                          QStringLiteral("Erro")});
+    auto coluna = [](const char* field, const char* caption, int band) {
+        return ui::GridColumn{.fieldName = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .band = band, .readOnly = true};
+    };
+    grdDetalhe->setColumns({
+        coluna("CODIGO_EMPRESA", "Empresa", 0),
+        coluna("CODIGO_FILIAL", "Filial", 0),
+        coluna("NUMERO_POSTO", "Número Posto", 0),
+        coluna("NUMERO_TANQUE", "Tanque", 1),
+        coluna("NUMERO_BOMBA", "Bomba", 1),
+        coluna("NUMERO_BICO", "Bico", 1),
+        coluna("IDENTIFICADOR_PRODUTO", "Identificador", 1),
+        coluna("DESCRICAO_MATERIAL_DE", "Produto", 1),
+        coluna("DATA_ABASTECIMENTO", "Data e Hora", 1),
+        coluna("NOME_FRENTISTA", "Frentista", 1),
+        coluna("QUANTIDADE", "Quantidade", 1),
+        coluna("VALOR_UNITARIO", "Valor Unitário", 1),
+        coluna("VALOR_TOTAL_ABASTECIMENTO", "Valor Total", 1),
+        coluna("NUMERO_CUPOM", "Cupom", 1),
+        coluna("ENCERRANTE_BOMBA", "Encerrante Bomba", 1),
+        coluna("IDENTIFICACAO_VEICULO", "Placa", 2),
+        coluna("CPF_CNPJ_MOTORISTA", "Motorista", 2),
+        coluna("NOME_MOTORISTA", "Nome Motorista", 2),
+        coluna("HODOMETRO", "Hodômetro", 2),
+        coluna("HORIMETRO", "Horímetro", 2),
+        coluna("ANO_REQUISICAO", "Ano", 3),
+        coluna("NUMERO_REQUISICAO", "Número", 3),
+        coluna("MENSAGEM_ERRO", "Mensagem", 4),
+    });
+    grdDetalhe->setGridStyle(QStringLiteral("Default2"));
+    grdDetalhe->setReadOnly(true);
+    grdDetalhe->setDataSource(&dsImportacaoItem);
+    grdDetalhe->setOnCustomDrawCell([this](ui::CustomDrawCell& cell) { grdDetalheCustomDrawCell(cell); });
+    client->addWidget(grdDetalhe, 1);
+
+    m_importacao = std::make_unique<ImportacaoEPTA>(
+        DadosImportacao{m_console.MainTable, qryImportacaoItem, qryValidaRegistrosErro, m_console.qryParametros, m_console.qryDeParaProdutos}, *this,
+        [this] {
+            Grava();
+            MainTable->edit();
+        });
+    resize(1020, 581 + 60);
+}
+
+TF_IntegracaoEPTADetalhe::~TF_IntegracaoEPTADetalhe()
+{
+    grdDetalhe->setDataSource(nullptr);
+    for (ui::DbText* t : {txtIdImportacao, txtData, txtArquivo})
+        t->dataLink().setDataSource(nullptr);
+    m_importacao.reset();
+}
+
+void TF_IntegracaoEPTADetalhe::FormShow()
+{
+    forms::TF_DetailGrid5::FormShow();
+    m_importacao->abrirItens();
+    limparProgresso();
+    iniciarBarra(0);
+    m_console.qryParametroPlaca.close();
+    m_console.qryParametroPlaca.open();
+    atualizarBotoes();
+}
+
+void TF_IntegracaoEPTADetalhe::B_ImportarClick()
+{
+    AtualizaAoSair atualiza{*this};
+    m_importacao->importarArquivo();
+}
+
+void TF_IntegracaoEPTADetalhe::B_ValidarErrosClick()
+{
+    AtualizaAoSair atualiza{*this};
+    m_importacao->validarErros();
+}
+
+void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
+{
+    AtualizaAoSair atualiza{*this};
+    B_Processar->setText(m_importacao->processarRegistros(B_Processar->text()));
+    // The server has filled the requisition of every line.
+    qryImportacaoItem.close();
+    qryImportacaoItem.open();
+}
+
+void TF_IntegracaoEPTADetalhe::atualizarBotoes()
+{
+    const EstadoBotoes estado =
+        ImportacaoEPTA::estadoBotoes(m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), m_importacao->possuiErros());
+    B_Importar->setEnabled(estado.importar);
+    B_Processar->setEnabled(estado.processar);
+    B_Processar->setText(estado.legendaProcessar);
+    B_ValidarErros->setEnabled(estado.validarErros);
+}
+
+void TF_IntegracaoEPTADetalhe::adicionarProgresso(const QString& texto, const QColor& cor)
+{
+    QTextCursor cursor(richProgresso->document());
+    cursor.movePosition(QTextCursor::End);
+    if (m_linhasProgresso++ > 0)
+        cursor.insertBlock();
+    QTextCharFormat format;
+    format.setForeground(cor);
+    format.setFontWeight(cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
+    cursor.setBlockCharFormat(format);
+    QString linha = texto;
+    linha.replace(QLatin1Char('\r'), QLatin1Char('\n'));  // a carriage return starts a new line of the box
+    cursor.insertText(linha, format);
+    richProgresso->setTextCursor(cursor);
+    richProgresso->ensureCursorVisible();
+    if (richProgresso->isVisible() && richProgresso->isEnabled())
+        richProgresso->setFocus();
+    // Repaint during long runs; typing and clicking wait until the run ends.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TF_IntegracaoEPTADetalhe::limparProgresso()
+{
+    richProgresso->clear();
+    m_linhasProgresso = 0;
+}
+
+void TF_IntegracaoEPTADetalhe::iniciarBarra(int maximo)
+{
+    barraProgresso->setMaximum(std::max(maximo, 0));
+    barraProgresso->setValue(0);
+}
+
+void TF_IntegracaoEPTADetalhe::avancarBarra()
+{
+    barraProgresso->setValue(barraProgresso->value() + 1);
+}
+
+void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell) const
+{
+    if (cell.selected) {
+        cell.textColor = Qt::white;
+        cell.background = QColor(10, 36, 106);
+        if (cell.painter)
+            cell.painter->fillRect(cell.bounds, cell.background);
+    } else {
+        cell.textColor = cell.displayText(QStringLiteral("MENSAGEM_ERRO")).isEmpty() ? QColor(Qt::black) : QColor(255, 0, 0);
+    }
+    // The messages of a line are separated by carriage returns; the cell shows them on one line.
+    cell.text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+} // namespace vorta::epta

@@ -1,0 +1,82 @@
+#pragma once
+// The import detail window: one import's header, the progress of its runs and the grid of its
+// lines with their messages (red when a line has any). Its buttons import a file, validate the
+// lines again and process or undo the import; the work itself is ImportacaoEPTA's. It works on the
+// console's current header row and reads the console's parameter and mapping data sets.
+
+#include "eptaexport.h"
+#include "importacaoepta.h"
+
+#include "forms/tf_detailgrid5.h"
+#include "platform/db/datasource.h"
+#include "platform/db/query.h"
+#include "platform/db/updatesql.h"
+
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QTextEdit;
+
+namespace vorta::ui {
+class DataGrid;
+class DbText;
+class ToolbarButton;
+struct CustomDrawCell;
+}
+
+namespace vorta::epta {
+
+class TF_IntegracaoEPTA;
+
+class VORTA_EPTA_EXPORT TF_IntegracaoEPTADetalhe : public forms::TF_DetailGrid5, public ProgressoImportacao {
+    Q_OBJECT
+public:
+    /// console: whose header list, parameters and product mapping the window works on.
+    explicit TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, QWidget* parent = nullptr);
+    ~TF_IntegracaoEPTADetalhe() override;
+
+    ui::ToolbarButton* B_ValidarErros = nullptr;
+    ui::ToolbarButton* B_Processar = nullptr;
+    ui::ToolbarButton* B_Importar = nullptr;
+    QWidget* Panel1 = nullptr;
+    ui::DbText* txtIdImportacao = nullptr;
+    ui::DbText* txtData = nullptr;
+    ui::DbText* txtArquivo = nullptr;
+    QGroupBox* GroupBoxProgresso = nullptr;
+    QTextEdit* richProgresso = nullptr;
+    QProgressBar* barraProgresso = nullptr;
+    ui::DataGrid* grdDetalhe = nullptr;
+
+    db::Query qryImportacaoItem;
+    db::DataSource dsImportacaoItem;
+    db::UpdateSql updImportacaoItem;
+    db::Query qryValidaRegistrosErro;
+
+    ImportacaoEPTA& importacao() { return *m_importacao; }
+
+    // --- handlers -----------------------------------------------------------------------------------
+    void B_ImportarClick();
+    void B_ValidarErrosClick();
+    void B_ProcessarClick();
+    void atualizarBotoes();
+    void adicionarProgresso(const QString& texto, const QColor& cor) override;
+    bool apagarRegistrosImportados() { return m_importacao->apagarRegistrosImportados(); }
+    void grdDetalheCustomDrawCell(ui::CustomDrawCell& cell) const;
+
+    void limparProgresso() override;
+    void iniciarBarra(int maximo) override;
+    void avancarBarra() override;
+
+protected:
+    void FormShow() override;
+
+private:
+
+    TF_IntegracaoEPTA& m_console;
+    std::unique_ptr<ImportacaoEPTA> m_importacao;
+    int m_linhasProgresso = 0;
+};
+
+} // namespace vorta::epta

@@ -1,0 +1,252 @@
+// The integration console and its detail window, shown for real on the demo database: the list of
+// imports, adding one and importing a file through the detail window, validating, processing and
+// undoing with its buttons, deleting an import and opening the file it stored.
+
+#include "importacaofixture.h"
+
+#include "epta/cabecalhoepta.h"
+#include "epta/tf_integracaoepta.h"
+#include "epta/tf_integracaoeptadetalhe.h"
+#include "platform/ui/customdrawcell.h"
+#include "platform/ui/datagrid.h"
+#include "platform/ui/dbdateedit.h"
+#include "platform/ui/dbtext.h"
+#include "platform/ui/dblookupcombobox.h"
+#include "platform/ui/toolbarbutton.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace vorta;
+using epta::TF_IntegracaoEPTA;
+using epta::TF_IntegracaoEPTADetalhe;
+using Call = ui::ScriptedDialogService::Call;
+
+class Console : public FormsFixture {
+protected:
+    void SetUp() override
+    {
+        FormsFixture::SetUp();
+        dm->SetEmpresa(1);  // the host's current company
+        console = std::make_unique<TF_IntegracaoEPTA>();
+    }
+    void TearDown() override
+    {
+        console.reset();
+        FormsFixture::TearDown();
+    }
+    void header(int id, int company, const QString& situation, const QString& when = QStringLiteral("SYSDATE"))
+    {
+        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
+                                        "DATA_IMPORTACAO, SITUACAO) VALUES (%1, %2, 'VORTA', %3, '%4')")
+                             .arg(id)
+                             .arg(company)
+                             .arg(when == QLatin1String("SYSDATE") ? QStringLiteral("ORA_SYSDATE()") : when, situation));
+    }
+    QList<int> listed()
+    {
+        QList<int> ids;
+        for (console->MainTable.first(); !console->MainTable.eof(); console->MainTable.next())
+            ids << console->MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asInteger();
+        return ids;
+    }
+    /// What the user does while the detail window is open; then it is closed as the title bar would.
+    void whileOpen(std::function<void(TF_IntegracaoEPTADetalhe&)> act)
+    {
+        console->detalhe()->showModal = [act](forms::TF_DetailGrid5& base) {
+            auto& w = static_cast<TF_IntegracaoEPTADetalhe&>(base);
+            w.show();
+            act(w);
+            if (w.isVisible())
+                w.close();
+        };
+    }
+    QString escrever(const QString& nome, const QStringList& linhas)
+    {
+        const QString path = dir.filePath(nome);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QString& l : linhas)
+            f.write(l.toLatin1() + "\r\n");
+        return path;
+    }
+    static QString linha(const char* plate = "ABC1D23", const char* product = "001")
+    {
+        QString l = QStringLiteral(
+            "0001ABC1D23    152340         0EPTA-20250106-0001010010010000100001000010000100106/01/202507:12:000000000000000000501    350,000"
+            "0005299822472500030571298460 5,890   2061,500000000101          125478,500");
+        l.replace(4, 7, QString::fromLatin1(plate).leftJustified(7));
+        l.replace(77, 3, QString::fromLatin1(product));
+        return l;
+    }
+
+    std::unique_ptr<TF_IntegracaoEPTA> console;
+};
+
+TEST_F(Console, FirstShowListsTodaysImportsOfTheCurrentCompanyInTheOpenSituations)
+{
+    header(701, 1, QStringLiteral("P"));
+    header(702, 1, QStringLiteral("R"));
+    header(703, 1, QStringLiteral("C"));
+    header(704, 2, QStringLiteral("P"));
+    header(705, 1, QStringLiteral("P"), QStringLiteral("ORA_SYSDATE() - 1"));
+    console->show();
+    EXPECT_EQ(console->edtDataInicial->value(), QDate::currentDate());
+    EXPECT_EQ(console->edtDataFinal->value(), QDate::currentDate());
+    EXPECT_EQ(console->cmbEmpresa->keyValue().toInt(), 1);
+    EXPECT_EQ(console->PageControl1->currentWidget(), console->tabImportacoes);
+    QList<int> ids = listed();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, QList<int>({701, 702}));
+
+    console->ckbCancelados->setChecked(true);
+    console->ckbPendentes->setChecked(false);
+    console->edtDataInicial->setValue(QDate::currentDate().addDays(-1));
+    console->B_Localiza->click();
+    ids = listed();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, QList<int>({702, 703}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
+{
+    const QString path = escrever(QStringLiteral("ABAST0101.txt"), {linha(), linha("DEF4G56", "002")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Detalhes Integração EPTA-ZNT"));
+        EXPECT_FALSE(w.B_Novo->isVisible());
+        EXPECT_TRUE(w.B_Importar->isEnabled());
+        EXPECT_FALSE(w.B_Processar->isEnabled());
+        EXPECT_FALSE(w.B_ValidarErros->isEnabled());
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(
+            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
+        EXPECT_EQ(w.barraProgresso->value(), 2);
+        EXPECT_EQ(w.qryImportacaoItem.recordCount(), 2);
+        EXPECT_TRUE(w.B_Processar->isEnabled());
+        EXPECT_EQ(w.B_Processar->text(), QStringLiteral("&Processar"));
+
+        dialogs.answer(ui::mrYes);
+        w.B_Processar->click();
+        EXPECT_EQ(w.B_Processar->text(), QStringLiteral("&Desfazer"));
+        EXPECT_FALSE(w.B_Importar->isEnabled());
+        w.qryImportacaoItem.first();
+        EXPECT_NE(w.qryImportacaoItem.fieldByName(QStringLiteral("NUMERO_REQUISICAO")).asFloat(), 0);
+        EXPECT_EQ(w.txtArquivo->text(), QStringLiteral("ABAST0101"));
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(console->MainTable.recordCount(), 1);
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(), QStringLiteral("Processado"));
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 2);
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger(), 2);
+
+    // Undo from the list: both actions are then closed.
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answer(ui::mrYes);
+        w.B_Processar->click();
+        EXPECT_FALSE(w.B_Processar->isEnabled());
+        EXPECT_FALSE(w.B_Importar->isEnabled());
+    });
+    console->B_Alterar->click();
+    EXPECT_TRUE(console->MainTable.isEmpty());  // cancelled imports are not listed by default
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
+{
+    const QString path = escrever(QStringLiteral("E.txt"), {linha(), linha("ZZZ9Z99")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        EXPECT_TRUE(w.B_ValidarErros->isEnabled());
+        EXPECT_FALSE(w.B_Processar->isEnabled());
+        // The second line has a message: its cells are drawn red, the first line's black.
+        ui::CustomDrawCell cell;
+        cell.model = w.grdDetalhe->gridModel();
+        for (int row : {0, 1}) {
+            cell.row = row;
+            cell.selected = false;
+            w.grdDetalheCustomDrawCell(cell);
+            EXPECT_EQ(cell.textColor, row == 0 ? QColor(Qt::black) : QColor(255, 0, 0)) << row;
+        }
+        cell.selected = true;
+        w.grdDetalheCustomDrawCell(cell);
+        EXPECT_EQ(cell.textColor, QColor(Qt::white));
+        EXPECT_EQ(cell.background, QColor(10, 36, 106));
+
+        w.B_ValidarErros->click();
+        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(QStringLiteral("Possuem Registros que não foram validados!")));
+        EXPECT_TRUE(w.B_ValidarErros->isEnabled());
+    });
+    console->B_Adiciona->click();
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("P"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
+{
+    header(711, 1, QStringLiteral("I"));
+    header(712, 1, QStringLiteral("P"));
+    host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA) "
+                                    "VALUES (1, 711), (2, 712), (3, 712)"));
+    console->show();
+    ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 711));
+    dialogs.answer(ui::mrYes);
+    console->B_Excluir->click();
+    EXPECT_EQ(dialogs.textsOf(Call::Warning),
+              QStringList({QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!")}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = 711")).toInt(), 1);
+
+    ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 712));
+    dialogs.answer(ui::mrNo);
+    console->B_Excluir->click();
+    EXPECT_EQ(console->MainTable.recordCount(), 2);
+    dialogs.answer(ui::mrYes);
+    console->B_Excluir->click();
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Excluir os Itens Importados?"));
+    EXPECT_EQ(console->MainTable.recordCount(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 712")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = 712")).toInt(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, TheStoredFileIsWrittenToTheTemporaryFolderAndOpened)
+{
+    header(721, 1, QStringLiteral("I"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST', EXTENSAO_ARQUIVO = 'txt', "
+                                    "ARQUIVO_IMPORTADO = 'linha Ç\r\n' WHERE ID_IMPORTACAO_DADOS_EPTA = 721"));
+    header(722, 1, QStringLiteral("P"));
+    dialogs.setTempPath(dir.path() + QLatin1Char('/'));
+    console->show();
+
+    ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 721));
+    console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
+    QFile stored(dir.filePath(QStringLiteral("ABAST.txt")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), QByteArray("linha \xC7\r\n"));
+    EXPECT_EQ(dialogs.textsOf(Call::ShellOpen), QStringList({dir.filePath(QStringLiteral("ABAST.txt"))}));
+
+    // Nothing imported yet: an empty file under the generated name.
+    ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 722));
+    console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
+    const QString opened = dialogs.textsOf(Call::ShellOpen).last();
+    EXPECT_TRUE(QFileInfo(opened).fileName().startsWith(QStringLiteral("ImportacaoEPTA-ZNT722"))) << opened.toStdString();
+    EXPECT_EQ(QFileInfo(opened).size(), 0);
+
+    // A folder that cannot be written.
+    dialogs.setTempPath(dir.filePath(QStringLiteral("nao/existe/")));
+    console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
+    EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList({QStringLiteral("Falha ao abrir o arquivo.")}));
+}
+
+TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)
+{
+    db::RegionalSettings::instance().useBrazilian();
+    EXPECT_EQ(epta::gerarNomeArquivo(15, QDateTime(QDate(2026, 12, 13), QTime(21, 5, 33))), QStringLiteral("ImportacaoEPTA-ZNT1513122026210533.txt"));
+}
