@@ -1,5 +1,7 @@
 #include "formbase.h"
 
+#include "platform/ui/toolbarbutton.h"
+
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/ui/abort.h"
@@ -9,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTimer>
 
 namespace vorta::forms {
@@ -25,11 +28,14 @@ QHBoxLayout* FormBase::buildToolbar(bool templatePanel)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    // Room for a toolbar button's glyph and caption under the top strip, above the bevel.
+    const int buttons = ui::ToolbarButton(QString(), QStringLiteral("X"), QString(), style()->standardIcon(QStyle::SP_FileIcon)).sizeHint().height();
+    const int height = std::max(templatePanel ? 41 : 37, 5 + buttons + 3);
     QWidget* holder = this;
     if (templatePanel) {
         auto* t = new QWidget(this);
         t->setObjectName(QStringLiteral("Template_Panel1"));
-        t->setFixedHeight(41);
+        t->setFixedHeight(height);
         outer->addWidget(t);
         holder = t;
     }
@@ -39,7 +45,7 @@ QHBoxLayout* FormBase::buildToolbar(bool templatePanel)
     QPalette pal = panel->palette();
     pal.setColor(QPalette::Window, Qt::white);
     panel->setPalette(pal);
-    panel->setFixedHeight(templatePanel ? 41 : 37);
+    panel->setFixedHeight(height);
     auto* pv = new QVBoxLayout(panel);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->setSpacing(0);

@@ -1,5 +1,9 @@
 #include "toolbarbutton.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace vorta::ui {
 
 ToolbarButton::ToolbarButton(const QString& name, const QString& caption, const QString& hint, const QIcon& glyph, QWidget* parent)
@@ -17,11 +21,12 @@ ToolbarButton::ToolbarButton(const QString& name, const QString& caption, const 
         return;
     }
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setFixedWidth(65);
     setMinimumHeight(26);
     QFont f = font();
     f.setBold(true);
     setFont(f);
+    // 65 pixels, or what a longer caption needs ("&Validar Erros").
+    setFixedWidth(std::max(65, QFontMetrics(f).horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 12));
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
     setPalette(p);
