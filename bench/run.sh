@@ -4,3 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
 build/bin/bench_dataset "${1:-100000}"
+build/bin/bench_import "${2:-10000}"
