@@ -122,6 +122,7 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     });
     cxGridImportacoes->setGridStyle(QStringLiteral("Default2"));
     cxGridImportacoes->setReadOnly(true);
+    cxGridImportacoes->setColumnAutoWidth(true);
     cxGridImportacoes->setDataSource(&DS_MainTable);
     importacoes->addWidget(cxGridImportacoes, 1);
     pnlPedido = new QWidget(tabImportacoes);

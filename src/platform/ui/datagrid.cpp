@@ -76,8 +76,56 @@ void DataGrid::applyColumns()
             resizeColumnToContents(c);
         bandOf << column.band;
     }
+    m_naturalWidths.clear();
+    for (int c = 0; c < columns.size(); ++c)
+        m_naturalWidths << columnWidth(c);
     m_header->setBands(m_bands, bandOf);
+    fitColumns();
     updateGeometries();   // the header's height changes with the band row
+}
+
+void DataGrid::setColumnAutoWidth(bool on)
+{
+    m_autoWidth = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (on) {
+        fitColumns();
+    } else {
+        for (int c = 0; c < m_naturalWidths.size(); ++c)
+            setColumnWidth(c, m_naturalWidths.at(c));
+    }
+}
+
+void DataGrid::fitColumns()
+{
+    if (!m_autoWidth)
+        return;
+    int total = 0;
+    QVector<int> shown;
+    for (int c = 0; c < m_naturalWidths.size(); ++c) {
+        if (!isColumnHidden(c)) {
+            shown << c;
+            total += std::max(1, m_naturalWidths.at(c));
+        }
+    }
+    const int available = viewport()->width();
+    if (shown.isEmpty() || available <= 0)
+        return;
+    // Proportional shares; the last shown column takes what rounding left over.
+    int used = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        const int c = shown.at(i);
+        const int width = i + 1 == shown.size() ? available - used
+                                                : int(qint64(available) * std::max(1, m_naturalWidths.at(c)) / total);
+        setColumnWidth(c, std::max(width, 8));
+        used += width;
+    }
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void DataGrid::setGridStyle(const GridStyle& style)

@@ -232,6 +232,26 @@ TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
     EXPECT_EQ(QColor(image.pixel(100, header->height() - 4)), QColor(222, 222, 188)) << "title row";
 }
 
+TEST_F(GridTest, ColumnsSizedToTheViewShareItsWidthAndFollowIt)
+{
+    useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .width = 120}, {.fieldName = "VALOR", .width = 60}});
+    grid->setColumnAutoWidth(true);
+    auto widths = [this] { return QVector<int>{grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(2)}; };
+    const int view = grid->viewport()->width();
+    QVector<int> w = widths();
+    EXPECT_EQ(w[0] + w[1] + w[2], view);
+    EXPECT_NEAR(w[1], 2 * w[0], 2) << "in proportion to the columns' own widths";
+
+    window->resize(window->width() + 100, window->height());
+    QApplication::processEvents();
+    w = widths();
+    EXPECT_EQ(w[0] + w[1] + w[2], grid->viewport()->width());
+    EXPECT_GT(grid->viewport()->width(), view);
+
+    grid->setColumnAutoWidth(false);
+    EXPECT_EQ(widths(), QVector<int>({60, 120, 60}));
+}
+
 TEST_F(GridTest, AColumnButtonMakesItsRowCurrentAndNamesTheColumn)
 {
     useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .readOnly = true, .width = 120, .button = true}});
