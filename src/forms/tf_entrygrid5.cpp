@@ -1,5 +1,7 @@
 #include "tf_entrygrid5.h"
 
+#include "tf_filtroglobal2.h"
+
 #include "frame/routines.h"
 #include "platform/db/field.h"
 #include "platform/lang/silang.h"
@@ -23,7 +25,9 @@ namespace vorta::forms {
 FilterDialog::~FilterDialog() = default;
 ListingReport::~ListingReport() = default;
 
-std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::criaFiltro;
+std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::criaFiltro = [](TF_EntryGrid5* window) {
+    return std::make_unique<TF_FiltroGlobal2>(window);
+};
 std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem;
 
 namespace {
