@@ -47,7 +47,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(602, 309);
 
-    QHBoxLayout* bar = buildToolbar(false);
+    QHBoxLayout* bar = buildToolbar(true);
     QWidget* barWidget = bar->parentWidget();
     B_OK = new ui::ToolbarButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), style()->standardIcon(QStyle::SP_DialogOkButton), barWidget);
     B_Cancela = new ui::ToolbarButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
@@ -90,7 +90,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
     DBCtrlGrid1 = new ui::DbCtrlGrid(client);
     DBCtrlGrid1->setObjectName(QStringLiteral("DBCtrlGrid1"));
     DBCtrlGrid1->setRowCount(8);
-    DBCtrlGrid1->setGeometry(6, 46, 590, 226);
+    DBCtrlGrid1->setGeometry(6, 46, 590, 218);
     QWidget* row = DBCtrlGrid1->panel();
     DBComboBox3 = new ui::DbComboBox(row);
     DBComboBox3->setObjectName(QStringLiteral("DBComboBox3"));
@@ -252,9 +252,13 @@ void TF_FiltroGlobal2::DBComboBox2Change()
         return;
     if (m_criterio.state() != db::DataSetState::Edit && m_criterio.state() != db::DataSetState::Insert)
         m_criterio.edit();
-    if (op == QLatin1String("NULO"))
+    // The boxes are emptied, also of what is typed there and not written yet.
+    if (op == QLatin1String("NULO")) {
         m_criterio.fieldByName(QStringLiteral("VALOR1")).clear();
+        DBEdit1->dataLink().reset();
+    }
     m_criterio.fieldByName(QStringLiteral("VALOR2")).clear();
+    DBEdit2->dataLink().reset();
 }
 
 void TF_FiltroGlobal2::B_OK1Click()

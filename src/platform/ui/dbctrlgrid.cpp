@@ -211,15 +211,22 @@ void DbCtrlGrid::mousePressEvent(QMouseEvent* event)
 void DbCtrlGrid::keyPressEvent(QKeyEvent* event)
 {
     const int cur = currentRecord();
+    db::Query* q = m_source ? m_source->dataSet() : nullptr;
     switch (event->key()) {
     case Qt::Key_Up: moveTo(cur - 1); break;
-    case Qt::Key_Down: moveTo(cur + 1); break;
-    case Qt::Key_PageUp: moveTo(std::max(0, cur - m_rows)); break;
-    case Qt::Key_PageDown: {
-        const db::Query* q = m_source ? m_source->dataSet() : nullptr;
-        moveTo(std::min(q ? q->recordCount() - 1 : -1, cur + m_rows));
+    case Qt::Key_Down:
+        // Below the last record comes a new one.
+        if (q && q->active() && m_allowInsert && cur == q->recordCount() - 1)
+            EventGuard::run(this, [q] { q->append(); });
+        else
+            moveTo(cur + 1);
         break;
-    }
+    case Qt::Key_Insert:
+        if (q && q->active() && m_allowInsert)
+            EventGuard::run(this, [q] { q->insert(); });
+        break;
+    case Qt::Key_PageUp: moveTo(std::max(0, cur - m_rows)); break;
+    case Qt::Key_PageDown: moveTo(std::min(q ? q->recordCount() - 1 : -1, cur + m_rows)); break;
     default: QFrame::keyPressEvent(event); return;
     }
     event->accept();

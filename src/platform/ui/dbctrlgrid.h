@@ -3,7 +3,8 @@
 // number of rows shows at a time, one record per row. The window places its data-aware controls on
 // panel() once; that panel sits on the row of the current record and edits it, and every other
 // visible row is drawn with the same controls showing its own record. Clicking a row, the arrow and
-// page keys, the wheel and the scroll bar move the current record (posting an edit in progress).
+// page keys, the wheel and the scroll bar move the current record (posting an edit in progress);
+// with inserting allowed (the default), Down on the last record appends one and Insert inserts one.
 // With no record the panel stays on the first row, so typing there starts the first record.
 //
 //     grid->setRowCount(8);
@@ -43,6 +44,8 @@ public:
     int rowAt(const QPoint& pos) const;
     QRect rowRect(int row) const;
     QScrollBar* scrollBar() const { return m_scroll; }
+    bool allowInsert() const { return m_allowInsert; }
+    void setAllowInsert(bool on) { m_allowInsert = on; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +67,7 @@ private:
     int m_rows = 3;
     int m_top = 0;
     bool m_syncing = false;
+    bool m_allowInsert = true;
 };
 
 } // namespace vorta::ui
