@@ -3,6 +3,7 @@
 #include "platform/db/param.h"
 #include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
+#include "platform/db/updatesql.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -141,6 +142,17 @@ QStringList FilterStatement::operatorNames()
     for (const Operator& op : kOperators)
         names << QString::fromLatin1(op.name);
     return names;
+}
+
+void FilterStatement::setUpCriteriaQuery(db::Query& query, db::UpdateSql& update)
+{
+    query.setSql({QStringLiteral("select rpad(' ', 2) CONECTOR, rpad(' ', 30) CAMPO, rpad(' ', 15) OPERADOR,"),
+                  QStringLiteral("       rpad(' ', 40) VALOR1, rpad(' ', 40) VALOR2"), QStringLiteral("  from dual where 1 = 0")});
+    query.setCachedUpdates(true);
+    update.modifySql() = {QStringLiteral("/* inserido para permitir alterar */")};
+    update.insertSql() = {QStringLiteral("/* inserido para permitir inserir */")};
+    update.deleteSql() = {QStringLiteral("/* inserido para permitir excluir */")};
+    query.setUpdateObject(&update);
 }
 
 QList<FilterStatement::Field> FilterStatement::fieldsOf(db::Query& query)

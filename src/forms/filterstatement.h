@@ -22,6 +22,7 @@
 
 namespace vorta::db {
 class Query;
+class UpdateSql;
 }
 
 namespace vorta::forms {
@@ -57,6 +58,10 @@ public:
 
     /// The operator names as the operator box lists them (sorted).
     static QStringList operatorNames();
+    /// Makes query an in-memory table of criteria rows (CONECTOR, CAMPO, OPERADOR, VALOR1, VALOR2):
+    /// it selects blank text columns under a condition that is never true, so it opens empty, and
+    /// keeps its rows in its cache through an update object whose statements are comments.
+    static void setUpCriteriaQuery(db::Query& query, db::UpdateSql& update);
     /// Name and type of every field of an opened query.
     static QList<Field> fieldsOf(db::Query& query);
 

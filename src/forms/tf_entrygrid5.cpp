@@ -32,8 +32,8 @@ std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem;
 
 namespace {
 
-const QString kWhere = QStringLiteral("/* Clausula WHERE */");
-const QString kOrder = QStringLiteral("/* Clausula ORDER BY */");
+const QString& kWhere = FilterStatement::whereMarker;
+const QString& kOrder = FilterStatement::orderMarker;
 
 /// Restores the default cursor when it goes out of scope.
 struct WaitCursor {
@@ -104,13 +104,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStr
     MainTable.afterDelete = [this](db::Query&) { MainTableAfterDelete(); };
     DS_MainTable.setDataSet(&MainTable);
 
-    Q_Criterio_Filtro2.setSql({QStringLiteral("select rpad(' ', 2) CONECTOR, rpad(' ', 30) CAMPO, rpad(' ', 15) OPERADOR,"),
-                               QStringLiteral("       rpad(' ', 40) VALOR1, rpad(' ', 40) VALOR2"), QStringLiteral("  from dual where 1 = 0")});
-    Q_Criterio_Filtro2.setCachedUpdates(true);
-    Upd_Criterio.modifySql() = {QStringLiteral("/* inserido para permitir alterar */")};
-    Upd_Criterio.insertSql() = {QStringLiteral("/* inserido para permitir inserir */")};
-    Upd_Criterio.deleteSql() = {QStringLiteral("/* inserido para permitir excluir */")};
-    Q_Criterio_Filtro2.setUpdateObject(&Upd_Criterio);
+    FilterStatement::setUpCriteriaQuery(Q_Criterio_Filtro2, Upd_Criterio);
 
     siLang_F_EntryGrid5 = new lang::SiLang(this);
     siLang_F_EntryGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")}, {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});

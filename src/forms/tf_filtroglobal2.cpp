@@ -58,15 +58,7 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
     ui::EventGuard::connect(B_OK, &QAbstractButton::clicked, this, [this] { B_OK1Click(); });
     ui::EventGuard::connect(B_Cancela, &QAbstractButton::clicked, this, [this] { B_Cancela1Click(); });
 
-    // The criteria: five blank text columns from the one-row table under a condition that is never
-    // true, so the query opens empty; its update statements are comments, so rows are only kept here.
-    m_criterio.setSql({QStringLiteral("select rpad(' ', 2) CONECTOR, rpad(' ', 30) CAMPO, rpad(' ', 15) OPERADOR,"),
-                       QStringLiteral("       rpad(' ', 40) VALOR1, rpad(' ', 40) VALOR2"), QStringLiteral("  from dual where 1 = 0")});
-    m_criterio.setCachedUpdates(true);
-    Upd_Criterio.modifySql() = {QStringLiteral("/* inserido para permitir alterar */")};
-    Upd_Criterio.insertSql() = {QStringLiteral("/* inserido para permitir inserir */")};
-    Upd_Criterio.deleteSql() = {QStringLiteral("/* inserido para permitir excluir */")};
-    m_criterio.setUpdateObject(&Upd_Criterio);
+    FilterStatement::setUpCriteriaQuery(m_criterio, Upd_Criterio);
     m_criterio.afterInsert = [this](db::Query&) { Q_CriterioAfterInsert(); };
     DS_Criterio.setDataSet(&m_criterio);
 
@@ -187,17 +179,22 @@ QList<FilterCriterion> TF_FiltroGlobal2::criterios()
     return rows;
 }
 
-bool TF_FiltroGlobal2::testa(const FilterStatement& filter)
+void TF_FiltroGlobal2::giveValues(db::Query& query, const FilterStatement& filter) const
 {
-    QryTeste.close();
-    QryTeste.setSql(filter.testStatement());
     for (const SavedParam& saved : ParametersValues) {
-        if (db::Param* p = QryTeste.params().findParam(saved.name)) {
+        if (db::Param* p = query.params().findParam(saved.name)) {
             p->setDataType(saved.type);
             p->setValue(saved.value);
         }
     }
-    filter.bindTo(QryTeste);
+    filter.bindTo(query);
+}
+
+bool TF_FiltroGlobal2::testa(const FilterStatement& filter)
+{
+    QryTeste.close();
+    QryTeste.setSql(filter.testStatement());
+    giveValues(QryTeste, filter);
     bool ok = true;
     try {
         QryTeste.open();
@@ -211,13 +208,7 @@ bool TF_FiltroGlobal2::testa(const FilterStatement& filter)
 void TF_FiltroGlobal2::applyFilter(db::Query& MTable, const FilterStatement& filter)
 {
     MTable.setSql(filter.statement());
-    for (const SavedParam& saved : ParametersValues) {
-        if (db::Param* p = MTable.params().findParam(saved.name)) {
-            p->setDataType(saved.type);
-            p->setValue(saved.value);
-        }
-    }
-    filter.bindTo(MTable);
+    giveValues(MTable, filter);
     // A failure here is not the criteria's: it goes to the window's exception handling.
     MTable.open();
     m_ok = true;

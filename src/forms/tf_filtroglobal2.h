@@ -74,6 +74,8 @@ private:
     /// The criteria rows, in order.
     QList<FilterCriterion> criterios();
     void applyFilter(db::Query& MTable, const FilterStatement& filter);
+    /// Gives a query the list's own parameter values saved at the start and the filter's values.
+    void giveValues(db::Query& query, const FilterStatement& filter) const;
     /// Tries the statement on QryTeste; false when the database refuses it.
     bool testa(const FilterStatement& filter);
 
