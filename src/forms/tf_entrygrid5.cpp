@@ -1,5 +1,7 @@
 #include "tf_entrygrid5.h"
 
+#include "tf_filtroglobal2.h"
+
 #include "frame/routines.h"
 #include "platform/db/field.h"
 #include "platform/lang/silang.h"
@@ -23,13 +25,15 @@ namespace vorta::forms {
 FilterDialog::~FilterDialog() = default;
 ListingReport::~ListingReport() = default;
 
-std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::criaFiltro;
+std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::criaFiltro = [](TF_EntryGrid5* window) {
+    return std::make_unique<TF_FiltroGlobal2>(window);
+};
 std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem;
 
 namespace {
 
-const QString kWhere = QStringLiteral("/* Clausula WHERE */");
-const QString kOrder = QStringLiteral("/* Clausula ORDER BY */");
+const QString& kWhere = FilterStatement::whereMarker;
+const QString& kOrder = FilterStatement::orderMarker;
 
 /// Restores the default cursor when it goes out of scope.
 struct WaitCursor {
@@ -100,13 +104,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStr
     MainTable.afterDelete = [this](db::Query&) { MainTableAfterDelete(); };
     DS_MainTable.setDataSet(&MainTable);
 
-    Q_Criterio_Filtro2.setSql({QStringLiteral("select rpad(' ', 2) CONECTOR, rpad(' ', 30) CAMPO, rpad(' ', 15) OPERADOR,"),
-                               QStringLiteral("       rpad(' ', 40) VALOR1, rpad(' ', 40) VALOR2"), QStringLiteral("  from dual where 1 = 0")});
-    Q_Criterio_Filtro2.setCachedUpdates(true);
-    Upd_Criterio.modifySql() = {QStringLiteral("/* inserido para permitir alterar */")};
-    Upd_Criterio.insertSql() = {QStringLiteral("/* inserido para permitir inserir */")};
-    Upd_Criterio.deleteSql() = {QStringLiteral("/* inserido para permitir excluir */")};
-    Q_Criterio_Filtro2.setUpdateObject(&Upd_Criterio);
+    FilterStatement::setUpCriteriaQuery(Q_Criterio_Filtro2, Upd_Criterio);
 
     siLang_F_EntryGrid5 = new lang::SiLang(this);
     siLang_F_EntryGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")}, {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});

@@ -27,7 +27,7 @@ namespace vorta::forms {
 
 class TF_EntryGrid5;
 
-/// The filter dialog a list window opens (provided by the filter dialog's module).
+/// The filter dialog a list window opens (TF_FiltroGlobal2).
 class VORTA_FORMS_EXPORT FilterDialog {
 public:
     virtual ~FilterDialog();
@@ -119,7 +119,8 @@ public:
     /// when it is false and no ORDER BY marker was found), then the ORDER BY marker and line.
     static QStringList ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction, bool checkWhere);
 
-    /// Where the filter dialog and the listing report come from (their modules set these).
+    /// Where the filter dialog (TF_FiltroGlobal2 unless replaced) and the listing report (set by its
+    /// module) come from.
     static std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> criaFiltro;
     static std::function<std::unique_ptr<ListingReport>()> criaListagem;
 

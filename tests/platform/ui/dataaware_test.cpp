@@ -7,14 +7,18 @@
 #include "platform/db/databaseerror.h"
 
 #include "platform/db/field.h"
+#include "platform/ui/dbcombobox.h"
+#include "platform/ui/dbctrlgrid.h"
 #include "platform/ui/dbdateedit.h"
 #include "platform/ui/dbedit.h"
 #include "platform/ui/dblookupcombobox.h"
 #include "platform/ui/dbmemo.h"
+#include "platform/ui/dbnavigator.h"
 #include "platform/ui/dbtext.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace vorta::ui;
@@ -306,5 +310,57 @@ TEST_F(DataAwareTest, ALookupListChoosesByKeyAndWritesTheKeyOfTheChosenItem)
     EXPECT_EQ(combo->currentText(), QStringLiteral("um"));
     EXPECT_EQ(q->state(), DataSetState::Edit);
     EXPECT_DOUBLE_EQ(field("VALOR").asFloat(), 1.0);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(DataAwareTest, ARowGridMovesTheRecordAndANavigatorEditsIt)
+{
+    auto* grid = add(new DbCtrlGrid);
+    grid->setRowCount(2);
+    grid->setFixedHeight(62);
+    auto* box = new DbComboBox(grid->panel());
+    box->setGeometry(2, 2, 120, 24);
+    box->setItems({QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("tres"), QStringLiteral("quatro")});
+    box->dataLink().bind(&ds, QStringLiteral("NOME"));
+    grid->setDataSource(&ds);
+    auto* nav = add(new DbNavigator);
+    nav->setDataSource(&ds);
+    QApplication::processEvents();
+
+    // Two rows at a time; the keys move the record and the rows follow it.
+    EXPECT_EQ(grid->recordOnRow(1), 1);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(q->recNo(), 3);
+    EXPECT_EQ(grid->topRecord(), 1);
+    EXPECT_EQ(box->currentText(), QStringLiteral("tres"));
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    EXPECT_EQ(q->recNo(), 1);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->rowRect(1).center());
+    EXPECT_EQ(q->recNo(), 2);
+    EXPECT_EQ(grid->panel()->geometry().top(), grid->rowRect(1).top());
+
+    // Choosing an item writes its text; the navigator posts and asks before deleting.
+    box->setCurrentIndex(3);
+    Q_EMIT box->activated(3);
+    EXPECT_EQ(q->state(), DataSetState::Edit);
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("quatro"));
+    EXPECT_TRUE(nav->button(DbNavigator::Post)->isEnabled());
+    nav->click(DbNavigator::Post);
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    nav->click(DbNavigator::Delete);  // unanswered: No
+    EXPECT_EQ(q->recordCount(), 3);
+    dialogs.answer(mrYes);
+    nav->click(DbNavigator::Delete);
+    EXPECT_EQ(q->recordCount(), 2);
+    EXPECT_EQ(dialogs.textsOf(ScriptedDialogService::Call::Confirm).size(), 2);
+
+    // Down on the last row starts a new record below it.
+    q->last();
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(q->state(), DataSetState::Insert);
+    EXPECT_EQ(q->recNo(), 3);
+    EXPECT_TRUE(box->currentText().isEmpty());
     EXPECT_TRUE(errors.isEmpty());
 }
