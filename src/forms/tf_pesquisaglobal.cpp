@@ -60,7 +60,7 @@ TF_PesquisaGlobalBase::TF_PesquisaGlobalBase(const Janela& janela, QWidget* pare
     }
     showModal = [](TF_PesquisaGlobalBase& w) { return w.exec(); };
 
-    QHBoxLayout* bar = buildToolbar(false);
+    QHBoxLayout* bar = buildToolbar(true);
     QWidget* barWidget = bar->parentWidget();
     auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
     B_OK = new ui::ToolbarButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), icon(QStyle::SP_DialogOkButton), barWidget);
