@@ -58,6 +58,7 @@ struct ModuleLifetime {
         g_application = new QObject;
         g_application->setObjectName(QStringLiteral("Application"));
         F_PesquisaGlobal5 = new forms::TF_PesquisaGlobal5;
+        forms::TF_PesquisaGlobal5::setModuleInstance(F_PesquisaGlobal5);
         F_PesquisaGlobal2 = new forms::TF_PesquisaGlobal2;
         F_PesquisaGlobal = new forms::TF_PesquisaGlobal;
         F_Erro = new frame::TF_Erro;
@@ -97,6 +98,7 @@ Q_DECL_EXPORT void LibExit()
     consoles().clear();
     // The escaping exceptions no longer have an error window to go to.
     ui::EventGuard::setExceptionHandler({});
+    forms::TF_PesquisaGlobal5::setModuleInstance(nullptr);
     destroy(F_PesquisaGlobal5);
     destroy(F_PesquisaGlobal2);
     destroy(F_PesquisaGlobal);

@@ -1,5 +1,7 @@
 #include "filterstatement.h"
 
+#include "statementmarkers.h"
+
 #include "platform/db/param.h"
 #include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
@@ -10,8 +12,6 @@
 
 namespace vorta::forms {
 
-const QString FilterStatement::whereMarker = QStringLiteral("/* Clausula WHERE */");
-const QString FilterStatement::orderMarker = QStringLiteral("/* Clausula ORDER BY */");
 
 namespace {
 
@@ -46,21 +46,6 @@ const Operator* findOperator(const QString& name)
         if (n == QLatin1String(op.name))
             return &op;
     return nullptr;
-}
-
-int lastLineWith(const QStringList& lines, const QString& marker)
-{
-    for (int i = int(lines.size()) - 1; i >= 0; --i)
-        if (lines[i].contains(marker))
-            return i;
-    return -1;
-}
-
-QString quotedName(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
 /// A prefix for the filter's parameters that no parameter of the list's own statement starts with.
@@ -168,8 +153,8 @@ FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field
     FilterStatement f;
     f.m_work = sql;
     // A marker on the very first line counts as missing.
-    const int where = lastLineWith(f.m_work, whereMarker);
-    const int order = lastLineWith(f.m_work, orderMarker);
+    const int where = lastLineContaining(f.m_work, whereMarker());
+    const int order = lastLineContaining(f.m_work, orderMarker());
     if (order > 0) {
         f.m_tail = f.m_work.mid(order);
         f.m_work = f.m_work.mid(0, order);
@@ -249,7 +234,7 @@ FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field
             invalid(row, Outcome::InvalidCriteria);
 
         if (!f.m_hasCriteria) {
-            f.m_work << whereMarker << QStringLiteral("WHERE ");
+            f.m_work << whereMarker() << QStringLiteral("WHERE ");
             f.m_hasCriteria = true;
         }
         f.m_work << connector + QStringLiteral("  ") + quotedName(field->name) + QLatin1Char(' ') + QLatin1String(op->sql) + QLatin1Char(' ') + value;

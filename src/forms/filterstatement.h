@@ -53,9 +53,6 @@ public:
         db::ParamType type;
     };
 
-    static const QString whereMarker;
-    static const QString orderMarker;
-
     /// The operator names as the operator box lists them (sorted).
     static QStringList operatorNames();
     /// Makes query an in-memory table of criteria rows (CONECTOR, CAMPO, OPERADOR, VALOR1, VALOR2):

@@ -17,6 +17,7 @@
 #include "platform/ui/modalresult.h"
 #include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
+#include "platform/ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -332,8 +333,7 @@ void TF_DetailGrid5::Sair1Click() { B_Sair->click(); }
 
 void TF_DetailGrid5::CliqueTitulo(ui::DataGrid* grid, int column)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    ui::WaitCursor cursor;
     if (!grid || !grid->dataSource() || !grid->dataSource()->dataSet())
         return;
     db::Query& q = *grid->dataSource()->dataSet();

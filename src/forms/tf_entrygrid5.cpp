@@ -12,6 +12,8 @@
 #include "platform/ui/eventguard.h"
 #include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
+#include "platform/ui/waitcursor.h"
+#include "statementmarkers.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -29,26 +31,6 @@ std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::cria
     return std::make_unique<TF_FiltroGlobal2>(window);
 };
 std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem;
-
-namespace {
-
-const QString& kWhere = FilterStatement::whereMarker;
-const QString& kOrder = FilterStatement::orderMarker;
-
-/// Restores the default cursor when it goes out of scope.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-QString quoted(const QString& field)
-{
-    QString f = field;
-    f.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + f + QLatin1Char('"');
-}
-
-} // namespace
 
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStringLiteral("Data_Base")), Q_Criterio_Filtro2(QStringLiteral("Data_base"))
 {
@@ -226,29 +208,21 @@ void TF_EntryGrid5::CopiaRegistros(db::Query& source, db::Query& target)
 QStringList TF_EntryGrid5::ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction, bool checkWhere)
 {
     QStringList s = sql;
-    bool hasWhere = false;
-    for (const QString& line : s)
-        if (line.contains(kWhere))
-            hasWhere = true;
-    int orderAt = -1;
-    for (int i = int(s.size()) - 1; i >= 0; --i)
-        if (s[i].contains(kOrder)) {
-            orderAt = i;
-            break;
-        }
+    const bool hasWhere = lastLineContaining(s, whereMarker()) >= 0;
+    const int orderAt = lastLineContaining(s, orderMarker());
     const bool orderFound = orderAt > 0;
     if (orderFound)
         s = s.mid(0, orderAt);
     if (checkWhere ? !hasWhere : !orderFound)
-        s << kWhere;
-    s << kOrder;
-    s << QStringLiteral("ORDER BY ") + quoted(field) + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
+        s << whereMarker();
+    s << orderMarker();
+    s << QStringLiteral("ORDER BY ") + quotedName(field) + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
     return s;
 }
 
 void TF_EntryGrid5::CliqueTitulo(ui::DataGrid* grid, int column)
 {
-    WaitCursor cursor;
+    ui::WaitCursor cursor;
     if (!grid || !grid->dataSource() || !grid->dataSource()->dataSet())
         return;
     db::Query& q = *grid->dataSource()->dataSet();
@@ -259,7 +233,7 @@ void TF_EntryGrid5::CliqueTitulo(ui::DataGrid* grid, int column)
 
 void TF_EntryGrid5::CliqueTituloCxGrid(ui::DataGrid* pGrid, int)
 {
-    WaitCursor cursor;
+    ui::WaitCursor cursor;
     if (!pGrid || !pGrid->dataSource() || !pGrid->dataSource()->dataSet())
         return;
     const int focused = pGrid->focusedColumn();

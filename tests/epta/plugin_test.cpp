@@ -1,6 +1,7 @@
 // The plug-in library as the host sees it: loaded, bound to the host's session, the console opened,
 // and its module-wide instances released by LibExit.
 
+#include "forms/tf_pesquisaglobal.h"
 #include "platform/db/connection.h"
 #include "server/server.h"
 
@@ -29,6 +30,9 @@ TEST(Plugin, LifecycleThroughItsEntryPoints)
     auto instances = reinterpret_cast<int (*)()>(lib.resolve("ModuleInstancesSet"));
     ASSERT_TRUE(dbSync && ex && libExit && instances);
     EXPECT_EQ(instances(), 31);  // the five module-wide instances exist from load on
+    forms::TF_PesquisaGlobal5* lookup = forms::TF_PesquisaGlobal5::moduleInstance();
+    ASSERT_NE(lookup, nullptr);  // other libraries reach the module's lookup
+    EXPECT_EQ(lookup->objectName(), QStringLiteral("F_PesquisaGlobal5"));
 
     for (const auto& [name, value, order] : {std::tuple{"*BDE*LANGUAGE", "3", 2}, std::tuple{"*BDE*DEFAULT COMPANY", "1", 1}})
         host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA.VORTA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
@@ -50,6 +54,7 @@ TEST(Plugin, LifecycleThroughItsEntryPoints)
 
     libExit();
     EXPECT_EQ(instances(), 0);
+    EXPECT_EQ(forms::TF_PesquisaGlobal5::moduleInstance(), nullptr);
     EXPECT_TRUE(host->isOpen());  // the host's session is never closed by the library
     EXPECT_TRUE(lib.unload());
 }

@@ -3,6 +3,8 @@
 // closed: each item is also an action of its owner, so its shortcut works while the focus is inside
 // the owner, also when the toolbar button doing the same job is hidden. Triggering an item runs its
 // handler inside the event guard; a disabled item does nothing. A handler can be replaced by name.
+// When menus of several controls of one window have an item with the same key, the key goes to the
+// menu nearest to the focused control: the control's own menu, then its parents' menus outwards.
 //
 //     auto* menu = new PopupMenu(QStringLiteral("PopupMenu1"), this);
 //     menu->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return),
@@ -33,6 +35,9 @@ public:
     QAction* item(const QString& name) const;
     /// Replaces the handler of an item.
     void setHandler(const QString& name, std::function<void()> handler);
+
+    /// The enabled item with that key in the menu nearest to the focused control, or nullptr.
+    static QAction* nearestItem(const QKeySequence& key);
 
 private:
     QWidget* m_owner;

@@ -164,6 +164,29 @@ TEST_F(KeysTest, MenuShortcutsWorkWhileTheirButtonsAreHidden)
     menu->hide();
 }
 
+TEST_F(KeysTest, TheFocusedControlsMenuWinsASharedKey)
+{
+    QStringList log;
+    auto* windowMenu = new PopupMenu(QStringLiteral("PopupMenu1"), window.get());
+    windowMenu->addItem(QStringLiteral("OK1"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F5), [&] { log << "OK1"; });
+    auto* firstMenu = new PopupMenu(QStringLiteral("PopupMenu2"), first);
+    firstMenu->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F5), [&] { log << "Localizar1"; });
+
+    struct Case { const char* name; QWidget* focus; bool firstMenuEnabled; QStringList log; };
+    const Case cases[] = {
+        {"the control with its own menu", first, true, {"Localizar1"}},
+        {"another control: the window's menu", last, true, {"OK1"}},
+        {"the own menu's item disabled: the window's", first, false, {"OK1"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        firstMenu->item(QStringLiteral("Localizar1"))->setEnabled(c.firstMenuEnabled);
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_F5);
+        EXPECT_EQ(log, c.log) << c.name;
+    }
+}
+
 TEST(ToolbarButtonLook, GlyphAboveABoldNavyCaption)
 {
     QPixmap pixmap(16, 16);
