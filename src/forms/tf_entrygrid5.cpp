@@ -1,5 +1,7 @@
 #include "tf_entrygrid5.h"
 
+#include "tf_listagem5.h"
+
 #include "frame/routines.h"
 #include "platform/db/field.h"
 #include "platform/lang/silang.h"
@@ -24,7 +26,9 @@ FilterDialog::~FilterDialog() = default;
 ListingReport::~ListingReport() = default;
 
 std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::criaFiltro;
-std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem;
+std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem = [] {
+    return std::unique_ptr<ListingReport>(std::make_unique<TF_Listagem5>());
+};
 
 namespace {
 
@@ -191,13 +195,23 @@ void TF_EntryGrid5::B_FiltroClick()
 
 void TF_EntryGrid5::B_PrintClick()
 {
-    ui::DataGrid* source = Grid ? Grid : (cxGridTV ? cxGridTV : cxGridBandTV);
+    ui::DataGrid* source = nullptr;
+    GridKind kind = GridKind::DBGrid;
+    if (Grid) {
+        source = Grid;
+    } else if (cxGridTV) {
+        source = cxGridTV;
+        kind = GridKind::TableView;
+    } else if (cxGridBandTV) {
+        source = cxGridBandTV;
+        kind = GridKind::BandedTableView;
+    }
     if (!source || !criaListagem)
         return;
     std::unique_ptr<ListingReport> F_Listagem5 = criaListagem();
     if (!F_Listagem5)
         return;
-    F_Listagem5->CriaRelatorio(source, source == cxGridBandTV && !Grid && !cxGridTV);
+    F_Listagem5->CriaRelatorio(source, kind);
     F_Listagem5->setTitle(siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + QLatin1Char(' ') + windowTitle());
     F_Listagem5->preview();
 }
