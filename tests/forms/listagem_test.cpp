@@ -213,6 +213,7 @@ TEST_F(Listagem, PrintedPagesShowTitleCaptionsRowsAndFooter)
         EXPECT_EQ(names.at(i), w.MainTable.fieldByName(QStringLiteral("NOME")).asString());
         EXPECT_EQ(texts(pages, QStringLiteral("QRDBText_3")).at(i), w.grid->gridModel()->text(i, 3));
     }
+    l.QuickRep().renderImages(96).first().save(QStringLiteral("/tmp/listagem.png"));
     // The silver column header band under the page header.
     bool silver = false;
     for (const report::PageItem* i : p.itemsOfBand(QStringLiteral("ColumnHeaderBand1")))
