@@ -1,7 +1,7 @@
 // The accounting-inconsistency list: the error window's road for refused accountings (a real
 // refusal of the processing), the window's grid and footer, and its printed report.
 
-#include "formsfixture.h"
+#include "reportfixture.h"
 
 #include "forms/tf_processarcontabilizacaoinconsistencia.h"
 #include "frame/routines.h"
@@ -28,18 +28,6 @@ using forms::TF_ProcessarContabilizacaoInconsistencia;
 
 namespace {
 
-struct RecordingOutput : report::ReportOutput {
-    QList<report::ReportPage> pages;
-    int previews = 0;
-    int prints = 0;
-    void preview(report::Report&) override { ++previews; }
-    void print(report::Report& r) override
-    {
-        ++prints;
-        pages = r.layout();
-    }
-};
-
 /// Runs f once on the window of that class when it is up modally (windows let pending events run while
 /// they are being built, so a single zero timer could fire before the window is shown). Also gives up
 /// after a while so that a window that never comes does not leave the timer behind.
@@ -61,30 +49,10 @@ void whenModal(std::function<void(W*)> f)
     timer->start(10);
 }
 
-QStringList texts(const QList<report::ReportPage>& pages, const QString& element)
-{
-    QStringList list;
-    for (const report::ReportPage& p : pages)
-        for (const report::PageItem* i : p.itemsOf(element))
-            list << i->text;
-    return list;
-}
-
 } // namespace
 
-class Inconsistencia : public FormsFixture {
+class Inconsistencia : public ReportFixture {
 protected:
-    void SetUp() override
-    {
-        FormsFixture::SetUp();
-        previous = report::ReportOutput::install(&output);
-    }
-    void TearDown() override
-    {
-        report::ReportOutput::install(previous);
-        FormsFixture::TearDown();
-    }
-
     /// Processes an import of company 1 whose account was closed: the server refuses it with the
     /// online accounting's error and keeps two inconsistencies for the session. Gives the error text.
     QString refusedAccounting()
@@ -127,8 +95,6 @@ protected:
                          {company, db::toDays(QDateTime(date, QTime(0, 0))), key, kind, document, description});
     }
 
-    RecordingOutput output;
-    report::ReportOutput* previous = nullptr;
 };
 
 TEST_F(Inconsistencia, ARefusedAccountingIsListedThenCleared)

@@ -2,7 +2,7 @@
 // columns per kind of grid), the turn to landscape, columns left out, the printed pages, the logo,
 // and the print action of the list base.
 
-#include "formsfixture.h"
+#include "reportfixture.h"
 
 #include "forms/tf_entrygrid5.h"
 #include "forms/tf_listagem5.h"
@@ -49,49 +49,9 @@ QList<ui::GridColumn> employeeColumns(int nameWidth = 200)
             {.fieldName = QStringLiteral("DATA_ADMISSAO"), .caption = QStringLiteral("Admissão"), .width = 80}};
 }
 
-/// Records what is previewed or printed, laying the report out as it would be shown.
-struct RecordingOutput : report::ReportOutput {
-    QList<report::ReportPage> pages;
-    int previews = 0;
-    int prints = 0;
-    void preview(report::Report& r) override
-    {
-        ++previews;
-        pages = r.layout();
-    }
-    void print(report::Report& r) override
-    {
-        ++prints;
-        pages = r.layout();
-    }
-};
-
-QStringList texts(const QList<report::ReportPage>& pages, const QString& element)
-{
-    QStringList list;
-    for (const report::ReportPage& p : pages)
-        for (const report::PageItem* i : p.itemsOf(element))
-            list << i->text;
-    return list;
-}
-
 } // namespace
 
-class Listagem : public FormsFixture {
-protected:
-    void SetUp() override
-    {
-        FormsFixture::SetUp();
-        previous = report::ReportOutput::install(&output);
-    }
-    void TearDown() override
-    {
-        report::ReportOutput::install(previous);
-        FormsFixture::TearDown();
-    }
-    RecordingOutput output;
-    report::ReportOutput* previous = nullptr;
-};
+using Listagem = ReportFixture;
 
 TEST_F(Listagem, ColumnsFollowTheGridAndItsKind)
 {
