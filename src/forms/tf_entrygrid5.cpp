@@ -1,6 +1,7 @@
 #include "tf_entrygrid5.h"
 
 #include "tf_filtroglobal2.h"
+#include "tf_listagem5.h"
 
 #include "frame/routines.h"
 #include "platform/db/field.h"
@@ -30,7 +31,9 @@ ListingReport::~ListingReport() = default;
 std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> TF_EntryGrid5::criaFiltro = [](TF_EntryGrid5* window) {
     return std::make_unique<TF_FiltroGlobal2>(window);
 };
-std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem;
+std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem = [] {
+    return std::unique_ptr<ListingReport>(std::make_unique<TF_Listagem5>());
+};
 
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStringLiteral("Data_Base")), Q_Criterio_Filtro2(QStringLiteral("Data_base"))
 {
@@ -171,13 +174,23 @@ void TF_EntryGrid5::B_FiltroClick()
 
 void TF_EntryGrid5::B_PrintClick()
 {
-    ui::DataGrid* source = Grid ? Grid : (cxGridTV ? cxGridTV : cxGridBandTV);
+    ui::DataGrid* source = nullptr;
+    GridKind kind = GridKind::DBGrid;
+    if (Grid) {
+        source = Grid;
+    } else if (cxGridTV) {
+        source = cxGridTV;
+        kind = GridKind::TableView;
+    } else if (cxGridBandTV) {
+        source = cxGridBandTV;
+        kind = GridKind::BandedTableView;
+    }
     if (!source || !criaListagem)
         return;
     std::unique_ptr<ListingReport> F_Listagem5 = criaListagem();
     if (!F_Listagem5)
         return;
-    F_Listagem5->CriaRelatorio(source, source == cxGridBandTV && !Grid && !cxGridTV);
+    F_Listagem5->CriaRelatorio(source, kind);
     F_Listagem5->setTitle(siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")) + QLatin1Char(' ') + windowTitle());
     F_Listagem5->preview();
 }

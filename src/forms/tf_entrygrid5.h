@@ -37,11 +37,16 @@ public:
     virtual bool OK() const = 0;
 };
 
-/// The listing report a list window prints its grid with (provided by the report's module).
+/// Which kind of grid a print source is: a plain data-aware grid, a table view, a banded table view.
+/// The listing takes their columns and aligns their texts each in its own way.
+enum class GridKind { DBGrid, TableView, BandedTableView };
+
+/// The listing report a list window prints its grid with (the house listing, TF_Listagem5, unless
+/// criaListagem is replaced).
 class VORTA_FORMS_EXPORT ListingReport {
 public:
     virtual ~ListingReport();
-    virtual void CriaRelatorio(ui::DataGrid* grid, bool bandedView) = 0;
+    virtual void CriaRelatorio(ui::DataGrid* grid, GridKind kind) = 0;
     virtual void setTitle(const QString& title) = 0;
     virtual void preview() = 0;
 };
@@ -119,8 +124,8 @@ public:
     /// when it is false and no ORDER BY marker was found), then the ORDER BY marker and line.
     static QStringList ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction, bool checkWhere);
 
-    /// Where the filter dialog (TF_FiltroGlobal2 unless replaced) and the listing report (set by its
-    /// module) come from.
+    /// Where the filter dialog (TF_FiltroGlobal2) and the listing report (TF_Listagem5) come from;
+    /// tests may replace them.
     static std::function<std::unique_ptr<FilterDialog>(TF_EntryGrid5*)> criaFiltro;
     static std::function<std::unique_ptr<ListingReport>()> criaListagem;
 

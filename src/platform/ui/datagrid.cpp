@@ -6,11 +6,58 @@
 #include "eventguard.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
+#include "platform/db/regionalsettings.h"
+
+#include <cmath>
 #include <stdexcept>
 
 namespace vorta::ui {
+
+namespace {
+
+/// The footer row: one cell per shown column, under the grid, in step with its columns.
+class FooterBar : public QWidget {
+public:
+    explicit FooterBar(DataGrid* grid) : m_grid(grid)
+    {
+        setObjectName(QStringLiteral("Footer"));
+        setFixedHeight(grid->fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (!m_grid)
+            return;
+        const QColor back = m_grid->gridStyle().footer.isValid() ? m_grid->gridStyle().footer : palette().color(QPalette::Button);
+        p.fillRect(rect(), back);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setFont(m_grid->font());
+        // Columns start where the grid's viewport starts.
+        const int offset = m_grid->viewport()->mapToGlobal(QPoint()).x() - mapToGlobal(QPoint()).x();
+        for (int c = 0; c < m_grid->model()->columnCount(); ++c) {
+            if (m_grid->isColumnHidden(c))
+                continue;
+            const QString text = m_grid->footerText(c);
+            if (text.isEmpty())
+                continue;
+            const QRect cell(m_grid->columnViewportPosition(c) + offset, 1, m_grid->columnWidth(c), height() - 2);
+            p.setPen(palette().color(QPalette::Text));
+            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        }
+    }
+
+private:
+    QPointer<DataGrid> m_grid;
+};
+
+} // namespace
 
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent)
@@ -274,6 +321,78 @@ void DataGrid::showRejection()
     setCurrentIndex(r.index);
     m_delegate->setPendingText(r.index, r.typedText);
     edit(r.index);
+}
+
+// --- footer --------------------------------------------------------------------------------------
+
+void DataGrid::setFooterSummaries(const QList<FooterSummary>& summaries)
+{
+    m_footerSummaries = summaries;
+    if (m_footer)
+        m_footer->update();
+}
+
+QWidget* DataGrid::footerBar()
+{
+    if (!m_footer) {
+        m_footer = new FooterBar(this);
+        m_footer->setParent(this);   // until a layout takes it
+        m_footer->hide();
+        auto repaint = [this] { if (m_footer) m_footer->update(); };
+        connect(m_model, &QAbstractItemModel::modelReset, m_footer, repaint);
+        connect(m_model, &QAbstractItemModel::rowsInserted, m_footer, repaint);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, m_footer, repaint);
+        connect(m_header, &QHeaderView::sectionResized, m_footer, repaint);
+        connect(m_header, &QHeaderView::sectionMoved, m_footer, repaint);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, repaint);
+    }
+    return m_footer;
+}
+
+QString DataGrid::footerText(int column) const
+{
+    const QString field = m_model->columns().value(column).fieldName;
+    for (const FooterSummary& s : m_footerSummaries)
+        if (!field.isEmpty() && s.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return formatSummary(s.displayFormat, m_model->rowCount());
+    return {};
+}
+
+QString DataGrid::formatSummary(const QString& format, double value)
+{
+    auto isPattern = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.'); };
+    int start = 0;
+    while (start < format.size() && !isPattern(format.at(start)))
+        ++start;
+    int end = start;
+    while (end < format.size() && isPattern(format.at(end)))
+        ++end;
+    const QString pattern = format.mid(start, end - start);
+    if (pattern.isEmpty())
+        return format;
+    const int point = int(pattern.indexOf(QLatin1Char('.')));
+    const int decimals = point < 0 ? 0 : int(pattern.size()) - point - 1;
+    const bool grouping = pattern.left(point < 0 ? pattern.size() : point).contains(QLatin1Char(','));
+    int minDigits = 0;
+    for (QChar c : pattern.left(point < 0 ? pattern.size() : point))
+        if (c == QLatin1Char('0'))
+            ++minDigits;
+    const QChar decimalSep = db::RegionalSettings::instance().decimalSeparator();
+    const QChar groupSep = decimalSep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    QString digits = QString::number(std::abs(value), 'f', decimals);
+    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
+    const QString fraction = decimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    if (intPart == QLatin1String("0") && minDigits == 0)
+        intPart.clear();
+    while (intPart.size() < minDigits)
+        intPart.prepend(QLatin1Char('0'));
+    if (grouping)
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, groupSep);
+    QString number = intPart + (decimals > 0 ? QString(decimalSep) + fraction : QString());
+    if (value < 0)
+        number.prepend(QLatin1Char('-'));
+    return format.left(start) + number + format.mid(end);
 }
 
 void DataGrid::clickButton(int column)

@@ -23,6 +23,7 @@
 #include "uiexport.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -89,6 +90,24 @@ public:
     /// The glyph button of a cell: makes its row current first.
     void clickButtonAt(const QModelIndex& index);
 
+    /// A footer row under the rows: under a column, the number of rows in a display format.
+    struct FooterSummary {
+        QString fieldName;
+        QString displayFormat;   ///< host picture: literal text, then digits ("Total:,0")
+    };
+    /// The footer row's summaries. The row itself is footerBar(), which the window puts under the grid.
+    void setFooterSummaries(const QList<FooterSummary>& summaries);
+    bool hasFooter() const { return !m_footerSummaries.isEmpty(); }
+    /// The footer row: one cell per shown column, in step with the columns, the horizontal scroll and
+    /// the rows. Created on first use; it belongs to the layout it is put in (else to the grid).
+    QWidget* footerBar();
+    /// The footer's text under a column; empty where there is no summary.
+    QString footerText(int column) const;
+    /// A number in a host display picture: literal text around a digit pattern with ',' for
+    /// thousands grouping and '.' before the decimals ("Total:,0" gives "Total:1.234" with
+    /// Brazilian settings).
+    static QString formatSummary(const QString& format, double value);
+
 Q_SIGNALS:
     void titleClicked(int column);
     void buttonClicked(int column);
@@ -123,6 +142,8 @@ private:
     bool m_autoWidth = false;
     QVector<int> m_naturalWidths;   ///< the columns' widths before fitting them to the view
     mutable bool m_drawFailureQueued = false;
+    QList<FooterSummary> m_footerSummaries;
+    QPointer<QWidget> m_footer;
 };
 
 } // namespace vorta::ui

@@ -5,6 +5,7 @@
 #include "uifixture.h"
 
 #include "platform/db/field.h"
+#include "platform/db/regionalsettings.h"
 #include "platform/ui/bandedheaderview.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/datagriddelegate.h"
@@ -333,4 +334,46 @@ TEST_F(GridTest, TheViewAndTheDataSetShareTheCurrentRow)
     EXPECT_EQ(q->recNo(), 1);
     EXPECT_EQ(q->state(), DataSetState::Edit);
     EXPECT_EQ(grid->currentIndex().row(), 0);
+}
+
+TEST(GridFooter, SummaryPicturesFormatTheCount)
+{
+    vorta::db::RegionalSettings::instance().useBrazilian();
+    struct Case { const char* format; double value; const char* text; };
+    const Case cases[] = {
+        {"Total:,0", 0, "Total:0"},
+        {"Total:,0", 1234, "Total:1.234"},
+        {"Total:,0", 1234567, "Total:1.234.567"},
+        {"0", 1234, "1234"},
+        {"#,##0.00 itens", 1234.5, "1.234,50 itens"},
+        {"sem dígitos", 5, "sem dígitos"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataGrid::formatSummary(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text)) << c.format;
+}
+
+TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
+{
+    useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .width = 100}});
+    EXPECT_FALSE(grid->hasFooter());
+    grid->setFooterSummaries({{QStringLiteral("id"), QStringLiteral("Total:,0")}});
+    QApplication::processEvents();
+    const int rows = q->recordCount();
+    EXPECT_EQ(grid->footerText(0), QStringLiteral("Total:%1").arg(rows));
+    EXPECT_EQ(grid->footerText(1), QString());
+    QWidget* footer = grid->footerBar();
+    window->layout()->addWidget(footer);
+    footer->show();
+    QApplication::processEvents();
+    EXPECT_EQ(footer, grid->footerBar());
+    EXPECT_GE(footer->geometry().top(), grid->geometry().bottom());
+    footer->grab().save(QStringLiteral("/tmp/footer.png"));
+    q->append();
+    field("NOME").setAsString(QStringLiteral("novo"));
+    EXPECT_EQ(grid->footerText(0), QStringLiteral("Total:%1").arg(rows + 1));
+    q->cancel();
+    EXPECT_EQ(grid->footerText(0), QStringLiteral("Total:%1").arg(rows));
+    grid->setFooterSummaries({});
+    EXPECT_FALSE(grid->hasFooter());
+    EXPECT_EQ(grid->footerText(0), QString());
 }

@@ -1,0 +1,90 @@
+#include "reportoutput.h"
+
+#include "report.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+
+namespace vorta::report {
+
+namespace {
+ReportOutput*& installed()
+{
+    static ReportOutput* output = nullptr;
+    return output;
+}
+
+void setUp(QPrinter& printer, Report& report)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(report.pageLayout());
+    printer.setDocName(report.title());
+}
+} // namespace
+
+ReportOutput::~ReportOutput()
+{
+    if (installed() == this)
+        installed() = nullptr;
+}
+
+ReportOutput& ReportOutput::instance()
+{
+    if (ReportOutput* o = installed())
+        return *o;
+    static QtReportOutput qt;
+    return qt;
+}
+
+ReportOutput* ReportOutput::install(ReportOutput* output)
+{
+    ReportOutput* before = installed();
+    installed() = output;
+    return before;
+}
+
+void QtReportOutput::preview(Report& report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, report);
+    QPrintPreviewDialog dialog(&printer);
+    dialog.setWindowTitle(report.title().isEmpty() ? QStringLiteral("Visualização") : report.title());
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report](QPrinter* p) { report.printTo(*p, p->resolution()); });
+    // Saving goes to PDF.
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* save = bar->addAction(QStringLiteral("Salvar PDF"));
+        save->setToolTip(QStringLiteral("Salvar o relatório em PDF"));
+        QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &report] {
+            QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Salvar"), report.title() + QStringLiteral(".pdf"),
+                                                        QStringLiteral("PDF (*.pdf)"));
+            if (path.isEmpty())
+                return;
+            if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+                path += QStringLiteral(".pdf");
+            report.exportPdf(path);
+        });
+    }
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+        view->fitInView();
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.exec();
+}
+
+void QtReportOutput::print(Report& report)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, report);
+    QPrintDialog dialog(&printer);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    report.printTo(printer, printer.resolution());
+}
+
+} // namespace vorta::report
