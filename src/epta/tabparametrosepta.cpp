@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QShowEvent>
 #include <QStyle>
@@ -149,7 +148,7 @@ void TabParametrosEPTA::criarDePara(db::DataSource& dsDeParaProdutos)
         {.fieldName = QStringLiteral("DESCRICAO_MATERIAL_PARA"), .caption = QStringLiteral("Descrição"), .band = 1, .readOnly = true, .width = 300},
     });
     cxGridDeParaProdutos->setGridStyle(QStringLiteral("Default2"));
-    cxGridDeParaProdutos->horizontalHeader()->setStretchLastSection(true);
+    cxGridDeParaProdutos->setColumnAutoWidth(true);
     cxGridDeParaProdutos->setDataSource(&dsDeParaProdutos);
     ui::EventGuard::connect(cxGridDeParaProdutos, &ui::DataGrid::buttonClicked, this,
                             [this](int column) { cxGridDeParaProdutosButtonClick(column); });
@@ -168,24 +167,24 @@ void TabParametrosEPTA::criarPlacas(db::DataSource& dsParametroPlaca)
     cxGridPlacas->setColumns({
         {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .band = kDe, .width = 80, .editMask = kMascaraPlaca,
          .onValidate = [&p](ui::CellValidation& v) { p.placaValidate(v); }},
-        {.fieldName = QStringLiteral("CODIGO_MATERIAL"), .caption = QStringLiteral("Material"), .band = kDe, .width = 75, .button = true,
+        {.fieldName = QStringLiteral("CODIGO_MATERIAL"), .caption = QStringLiteral("Material"), .band = kDe, .width = 65, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.materialValidate(v); }},
-        {.fieldName = QStringLiteral("NOME"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 170},
-        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO"), .caption = QStringLiteral("Veículo"), .band = kDe, .readOnly = true, .width = 60},
-        {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Obj. Custo"), .band = kDe, .readOnly = true, .width = 70},
-        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 190},
+        {.fieldName = QStringLiteral("NOME"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150},
+        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO"), .caption = QStringLiteral("Veículo"), .band = kDe, .readOnly = true, .width = 55},
+        {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Obj. Custo"), .band = kDe, .readOnly = true, .width = 65},
+        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150},
         {.fieldName = QStringLiteral("CONTA_CONTABIL"), .caption = QStringLiteral("Conta Contábil"), .band = kPara, .width = 95, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.contaContabilValidate(v); }},
-        {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 250},
+        {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 190},
         {.fieldName = QStringLiteral("PLACA_PARA"), .caption = QStringLiteral("Placa"), .band = kPara, .width = 80, .editMask = kMascaraPlaca,
          .onValidate = [&p](ui::CellValidation& v) { p.placaParaValidate(v); }},
-        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO_PARA"), .caption = QStringLiteral("Veículo"), .band = kPara, .width = 60},
+        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO_PARA"), .caption = QStringLiteral("Veículo"), .band = kPara, .width = 55},
         {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO"), .caption = QStringLiteral("Obj. Custo"), .band = kPara, .width = 80, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.objetoCustoValidate(v); }},
-        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 190},
+        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 150},
     });
     cxGridPlacas->setGridStyle(QStringLiteral("Default2"));
-    cxGridPlacas->horizontalHeader()->setStretchLastSection(true);
+    cxGridPlacas->setColumnAutoWidth(true);
     cxGridPlacas->setDataSource(&dsParametroPlaca);
     ui::EventGuard::connect(cxGridPlacas, &ui::DataGrid::buttonClicked, this, [this](int column) { cxGridPlacasButtonClick(column); });
     layout->addWidget(cxGridPlacas, 1);

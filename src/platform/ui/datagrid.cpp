@@ -67,6 +67,7 @@ void DataGrid::applyColumns()
 {
     const QList<GridColumn>& columns = m_model->columns();
     QVector<int> bandOf;
+    m_naturalWidths.clear();
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn& column = columns.at(c);
         setColumnHidden(c, !column.visible);
@@ -74,10 +75,56 @@ void DataGrid::applyColumns()
             setColumnWidth(c, column.width);
         else
             resizeColumnToContents(c);
+        m_naturalWidths << columnWidth(c);
         bandOf << column.band;
     }
     m_header->setBands(m_bands, bandOf);
+    fitColumns();
     updateGeometries();   // the header's height changes with the band row
+}
+
+void DataGrid::setColumnAutoWidth(bool on)
+{
+    m_autoWidth = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (on) {
+        fitColumns();
+    } else {
+        for (int c = 0; c < m_naturalWidths.size(); ++c)
+            setColumnWidth(c, m_naturalWidths.at(c));
+    }
+}
+
+void DataGrid::fitColumns()
+{
+    if (!m_autoWidth)
+        return;
+    int total = 0;
+    int last = -1;
+    for (int c = 0; c < m_naturalWidths.size(); ++c) {
+        if (!isColumnHidden(c)) {
+            total += qMax(1, m_naturalWidths.at(c));
+            last = c;
+        }
+    }
+    const int available = viewport()->width();
+    if (last < 0 || available <= 0)
+        return;
+    int used = 0;
+    for (int c = 0; c < last; ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const int w = qMax(1, int(qint64(qMax(1, m_naturalWidths.at(c))) * available / total));
+        setColumnWidth(c, w);
+        used += w;
+    }
+    setColumnWidth(last, qMax(1, available - used));
+}
+
+void DataGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitColumns();
 }
 
 void DataGrid::setGridStyle(const GridStyle& style)

@@ -62,6 +62,11 @@ public:
     bool setGridStyle(const QString& name);
     const GridStyle& gridStyle() const { return m_style; }
 
+    /// The shown columns share the view's width, each in proportion to its width (given, or sized to
+    /// its contents), so that no horizontal scrolling is needed.
+    void setColumnAutoWidth(bool on);
+    bool columnAutoWidth() const { return m_autoWidth; }
+
     /// A read-only grid refuses every edit.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
@@ -90,6 +95,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -101,6 +107,7 @@ private:
     };
 
     void applyColumns();
+    void fitColumns();
     void syncFromDataSet();
     void showRejection();
     int firstShownColumn() const;
@@ -113,6 +120,8 @@ private:
     CustomDrawHandler m_onCustomDrawCell;
     Rejection m_rejection;
     bool m_syncing = false;
+    bool m_autoWidth = false;
+    QVector<int> m_naturalWidths;   // per column, before fitting to the view
     mutable bool m_drawFailureQueued = false;
 };
 
