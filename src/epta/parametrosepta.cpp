@@ -212,16 +212,9 @@ bool ParametrosEPTA::edtTipoMovimentacaoREQExit()
 
 void ParametrosEPTA::deParaMaterialParaButtonClick()
 {
-    const QVariant codigo = pesquisa(sql::pesquisaMaterial());
-    if (codigo.isNull())
-        return;
-    Query& dePara = m_dados.deParaProdutos;
-    garantirEdicao(dePara);
-    campo(dePara, "CODIGO_MATERIAL_PARA").setAsFloat(codigo.toDouble());
-    campo(dePara, "DESCRICAO_MATERIAL_PARA")
-        .setValue(frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), QStringLiteral("SITUACAO = 'D'"),
-                                    codigo.toDouble()));
-    dePara.post();
+    if (escolherMaterial(m_dados.deParaProdutos, "CODIGO_MATERIAL_PARA", "DESCRICAO_MATERIAL_PARA", sql::pesquisaMaterial(),
+                         QStringLiteral("SITUACAO = 'D'")))
+        m_dados.deParaProdutos.post();
 }
 
 void ParametrosEPTA::deParaMaterialParaValidate(ui::CellValidation& v)
@@ -295,13 +288,18 @@ void ParametrosEPTA::placaParaValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::materialButtonClick()
 {
-    const QVariant codigo = pesquisa(sql::pesquisaMaterialPlaca());
-    if (codigo.isNull())
-        return;
-    Query& placas = m_dados.parametroPlaca;
-    garantirEdicao(placas);
-    campo(placas, "CODIGO_MATERIAL").setAsFloat(codigo.toDouble());
-    campo(placas, "NOME").setValue(frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), QString(), codigo.toDouble()));
+    escolherMaterial(m_dados.parametroPlaca, "CODIGO_MATERIAL", "NOME", sql::pesquisaMaterialPlaca(), QString());
+}
+
+bool ParametrosEPTA::escolherMaterial(Query& q, const char* codigo, const char* nome, const QString& pesquisaSql, const QString& condicao)
+{
+    const QVariant escolhido = pesquisa(pesquisaSql);
+    if (escolhido.isNull())
+        return false;
+    garantirEdicao(q);
+    campo(q, codigo).setAsFloat(escolhido.toDouble());
+    campo(q, nome).setValue(frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), condicao, escolhido.toDouble()));
+    return true;
 }
 
 void ParametrosEPTA::materialValidate(ui::CellValidation& v)

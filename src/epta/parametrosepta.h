@@ -118,6 +118,8 @@ private:
     void avisar();
     QVariant pesquisa(const QString& sql);
     void validarPlaca(ui::CellValidation& v, bool para);
+    /// The material lookup into a row's code and name fields; false when nothing was chosen.
+    bool escolherMaterial(db::Query& q, const char* codigo, const char* nome, const QString& pesquisaSql, const QString& condicao);
 
     DadosParametros m_dados;
     EstadoParametros m_estado;

@@ -154,8 +154,11 @@ TEST_F(ParametrosFixture, TheLookupsOfferWhatCanBeChosen)
         {"a branch charges its head company's accounts", sql::pesquisaContaContabil(3), {"3101", "3102"}},
         {"active cost objects by description", sql::pesquisaObjetoCusto(), {"11", "10", "12", "21", "20"}},
     };
-    for (const Caso& c : casos)
+    for (const Caso& c : casos) {
         EXPECT_EQ(codigos(c.sql), c.codigos) << c.nome;
+        // As the lookup dialog runs it: inside its own select, before its search and order markers.
+        EXPECT_EQ(codigos(QStringLiteral("SELECT * FROM (\n%1\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */").arg(c.sql)), c.codigos) << c.nome;
+    }
     EXPECT_TRUE(sql::pesquisaContaContabil(27).contains(QLatin1String("CODIGO_EMPRESA = 27"))) << "the company is written as a number";
 }
 
