@@ -98,11 +98,13 @@ ParametrosEPTA::ParametrosEPTA(DadosParametros dados) : m_dados(dados)
     placas.afterPost = [this](Query& q) { aplicar(q); };
     placas.afterScroll = [this](Query&) { atualizarPlacas(); };
     placas.afterCancel = [this](Query&) { atualizarPlacas(); };
-    placas.afterClose = [this](Query&) { atualizarPlacas(); };
+    // No close events: a data set destroyed after this object closes without calling back.
 }
 
 ParametrosEPTA::~ParametrosEPTA()
 {
+    if (!m_dataSetsVivos)
+        return;
     for (Query* q : {&m_dados.parametros, &m_dados.deParaProdutos, &m_dados.parametroPlaca}) {
         q->afterOpen = nullptr;
         q->afterScroll = nullptr;
@@ -111,7 +113,6 @@ ParametrosEPTA::~ParametrosEPTA()
         q->beforePost = nullptr;
         q->afterPost = nullptr;
         q->afterCancel = nullptr;
-        q->afterClose = nullptr;
     }
 }
 

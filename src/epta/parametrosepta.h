@@ -60,7 +60,8 @@ public:
     static void prepararDataSets(DadosParametros dados);
 
     /// Takes over the data sets' events (insert keys, apply after post, the checks before a plate is
-    /// stored, the state of the parameter area); gives them back when destroyed.
+    /// stored, the state of the parameter area); gives them back when destroyed, unless told that
+    /// the data sets went first (dataSetsDestruidos).
     explicit ParametrosEPTA(DadosParametros dados);
     ~ParametrosEPTA();
     ParametrosEPTA(const ParametrosEPTA&) = delete;
@@ -71,6 +72,9 @@ public:
     /// Told whenever estado() changed.
     std::function<void()> aoMudarEstado;
     const EstadoParametros& estado() const { return m_estado; }
+
+    /// The data sets no longer exist (their owner is being destroyed): nothing touches them again.
+    void dataSetsDestruidos() { m_dataSetsVivos = false; }
 
     /// Closes and opens the three data sets, discarding unsaved changes (the console's search).
     void abrir();
@@ -123,6 +127,7 @@ private:
 
     DadosParametros m_dados;
     EstadoParametros m_estado;
+    bool m_dataSetsVivos = true;
 };
 
 } // namespace vorta::epta

@@ -48,6 +48,7 @@ TabParametrosEPTA::TabParametrosEPTA(DadosParametros dados, db::DataSource& dsPa
     dsParametros.setDataSet(&dados.parametros);
     dsDeParaProdutos.setDataSet(&dados.deParaProdutos);
     dsParametroPlaca.setDataSet(&dados.parametroPlaca);
+    m_fontes = {{&dsParametros, &dados.parametros}, {&dsDeParaProdutos, &dados.deParaProdutos}, {&dsParametroPlaca, &dados.parametroPlaca}};
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +75,10 @@ TabParametrosEPTA::TabParametrosEPTA(DadosParametros dados, db::DataSource& dsPa
 TabParametrosEPTA::~TabParametrosEPTA()
 {
     m_parametros.aoMudarEstado = nullptr;
+    for (const auto& [fonte, dataSet] : m_fontes) {
+        if (!fonte || fonte->dataSet() != dataSet)
+            m_parametros.dataSetsDestruidos();
+    }
     // The data sources outlive the tab: the controls let go of them first.
     cxGridDeParaProdutos->setDataSource(nullptr);
     cxGridPlacas->setDataSource(nullptr);

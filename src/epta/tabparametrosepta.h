@@ -7,10 +7,14 @@
 //                                               qryParametroPlaca, updParametroPlaca},
 //                                              dsParametros, dsDeParaProdutos, dsParametroPlaca, tabParametros);
 //     (new QVBoxLayout(tabParametros))->addWidget(parametros);
+//
+// The console may destroy its data sets before or after the tab: a tab that outlives them (as a child
+// widget deleted after the console's members) finds their data sources empty or gone and leaves them.
 
 #include "eptaexport.h"
 #include "parametrosepta.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QFrame;
@@ -75,6 +79,8 @@ private:
     void cxGridPlacasButtonClick(int column);
 
     ParametrosEPTA m_parametros;
+    // Each data set with its data source: a data set destroyed first leaves its source without one.
+    QList<QPair<QPointer<db::DataSource>, db::Query*>> m_fontes;
 };
 
 } // namespace vorta::epta

@@ -12,6 +12,9 @@
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <array>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -199,4 +202,41 @@ TEST_F(TabParametrosTest, AMappingTypedIntoTheGridIsStoredAtOnce)
     EXPECT_EQ(qryDeParaProdutos.state(), DataSetState::Browse);
     EXPECT_EQ(tab->cxGridDeParaProdutos->gridModel()->text(linha, QStringLiteral("DESCRICAO_MATERIAL_PARA")), "GASOLINA COMUM");
     EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5")).toInt(), 103);
+}
+
+TEST_F(ParametrosFixture, ATabThatOutlivesTheConsolesDataSetsLeavesThem)
+{
+    // The console's order: its members (data sets, data sources) go before its child widgets. The
+    // data sets live in a buffer that is marked once they are destroyed; the tab must not write there.
+    struct DataSets {
+        vorta::db::Query parametros, dePara, placas;
+        vorta::db::UpdateSql updParametros, updDePara, updPlacas;
+    };
+    alignas(DataSets) unsigned char memoria[sizeof(DataSets)];
+    auto* ds = new (memoria) DataSets;
+    auto fontes = std::make_unique<std::array<vorta::db::DataSource, 3>>();
+    auto janela = std::make_unique<QWidget>();
+    auto* tab = new TabParametrosEPTA({ds->parametros, ds->updParametros, ds->dePara, ds->updDePara, ds->placas, ds->updPlacas}, (*fontes)[0],
+                                      (*fontes)[1], (*fontes)[2], janela.get());
+    tab->parametros().abrir();
+    ASSERT_TRUE(tab->btnExcluirPlaca->isEnabled());
+
+    for (const bool fontesPrimeiro : {false, true}) {
+        SCOPED_TRACE(fontesPrimeiro ? "data sources destroyed first" : "data sets destroyed first");
+        if (fontesPrimeiro)
+            fontes.reset();
+        ds->~DataSets();
+        std::fill(std::begin(memoria), std::end(memoria), 0xAB);
+        janela.reset();
+        EXPECT_TRUE(std::all_of(std::begin(memoria), std::end(memoria), [](unsigned char b) { return b == 0xAB; }));
+        if (!fontesPrimeiro) {
+            // Again, with the data sources going first this time.
+            fontes = std::make_unique<std::array<vorta::db::DataSource, 3>>();
+            ds = new (memoria) DataSets;
+            janela = std::make_unique<QWidget>();
+            tab = new TabParametrosEPTA({ds->parametros, ds->updParametros, ds->dePara, ds->updDePara, ds->placas, ds->updPlacas}, (*fontes)[0],
+                                        (*fontes)[1], (*fontes)[2], janela.get());
+            tab->parametros().abrir();
+        }
+    }
 }
