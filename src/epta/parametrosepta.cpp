@@ -328,14 +328,19 @@ void ParametrosEPTA::materialValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::contaContabilButtonClick()
 {
-    const QVariant conta = pesquisa(sql::pesquisaContaContabil(frame::EmpresaAtual().toLongLong()));
-    if (conta.isNull())
+    escolherEValidar(sql::pesquisaContaContabil(frame::EmpresaAtual().toLongLong()), "CONTA_CONTABIL", &ParametrosEPTA::contaContabilValidate);
+}
+
+void ParametrosEPTA::escolherEValidar(const QString& pesquisaSql, const char* nomeCampo, void (ParametrosEPTA::*validar)(ui::CellValidation&))
+{
+    const QVariant escolhido = pesquisa(pesquisaSql);
+    if (escolhido.isNull())
         return;
     garantirEdicao(m_dados.parametroPlaca);
     ui::CellValidation v;
-    v.fieldName = QStringLiteral("CONTA_CONTABIL");
-    v.text = campo(m_dados.parametroPlaca, "CONTA_CONTABIL").textOf(conta);
-    contaContabilValidate(v);   // a chosen account exists: nothing to tell
+    v.fieldName = QString::fromLatin1(nomeCampo);
+    v.text = campo(m_dados.parametroPlaca, nomeCampo).textOf(escolhido);
+    (this->*validar)(v);   // a chosen code exists: there is no refusal to tell
 }
 
 void ParametrosEPTA::contaContabilValidate(ui::CellValidation& v)
@@ -365,14 +370,7 @@ void ParametrosEPTA::contaContabilValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::objetoCustoButtonClick()
 {
-    const QVariant codigo = pesquisa(sql::pesquisaObjetoCusto());
-    if (codigo.isNull())
-        return;
-    garantirEdicao(m_dados.parametroPlaca);
-    ui::CellValidation v;
-    v.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO");
-    v.text = campo(m_dados.parametroPlaca, "CODIGO_OBJETO_CUSTO").textOf(codigo);
-    objetoCustoValidate(v);
+    escolherEValidar(sql::pesquisaObjetoCusto(), "CODIGO_OBJETO_CUSTO", &ParametrosEPTA::objetoCustoValidate);
 }
 
 void ParametrosEPTA::objetoCustoValidate(ui::CellValidation& v)

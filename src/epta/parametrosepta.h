@@ -123,6 +123,8 @@ private:
     QVariant pesquisa(const QString& sql);
     void validarPlaca(ui::CellValidation& v, bool para);
     /// The material lookup into a row's code and name fields; false when nothing was chosen.
+    /// A lookup whose choice runs through a plate column's check, as if typed.
+    void escolherEValidar(const QString& pesquisaSql, const char* nomeCampo, void (ParametrosEPTA::*validar)(ui::CellValidation&));
     bool escolherMaterial(db::Query& q, const char* codigo, const char* nome, const QString& pesquisaSql, const QString& condicao);
 
     DadosParametros m_dados;
