@@ -269,4 +269,114 @@ QStringList desfazerImportacao()
     });
 }
 
+namespace {
+
+// The accounts a company can charge: its own and those of the head company it is a branch of,
+// active and without child accounts. The company is the one value that differs between the
+// lookup's text and the check's statement.
+QString condicaoContas(const QString& empresa)
+{
+    return QStringLiteral("   WHERE (CC.CODIGO_EMPRESA = %1\n"
+                          "          OR CC.CODIGO_EMPRESA IN (SELECT F.CODIGO_EMPRESA\n"
+                          "                                     FROM VORTA_FIS.FILIAL F\n"
+                          "                                    WHERE F.CODIGO_EMPRESA_FILIAL = %1))\n"
+                          "     AND CC.ATIVA = 1\n"
+                          "     AND VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CC.CODIGO_CONTA_CONTABIL) = 0")
+        .arg(empresa);
+}
+
+} // namespace
+
+QString pesquisaTipoMovimentacao()
+{
+    return QStringLiteral("  SELECT TM.CODIGO_TIPO_MOVIMENTACAO \"Código\",\n"
+                          "         TM.DESCRICAO \"Descrição\"\n"
+                          "    FROM VORTA_MAT.TIPO_MOVIMENTACAO TM\n"
+                          "   ORDER BY TM.DESCRICAO");
+}
+
+QString pesquisaMaterial()
+{
+    return QStringLiteral("  SELECT M.CODIGO_MATERIAL \"Código\",\n"
+                          "         M.NOME \"Descrição\"\n"
+                          "    FROM VORTA_MAT.MATERIAL M\n"
+                          "   WHERE M.SITUACAO = 'D'\n"
+                          "   ORDER BY M.NOME ASC");
+}
+
+QString pesquisaMaterialPlaca()
+{
+    return QStringLiteral("  SELECT M.CODIGO_MATERIAL \"Código\",\n"
+                          "         M.NOME \"Descrição\"\n"
+                          "    FROM VORTA_MAT.MATERIAL M\n"
+                          "   WHERE M.SITUACAO = 'D'\n"
+                          "     AND EXISTS (SELECT 1\n"
+                          "                   FROM VORTA_FRO.MATERIAL_DE_PARA_EPTA DP\n"
+                          "                  WHERE DP.CODIGO_MATERIAL_PARA = M.CODIGO_MATERIAL)\n"
+                          "   ORDER BY M.NOME ASC");
+}
+
+QString pesquisaContaContabil(qint64 codigoEmpresa)
+{
+    return QStringLiteral("  SELECT CC.CONTA \"Conta\",\n"
+                          "         CC.CLASSIFICACAO \"Classificação\",\n"
+                          "         CC.DESCRICAO \"Descrição\"\n"
+                          "    FROM VORTA_FIS.CONTA_CONTABIL CC\n")
+        + condicaoContas(QString::number(codigoEmpresa)) + QStringLiteral("\n   ORDER BY CC.CLASSIFICACAO ASC");
+}
+
+QString pesquisaObjetoCusto()
+{
+    return QStringLiteral("  select codigo_objeto_custo \"Código\",\n"
+                          "         descricao \"Descrição\"\n"
+                          "    from vorta_ger.objeto_custo\n"
+                          "   where ativo = 1\n"
+                          "   order by descricao");
+}
+
+QStringList equipamentoPlaca(bool emUso)
+{
+    QStringList l = lines({
+        "SELECT EP.CODIGO_EQUIPAMENTO, EP.CODIGO_OBJETO_CUSTO, OC.DESCRICAO DESCRICAO_OBJETO_CUSTO",
+        "  FROM VORTA_FRO.EQUIPAMENTO EP",
+        "  LEFT JOIN VORTA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = EP.CODIGO_OBJETO_CUSTO",
+        " WHERE REPLACE(EP.NUMERO_PLACA, ' ', '') = REPLACE(:NUMERO_PLACA, ' ', '')",
+    });
+    if (emUso)
+        l << QStringLiteral("   AND EP.DATA_BAIXA IS NULL");
+    return l;
+}
+
+QStringList materialPlaca()
+{
+    return lines({
+        "SELECT M.CODIGO_MATERIAL \"Código\", M.NOME \"Descrição\"",
+        "  FROM VORTA_MAT.MATERIAL M",
+        " WHERE M.SITUACAO = 'D'",
+        "   AND EXISTS (SELECT 1",
+        "                 FROM VORTA_FRO.MATERIAL_DE_PARA_EPTA DP",
+        "                WHERE DP.CODIGO_MATERIAL_PARA = M.CODIGO_MATERIAL)",
+        "   AND M.CODIGO_MATERIAL = :CODIGO_MATERIAL",
+    });
+}
+
+QStringList contaContabil()
+{
+    QStringList l{QStringLiteral("  SELECT CC.CODIGO_CONTA_CONTABIL, CC.CONTA, CC.CLASSIFICACAO, CC.DESCRICAO, CC.POSSUI_CENTRO_CUSTO"),
+                  QStringLiteral("    FROM VORTA_FIS.CONTA_CONTABIL CC")};
+    l << condicaoContas(QStringLiteral(":CODIGO_EMPRESA")).split(QLatin1Char('\n'));
+    l << QStringLiteral("     AND CC.CONTA = :CONTA");
+    return l;
+}
+
+QStringList objetoCusto()
+{
+    return lines({
+        "SELECT OC.CODIGO_OBJETO_CUSTO, OC.DESCRICAO",
+        "  FROM VORTA_GER.OBJETO_CUSTO OC",
+        " WHERE OC.ATIVO = 1",
+        "   AND OC.CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO",
+    });
+}
+
 } // namespace vorta::epta::sql

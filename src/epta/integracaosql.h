@@ -43,4 +43,26 @@ VORTA_EPTA_CORE_EXPORT QStringList placaMaterial();
 VORTA_EPTA_CORE_EXPORT QStringList processarImportacao();
 VORTA_EPTA_CORE_EXPORT QStringList desfazerImportacao();
 
+// --- parameters and mappings: the lookups (one text each, first column the code) ------------------------
+VORTA_EPTA_CORE_EXPORT QString pesquisaTipoMovimentacao();
+/// Materials that can be chosen ('D').
+VORTA_EPTA_CORE_EXPORT QString pesquisaMaterial();
+/// Materials that can be chosen and are the "para" of some product mapping.
+VORTA_EPTA_CORE_EXPORT QString pesquisaMaterialPlaca();
+/// Active accounts without child accounts of a company or of the head company it is a branch of.
+/// The company is the session's, written into the text as a number.
+VORTA_EPTA_CORE_EXPORT QString pesquisaContaContabil(qint64 codigoEmpresa);
+VORTA_EPTA_CORE_EXPORT QString pesquisaObjetoCusto();
+
+// --- parameters and mappings: the checks of typed values (values bound) ---------------------------------
+/// The equipment registered under a plate (blanks ignored; NUMERO_PLACA) with its cost object; with
+/// emUso only vehicles not written off.
+VORTA_EPTA_CORE_EXPORT QStringList equipamentoPlaca(bool emUso);
+/// A material that can be chosen for a plate (CODIGO_MATERIAL).
+VORTA_EPTA_CORE_EXPORT QStringList materialPlaca();
+/// An account by its number (CONTA) for a company (CODIGO_EMPRESA), as the account lookup offers them.
+VORTA_EPTA_CORE_EXPORT QStringList contaContabil();
+/// An active cost object (CODIGO_OBJETO_CUSTO).
+VORTA_EPTA_CORE_EXPORT QStringList objetoCusto();
+
 } // namespace vorta::epta::sql

@@ -203,6 +203,11 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
             Q_EMIT valueRejected(index, value.toString(), v.errorText);
             return;
         }
+        // A handler that stored the record itself has written the value already.
+        if (dataSet()->state() == DataSetState::Browse) {
+            written = true;
+            return;
+        }
         if (db::Field* f = fieldOf(index.column()))
             f->setAsString(v.text);
         if (m_autoPost)

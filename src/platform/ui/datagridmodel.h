@@ -67,7 +67,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    /// Commits a typed text (EditRole): validation, then the field. False when the cell is read-only,
+    /// Commits a typed text (EditRole): validation, then the field (unless the validation posted the
+    /// record itself, which stores it as the handler left it). False when the cell is read-only,
     /// the value was refused (valueRejected) or the dataset raised; what it raised goes through the
     /// event guard.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

@@ -175,6 +175,41 @@ TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
     EXPECT_EQ(grid->focusedColumn(), 1);
 }
 
+TEST_F(GridTest, AValidationThatStoresTheRecordItselfIsNotWrittenAgain)
+{
+    useColumns({{.fieldName = "NOME", .onValidate = [this](CellValidation& v) {
+                     field("NOME").setAsString(v.text.toUpper() + QStringLiteral("!"));
+                     q->post();
+                 }},
+                {.fieldName = "VALOR"}});
+    errors.clear();
+    grid->setFocusedColumn(0);
+    type(QStringLiteral("novo"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(q->state(), DataSetState::Browse);
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("NOVO!")) << "as the handler stored it";
+    EXPECT_EQ(grid->focusedColumn(), 1);
+}
+
+TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
+{
+    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "NOME", .width = 150}, {.fieldName = "VALOR", .visible = false, .width = 80},
+                {.fieldName = "DATA", .width = 100}});
+    grid->setColumnAutoWidth(true);
+    for (int width : {900, 400}) {
+        window->resize(width, 300);
+        QApplication::processEvents();
+        const int view = grid->viewport()->width();
+        EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(3), view) << width;
+        EXPECT_NEAR(grid->columnWidth(1), 3 * grid->columnWidth(0), 3) << width;
+        EXPECT_NEAR(grid->columnWidth(3), 2 * grid->columnWidth(0), 3) << width;
+    }
+    grid->setColumnAutoWidth(false);
+    EXPECT_EQ(grid->columnWidth(1), 150) << "back to the given widths";
+}
+
 TEST_F(GridTest, TheCustomDrawingHookColoursWholeLinesFromTheRowsValues)
 {
     useColumns({{.fieldName = "NOME", .width = 120}, {.fieldName = "VALOR", .width = 120}});
@@ -231,26 +266,6 @@ TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
     const QImage image = header->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(100, 4)), QColor(212, 208, 200)) << "band row";
     EXPECT_EQ(QColor(image.pixel(100, header->height() - 4)), QColor(222, 222, 188)) << "title row";
-}
-
-TEST_F(GridTest, ColumnsSizedToTheViewShareItsWidthAndFollowIt)
-{
-    useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .width = 120}, {.fieldName = "VALOR", .width = 60}});
-    grid->setColumnAutoWidth(true);
-    auto widths = [this] { return QVector<int>{grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(2)}; };
-    const int view = grid->viewport()->width();
-    QVector<int> w = widths();
-    EXPECT_EQ(w[0] + w[1] + w[2], view);
-    EXPECT_NEAR(w[1], 2 * w[0], 2) << "in proportion to the columns' own widths";
-
-    window->resize(window->width() + 100, window->height());
-    QApplication::processEvents();
-    w = widths();
-    EXPECT_EQ(w[0] + w[1] + w[2], grid->viewport()->width());
-    EXPECT_GT(grid->viewport()->width(), view);
-
-    grid->setColumnAutoWidth(false);
-    EXPECT_EQ(widths(), QVector<int>({60, 120, 60}));
 }
 
 TEST_F(GridTest, AColumnButtonMakesItsRowCurrentAndNamesTheColumn)
