@@ -2,8 +2,10 @@
 
 #include "cabecalhoepta.h"
 #include "integracaosql.h"
+#include "tabparametrosepta.h"
 #include "tf_integracaoeptadetalhe.h"
 
+#include "forms/tf_pesquisaglobal.h"
 #include "frame/routines.h"
 #include "platform/db/field.h"
 #include "platform/ui/abort.h"
@@ -44,21 +46,6 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
-    qryParametros.setSql(sql::parametros());
-    sql::parametrosUpdate(updParametros);
-    qryParametros.setUpdateObject(&updParametros);
-    qryParametros.setCachedUpdates(true);
-    dsParametros.setDataSet(&qryParametros);
-    qryDeParaProdutos.setSql(sql::deParaProdutos());
-    sql::deParaProdutosUpdate(updDeParaProdutos);
-    qryDeParaProdutos.setUpdateObject(&updDeParaProdutos);
-    qryDeParaProdutos.setCachedUpdates(true);
-    dsDeParaProdutos.setDataSet(&qryDeParaProdutos);
-    qryParametroPlaca.setSql(sql::parametroPlaca());
-    sql::parametroPlacaUpdate(updParametroPlaca);
-    qryParametroPlaca.setUpdateObject(&updParametroPlaca);
-    qryParametroPlaca.setCachedUpdates(true);
-    dsParametroPlaca.setDataSet(&qryParametroPlaca);
 
     auto* layout = new QVBoxLayout(m_client);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -142,8 +129,17 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     importacoes->addWidget(pnlPedido);
     PageControl1->addTab(tabImportacoes, QStringLiteral("Importações"));
 
+    // Tab "Parâmetros": the parameters and mappings, on the console's data sets.
     tabParametros = new QWidget;
     tabParametros->setObjectName(QStringLiteral("tabParametros"));
+    m_parametros = new TabParametrosEPTA({qryParametros, updParametros, qryDeParaProdutos, updDeParaProdutos, qryParametroPlaca, updParametroPlaca},
+                                         dsParametros, dsDeParaProdutos, dsParametroPlaca, tabParametros);
+    auto* parametros = new QVBoxLayout(tabParametros);
+    parametros->setContentsMargins(0, 0, 0, 0);
+    parametros->addWidget(m_parametros);
+    m_parametros->parametros().pesquisar = [this](const QString& statement, int resultado, int campo, int operador) {
+        return pesquisaGlobal().Open(statement, resultado, campo, operador, forms::pgWordSearch, QString());
+    };
     PageControl1->addTab(tabParametros, QStringLiteral("Parâmetros"));
 
     ui::EventGuard::connect(B_Adiciona, &QAbstractButton::clicked, this, [this] { B_AdicionaClick(); });
@@ -197,13 +193,8 @@ void TF_IntegracaoEPTA::B_LocalizaClick()
         throw std::runtime_error("'' não é um valor numérico válido");
     abrirImportacoes(MainTable, codigo, edtDataInicial->value(), edtDataFinal->value(),
                      {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(), ckbCancelados->isChecked()});
-    for (db::Query* q : {&qryParametros, &qryDeParaProdutos, &qryParametroPlaca}) {
-        if (q->active() && q->state() != db::DataSetState::Browse)
-            q->cancel();
-        q->cancelUpdates();
-        q->close();
-        q->open();
-    }
+    // Unsaved parameter changes go with the reload.
+    m_parametros->parametros().abrir();
 }
 
 void TF_IntegracaoEPTA::MainTableAfterInsert()
@@ -252,7 +243,18 @@ void TF_IntegracaoEPTA::cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertie
 
 void TF_IntegracaoEPTA::PageControl1Change()
 {
-    // The parameters tab opens on its product mapping (set up with the parameters tab).
+    if (PageControl1->currentWidget() == tabParametros)
+        m_parametros->PageControl1Change();
+}
+
+forms::TF_PesquisaGlobal5& TF_IntegracaoEPTA::pesquisaGlobal()
+{
+    // The module's lookup dialog; a console living outside the plug-in keeps one of its own.
+    if (forms::TF_PesquisaGlobal5* modulo = forms::TF_PesquisaGlobal5::moduleInstance())
+        return *modulo;
+    if (!m_pesquisaPropria)
+        m_pesquisaPropria = std::make_unique<forms::TF_PesquisaGlobal5>();
+    return *m_pesquisaPropria;
 }
 
 } // namespace vorta::epta

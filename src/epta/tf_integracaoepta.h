@@ -12,6 +12,9 @@
 class QCheckBox;
 class QTabWidget;
 
+namespace vorta::forms {
+class TF_PesquisaGlobal5;
+}
 namespace vorta::ui {
 class DataGrid;
 class DbDateEdit;
@@ -21,6 +24,7 @@ class ToolbarButton;
 
 namespace vorta::epta {
 
+class TabParametrosEPTA;
 class TF_IntegracaoEPTADetalhe;
 
 class VORTA_EPTA_EXPORT TF_IntegracaoEPTA : public forms::TF_EntryGrid5 {
@@ -63,6 +67,9 @@ public:
     db::DataSource dsParametroPlaca;
 
     TF_IntegracaoEPTADetalhe* detalhe() const { return m_detalhe.get(); }
+    TabParametrosEPTA* parametros() const { return m_parametros; }
+    /// The lookup dialog the parameter grids open.
+    forms::TF_PesquisaGlobal5& pesquisaGlobal();
 
     /// The list of imports: header outer-joined to its lines, grouped, newest first.
     static QStringList listStatement();
@@ -83,6 +90,8 @@ protected:
 
 private:
     std::unique_ptr<TF_IntegracaoEPTADetalhe> m_detalhe;
+    TabParametrosEPTA* m_parametros = nullptr;
+    std::unique_ptr<forms::TF_PesquisaGlobal5> m_pesquisaPropria;
 };
 
 } // namespace vorta::epta

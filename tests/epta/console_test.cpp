@@ -6,18 +6,23 @@
 
 #include "epta/cabecalhoepta.h"
 #include "epta/tf_integracaoepta.h"
+#include "epta/tabparametrosepta.h"
 #include "epta/tf_integracaoeptadetalhe.h"
+#include "forms/tf_pesquisaglobal.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/dbdateedit.h"
 #include "platform/ui/dbtext.h"
 #include "platform/ui/dblookupcombobox.h"
+#include "platform/ui/dbedit.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTest>
+#include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 using namespace vorta;
 using epta::TF_IntegracaoEPTA;
@@ -243,6 +248,39 @@ TEST_F(Console, TheStoredFileIsWrittenToTheTemporaryFolderAndOpened)
     dialogs.setTempPath(dir.filePath(QStringLiteral("nao/existe/")));
     console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
     EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList({QStringLiteral("Falha ao abrir o arquivo.")}));
+}
+
+TEST_F(Console, TheParametersTabPicksAMovementTypeAndASearchDiscardsUnsavedEdits)
+{
+    console->show();
+    epta::TabParametrosEPTA* tab = console->parametros();
+    ASSERT_NE(tab, nullptr);
+    console->PageControl1->setCurrentWidget(console->tabParametros);
+    EXPECT_EQ(tab->PageControl2->currentWidget(), tab->tabDeParaProdutos);
+    EXPECT_EQ(tab->btnGravarConfiguracao->text(), QStringLiteral("&Editar"));
+
+    // Edit, pick the movement type through the console's lookup dialog, store.
+    tab->btnGravarConfiguracao->click();
+    EXPECT_EQ(tab->btnGravarConfiguracao->text(), QStringLiteral("&Gravar"));
+    QString shownStatement;
+    console->pesquisaGlobal().showModal = [&shownStatement](forms::TF_PesquisaGlobalBase& dialog) {
+        shownStatement = dialog.Query.sql().join(QLatin1Char('\n'));
+        EXPECT_TRUE(dialog.Query.locate(QStringLiteral("Código"), 5));
+        return int(ui::mrOk);
+    };
+    tab->btnTipoMovimentacaoREQ->click();
+    EXPECT_TRUE(shownStatement.contains(QStringLiteral("VORTA_MAT.TIPO_MOVIMENTACAO"))) << shownStatement.toStdString();
+    EXPECT_EQ(console->qryParametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).asInteger(), 5);
+    tab->btnGravarConfiguracao->click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(), 5);
+
+    // An edit left unsaved goes with the next search, and the area is read-only again.
+    tab->btnGravarConfiguracao->click();
+    tab->edtCaminhoArquivo->setText(QStringLiteral("/outra/pasta"));
+    console->B_Localiza->click();
+    EXPECT_EQ(tab->btnGravarConfiguracao->text(), QStringLiteral("&Editar"));
+    EXPECT_EQ(console->qryParametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString(), dir.path());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)
