@@ -6,6 +6,7 @@
 #include "epta/cabecalhoepta.h"
 #include "epta/eptafile.h"
 #include "epta/importacaoepta.h"
+#include "epta/sessaoimportacao.h"
 #include "epta/integracaosql.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -92,27 +93,11 @@ int main(int argc, char** argv)
             f.write(line(i) + "\r\n");
     }
 
-    db::Query lista, itens, validaErros, parametros, deParaProdutos;
-    db::UpdateSql updLista, updItens;
-    epta::prepararImportacoes(lista, updLista);
-    epta::ImportacaoEPTA::prepararItens(itens, updItens);
-    validaErros.setSql(epta::sql::validaRegistrosErro());
-    parametros.setSql(epta::sql::parametros());
-    parametros.open();
-    deParaProdutos.setSql(epta::sql::deParaProdutos());
-    deParaProdutos.open();
     Silent progresso;
-    epta::ImportacaoEPTA importacao({lista, itens, validaErros, parametros, deParaProdutos}, progresso, [&] {
-        db::postInTransaction(lista);
-        lista.edit();
-    });
-    const QDate hoje = QDate::currentDate();
-    epta::abrirImportacoes(lista, 1, hoje, hoje, {});
-    lista.afterInsert = [](db::Query& q) { epta::preencherNovoCabecalho(q, 1); };
-    lista.append();
-    db::postInTransaction(lista);
-    lista.edit();
-    importacao.abrirItens();
+    epta::SessaoImportacao sessao(progresso);
+    sessao.novo(1);
+    epta::ImportacaoEPTA& importacao = sessao.importacao();
+    db::Query& lista = sessao.lista;
 
     QElapsedTimer t;
     t.start();

@@ -92,12 +92,16 @@ void ImportacaoEPTA::abrirItens()
     itens.open();
 }
 
+void ImportacaoEPTA::gravarAntesDasLinhas()
+{
+    // A new header must exist in the database before any of its lines.
+    if (editando(m_dados.cabecalho))
+        m_gravarCabecalho();
+}
+
 void ImportacaoEPTA::importarArquivo()
 {
-    Query& cabecalho = m_dados.cabecalho;
-    // A new header must exist in the database before any of its lines.
-    if (editando(cabecalho))
-        m_gravarCabecalho();
+    gravarAntesDasLinhas();
     m_progresso.limparProgresso();
     const QString pasta = m_dados.parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString();
     if (pasta.isEmpty()) {
@@ -107,10 +111,17 @@ void ImportacaoEPTA::importarArquivo()
     const QString path = ui::DialogService::instance().openFile(QStringLiteral("Arquivo de Abastecimento"), QStringLiteral(".txt"), pasta);
     if (path.isEmpty())
         return;
-    importarArquivo(path);
+    importarEscolhido(path);
 }
 
 void ImportacaoEPTA::importarArquivo(const QString& path)
+{
+    gravarAntesDasLinhas();
+    m_progresso.limparProgresso();
+    importarEscolhido(path);
+}
+
+void ImportacaoEPTA::importarEscolhido(const QString& path)
 {
     Query& cabecalho = m_dados.cabecalho;
     Query& itens = m_dados.itens;

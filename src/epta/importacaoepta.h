@@ -73,7 +73,7 @@ public:
     void abrirItens();
     /// Chooses a file through the dialog service and stores its lines under the header.
     void importarArquivo();
-    /// Imports a known file (the chosen path of importarArquivo; the tool's argument).
+    /// Imports a known file without asking for it (no folder needed).
     void importarArquivo(const QString& path);
     /// Removes the lines of the current import; false when the removal failed. Not pending: warns
     /// and ends the action silently.
@@ -90,6 +90,8 @@ public:
     static EstadoBotoes estadoBotoes(const QString& situacao, bool possuiErros);
 
 private:
+    void gravarAntesDasLinhas();
+    void importarEscolhido(const QString& path);
     double idCabecalho();
     void garantirEdicao(db::Query& q);
     void logarVazio(const QColor& cor);

@@ -14,6 +14,7 @@
 
 #include "epta/cabecalhoepta.h"
 #include "epta/importacaoepta.h"
+#include "epta/sessaoimportacao.h"
 #include "epta/integracaosql.h"
 
 #include "platform/db/connection.h"
@@ -88,61 +89,6 @@ public:
     void avancarBarra() override {}
 };
 
-/// The data sets of the console and the detail window, for one import.
-struct Sessao {
-    db::Query lista;
-    db::UpdateSql updLista;
-    db::Query itens;
-    db::UpdateSql updItens;
-    db::Query validaErros;
-    db::Query parametros;
-    db::Query deParaProdutos;
-    TerminalProgress progresso;
-    std::unique_ptr<epta::ImportacaoEPTA> importacao;
-
-    Sessao()
-    {
-        epta::prepararImportacoes(lista, updLista);
-        epta::ImportacaoEPTA::prepararItens(itens, updItens);
-        validaErros.setSql(epta::sql::validaRegistrosErro());
-        parametros.setSql(epta::sql::parametros());
-        parametros.open();
-        deParaProdutos.setSql(epta::sql::deParaProdutos());
-        deParaProdutos.open();
-        importacao = std::make_unique<epta::ImportacaoEPTA>(epta::DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos}, progresso,
-                                                            [this] {
-                                                                db::postInTransaction(lista);
-                                                                lista.edit();
-                                                            });
-    }
-    /// The list holding one import, in editing as the detail window keeps it.
-    void abrir(double id)
-    {
-        db::Query q;
-        q.setSqlText(QStringLiteral("SELECT CODIGO_EMPRESA, DATA_IMPORTACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
-        q.paramByName(QStringLiteral("ID")).setAsFloat(id);
-        q.open();
-        if (q.isEmpty())
-            throw std::runtime_error(QStringLiteral("Importação %1 não encontrada.").arg(id).toStdString());
-        const QDate dia = q.fieldByName(QStringLiteral("DATA_IMPORTACAO")).asDateTime().date();
-        epta::abrirImportacoes(lista, q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), dia, dia, {true, true, true, true});
-        if (!lista.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), id))
-            throw std::runtime_error(QStringLiteral("Importação %1 não encontrada.").arg(id).toStdString());
-        lista.edit();
-        importacao->abrirItens();
-    }
-    void novo(double empresa)
-    {
-        const QDate hoje = QDate::currentDate();
-        epta::abrirImportacoes(lista, empresa, hoje, hoje, {true, true, true, true});
-        lista.afterInsert = [empresa](db::Query& q) { epta::preencherNovoCabecalho(q, empresa); };
-        lista.append();
-        importacao->abrirItens();
-    }
-    QString situacao() { return lista.fieldByName(QStringLiteral("SITUACAO")).asString(); }
-    double id() { return lista.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat(); }
-};
-
 void listar(double empresa, const QDate& de, const QDate& ate, bool todas)
 {
     db::Query lista;
@@ -213,7 +159,8 @@ int main(int argc, char** argv)
             return 0;
         }
 
-        Sessao sessao;
+        TerminalProgress progresso;
+        epta::SessaoImportacao sessao(progresso);
         QString alvo;
         if (comando == QLatin1String("import")) {
             if (parser.value(QStringLiteral("file")).isEmpty())
@@ -222,11 +169,11 @@ int main(int argc, char** argv)
                 sessao.abrir(numero("id"));
             else
                 sessao.novo(numero("company"));
-            sessao.importacao->importarArquivo();
+            sessao.importacao().importarArquivo();
             alvo = QStringLiteral("I");
         } else if (comando == QLatin1String("validate")) {
             sessao.abrir(numero("id"));
-            sessao.importacao->validarErros();
+            sessao.importacao().validarErros();
             alvo = QStringLiteral("I");
         } else if (comando == QLatin1String("process") || comando == QLatin1String("undo")) {
             sessao.abrir(numero("id"));
@@ -234,7 +181,7 @@ int main(int argc, char** argv)
             const auto estado = epta::ImportacaoEPTA::estadoBotoes(sessao.situacao(), false);
             if (!estado.processar || (estado.legendaProcessar == epta::ImportacaoEPTA::legendaProcessar) != processar)
                 throw std::runtime_error(QStringLiteral("A importação está em \"%1\": %2 não se aplica.").arg(sessao.situacao(), comando).toStdString());
-            sessao.importacao->processarRegistros(estado.legendaProcessar);
+            sessao.importacao().processarRegistros(estado.legendaProcessar);
             alvo = processar ? QStringLiteral("R") : QStringLiteral("C");
         } else {
             throw std::runtime_error(QStringLiteral("comando desconhecido: %1").arg(comando).toStdString());

@@ -45,13 +45,13 @@ TEST_F(Importacao, AValidFileEndsImportedWithItsNameAndText)
     EXPECT_EQ(files[0].text, QStringLiteral(".txt"));
     EXPECT_EQ(files[0].detail, dir.path());
     // The grid shows the stored lines with their converted values.
-    ASSERT_EQ(itens.recordCount(), 2);
-    itens.first();
-    EXPECT_EQ(itens.fieldByName(QStringLiteral("QUANTIDADE")).asFloat(), 350.0);
-    EXPECT_EQ(itens.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(), QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
-    EXPECT_EQ(itens.fieldByName(QStringLiteral("HODOMETRO")).asFloat(), 152340.0);
-    EXPECT_EQ(itens.fieldByName(QStringLiteral("NUMERO_CUPOM")).asString(), QStringLiteral("0000000101"));
-    EXPECT_FALSE(itens.fieldByName(QStringLiteral("NOME_FRENTISTA")).asString().isEmpty());
+    ASSERT_EQ(sessao->itens.recordCount(), 2);
+    sessao->itens.first();
+    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("QUANTIDADE")).asFloat(), 350.0);
+    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(), QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
+    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("HODOMETRO")).asFloat(), 152340.0);
+    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("NUMERO_CUPOM")).asString(), QStringLiteral("0000000101"));
+    EXPECT_FALSE(sessao->itens.fieldByName(QStringLiteral("NOME_FRENTISTA")).asString().isEmpty());
 }
 
 TEST_F(Importacao, LineMessagesComeInTheirOrderSeparatedByCarriageReturns)
@@ -81,8 +81,8 @@ TEST_F(Importacao, ParameterMessagesFollowTheConsolesDataSets)
     // No movement type and product 005 mapped to no material; the plate of the line has a
     // parameter whose account demands a cost object it lacks.
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
-    parametros.close();
-    parametros.open();
+    sessao->parametros.close();
+    sessao->parametros.open();
     const QString path = escrever(QStringLiteral("P.txt"), {linha({{"IDENTIFICADOR_PRODUTO", "005"}}), linha({{"IDENTIFICACAO_VEICULO", "GHI7J89"}, {"IDENTIFICADOR_PRODUTO", "003"}})});
     importar(path);
     const QString m6 = QStringLiteral("- Tipo Movimentação não informado na Aba Parâmetros da Tela Principal.");
@@ -101,7 +101,7 @@ TEST_F(Importacao, AConversionErrorStopsTheRunAndKeepsTheLinesBefore)
     importar(path);
     EXPECT_EQ(situacao(), QStringLiteral("P"));
     EXPECT_EQ(storedLines(), 1);
-    EXPECT_EQ(itens.recordCount(), 1);  // the unposted line went with the reopen
+    EXPECT_EQ(sessao->itens.recordCount(), 1);  // the unposted line went with the reopen
     EXPECT_FALSE(progresso.last().isEmpty());
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(progresso.position, 1);
@@ -116,9 +116,9 @@ TEST_F(Importacao, TrimmedTextShiftsALeadingBlankAndShortensTheLastField)
     const QString path = escrever(QStringLiteral("T.txt"), {QStringLiteral("    \r\n") + linha(), ultima});
     importar(path);
     ASSERT_EQ(storedLines(), 2);
-    itens.first();
-    itens.next();
-    EXPECT_EQ(itens.fieldByName(QStringLiteral("ENCERRANTE_BOMBA")).asFloat(), 12.5);
+    sessao->itens.first();
+    sessao->itens.next();
+    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("ENCERRANTE_BOMBA")).asFloat(), 12.5);
 }
 
 TEST_F(Importacao, ZeroLinesEndImportedWithNothingStored)
@@ -174,15 +174,15 @@ TEST_F(Importacao, NothingChangesWithoutAFolderOrAFile)
 {
     // Cancelling the file dialog: the header is saved (it must exist before lines) and nothing else.
     dialogs.answerFile(QString());
-    importacao->importarArquivo();
+    importacao().importarArquivo();
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
     EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QString());
     EXPECT_TRUE(progresso.lines.isEmpty());
 
-    parametros.edit();
-    parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).clear();
-    parametros.post();
-    importacao->importarArquivo();
+    sessao->parametros.edit();
+    sessao->parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).clear();
+    sessao->parametros.post();
+    importacao().importarArquivo();
     EXPECT_EQ(dialogs.textsOf(Call::Warning), QStringList({QStringLiteral("É Necessário informar o caminho do arquivo na aba de Parâmetros!")}));
     EXPECT_EQ(dialogs.callsOf(Call::OpenFile).size(), 1);
 }
@@ -204,10 +204,10 @@ TEST_F(Importacao, ValidationRunSetsTheSituationFromTheLines)
 {
     importar(escrever(QStringLiteral("E.txt"), {linha({{"IDENTIFICADOR_PRODUTO", "005"}})}));
     ASSERT_EQ(situacao(), QStringLiteral("P"));
-    EXPECT_TRUE(importacao->possuiErros());
+    EXPECT_TRUE(importacao().possuiErros());
 
     // Still unmapped: the run fails.
-    importacao->validarErros();
+    importacao().validarErros();
     EXPECT_EQ(progresso.texts(), QStringList({QString(), QStringLiteral("Iniciando Validação dos Dados Informados."), QString(),
                                               QStringLiteral("Possuem Registros que não foram validados!")}));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
@@ -215,19 +215,19 @@ TEST_F(Importacao, ValidationRunSetsTheSituationFromTheLines)
     // The user maps 005 to a material and gives plate ABC 1D23 that material: the run succeeds.
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
-    deParaProdutos.close();
-    deParaProdutos.open();
-    importacao->validarErros();
+    sessao->deParaProdutos.close();
+    sessao->deParaProdutos.open();
+    importacao().validarErros();
     EXPECT_EQ(progresso.last(), QStringLiteral("Dados Validados com Sucesso!"));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
     EXPECT_EQ(messages(), QStringList({QString()}));
-    EXPECT_FALSE(importacao->possuiErros());
+    EXPECT_FALSE(importacao().possuiErros());
 }
 
 TEST_F(Importacao, ValidationRunOnAnImportWithoutLinesSucceeds)
 {
     gravar();
-    importacao->validarErros();
+    importacao().validarErros();
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
     EXPECT_EQ(progresso.maximum, 0);
 }
@@ -239,19 +239,19 @@ TEST_F(Importacao, ProcessingAndUndoGoThroughTheServer)
 
     // Anything but Yes changes nothing.
     dialogs.answer(ui::mrNo);
-    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
+    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
 
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaDesfazer);
+    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaDesfazer);
     EXPECT_EQ(progresso.texts(), QStringList({QStringLiteral("Iniciando Processo dos Registros Importados"), QStringLiteral("Registros Processados com Sucesso!")}));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("R"));
-    importacao->abrirItens();
-    for (itens.first(); !itens.eof(); itens.next())
-        EXPECT_NE(itens.fieldByName(QStringLiteral("NUMERO_REQUISICAO")).asFloat(), 0);
+    importacao().abrirItens();
+    for (sessao->itens.first(); !sessao->itens.eof(); sessao->itens.next())
+        EXPECT_NE(sessao->itens.fieldByName(QStringLiteral("NUMERO_REQUISICAO")).asFloat(), 0);
 
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaDesfazer), ImportacaoEPTA::legendaProcessar);
+    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaDesfazer), ImportacaoEPTA::legendaProcessar);
     EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Cancelar os Registros Processados?"));
     EXPECT_EQ(progresso.last(), QStringLiteral("Registros Cancelado com Sucesso!"));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("C"));
@@ -263,7 +263,7 @@ TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
     // The movement type vanished after validation: the server refuses.
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao->processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
+    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
     EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << progresso.last().toStdString();
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));

@@ -1,8 +1,7 @@
 #pragma once
-// An import as the detail window works on it, without the window: the console's list with one new
-// header of company 1, the lines of that header, the error check and the console's parameters and
-// product mapping, on a fresh demo database; a progress log that records its lines; EPTA lines built
-// from one valid fuelling with chosen fields replaced.
+// An import as the detail window works on it, without the window: a session with one new header of
+// company 1 on a fresh demo database; a progress log that records its lines; EPTA lines built from
+// one valid fuelling with chosen fields replaced.
 
 #include "forms/formsfixture.h"
 #include "qtprinters.h"
@@ -11,6 +10,7 @@
 #include "epta/eptafile.h"
 #include "epta/importacaoepta.h"
 #include "epta/integracaosql.h"
+#include "epta/sessaoimportacao.h"
 #include "platform/db/query.h"
 #include "platform/db/updatesql.h"
 
@@ -56,48 +56,23 @@ protected:
     void SetUp() override
     {
         FormsFixture::SetUp();
-        vorta::epta::prepararImportacoes(lista, updLista);
-        lista.afterInsert = [](vorta::db::Query& q) { vorta::epta::preencherNovoCabecalho(q, 1); };
-        abrirLista();
-        vorta::epta::ImportacaoEPTA::prepararItens(itens, updItens);
-        validaErros.setSql(vorta::epta::sql::validaRegistrosErro());
-        parametros.setSql(vorta::epta::sql::parametros());
-        vorta::epta::sql::parametrosUpdate(updParametros);
-        parametros.setUpdateObject(&updParametros);
-        parametros.setCachedUpdates(true);
-        parametros.open();
-        deParaProdutos.setSql(vorta::epta::sql::deParaProdutos());
-        deParaProdutos.open();
-        importacao = std::make_unique<vorta::epta::ImportacaoEPTA>(
-            vorta::epta::DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos}, progresso, [this] { gravar(); });
-        novoCabecalho();
+        sessao = std::make_unique<vorta::epta::SessaoImportacao>(progresso);
+        sessao->novo(1);
     }
     void TearDown() override
     {
-        importacao.reset();
+        sessao.reset();
         FormsFixture::TearDown();
     }
 
-    void abrirLista()
-    {
-        const QDate today = QDate::currentDate();
-        vorta::epta::abrirImportacoes(lista, 1, today.addDays(-1), today.addDays(1), {true, true, true, true});
-    }
-    /// A new header in editing, as the console leaves it when it opens the detail window.
-    void novoCabecalho()
-    {
-        lista.append();
-        itens.close();
-        itens.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(id());
-        itens.open();
-    }
+    vorta::epta::ImportacaoEPTA& importacao() { return sessao->importacao(); }
     void gravar()
     {
-        vorta::db::postInTransaction(lista);
-        lista.edit();
+        vorta::db::postInTransaction(sessao->lista);
+        sessao->lista.edit();
     }
-    double id() { return lista.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat(); }
-    QString situacao() { return lista.fieldByName(QStringLiteral("SITUACAO")).asString(); }
+    double id() { return sessao->id(); }
+    QString situacao() { return sessao->situacao(); }
     QString stored(const QString& column)
     {
         return scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = %2")
@@ -152,17 +127,9 @@ protected:
     void importar(const QString& path)
     {
         dialogs.answerFile(path);
-        importacao->importarArquivo();
+        importacao().importarArquivo();
     }
 
-    vorta::db::Query lista;
-    vorta::db::UpdateSql updLista;
-    vorta::db::Query itens;
-    vorta::db::UpdateSql updItens;
-    vorta::db::Query validaErros;
-    vorta::db::Query parametros;
-    vorta::db::UpdateSql updParametros;
-    vorta::db::Query deParaProdutos;
     RecordedProgress progresso;
-    std::unique_ptr<vorta::epta::ImportacaoEPTA> importacao;
+    std::unique_ptr<vorta::epta::SessaoImportacao> sessao;
 };

@@ -1,0 +1,45 @@
+#pragma once
+// One import worked on without windows (the epta program, tests, benchmarks): the data sets the
+// console and the detail window would hold — the list of imports, the lines, the error check, the
+// parameters and the product mapping — with ImportacaoEPTA on them. The header is kept in editing,
+// as the detail window keeps it, and is saved in a transaction of its own.
+
+#include "eptacoreexport.h"
+#include "importacaoepta.h"
+
+#include "platform/db/query.h"
+#include "platform/db/updatesql.h"
+
+#include <memory>
+
+namespace vorta::epta {
+
+class VORTA_EPTA_CORE_EXPORT SessaoImportacao {
+public:
+    explicit SessaoImportacao(ProgressoImportacao& progresso);
+    ~SessaoImportacao();
+
+    db::Query lista;
+    db::UpdateSql updLista;
+    db::Query itens;
+    db::UpdateSql updItens;
+    db::Query validaErros;
+    db::Query parametros;
+    db::UpdateSql updParametros;
+    db::Query deParaProdutos;
+
+    ImportacaoEPTA& importacao() { return *m_importacao; }
+
+    /// A new header of today for a company, being inserted (saved by the first import).
+    void novo(double codigoEmpresa);
+    /// An existing import; raises when there is none with that id.
+    void abrir(double id);
+
+    QString situacao();
+    double id();
+
+private:
+    std::unique_ptr<ImportacaoEPTA> m_importacao;
+};
+
+} // namespace vorta::epta
