@@ -71,7 +71,10 @@ const QStringList& colunasItem()
 
 QStringList importacoes()
 {
+    // The grouped list sits inside a derived table, so that the filter dialog's criteria (after the
+    // WHERE marker) and the title sorts (after the ORDER BY marker) apply to its columns.
     return lines({
+        "SELECT * FROM (",
         "SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
         "       IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO,",
         "       CASE IDE.SITUACAO WHEN 'P' THEN 'Pendente' WHEN 'I' THEN 'Importado' WHEN 'R' THEN 'Processado'",
@@ -87,7 +90,10 @@ QStringList importacoes()
         "     OR (IDE.SITUACAO = 'R' AND :PROCESSADO = 1) OR (IDE.SITUACAO = 'C' AND :CANCELADO = 1))",
         " GROUP BY IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
         "          IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO",
-        " ORDER BY IDE.DATA_IMPORTACAO DESC",
+        ") IMPORTACOES",
+        "/* Clausula WHERE */",
+        "/* Clausula ORDER BY */",
+        "ORDER BY DATA_IMPORTACAO DESC",
     });
 }
 

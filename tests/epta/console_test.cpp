@@ -8,6 +8,7 @@
 #include "epta/tf_integracaoepta.h"
 #include "epta/tabparametrosepta.h"
 #include "epta/tf_integracaoeptadetalhe.h"
+#include "forms/filterstatement.h"
 #include "forms/tf_pesquisaglobal.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
@@ -114,6 +115,27 @@ TEST_F(Console, FirstShowListsTodaysImportsOfTheCurrentCompanyInTheOpenSituation
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, QList<int>({702, 703}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, TheListTakesTheFilterDialogsCriteriaAndTitleSorts)
+{
+    header(731, 1, QStringLiteral("P"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST0101' WHERE ID_IMPORTACAO_DADOS_EPTA = 731"));
+    header(732, 1, QStringLiteral("P"));
+    console->show();
+    db::Query& list = console->MainTable;
+    const auto f = forms::FilterStatement::build(list.sql(), forms::FilterStatement::fieldsOf(list),
+                                                 {{QString(), QStringLiteral("NOME_ARQUIVO"), QStringLiteral("CONTENDO"), QStringLiteral("0101"), QString()}});
+    ASSERT_EQ(f.outcome(), forms::FilterStatement::Outcome::Built);
+    list.close();
+    list.setSql(f.statement());
+    f.bindTo(list);
+    list.open();
+    EXPECT_EQ(listed(), QList<int>({731}));
+
+    list.setSql(console->ordenaInstrucao(TF_IntegracaoEPTA::listStatement(), QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), QStringLiteral("ASC"), false));
+    list.open();
+    EXPECT_EQ(listed(), QList<int>({731, 732}));
 }
 
 TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
