@@ -167,6 +167,8 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     });
     console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    // The header was saved by the runs: closing asks nothing.
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm), QStringList({QStringLiteral("Deseja Processar os Registros Importados?")}));
     ASSERT_EQ(console->MainTable.recordCount(), 1);
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(), QStringLiteral("Processado"));
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 2);
@@ -181,6 +183,24 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     });
     console->B_Alterar->click();
     EXPECT_TRUE(console->MainTable.isEmpty());  // cancelled imports are not listed by default
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, ANewImportClosedWithoutAFileKeepsOnlyWhatTheClosingQuestionSaves)
+{
+    console->show();
+    whileOpen([](TF_IntegracaoEPTADetalhe&) {});
+    dialogs.answer(ui::mrNo);
+    console->B_Adiciona->click();
+    EXPECT_EQ(dialogs.textsOf(Call::ConfirmCancel).size(), 1);
+    EXPECT_TRUE(console->MainTable.isEmpty());
+
+    dialogs.answer(ui::mrYes);
+    console->B_Adiciona->click();
+    ASSERT_EQ(console->MainTable.recordCount(), 1);
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(), QStringLiteral("Pendente"));
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 0);
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("USUARIO_IMPORTACAO")).asString(), QStringLiteral("VORTA"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
