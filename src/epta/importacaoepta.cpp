@@ -26,11 +26,6 @@ namespace {
 
 const QString kId = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA");
 
-bool editando(const Query& q)
-{
-    return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
-}
-
 } // namespace
 
 ImportacaoEPTA::ImportacaoEPTA(DadosImportacao dados, ProgressoImportacao& progresso, std::function<void()> gravarCabecalho)
@@ -73,12 +68,6 @@ double ImportacaoEPTA::idCabecalho()
     return m_dados.cabecalho.fieldByName(kId).asFloat();
 }
 
-void ImportacaoEPTA::garantirEdicao(Query& q)
-{
-    if (!editando(q))
-        q.edit();
-}
-
 void ImportacaoEPTA::logarVazio(const QColor& cor)
 {
     m_progresso.adicionarProgresso(QString(), cor);
@@ -92,15 +81,28 @@ void ImportacaoEPTA::abrirItens()
     itens.open();
 }
 
+void ImportacaoEPTA::exigirPendenteOuImportada()
+{
+    // A processed or cancelled import keeps its lines: new lines or new messages would leave
+    // requisitions that can no longer be undone.
+    const QString situacao = m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString();
+    if (situacao != QLatin1String("P") && situacao != QLatin1String("I")) {
+        ui::DialogService::instance().warning(
+            QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!"));
+        throw ui::Abort();
+    }
+}
+
 void ImportacaoEPTA::gravarAntesDasLinhas()
 {
     // A new header must exist in the database before any of its lines.
-    if (editando(m_dados.cabecalho))
+    if (m_dados.cabecalho.isEditing())
         m_gravarCabecalho();
 }
 
 void ImportacaoEPTA::importarArquivo()
 {
+    exigirPendenteOuImportada();
     gravarAntesDasLinhas();
     m_progresso.limparProgresso();
     const QString pasta = m_dados.parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString();
@@ -116,6 +118,7 @@ void ImportacaoEPTA::importarArquivo()
 
 void ImportacaoEPTA::importarArquivo(const QString& path)
 {
+    exigirPendenteOuImportada();
     gravarAntesDasLinhas();
     m_progresso.limparProgresso();
     importarEscolhido(path);
@@ -173,7 +176,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         parada = std::current_exception();
     }
 
-    garantirEdicao(cabecalho);
+    cabecalho.editIfNeeded();
     if (!falha) {
         cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("I"));
         m_progresso.adicionarProgresso(QString(42, QLatin1Char('-')), verde);
@@ -269,7 +272,7 @@ bool ImportacaoEPTA::validarRegistro()
         acrescentar(QStringLiteral("- Atenção! Frentista informado no arquivo (") + frentista.asString()
                     + QStringLiteral(") não cadastrado como Funcionário."));
 
-    garantirEdicao(itens);
+    itens.editIfNeeded();
     itens.fieldByName(QStringLiteral("MENSAGEM_ERRO")).setAsString(textoAparado(mensagem));
     itens.post();
     return mensagem.isEmpty();
@@ -277,6 +280,7 @@ bool ImportacaoEPTA::validarRegistro()
 
 void ImportacaoEPTA::validarErros()
 {
+    exigirPendenteOuImportada();
     bool falha = false;
     std::exception_ptr erro;
     m_progresso.iniciarBarra(0);
@@ -299,7 +303,7 @@ void ImportacaoEPTA::validarErros()
         erro = std::current_exception();
     }
     Query& cabecalho = m_dados.cabecalho;
-    garantirEdicao(cabecalho);
+    cabecalho.editIfNeeded();
     if (!falha) {
         logarVazio(verde);
         m_progresso.adicionarProgresso(QStringLiteral("Dados Validados com Sucesso!"), verde);
@@ -333,7 +337,7 @@ QString ImportacaoEPTA::processarRegistros(const QString& legenda)
         m_progresso.adicionarProgresso(processar ? QStringLiteral("Registros Processados com Sucesso!")
                                                  : QStringLiteral("Registros Cancelado com Sucesso!"),
                                        verde);
-        garantirEdicao(m_dados.cabecalho);
+        m_dados.cabecalho.editIfNeeded();
         m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(processar ? QStringLiteral("R") : QStringLiteral("C"));
         m_gravarCabecalho();
         return processar ? legendaDesfazer : legendaProcessar;

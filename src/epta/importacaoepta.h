@@ -71,7 +71,9 @@ public:
 
     /// Reopens the lines of the current header.
     void abrirItens();
-    /// Chooses a file through the dialog service and stores its lines under the header.
+    /// Chooses a file through the dialog service and stores its lines under the header. Imports,
+    /// like validation runs, are refused (a warning, then a silent abort) once the import was
+    /// processed or cancelled.
     void importarArquivo();
     /// Imports a known file without asking for it (no folder needed).
     void importarArquivo(const QString& path);
@@ -90,10 +92,10 @@ public:
     static EstadoBotoes estadoBotoes(const QString& situacao, bool possuiErros);
 
 private:
+    void exigirPendenteOuImportada();
     void gravarAntesDasLinhas();
     void importarEscolhido(const QString& path);
     double idCabecalho();
-    void garantirEdicao(db::Query& q);
     void logarVazio(const QColor& cor);
 
     DadosImportacao m_dados;

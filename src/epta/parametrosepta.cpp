@@ -28,17 +28,6 @@ constexpr int kDefaultOperator = 3;
 
 const QString kMaterial = QStringLiteral("VORTA_MAT.MATERIAL");
 
-bool editando(const Query& q)
-{
-    return q.state() == db::DataSetState::Edit || q.state() == db::DataSetState::Insert;
-}
-
-void garantirEdicao(Query& q)
-{
-    if (!editando(q))
-        q.edit();
-}
-
 db::Field& campo(Query& q, const char* nome)
 {
     return q.fieldByName(QString::fromLatin1(nome));
@@ -77,9 +66,9 @@ ParametrosEPTA::ParametrosEPTA(DadosParametros dados) : m_dados(dados)
     m_estado.legendaGravar = legendaEditar;
 
     Query& parametros = m_dados.parametros;
-    parametros.afterOpen = [this](Query& q) { habilitarEdicaoParametros(editando(q)); };
+    parametros.afterOpen = [this](Query& q) { habilitarEdicaoParametros(q.isEditing()); };
     parametros.afterScroll = [this](Query& q) {
-        m_estado.legendaGravar = editando(q) ? legendaGravar : legendaEditar;
+        m_estado.legendaGravar = q.isEditing() ? legendaGravar : legendaEditar;
         avisar();
     };
     parametros.afterInsert = [this](Query&) { parametroInserido(); };
@@ -162,10 +151,10 @@ void ParametrosEPTA::parametroInserido()
 void ParametrosEPTA::btnGravarConfiguracaoClick()
 {
     Query& placas = m_dados.parametroPlaca;
-    if (placas.active() && editando(placas))
+    if (placas.active() && placas.isEditing())
         placas.post();   // its checks refuse with a silent abort, which ends the click
     Query& parametros = m_dados.parametros;
-    if (!editando(parametros)) {
+    if (!parametros.isEditing()) {
         parametros.edit();   // an empty data set inserts its first row
         habilitarEdicaoParametros(true);
     } else {
@@ -182,7 +171,7 @@ bool ParametrosEPTA::btnTipoMovimentacaoREQClick()
     if (codigo.isNull())
         return false;
     Query& parametros = m_dados.parametros;
-    garantirEdicao(parametros);
+    parametros.editIfNeeded();
     campo(parametros, "CODIGO_TIPO_MOVIMENTACAO_REQ").setAsFloat(codigo.toDouble());
     edtTipoMovimentacaoREQExit();
     return true;
@@ -191,7 +180,7 @@ bool ParametrosEPTA::btnTipoMovimentacaoREQClick()
 bool ParametrosEPTA::edtTipoMovimentacaoREQExit()
 {
     Query& parametros = m_dados.parametros;
-    if (!parametros.active() || !editando(parametros))
+    if (!parametros.active() || !parametros.isEditing())
         return true;
     const double codigo = campo(parametros, "CODIGO_TIPO_MOVIMENTACAO_REQ").asFloat();
     db::Field& descricao = campo(parametros, "DESCRICAO_TIPO_MOVIMENTACAO");
@@ -221,7 +210,7 @@ void ParametrosEPTA::deParaMaterialParaButtonClick()
 void ParametrosEPTA::deParaMaterialParaValidate(ui::CellValidation& v)
 {
     Query& dePara = m_dados.deParaProdutos;
-    garantirEdicao(dePara);
+    dePara.editIfNeeded();
     if (v.text.trimmed().isEmpty()) {
         campo(dePara, "DESCRICAO_MATERIAL_PARA").clear();
         v.text.clear();
@@ -245,7 +234,7 @@ void ParametrosEPTA::deParaMaterialParaValidate(ui::CellValidation& v)
 void ParametrosEPTA::validarPlaca(ui::CellValidation& v, bool para)
 {
     Query& placas = m_dados.parametroPlaca;
-    garantirEdicao(placas);
+    placas.editIfNeeded();
     const QString placa = v.text.trimmed().isEmpty() ? QString() : v.text.toUpper();
     v.text = placa;
     // The equipment found under the plate: into the plate's own columns and into the charged cost
@@ -297,7 +286,7 @@ bool ParametrosEPTA::escolherMaterial(Query& q, const char* codigo, const char* 
     const QVariant escolhido = pesquisa(pesquisaSql);
     if (escolhido.isNull())
         return false;
-    garantirEdicao(q);
+    q.editIfNeeded();
     campo(q, codigo).setAsFloat(escolhido.toDouble());
     campo(q, nome).setValue(frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), condicao, escolhido.toDouble()));
     return true;
@@ -306,7 +295,7 @@ bool ParametrosEPTA::escolherMaterial(Query& q, const char* codigo, const char* 
 void ParametrosEPTA::materialValidate(ui::CellValidation& v)
 {
     Query& placas = m_dados.parametroPlaca;
-    garantirEdicao(placas);
+    placas.editIfNeeded();
     double codigo = 0;
     if (!numero(v.text, &codigo)) {
         v.reject(QStringLiteral("'%1' não é um valor numérico válido").arg(v.text));
@@ -336,7 +325,7 @@ void ParametrosEPTA::escolherEValidar(const QString& pesquisaSql, const char* no
     const QVariant escolhido = pesquisa(pesquisaSql);
     if (escolhido.isNull())
         return;
-    garantirEdicao(m_dados.parametroPlaca);
+    m_dados.parametroPlaca.editIfNeeded();
     ui::CellValidation v;
     v.fieldName = QString::fromLatin1(nomeCampo);
     v.text = campo(m_dados.parametroPlaca, nomeCampo).textOf(escolhido);
@@ -346,7 +335,7 @@ void ParametrosEPTA::escolherEValidar(const QString& pesquisaSql, const char* no
 void ParametrosEPTA::contaContabilValidate(ui::CellValidation& v)
 {
     Query& placas = m_dados.parametroPlaca;
-    garantirEdicao(placas);
+    placas.editIfNeeded();
     if (v.text.trimmed().isEmpty()) {
         limpar(placas, {"DESCRICAO_CONTA_CONTABIL", "CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL", "POSSUI_CENTRO_CUSTO"});
         v.text.clear();
@@ -376,7 +365,7 @@ void ParametrosEPTA::objetoCustoButtonClick()
 void ParametrosEPTA::objetoCustoValidate(ui::CellValidation& v)
 {
     Query& placas = m_dados.parametroPlaca;
-    garantirEdicao(placas);
+    placas.editIfNeeded();
     if (v.text.trimmed().isEmpty()) {
         limpar(placas, {"CODIGO_OBJETO_CUSTO", "DESC_OBJETO_CUSTO"});
         v.text.clear();
@@ -450,7 +439,7 @@ void ParametrosEPTA::placaEmEdicao()
     habilitarEdicaoParametros(true);
     Query& parametros = m_dados.parametros;
     if (parametros.active())
-        garantirEdicao(parametros);   // an empty data set inserts its first row
+        parametros.editIfNeeded();   // an empty data set inserts its first row
 }
 
 void ParametrosEPTA::atualizarPlacas()

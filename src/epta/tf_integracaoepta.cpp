@@ -230,7 +230,14 @@ void TF_IntegracaoEPTA::B_ExcluiClick()
         return;
     }
     MainTable.deleteRecord();
-    MainTable.applyUpdates();
+    try {
+        MainTable.applyUpdates();
+    } catch (...) {
+        // The deletion must not stay queued for the next save of a header.
+        MainTable.cancelUpdates();
+        B_LocalizaClick();
+        throw;
+    }
     MainTable.commitUpdates();
 }
 

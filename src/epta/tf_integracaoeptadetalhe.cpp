@@ -23,11 +23,15 @@ namespace vorta::epta {
 
 namespace {
 
-/// Refreshes the buttons when a handler ends, whichever way it ends.
+/// Marks a run under way (the window cannot be closed meanwhile) and refreshes the buttons when the
+/// handler ends, whichever way it ends.
 struct AtualizaAoSair {
     TF_IntegracaoEPTADetalhe& janela;
+    bool& executando;
+    AtualizaAoSair(TF_IntegracaoEPTADetalhe& j, bool& e) : janela(j), executando(e) { executando = true; }
     ~AtualizaAoSair()
     {
+        executando = false;
         try {
             janela.atualizarBotoes();
         } catch (...) {
@@ -184,23 +188,33 @@ void TF_IntegracaoEPTADetalhe::FormShow()
 
 void TF_IntegracaoEPTADetalhe::B_ImportarClick()
 {
-    AtualizaAoSair atualiza{*this};
+    AtualizaAoSair atualiza(*this, m_executando);
     m_importacao->importarArquivo();
 }
 
 void TF_IntegracaoEPTADetalhe::B_ValidarErrosClick()
 {
-    AtualizaAoSair atualiza{*this};
+    AtualizaAoSair atualiza(*this, m_executando);
     m_importacao->validarErros();
 }
 
 void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
 {
-    AtualizaAoSair atualiza{*this};
+    AtualizaAoSair atualiza(*this, m_executando);
     B_Processar->setText(m_importacao->processarRegistros(B_Processar->text()));
     // The server has filled the requisition of every line.
-    qryImportacaoItem.close();
-    qryImportacaoItem.open();
+    m_importacao->abrirItens();
+}
+
+void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)
+{
+    // The log lets the window repaint during a run; closing it then would pull the header from under
+    // the run.
+    if (m_executando) {
+        accept = false;
+        return;
+    }
+    forms::TF_DetailGrid5::FormClose(accept);
 }
 
 void TF_IntegracaoEPTADetalhe::atualizarBotoes()

@@ -55,6 +55,8 @@ public:
     db::Query qryValidaRegistrosErro;
 
     ImportacaoEPTA& importacao() { return *m_importacao; }
+    /// Whether one of the window's runs (import, validation, processing) is under way.
+    bool executando() const { return m_executando; }
 
     // --- handlers -----------------------------------------------------------------------------------
     void B_ImportarClick();
@@ -71,12 +73,14 @@ public:
 
 protected:
     void FormShow() override;
+    void FormClose(bool& accept) override;
 
 private:
 
     TF_IntegracaoEPTA& m_console;
     std::unique_ptr<ImportacaoEPTA> m_importacao;
     int m_linhasProgresso = 0;
+    bool m_executando = false;
 };
 
 } // namespace vorta::epta

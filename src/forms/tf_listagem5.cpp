@@ -70,8 +70,9 @@ void TF_Listagem5::AdicionaColuna(ui::DataGrid* grid, int column, GridKind kind)
     const ui::GridColumn& gc = grid->columns().at(column);
     const db::Field* field = grid->gridModel()->fieldOf(column);
     const Qt::Alignment alignment = rightJustified(field, kind) ? Qt::AlignRight : Qt::AlignLeft;
-    // A hidden column has no width on screen; it prints with the width it was given, else the default.
-    int width = gc.width > 0 ? gc.width : grid->columnWidth(column);
+    // A column prints as wide as it is on screen (the user may have resized it, or the grid sized it to
+    // the view); a hidden one has no width there and prints with the width it was given, else the default.
+    int width = grid->isColumnHidden(column) ? gc.width : grid->columnWidth(column);
     if (width <= 0)
         width = grid->horizontalHeader()->defaultSectionSize();
     const QString caption = !gc.caption.isEmpty() ? gc.caption : (field ? field->displayLabel() : gc.fieldName);

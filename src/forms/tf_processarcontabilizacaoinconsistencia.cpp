@@ -28,15 +28,6 @@ const bool g_installed = [] {
     return true;
 }();
 
-QFont arial(qreal points, bool bold = false, bool italic = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
 /// The report's columns: caption, field, left, width, right-justified.
 struct ReportColumn {
     const char* caption;

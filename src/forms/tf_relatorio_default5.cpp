@@ -1,5 +1,6 @@
 #include "tf_relatorio_default5.h"
 
+#include "platform/report/reportunits.h"
 #include "frame/routines.h"
 
 #include <QPainter>
@@ -9,14 +10,6 @@ namespace vorta::forms {
 using namespace report;
 
 namespace {
-QFont arial(qreal points, bool bold = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
 template <typename T>
 T* text(Band* band, std::unique_ptr<T> element, qreal left, qreal top, qreal points = 10)
 {

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -117,7 +118,7 @@ TEST_F(Console, FirstShowListsTodaysImportsOfTheCurrentCompanyInTheOpenSituation
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(Console, TheListTakesTheFilterDialogsCriteriaAndTitleSorts)
+TEST_F(Console, TheListStatementTakesFilterCriteriaAndTitleSorts)
 {
     header(731, 1, QStringLiteral("P"));
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST0101' WHERE ID_IMPORTACAO_DADOS_EPTA = 731"));
@@ -133,9 +134,13 @@ TEST_F(Console, TheListTakesTheFilterDialogsCriteriaAndTitleSorts)
     list.open();
     EXPECT_EQ(listed(), QList<int>({731}));
 
-    list.setSql(console->ordenaInstrucao(TF_IntegracaoEPTA::listStatement(), QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), QStringLiteral("ASC"), false));
-    list.open();
-    EXPECT_EQ(listed(), QList<int>({731, 732}));
+    // Both headers have the same time: only the title sort decides their order.
+    for (const char* direction : {"DESC", "ASC"}) {
+        list.setSql(console->ordenaInstrucao(TF_IntegracaoEPTA::listStatement(), QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"),
+                                             QString::fromLatin1(direction), false));
+        list.open();
+        EXPECT_EQ(listed(), QLatin1String(direction) == QLatin1String("DESC") ? QList<int>({732, 731}) : QList<int>({731, 732})) << direction;
+    }
 }
 
 TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
@@ -210,7 +215,11 @@ TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
     console->show();
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
         dialogs.answerFile(path);
+        // A close arriving while the run lets events through (its log repaints) is refused.
+        QTimer::singleShot(0, &w, [&w] { w.close(); });
         w.B_Importar->click();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.executando());
         EXPECT_TRUE(w.B_ValidarErros->isEnabled());
         EXPECT_FALSE(w.B_Processar->isEnabled());
         // The second line has a message: its cells are drawn red, the first line's black.

@@ -257,6 +257,26 @@ TEST_F(Importacao, ProcessingAndUndoGoThroughTheServer)
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("C"));
 }
 
+TEST_F(Importacao, AProcessedOrCancelledImportTakesNoNewLinesNorValidation)
+{
+    const QString path = escrever(QStringLiteral("OK.txt"), {linha()});
+    importar(path);
+    dialogs.answer(ui::mrYes);
+    importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+    ASSERT_EQ(situacao(), QStringLiteral("R"));
+    for (const char* run : {"import", "validation"}) {
+        SCOPED_TRACE(run);
+        dialogs.clear();
+        if (QLatin1String(run) == QLatin1String("import"))
+            EXPECT_THROW(importacao().importarArquivo(escrever(QStringLiteral("OUTRO.txt"), {linha()})), ui::Abort);
+        else
+            EXPECT_THROW(importacao().validarErros(), ui::Abort);
+        EXPECT_EQ(dialogs.textsOf(Call::Warning), QStringList({kNaoPendente}));
+        EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("R"));
+        EXPECT_EQ(storedLines(), 1);
+    }
+}
+
 TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
 {
     importar(escrever(QStringLiteral("OK.txt"), {linha()}));

@@ -68,6 +68,12 @@ TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
     // Processing twice is refused before anything reaches the server.
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     EXPECT_EQ(r.status, 2);
+    // A processed import takes neither new lines nor a validation run.
+    r = epta("import", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--file"), valid});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("não estão pendentes"))) << r.err.toStdString();
+    r = epta("validate", {QStringLiteral("--id"), QStringLiteral("1")});
+    EXPECT_EQ(r.status, 1);
     r = epta("undo", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
 

@@ -54,6 +54,14 @@ public:
     void execSql();
     qint64 rowsAffected() const { return m_rowsAffected; }
     DataSetState state() const { return m_state; }
+    /// Whether a record is being edited or inserted.
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    /// Puts the current record into editing unless a record is being edited or inserted already.
+    void editIfNeeded()
+    {
+        if (!isEditing())
+            edit();
+    }
 
     // --- fields ------------------------------------------------------------------------------------
     int fieldCount() const { return int(m_fields.size()); }

@@ -1,5 +1,7 @@
 #include "reportoutput.h"
 
+#include "platform/ui/dialogservice.h"
+
 #include "report.h"
 
 #include <QAction>
@@ -68,7 +70,8 @@ void QtReportOutput::preview(Report& report)
                 return;
             if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 path += QStringLiteral(".pdf");
-            report.exportPdf(path);
+            if (!report.exportPdf(path))
+                ui::DialogService::instance().error(QStringLiteral("Não foi possível salvar o arquivo \"%1\".").arg(path));
         });
     }
     if (auto* view = dialog.findChild<QPrintPreviewWidget*>())

@@ -16,8 +16,8 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    struct Spec { Button which; const char* name; const char* hint; QStyle::StandardPixmap icon; const char* glyph; };
-    const Spec specs[] = {
+    struct ButtonDef { Button which; const char* name; const char* hint; QStyle::StandardPixmap icon; const char* glyph; };
+    const ButtonDef buttons[] = {
         {First, "First", "Primeiro registro", QStyle::SP_MediaSkipBackward, nullptr},
         {Prior, "Prior", "Registro anterior", QStyle::SP_MediaSeekBackward, nullptr},
         {Next, "Next", "Próximo registro", QStyle::SP_MediaSeekForward, nullptr},
@@ -28,7 +28,7 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
         {Post, "Post", "Grava alterações", QStyle::SP_DialogApplyButton, nullptr},
         {Cancel, "Cancel", "Cancela alterações", QStyle::SP_DialogCancelButton, nullptr},
     };
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : buttons) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(s.name));
         b->setToolTip(QString::fromUtf8(s.hint));
