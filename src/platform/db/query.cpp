@@ -482,27 +482,23 @@ void Query::requireEditing(const char* action) const
 
 void Query::insert()
 {
-    requireBrowse("incluir");
-    fire(beforeInsert);
-    const int pos = m_cur < 0 ? 0 : m_cur;
-    m_records.insert(m_records.begin() + pos, Record());
-    m_cur = pos;
-    m_buffer = Record();
-    m_buffer.values.resize(fieldCount());
-    m_bof = m_eof = false;
-    setState(DataSetState::Insert);
-    notifyDataSet();
-    fire(onNewRecord);
-    fire(afterInsert);
+    insertAt(-1);
 }
 
 void Query::append()
 {
+    insertAt(int(m_records.size()));
+}
+
+void Query::insertAt(int position)
+{
     requireBrowse("incluir");
     fire(beforeInsert);
-    // The stored record gets its values when posted; only the buffer holds them while inserting.
-    m_records.emplace_back();
-    m_cur = int(m_records.size()) - 1;
+    // At the current record (-1), or at the end. The stored record gets its values when posted; only
+    // the buffer holds them while inserting.
+    const int pos = position >= 0 ? position : (m_cur < 0 ? 0 : m_cur);
+    m_records.insert(m_records.begin() + pos, Record());
+    m_cur = pos;
     m_buffer = Record();
     m_buffer.values.resize(fieldCount());
     m_bof = m_eof = false;

@@ -151,6 +151,7 @@ private:
     void scrolled();
     /// One record forward (1) or back (-1); at either end only the end flag changes.
     void step(int delta);
+    void insertAt(int position);
     void requireBrowse(const char* action);
     void requireEditing(const char* action) const;
     void applyRecordDirectly(int index);
