@@ -19,10 +19,7 @@ SessaoImportacao::SessaoImportacao(ProgressoImportacao& progresso)
     parametros.open();
     deParaProdutos.setSql(sql::deParaProdutos());
     deParaProdutos.open();
-    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos}, progresso, [this] {
-        db::postInTransaction(lista);
-        lista.edit();
-    });
+    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos}, progresso, [this] { gravarCabecalho(); });
 }
 
 SessaoImportacao::~SessaoImportacao() = default;
@@ -51,6 +48,12 @@ void SessaoImportacao::abrir(double id)
         throw naoEncontrada();
     lista.edit();
     m_importacao->abrirItens();
+}
+
+void SessaoImportacao::gravarCabecalho()
+{
+    db::postInTransaction(lista);
+    lista.edit();
 }
 
 QString SessaoImportacao::situacao()

@@ -35,6 +35,9 @@ public:
     /// An existing import; raises when there is none with that id.
     void abrir(double id);
 
+    /// Saves the header in a transaction of its own and puts it back into editing.
+    void gravarCabecalho();
+
     QString situacao();
     double id();
 

@@ -66,11 +66,7 @@ protected:
     }
 
     vorta::epta::ImportacaoEPTA& importacao() { return sessao->importacao(); }
-    void gravar()
-    {
-        vorta::db::postInTransaction(sessao->lista);
-        sessao->lista.edit();
-    }
+    void gravar() { sessao->gravarCabecalho(); }
     double id() { return sessao->id(); }
     QString situacao() { return sessao->situacao(); }
     QString stored(const QString& column)
