@@ -73,6 +73,7 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
     conn->m_magic = kMagic;
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    conn->m_busyTimeoutMs = options.busyTimeoutMs;
     try {
         // The first read of the file tells whether it is a database at all.
         // Nothing is written to the file before it is known to be ours: the first read tells whether it
@@ -124,6 +125,8 @@ void Connection::close()
         liveConnections().erase(this);
     }
     m_plans.clear();
+    m_nativeCache.clear();
+    m_leased.clear();
     if (m_db) {
         sqlite3_stmt* s = nullptr;
         while ((s = sqlite3_next_stmt(m_db, nullptr)) != nullptr)
@@ -196,14 +199,15 @@ SqlError Connection::mapError(int code, const QString& message, const QString& h
     switch (primary) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return SqlError::oracle(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+        return SqlError::oracle(54, QStringLiteral("banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou; tente novamente em instantes")
+                                        .arg(m_busyTimeoutMs / 1000.0, 0, 'f', m_busyTimeoutMs % 1000 ? 1 : 0));
     case SQLITE_FULL:
         return SqlError::oracle(1653, QStringLiteral("unable to extend table: the disk is full"));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(m_path));
     case SQLITE_READONLY:
-        return SqlError::oracle(16000, QStringLiteral("database open for read-only access"));
+        return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o arquivo %1 ou a sua pasta não pode ser gravado").arg(m_path));
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         return SqlError::oracle(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
@@ -235,17 +239,75 @@ sqlite3_stmt* Connection::prepareNative(const QString& sql)
         sqlite3_finalize(stmt);
         throw mapError(rc, msg, sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper());
     }
+    ++m_compiles;
     return stmt;
 }
 
 namespace {
+constexpr int kNativeCacheSize = 256;
+}
 
-struct StmtGuard {
-    sqlite3_stmt* s;
-    ~StmtGuard() { sqlite3_finalize(s); }
-};
+sqlite3_stmt* Connection::acquireNative(const QString& sql)
+{
+    ensureOpen();
+    auto it = m_nativeCache.find(sql);
+    if (it != m_nativeCache.end()) {
+        if (it->inUse)
+            return prepareNative(sql);  // the same text twice at once (a query inside a query's routine)
+        it->inUse = true;
+        it->lastUse = ++m_useClock;
+        m_leased.insert(it->stmt, sql);
+        return it->stmt;
+    }
+    sqlite3_stmt* stmt = prepareNative(sql);
+    if (m_nativeCache.size() >= kNativeCacheSize) {
+        // Forget the least recently used idle statement.
+        auto oldest = m_nativeCache.end();
+        for (auto e = m_nativeCache.begin(); e != m_nativeCache.end(); ++e)
+            if (!e->inUse && (oldest == m_nativeCache.end() || e->lastUse < oldest->lastUse))
+                oldest = e;
+        if (oldest == m_nativeCache.end())
+            return stmt;  // everything is in use: this one stays uncached
+        sqlite3_finalize(oldest->stmt);
+        m_nativeCache.erase(oldest);
+    }
+    m_nativeCache.insert(sql, CachedNative{stmt, true, ++m_useClock});
+    m_leased.insert(stmt, sql);
+    return stmt;
+}
 
-} // namespace
+void Connection::releaseNative(sqlite3_stmt* stmt)
+{
+    if (!stmt || !m_db)
+        return;  // a closed connection finalized everything already
+    const auto leased = m_leased.find(stmt);
+    if (leased == m_leased.end()) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);  // large texts bound to it are freed now
+    auto it = m_nativeCache.find(leased.value());
+    m_leased.erase(leased);
+    if (it != m_nativeCache.end() && it->stmt == stmt)
+        it->inUse = false;
+    else
+        sqlite3_finalize(stmt);  // dropped from the cache while it was out
+}
+
+void Connection::dropIdleNative()
+{
+    for (auto it = m_nativeCache.begin(); it != m_nativeCache.end();) {
+        if (it->inUse) {
+            ++it;
+            continue;
+        }
+        if (m_db)
+            sqlite3_finalize(it->stmt);
+        it = m_nativeCache.erase(it);
+    }
+}
+
 
 void Connection::execNative(const QString& sql, const QVariantList& args)
 {
@@ -255,23 +317,24 @@ void Connection::execNative(const QString& sql, const QVariantList& args)
 
 std::vector<QVariantList> Connection::queryNative(const QString& sql, const QVariantList& args)
 {
-    StmtGuard g{prepareNative(sql)};
-    if (!g.s)
+    NativeLease lease(*this, sql);
+    sqlite3_stmt* s = lease.get();
+    if (!s)
         return {};
     for (int i = 0; i < args.size(); ++i)
-        bindValue(g.s, i + 1, args[i], ParamType::Unknown);
+        bindValue(s, i + 1, args[i], ParamType::Unknown);
     std::vector<QVariantList> rows;
     for (;;) {
-        const int rc = sqlite3_step(g.s);
+        const int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper());
         QVariantList row;
-        const int n = sqlite3_column_count(g.s);
+        const int n = sqlite3_column_count(s);
         row.reserve(n);
         for (int c = 0; c < n; ++c)
-            row.append(columnValue(g.s, c));
+            row.append(columnValue(s, c));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -362,6 +425,7 @@ void Connection::invalidateCatalog()
 {
     m_catalogLoaded = false;
     m_plans.clear();
+    dropIdleNative();
 }
 
 bool Connection::hasRelation(const QString& oracleName)
@@ -425,14 +489,29 @@ void Connection::createSequence(const QString& oracleName, qint64 start, qint64 
 qint64 Connection::nextVal(const QString& oracleName)
 {
     const QString name = oracleName.toUpper();
-    bool exists = queryValueNative(QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'ora_sequences'")).toInt() > 0;
-    if (exists) {
-        execNative(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1"), {name});
-        exists = changesNative() > 0;
+    const auto missing = [&name] { return SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name)); };
+    sqlite3_stmt* s = nullptr;
+    try {
+        s = acquireNative(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1 RETURNING last_value"));
+    } catch (const SqlError& e) {
+        if (e.oraCode() == 942)
+            throw missing();  // no sequence was ever created in this database
+        throw;
     }
-    if (!exists)
-        throw SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name));
-    const qint64 value = queryValueNative(QStringLiteral("SELECT last_value FROM ora_sequences WHERE name = ?1"), {name}).toLongLong();
+    struct Release {
+        Connection& c;
+        sqlite3_stmt* s;
+        ~Release() { c.releaseNative(s); }
+    } release{*this, s};
+    bindValue(s, 1, name, ParamType::String);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        throw missing();
+    if (rc != SQLITE_ROW)
+        throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
+    const qint64 value = sqlite3_column_int64(s, 0);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
     m_session.insert(QStringLiteral("currval:") + name, value);
     return value;
 }
@@ -453,6 +532,7 @@ std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
     cat.isRelation = [this](const QString& r) { return m_relations.contains(r); };
     cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
     auto plan = std::make_shared<Plan>(translateOracle(oracleSql, cat));
+    plan->writes = plan->kind == StatementKind::Select && plan->sql.text.contains(QLatin1String("ORA_NEXTVAL("));
     if (m_plans.size() > 2000)
         m_plans.clear();
     m_plans.insert(oracleSql, plan);
@@ -496,13 +576,32 @@ Statement::Statement(std::shared_ptr<Connection> conn, std::shared_ptr<Plan> pla
         m_types.append(ParamType::Unknown);
     }
     if (m_plan->kind == StatementKind::Select || m_plan->kind == StatementKind::Dml)
-        m_stmt = m_conn->prepareNative(m_plan->sql.text);
+        m_stmt = m_conn->acquireNative(m_plan->sql.text);
 }
 
 Statement::~Statement()
 {
-    if (m_stmt && m_conn->m_db)
-        sqlite3_finalize(m_stmt);
+    if (m_ownTransaction)
+        endOwnTransaction(false);
+    m_conn->releaseNative(m_stmt);
+}
+
+void Statement::endOwnTransaction(bool success)
+{
+    m_ownTransaction = false;
+    if (!m_conn->isOpen())
+        return;
+    if (m_stmt)
+        sqlite3_reset(m_stmt);
+    try {
+        if (success)
+            m_conn->commit();
+        else
+            m_conn->rollback();
+    } catch (...) {
+        if (success)
+            throw;
+    }
 }
 
 StatementKind Statement::kind() const { return m_plan->kind; }
@@ -574,10 +673,19 @@ void Statement::execute()
     case StatementKind::Dml:
         break;
     }
+    if (m_ownTransaction)
+        endOwnTransaction(false);
     sqlite3_reset(m_stmt);
     bindAll(m_stmt, m_values, m_types);
     if (m_plan->kind == StatementKind::Select) {
         m_stepped = false;
+        // A SELECT that takes a sequence value writes while it reads. Outside a transaction it would
+        // have to upgrade its read lock, which cannot wait for another writer: take the write lock
+        // first (waiting as every write does) and commit when the rows have been read.
+        if (m_plan->writes && !m_conn->inTransaction()) {
+            m_conn->begin();
+            m_ownTransaction = true;
+        }
         return;
     }
     stepOnce();
@@ -624,10 +732,14 @@ bool Statement::next()
     m_hasRow = false;
     if (rc == SQLITE_DONE) {
         sqlite3_reset(m_stmt);
+        if (m_ownTransaction)
+            endOwnTransaction(true);
         return false;
     }
     const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
     sqlite3_reset(m_stmt);
+    if (m_ownTransaction)
+        endOwnTransaction(false);
     throw err;
 }
 
@@ -636,6 +748,9 @@ void Statement::reset()
     if (m_stmt)
         sqlite3_reset(m_stmt);
     m_hasRow = false;
+    // The values read so far were handed out: what the statement took from a sequence stays taken.
+    if (m_ownTransaction)
+        endOwnTransaction(true);
 }
 
 int Statement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
@@ -685,9 +800,9 @@ void Statement::runBlock()
                 own = true;
                 break;
             case BlockStep::Type::Sql: {
-                StmtGuard g{c.prepareNative(step.sql.text)};
-                bindAll(g.s, m_values, m_types);
-                const int rc = sqlite3_step(g.s);
+                NativeLease g(c, step.sql.text);
+                bindAll(g.get(), m_values, m_types);
+                const int rc = sqlite3_step(g.get());
                 if (rc != SQLITE_DONE && rc != SQLITE_ROW)
                     throw c.mapError(sqlite3_extended_errcode(c.m_db), lastMessage(c.m_db), step.head);
                 m_rowsAffected += sqlite3_changes64(c.m_db);
@@ -696,13 +811,13 @@ void Statement::runBlock()
             case BlockStep::Type::Call: {
                 RoutineArgs args;
                 if (!step.sql.text.isEmpty()) {
-                    StmtGuard g{c.prepareNative(step.sql.text)};
-                    bindAll(g.s, m_values, m_types);
-                    const int rc = sqlite3_step(g.s);
+                    NativeLease g(c, step.sql.text);
+                    bindAll(g.get(), m_values, m_types);
+                    const int rc = sqlite3_step(g.get());
                     if (rc != SQLITE_ROW)
                         throw c.mapError(sqlite3_extended_errcode(c.m_db), lastMessage(c.m_db), step.head);
-                    for (int k = 0; k < sqlite3_column_count(g.s); ++k)
-                        args.append(columnValue(g.s, k));
+                    for (int k = 0; k < sqlite3_column_count(g.get()); ++k)
+                        args.append(columnValue(g.get(), k));
                 }
                 c.callProcedure(step.routine, args);
                 break;

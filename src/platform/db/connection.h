@@ -133,8 +133,17 @@ public:
     /// Turns a native SQLite failure into the Oracle-shaped message of the same meaning.
     SqlError mapError(int sqliteCode, const QString& sqliteMessage, const QString& statementHead = {}) const;
 
-    /// Prepared native statement cache, used by Statement; not for general use.
+    /// A freshly compiled native statement that the caller finalizes; not for general use.
     sqlite3_stmt* prepareNative(const QString& sql);
+    /// A compiled native statement for this text, from the connection's cache (compiled on first use).
+    /// The caller has it to itself until releaseNative(); a text already handed out gets a fresh copy.
+    sqlite3_stmt* acquireNative(const QString& sql);
+    /// Gives a statement of acquireNative() back: reset, bindings cleared, kept for the next use.
+    void releaseNative(sqlite3_stmt* stmt);
+    /// Compiled statements kept for reuse (for diagnostics and tests).
+    int cachedStatementCount() const { return int(m_nativeCache.size()); }
+    /// Statements compiled by this connection since it opened (for diagnostics and tests).
+    qint64 compileCount() const { return m_compiles; }
 
 private:
     Connection();
@@ -153,9 +162,34 @@ private:
     QHash<QString, std::shared_ptr<FunctionEntry>> m_functions;
     QHash<QString, std::shared_ptr<Plan>> m_plans;
     bool m_catalogLoaded = false;
+    struct CachedNative {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+        quint64 lastUse = 0;
+    };
+    QHash<QString, CachedNative> m_nativeCache;
+    QHash<sqlite3_stmt*, QString> m_leased;   // cached statements handed out, by statement
+    quint64 m_useClock = 0;
+    int m_busyTimeoutMs = 0;
+    qint64 m_compiles = 0;
+    void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
     QHash<QString, bool> m_schemas;
     friend class Statement;
+};
+
+/// A native statement of the connection's cache held for one scope (see Connection::acquireNative).
+class NativeLease {
+public:
+    NativeLease(Connection& conn, const QString& sql) : m_conn(conn), m_stmt(conn.acquireNative(sql)) {}
+    ~NativeLease() { m_conn.releaseNative(m_stmt); }
+    NativeLease(const NativeLease&) = delete;
+    NativeLease& operator=(const NativeLease&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+
+private:
+    Connection& m_conn;
+    sqlite3_stmt* m_stmt;
 };
 
 /// A prepared Oracle statement; reusable: bind, execute (and step through rows for a SELECT), again.
@@ -206,6 +240,8 @@ private:
     QList<ParamType> m_types;
     qint64 m_rowsAffected = 0;
     bool m_stepped = false;
+    bool m_ownTransaction = false;   // a writing SELECT outside a transaction runs in one of its own
+    void endOwnTransaction(bool success);
     bool m_hasRow = false;
     bool m_firstRowPending = false;
 };

@@ -38,6 +38,7 @@ struct Plan {
     NativeSql sql;        ///< Select / Dml
     std::vector<BlockStep> steps;  ///< Block
     QString head;         ///< first keyword of the statement (SELECT, DELETE...)
+    bool writes = false;  ///< a SELECT that changes the database (it takes a sequence's next value)
 };
 
 /// What the translator needs to know about the database it translates for.
