@@ -157,15 +157,105 @@ QString decodificarArquivo(const QByteArray& bytes)
     return fromWindows1252(bytes);
 }
 
-QString lerArquivoEpta(const QString& path)
+namespace {
+
+QByteArray lerBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
-    return decodificarArquivo(bytes);
+    return bytes;
+}
+
+void utf8De(char16_t c, QByteArray& out)
+{
+    if (c < 0x80) {
+        out.append(char(c));
+    } else if (c < 0x800) {
+        out.append(char(0xC0 | (c >> 6)));
+        out.append(char(0x80 | (c & 0x3F)));
+    } else {
+        out.append(char(0xE0 | (c >> 12)));
+        out.append(char(0x80 | ((c >> 6) & 0x3F)));
+        out.append(char(0x80 | (c & 0x3F)));
+    }
+}
+
+} // namespace
+
+QString lerArquivoEpta(const QString& path)
+{
+    return decodificarArquivo(lerBytes(path));
+}
+
+ArquivoEpta ArquivoEpta::ler(const QString& path)
+{
+    return deBytes(lerBytes(path));
+}
+
+ArquivoEpta ArquivoEpta::deBytes(const QByteArray& bytes)
+{
+    ArquivoEpta a;
+    if (QStringConverter::encodingForData(bytes)) {
+        // A file with a byte-order mark is decoded whole; its UTF-8 form is then cut like any other.
+        const QByteArray utf8 = decodificarArquivo(bytes).toUtf8();
+        a.acrescentar(utf8.constData(), utf8.size(), false);
+    } else {
+        a.acrescentar(bytes.constData(), bytes.size(), true);
+    }
+    return a;
+}
+
+void ArquivoEpta::acrescentar(const char* dados, qsizetype tamanho, bool windows1252)
+{
+    // Blanks and control characters are the bytes up to 0x20 in both Windows-1252 and UTF-8, and
+    // neither uses such a byte inside another character; so the text is trimmed and cut on bytes.
+    const auto byte = [dados](qsizetype i) { return static_cast<unsigned char>(dados[i]); };
+    qsizetype begin = 0, end = tamanho;
+    while (begin < end && byte(begin) <= 0x20)
+        ++begin;
+    while (end > begin && byte(end - 1) <= 0x20)
+        --end;
+    m_texto.clear();
+    m_inicios.clear();
+    if (begin == end)
+        return;
+    m_texto.reserve(end - begin + (end - begin) / 8 + 16);
+    m_inicios.push_back(0);
+    // The bytes that need a look: line breaks, and in Windows-1252 the characters above ASCII.
+    bool especial[256] = {};
+    especial[uchar('\r')] = especial[uchar('\n')] = true;
+    if (windows1252)
+        for (int b = 0x80; b < 0x100; ++b)
+            especial[b] = true;
+    qsizetype copiar = begin;  // start of the bytes that go over unchanged
+    for (qsizetype i = begin; i < end; ++i) {
+        const unsigned char b = byte(i);
+        if (!especial[b])
+            continue;
+        m_texto.append(dados + copiar, i - copiar);
+        if (b == '\r' || b == '\n') {
+            if (b == '\r' && i + 1 < end && byte(i + 1) == '\n')
+                ++i;
+            m_texto.append("\r\n", 2);
+            m_inicios.push_back(m_texto.size());
+        } else {
+            utf8De((b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b), m_texto);
+        }
+        copiar = i + 1;
+    }
+    m_texto.append(dados + copiar, end - copiar);
+    m_texto.append("\r\n", 2);
+}
+
+QString ArquivoEpta::linha(int i) const
+{
+    const qsizetype inicio = m_inicios[size_t(i)];
+    const qsizetype fim = size_t(i) + 1 < m_inicios.size() ? m_inicios[size_t(i) + 1] : m_texto.size();
+    return QString::fromUtf8(m_texto.constData() + inicio, fim - inicio - 2);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace vorta::epta {
 
@@ -53,6 +54,30 @@ VORTA_EPTA_CORE_EXPORT QByteArray codificarWindows1252(const QString& text);
 
 /// Reads and decodes a whole file; a file that cannot be read raises an error naming it.
 VORTA_EPTA_CORE_EXPORT QString lerArquivoEpta(const QString& path);
+
+/// A file's fuellings held once, as the header keeps them: the stored text (trimmed, every line
+/// followed by CR LF, in UTF-8) and where each line starts in it. The lines and the stored text are
+/// those of linhasDoArquivo() and textoArmazenado() of the decoded text.
+class VORTA_EPTA_CORE_EXPORT ArquivoEpta {
+public:
+    ArquivoEpta() = default;
+    /// Reads and decodes a whole file (as lerArquivoEpta); raises an error naming it when unreadable.
+    static ArquivoEpta ler(const QString& path);
+    /// From a file's bytes, decoded as decodificarArquivo() does.
+    static ArquivoEpta deBytes(const QByteArray& bytes);
+
+    int linhas() const { return int(m_inicios.size()); }
+    /// Line i (0-based), without its line break.
+    QString linha(int i) const;
+    /// The text kept in the header, UTF-8.
+    const QByteArray& textoArmazenado() const { return m_texto; }
+
+private:
+    void acrescentar(const char* dados, qsizetype tamanho, bool windows1252);
+
+    QByteArray m_texto;
+    std::vector<qsizetype> m_inicios;
+};
 
 /// The file name kept in the header: the path's name without folder, every occurrence of its
 /// extension (dot included) removed. C:\EPTA\ABAST0101.txt gives ABAST0101.

@@ -2,14 +2,22 @@
 
 #include "eptafile.h"
 #include "integracaosql.h"
+#include "validacaolinha.h"
 
 #include "frame/routines.h"
+#include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/regionalsettings.h"
+#include "platform/db/sqlerror.h"
 #include "platform/db/updatesql.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/eventguard.h"
+
+#include <QVarLengthArray>
+
+#include <optional>
 
 namespace vorta::epta {
 
@@ -26,7 +34,144 @@ namespace {
 
 const QString kId = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA");
 
+/// Whether a failure is the database's own (a full disk, an I/O error, a lock held too long, a lost
+/// session, a read-only file) rather than one statement's: after it the run's work cannot be kept.
+bool falhaDoBanco(const std::exception_ptr& erro, db::Database& banco)
+{
+    if (!banco.inTransaction())
+        return true;  // the engine ended the transaction itself
+    try {
+        std::rethrow_exception(erro);
+    } catch (const db::SqlError& e) {
+        switch (e.oraCode()) {
+        case 54:     // busy
+        case 1034:   // not available
+        case 1157:   // not a database of ours
+        case 1653:   // disk full
+        case 3113:   // I/O error
+        case 3114:   // not connected
+        case 16000:  // read-only
+            return true;
+        default:
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+/// Writes the lines of a file under one header, each with its messages, through one compiled insert
+/// (the lines data set's own insert statement); nothing of a line is kept in memory after it.
+class EscritaLinhas {
+public:
+    EscritaLinhas(Query& itens, double idCabecalho)
+        : m_itens(itens), m_valores(itens.fieldCount())
+    {
+        db::UpdateSql upd;
+        sql::importacaoItemUpdate(upd);
+        m_insert = itens.database().connection().prepare(upd.insertSql().join(QLatin1Char('\n')));
+        for (const QString& nome : m_insert->paramNames()) {
+            const db::Field& f = itens.fieldByName(nome);
+            m_campoDoParametro.append(f.index());
+            m_tipos.append(f.paramType());
+        }
+        for (const EptaField& campo : eptaLayout())
+            m_campos.append(itens.fieldByName(QString::fromLatin1(campo.column)).index());
+        m_chave = indice(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+        m_mensagem = indice(QStringLiteral("MENSAGEM_ERRO"));
+        m_empresa = indice(QStringLiteral("CODIGO_EMPRESA"));
+        m_veiculo = indice(QStringLiteral("IDENTIFICACAO_VEICULO"));
+        m_produto = indice(QStringLiteral("IDENTIFICADOR_PRODUTO"));
+        m_frentista = indice(QStringLiteral("CODIGO_FRENTISTA"));
+        m_valores[indice(kId)] = idCabecalho;
+    }
+
+    /// Stores one line with its messages; gives the messages (empty for a valid line). A value that
+    /// does not convert raises before anything of the line is written.
+    QString gravar(const QString& linha, ValidacaoLinha& validacao)
+    {
+        // The date and time pieces are one column: the time joins the date behind a blank.
+        const auto& layout = eptaLayout();
+        const QStringView texto(linha);
+        for (qsizetype i = 0; i < qsizetype(layout.size()); ++i) {
+            const int fi = m_campos[i];
+            const QStringView campo = texto.mid(layout[size_t(i)].start - 1, layout[size_t(i)].length);
+            if (i + 1 < m_campos.size() && m_campos[i + 1] == fi) {
+                ++i;
+                QString junto = campo.toString();
+                junto += QLatin1Char(' ');
+                junto += texto.mid(layout[size_t(i)].start - 1, layout[size_t(i)].length);
+                m_valores[fi] = m_itens.field(fi).storedValue(QStringView(junto));
+            } else {
+                m_valores[fi] = m_itens.field(fi).storedValue(campo);
+            }
+        }
+        DadosLinha dados;
+        dados.empresa = numero(m_empresa);
+        dados.veiculo = m_itens.field(m_veiculo).textOf(m_valores[m_veiculo]);
+        dados.produto = m_itens.field(m_produto).textOf(m_valores[m_produto]);
+        dados.frentista = numero(m_frentista);
+        dados.frentistaNulo = m_valores[m_frentista].isNull();
+        const QString mensagem = validacao.mensagens(dados);
+
+        m_valores[m_chave] = frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM"));
+        m_valores[m_mensagem] = mensagem.isEmpty() ? QVariant() : QVariant(mensagem);
+        const int n = int(m_campoDoParametro.size());
+        QVarLengthArray<const QVariant*, 32> valores(n);
+        for (int i = 0; i < n; ++i)
+            valores[i] = &m_valores[m_campoDoParametro[i]];
+        m_insert->executeWith(valores.data(), m_tipos.data(), n);
+        return mensagem;
+    }
+
+private:
+    int indice(const QString& nome) { return m_itens.fieldByName(nome).index(); }
+    double numero(int fi) const
+    {
+        const QVariant& v = m_valores[fi];
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+
+    Query& m_itens;
+    std::unique_ptr<db::Statement> m_insert;
+    QVector<QVariant> m_valores;        // by field of the lines data set
+    QVector<int> m_campoDoParametro;
+    QVector<db::ParamType> m_tipos;
+    QVector<int> m_campos;              // by field of the line layout
+    int m_chave = 0, m_mensagem = 0, m_empresa = 0, m_veiculo = 0, m_produto = 0, m_frentista = 0;
+};
+
 } // namespace
+
+/// One run's unit of work: a transaction opened at its start (or the one already open) that the
+/// header's save commits; leaving it any other way rolls it back.
+class ImportacaoEPTA::Unidade {
+public:
+    explicit Unidade(db::Database& banco) : m_banco(banco)
+    {
+        if (!banco.inTransaction()) {
+            banco.startTransaction();
+            m_propria = true;
+        }
+    }
+    ~Unidade()
+    {
+        try {
+            desfazer();
+        } catch (...) {
+        }
+    }
+    void desfazer()
+    {
+        if (m_propria && m_banco.inTransaction())
+            m_banco.rollback();
+        m_propria = false;
+    }
+
+private:
+    db::Database& m_banco;
+    bool m_propria = false;
+};
 
 ImportacaoEPTA::ImportacaoEPTA(DadosImportacao dados, ProgressoImportacao& progresso, std::function<void()> gravarCabecalho)
     : m_dados(dados), m_progresso(progresso), m_gravarCabecalho(std::move(gravarCabecalho))
@@ -77,8 +222,30 @@ void ImportacaoEPTA::abrirItens()
 {
     Query& itens = m_dados.itens;
     itens.close();
-    itens.paramByName(kId).setAsFloat(idCabecalho());
+    // Without the lines the data set still gives the fields their types; no import has the key -1.
+    itens.paramByName(kId).setAsFloat(m_dados.mostrarLinhas ? idCabecalho() : -1);
     itens.open();
+}
+
+void ImportacaoEPTA::restaurarCabecalho()
+{
+    // Back to what is stored: the run's changes were rolled back, or the server changed the header.
+    Query& cabecalho = m_dados.cabecalho;
+    cabecalho.cancel();
+    cabecalho.cancelUpdates();
+    Query lida;
+    lida.setSqlText(QStringLiteral("SELECT SITUACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                   "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+    lida.paramByName(QStringLiteral("ID")).setAsFloat(idCabecalho());
+    lida.open();
+    cabecalho.edit();
+    if (lida.isEmpty())
+        return;
+    for (int i = 0; i < lida.fieldCount(); ++i) {
+        db::Field& f = cabecalho.fieldByName(lida.field(i).fieldName());
+        if (f.asString() != lida.field(i).asString())
+            f.setAsString(lida.field(i).asString());
+    }
 }
 
 void ImportacaoEPTA::exigirPendenteOuImportada()
@@ -102,6 +269,7 @@ void ImportacaoEPTA::gravarAntesDasLinhas()
 
 void ImportacaoEPTA::importarArquivo()
 {
+    m_falhou = false;
     exigirPendenteOuImportada();
     gravarAntesDasLinhas();
     m_progresso.limparProgresso();
@@ -118,6 +286,7 @@ void ImportacaoEPTA::importarArquivo()
 
 void ImportacaoEPTA::importarArquivo(const QString& path)
 {
+    m_falhou = false;
     exigirPendenteOuImportada();
     gravarAntesDasLinhas();
     m_progresso.limparProgresso();
@@ -127,53 +296,81 @@ void ImportacaoEPTA::importarArquivo(const QString& path)
 void ImportacaoEPTA::importarEscolhido(const QString& path)
 {
     Query& cabecalho = m_dados.cabecalho;
-    Query& itens = m_dados.itens;
+    db::Database& banco = m_dados.itens.database();
     bool falha = false;
     bool lido = false;
+    bool desfeita = false;  // the database failed: nothing of the run is kept
     QString erro;
-    QStringList linhas;
+    ArquivoEpta arquivo;
     std::exception_ptr parada;  // a stop that continues after the wrap-up
+    std::optional<Unidade> unidade;
 
     try {
-        linhas = linhasDoArquivo(lerArquivoEpta(path));
+        arquivo = ArquivoEpta::ler(path);
         lido = true;
-        m_progresso.iniciarBarra(int(linhas.size()));
+        m_progresso.iniciarBarra(arquivo.linhas());
 
-        if (nomeArquivoEpta(path) == cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString()) {
-            if (ui::DialogService::instance().confirm(
-                    QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?")) != ui::mrYes) {
-                falha = true;
-                throw ui::Abort();
-            }
-            if (!apagarRegistrosImportados())
-                falha = true;  // the new lines are added all the same
+        const bool mesmoArquivo = nomeArquivoEpta(path) == cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
+        if (mesmoArquivo
+            && ui::DialogService::instance().confirm(
+                   QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?")) != ui::mrYes) {
+            falha = true;
+            throw ui::Abort();
         }
+        try {
+            unidade.emplace(banco);
+        } catch (...) {
+            desfeita = true;  // not even begun: the lock could not be had, or the file cannot be written
+            throw;
+        }
+        if (mesmoArquivo && !apagarRegistrosImportados())
+            falha = true;  // the new lines are added all the same
 
         try {
-            for (const QString& linha : linhas) {
+            ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
+                                     cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+            if (!m_dados.itens.active())
+                abrirItens();
+            EscritaLinhas escrita(m_dados.itens, idCabecalho());
+            for (int i = 0; i < arquivo.linhas(); ++i) {
+                const QString linha = arquivo.linha(i);
                 logarVazio(verde);
                 m_progresso.adicionarProgresso(
                     QStringLiteral("----------- Importando Identificação - ") + identificacaoDaLinha(linha) + QStringLiteral("---------------"), verde);
-                itens.append();
-                for (const auto& [coluna, texto] : colunasDaLinha(linha))
-                    itens.fieldByName(coluna).setAsString(texto);
-                if (!validarRegistro()) {
+                const QString mensagem = escrita.gravar(linha, validacao);
+                if (!mensagem.isEmpty()) {
                     falha = true;
                     logarVazio(vermelho);
-                    m_progresso.adicionarProgresso(itens.fieldByName(QStringLiteral("MENSAGEM_ERRO")).asString(), vermelho);
+                    m_progresso.adicionarProgresso(mensagem, vermelho);
                 }
                 m_progresso.avancarBarra();
             }
         } catch (const ui::Abort&) {
             throw;
         } catch (...) {
-            // The lines stored so far stay; an unposted one goes with the reopen below.
+            // A line that does not convert or that the database refuses ends the loop; the lines
+            // stored before it stay and the wrap-up commits them. A failure of the database itself
+            // ends the whole run instead.
             falha = true;
+            if (falhaDoBanco(std::current_exception(), banco)) {
+                desfeita = true;
+                throw;
+            }
             erro = ui::EventGuard::messageOf(std::current_exception());
         }
     } catch (...) {
         falha = true;
         parada = std::current_exception();
+    }
+
+    m_falhou = falha;
+    if (desfeita) {
+        unidade.reset();
+        restaurarCabecalho();
+        logarVazio(vermelho);
+        m_progresso.adicionarProgresso(QStringLiteral("Importação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(parada), vermelho);
+        abrirItens();
+        std::rethrow_exception(parada);
     }
 
     cabecalho.editIfNeeded();
@@ -192,14 +389,29 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).setAsString(nomeArquivoEpta(path));
         cabecalho.fieldByName(QStringLiteral("EXTENSAO_ARQUIVO")).setAsString(extensaoArquivoEpta(path));
     }
-    m_gravarCabecalho();
-    if (lido) {
-        Query texto;
-        texto.setSql(sql::armazenarArquivo());
-        texto.paramByName(QStringLiteral("ARQUIVO")).setAsMemo(textoArmazenado(linhas));
-        texto.paramByName(kId).setAsFloat(idCabecalho());
-        texto.execSql();
+    try {
+        // The stored text joins the unit before the header's save, which commits the whole run.
+        if (lido) {
+            if (!unidade)
+                unidade.emplace(banco);
+            auto texto = banco.connection().prepare(sql::armazenarArquivo().join(QLatin1Char('\n')));
+            texto->bind(QStringLiteral("ARQUIVO"), QVariant(arquivo.textoArmazenado()), db::ParamType::Memo);
+            texto->bind(kId, idCabecalho(), db::ParamType::Float);
+            texto->execute();
+        }
+        m_gravarCabecalho();
+    } catch (...) {
+        // Nothing of the run was kept: the header shows what is stored.
+        m_falhou = true;
+        unidade.reset();
+        restaurarCabecalho();
+        logarVazio(vermelho);
+        m_progresso.adicionarProgresso(QStringLiteral("Importação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(std::current_exception()),
+                                       vermelho);
+        abrirItens();
+        throw;
     }
+    unidade.reset();
     abrirItens();
     if (parada)
         std::rethrow_exception(parada);
@@ -229,51 +441,18 @@ bool ImportacaoEPTA::apagarRegistrosImportados()
 bool ImportacaoEPTA::validarRegistro()
 {
     Query& itens = m_dados.itens;
-    QString mensagem;
-    auto acrescentar = [&mensagem](const QString& m) { mensagem += QLatin1Char('\r') + m; };
-
-    if (itens.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat() != m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat())
-        acrescentar(QStringLiteral("- ATENÇÃO! Abastecimento importado não pertence a Empresa Selecionada!"));
-
-    const QString placa = frame::SubstituiTexto(itens.fieldByName(QStringLiteral("IDENTIFICACAO_VEICULO")).asString(), QStringLiteral(" "), QString());
-    const QString produto = itens.fieldByName(QStringLiteral("IDENTIFICADOR_PRODUTO")).asString();
-    {
-        Query vista;
-        vista.setSql(sql::placaMaterial());
-        vista.paramByName(QStringLiteral("PLACA")).setAsString(placa);
-        vista.paramByName(QStringLiteral("CODIGO_MATERIAL")).setAsString(produto);
-        vista.open();
-        if (vista.isEmpty()) {
-            acrescentar(QStringLiteral("- A Placa <") + placa + QStringLiteral("> e Material <") + produto
-                        + QStringLiteral(">  não estão Parametrizados na Aba Parâmetros da Tela Principal."));
-        } else if (vista.fieldByName(QStringLiteral("POSSUI_CENTRO_CUSTO")).asFloat() == 1
-                   && vista.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).asFloat() == 0) {
-            acrescentar(QStringLiteral("- A Placa <") + placa
-                        + QStringLiteral("> não está Parametrizada o Objeto de Custo na Aba Parâmetros da Tela Principal."));
-        }
-    }
-
-    // Without a mapping row the missing "para" follows from the missing "de": one message is enough.
-    if (!m_dados.deParaProdutos.locate(QStringLiteral("CODIGO_MATERIAL_DE"), produto)) {
-        acrescentar(QStringLiteral("- O Material < ") + produto
-                    + QStringLiteral(" > não possui um Material De correspondente configurado da Aba Parâmetros da Tela Principal."));
-    } else if (m_dados.deParaProdutos.fieldByName(QStringLiteral("CODIGO_MATERIAL_PARA")).asString().isEmpty()) {
-        acrescentar(QStringLiteral("- O Material < ") + produto
-                    + QStringLiteral(" > não possui um Material Para correspondente configurado da Aba Parâmetros da Tela Principal."));
-    }
-
-    if (m_dados.parametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).asString().isEmpty())
-        acrescentar(QStringLiteral("- Tipo Movimentação não informado na Aba Parâmetros da Tela Principal."));
-
+    ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
+                             m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
     const db::Field& frentista = itens.fieldByName(QStringLiteral("CODIGO_FRENTISTA"));
-    if (frame::BuscaCampo(QStringLiteral("VORTA_RH.V_FUNCIONARIO_ATIVO"), QStringLiteral("CODIGO_FUNCIONARIO"), QStringLiteral("CODIGO_FUNCIONARIO"),
-                          QString(), frentista.asFloat())
-            .isNull())
-        acrescentar(QStringLiteral("- Atenção! Frentista informado no arquivo (") + frentista.asString()
-                    + QStringLiteral(") não cadastrado como Funcionário."));
-
+    DadosLinha dados;
+    dados.empresa = itens.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    dados.veiculo = itens.fieldByName(QStringLiteral("IDENTIFICACAO_VEICULO")).asString();
+    dados.produto = itens.fieldByName(QStringLiteral("IDENTIFICADOR_PRODUTO")).asString();
+    dados.frentista = frentista.asFloat();
+    dados.frentistaNulo = frentista.isNull();
+    const QString mensagem = validacao.mensagens(dados);
     itens.editIfNeeded();
-    itens.fieldByName(QStringLiteral("MENSAGEM_ERRO")).setAsString(textoAparado(mensagem));
+    itens.fieldByName(QStringLiteral("MENSAGEM_ERRO")).setAsString(mensagem);
     itens.post();
     return mensagem.isEmpty();
 }
@@ -281,28 +460,77 @@ bool ImportacaoEPTA::validarRegistro()
 void ImportacaoEPTA::validarErros()
 {
     exigirPendenteOuImportada();
+    m_falhou = false;
     bool falha = false;
     std::exception_ptr erro;
     m_progresso.iniciarBarra(0);
     m_progresso.limparProgresso();
     logarVazio(verde);
     m_progresso.adicionarProgresso(QStringLiteral("Iniciando Validação dos Dados Informados."), verde);
+    db::Database& banco = m_dados.itens.database();
+    std::optional<Unidade> unidade;
+    bool desfeita = false;
     try {
-        abrirItens();
-        Query& itens = m_dados.itens;
-        m_progresso.iniciarBarra(itens.recordCount());
-        itens.first();
-        while (!itens.eof()) {
-            if (!validarRegistro())
+        try {
+            unidade.emplace(banco);
+        } catch (...) {
+            desfeita = true;
+            throw;
+        }
+        // The lines are read as stored and only a message that changes is written back, by key.
+        db::Connection& conn = banco.connection();
+        auto contar = conn.prepare(QStringLiteral("SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+        contar->bind(0, idCabecalho(), db::ParamType::Float);
+        contar->execute();
+        m_progresso.iniciarBarra(contar->next() ? contar->value(0).toInt() : 0);
+        contar->reset();
+
+        auto linhas = conn.prepare(QStringLiteral(
+            "SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM, CODIGO_EMPRESA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, CODIGO_FRENTISTA, MENSAGEM_ERRO "
+            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+        linhas->bind(0, idCabecalho(), db::ParamType::Float);
+        ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
+                                 m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+        std::vector<std::pair<QVariant, QString>> mudancas;  // a line's key and its new messages
+        linhas->execute();
+        while (linhas->next()) {
+            const QVariant frentista = linhas->value(4);
+            DadosLinha dados;
+            dados.empresa = linhas->value(1).isNull() ? 0.0 : linhas->value(1).toDouble();
+            dados.veiculo = linhas->value(2).toString();
+            dados.produto = linhas->value(3).toString();
+            dados.frentista = frentista.isNull() ? 0.0 : frentista.toDouble();
+            dados.frentistaNulo = frentista.isNull();
+            const QString mensagem = validacao.mensagens(dados);
+            if (!mensagem.isEmpty())
                 falha = true;
+            if (mensagem != linhas->value(5).toString())
+                mudancas.emplace_back(linhas->value(0), mensagem);
             m_progresso.avancarBarra();
-            itens.next();
+        }
+        linhas.reset();
+        auto gravar = conn.prepare(QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = :MENSAGEM_ERRO "
+                                                  "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = :ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+        for (const auto& [chave, mensagem] : mudancas) {
+            gravar->bind(0, mensagem, db::ParamType::String);
+            gravar->bind(1, chave, db::ParamType::Float);
+            gravar->execute();
         }
     } catch (...) {
         falha = true;
         erro = std::current_exception();
+        desfeita = desfeita || falhaDoBanco(erro, banco);
     }
     Query& cabecalho = m_dados.cabecalho;
+    if (desfeita) {
+        m_falhou = true;
+        unidade.reset();
+        restaurarCabecalho();
+        logarVazio(vermelho);
+        m_progresso.adicionarProgresso(QStringLiteral("Validação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(erro), vermelho);
+        abrirItens();
+        std::rethrow_exception(erro);
+    }
     cabecalho.editIfNeeded();
     if (!falha) {
         logarVazio(verde);
@@ -313,7 +541,20 @@ void ImportacaoEPTA::validarErros()
         m_progresso.adicionarProgresso(QStringLiteral("Possuem Registros que não foram validados!"), vermelho);
         cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("P"));
     }
-    m_gravarCabecalho();
+    try {
+        m_gravarCabecalho();
+    } catch (...) {
+        m_falhou = true;
+        unidade.reset();
+        restaurarCabecalho();
+        logarVazio(vermelho);
+        m_progresso.adicionarProgresso(QStringLiteral("Validação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(std::current_exception()),
+                                       vermelho);
+        abrirItens();
+        throw;
+    }
+    unidade.reset();
+    abrirItens();
     if (erro)
         std::rethrow_exception(erro);
 }
@@ -323,32 +564,47 @@ QString ImportacaoEPTA::processarRegistros(const QString& legenda)
     const bool processar = legenda == legendaProcessar;
     const QString pergunta = processar ? QStringLiteral("Deseja Processar os Registros Importados?")
                                        : QStringLiteral("Deseja Cancelar os Registros Processados?");
+    m_falhou = false;
     if (ui::DialogService::instance().confirm(pergunta) != ui::mrYes)
         return legenda;
     m_progresso.limparProgresso();
     m_progresso.adicionarProgresso(processar ? QStringLiteral("Iniciando Processo dos Registros Importados")
                                              : QStringLiteral("Iniciando Cancelamento dos registros processados"),
                                    verde);
+    const QString falha = processar ? QStringLiteral("Falha no Processamento, Erro: ") : QStringLiteral("Falha no Cancelamento, Erro: ");
     try {
         Query bloco;
         bloco.setSql(processar ? sql::processarImportacao() : sql::desfazerImportacao());
         bloco.paramByName(kId).setAsFloat(idCabecalho());
         bloco.execSql();
-        m_progresso.adicionarProgresso(processar ? QStringLiteral("Registros Processados com Sucesso!")
-                                                 : QStringLiteral("Registros Cancelado com Sucesso!"),
-                                       verde);
-        m_dados.cabecalho.editIfNeeded();
-        m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(processar ? QStringLiteral("R") : QStringLiteral("C"));
-        m_gravarCabecalho();
-        return processar ? legendaDesfazer : legendaProcessar;
     } catch (const ui::Abort&) {
         throw;
     } catch (...) {
-        m_progresso.adicionarProgresso((processar ? QStringLiteral("Falha no Processamento, Erro: ") : QStringLiteral("Falha no Cancelamento, Erro: "))
-                                           + ui::EventGuard::messageOf(std::current_exception()),
-                                       vermelho);
+        m_falhou = true;
+        m_progresso.adicionarProgresso(falha + ui::EventGuard::messageOf(std::current_exception()), vermelho);
         return legenda;
     }
+    // The server has committed its work with the new situation.
+    m_progresso.adicionarProgresso(processar ? QStringLiteral("Registros Processados com Sucesso!") : QStringLiteral("Registros Cancelado com Sucesso!"),
+                                   verde);
+    const QString novaLegenda = processar ? legendaDesfazer : legendaProcessar;
+    try {
+        m_dados.cabecalho.editIfNeeded();
+        m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(processar ? QStringLiteral("R") : QStringLiteral("C"));
+        m_gravarCabecalho();
+    } catch (const ui::Abort&) {
+        throw;
+    } catch (...) {
+        // The header shows what the server stored; the failure is reported all the same.
+        m_falhou = true;
+        m_progresso.adicionarProgresso(falha + ui::EventGuard::messageOf(std::current_exception()), vermelho);
+        try {
+            restaurarCabecalho();
+        } catch (...) {
+        }
+    }
+    const QString antes = processar ? QStringLiteral("I") : QStringLiteral("R");
+    return m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString() == antes ? legenda : novaLegenda;
 }
 
 bool ImportacaoEPTA::possuiErros()

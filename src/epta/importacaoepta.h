@@ -38,6 +38,9 @@ struct DadosImportacao {
     db::Query& validaErros;
     db::Query& parametros;
     db::Query& deParaProdutos;
+    /// Whether the lines data set shows the import's lines (the detail window's grid). Without it
+    /// (the epta program) the data set stays empty, so a run's memory does not grow with the file.
+    bool mostrarLinhas = true;
 };
 
 /// What the buttons of the detail window offer for an import.
@@ -69,11 +72,14 @@ public:
     /// A posted line is written to the database at once, outside any explicit transaction.
     void itemGravado();
 
-    /// Reopens the lines of the current header.
+    /// Reopens the lines of the current header (no lines when they are not shown).
     void abrirItens();
     /// Chooses a file through the dialog service and stores its lines under the header. Imports,
     /// like validation runs, are refused (a warning, then a silent abort) once the import was
-    /// processed or cancelled.
+    /// processed or cancelled. The run is one unit of work: the lines, their messages, the removal
+    /// of the old lines, the header's situation and file name and the stored text are committed
+    /// together by the header's save at the end; a failure of the database itself (a full disk, an
+    /// I/O error, a lock held too long, a lost session) undoes the whole run.
     void importarArquivo();
     /// Imports a known file without asking for it (no folder needed).
     void importarArquivo(const QString& path);
@@ -82,17 +88,23 @@ public:
     bool apagarRegistrosImportados();
     /// Checks the current line, writes its messages, posts it; true when it is valid.
     bool validarRegistro();
-    /// Validates every line again and sets the situation from the outcome.
+    /// Validates every line again and sets the situation from the outcome, as one unit of work.
     void validarErros();
     /// Processing or undo, chosen by the caption of the processing button; gives the new caption.
+    /// The server sets the situation with its work; the header is then read back from the database,
+    /// so a failed save afterwards cannot leave it behind.
     QString processarRegistros(const QString& legenda);
     /// Whether some line of the current import has messages.
     bool possuiErros();
+    /// Whether the last import, validation run, processing or undo reported a failure (a red line).
+    bool falhou() const { return m_falhou; }
 
     static EstadoBotoes estadoBotoes(const QString& situacao, bool possuiErros);
 
 private:
+    class Unidade;
     void exigirPendenteOuImportada();
+    void restaurarCabecalho();
     void gravarAntesDasLinhas();
     void importarEscolhido(const QString& path);
     double idCabecalho();
@@ -101,6 +113,7 @@ private:
     DadosImportacao m_dados;
     ProgressoImportacao& m_progresso;
     std::function<void()> m_gravarCabecalho;
+    bool m_falhou = false;
 };
 
 } // namespace vorta::epta

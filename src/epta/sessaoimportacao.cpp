@@ -7,7 +7,7 @@
 
 namespace vorta::epta {
 
-SessaoImportacao::SessaoImportacao(ProgressoImportacao& progresso)
+SessaoImportacao::SessaoImportacao(ProgressoImportacao& progresso, bool mostrarLinhas)
 {
     prepararImportacoes(lista, updLista);
     ImportacaoEPTA::prepararItens(itens, updItens);
@@ -19,7 +19,7 @@ SessaoImportacao::SessaoImportacao(ProgressoImportacao& progresso)
     parametros.open();
     deParaProdutos.setSql(sql::deParaProdutos());
     deParaProdutos.open();
-    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos}, progresso, [this] { gravarCabecalho(); });
+    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos, mostrarLinhas}, progresso, [this] { gravarCabecalho(); });
 }
 
 SessaoImportacao::~SessaoImportacao() = default;

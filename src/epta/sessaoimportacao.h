@@ -16,7 +16,9 @@ namespace vorta::epta {
 
 class VORTA_EPTA_CORE_EXPORT SessaoImportacao {
 public:
-    explicit SessaoImportacao(ProgressoImportacao& progresso);
+    /// mostrarLinhas: whether the lines data set holds the import's lines (tests look at them); the
+    /// epta program leaves it empty so that its memory does not grow with the file.
+    explicit SessaoImportacao(ProgressoImportacao& progresso, bool mostrarLinhas = true);
     ~SessaoImportacao();
 
     db::Query lista;

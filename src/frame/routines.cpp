@@ -1,6 +1,9 @@
 #include "routines.h"
 
+#include "platform/db/database.h"
+#include "platform/db/databaseerror.h"
 #include "platform/db/field.h"
+#include "platform/db/sqlerror.h"
 #include "platform/db/query.h"
 
 #include <QBuffer>
@@ -93,12 +96,23 @@ double ProximaSequencia(const QString& nomeSequencia)
 {
     const QString name = nomeSequencia.trimmed();
     try {
-        Query q;
-        q.setSqlText(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
-        q.open();
-        return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
-    } catch (...) {
-        throw SequenceError(name);
+        // One compiled statement per sequence, kept by the connection: no data set is built per key.
+        db::Database* database = db::Database::find(QStringLiteral("Data_Base"));
+        if (!database)
+            throw db::DatabaseError(QStringLiteral("Banco de dados 'Data_Base' não encontrado"));
+        auto st = database->connection().prepare(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        st->execute();
+        if (!st->next())
+            throw SequenceError(name);
+        const double value = st->value(0).toDouble();
+        st->reset();
+        return value;
+    } catch (const db::SqlError& e) {
+        // Only a sequence that is not there is named as such; a busy or read-only database, a lost
+        // session and the like pass their own message on.
+        if (e.oraCode() == 2289 || e.oraCode() == 942 || e.oraCode() == 900 || e.oraCode() == 904 || e.oraCode() == 3001)
+            throw SequenceError(name);
+        throw;
     }
 }
 

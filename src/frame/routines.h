@@ -32,7 +32,8 @@ VORTA_FRAME_EXPORT QVariant BuscaCampo(const QString& tabela, const QString& cam
 VORTA_FRAME_EXPORT QStringList BuscaCampoSql(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao);
 /// The session's current company (a 32-bit integer).
 VORTA_FRAME_EXPORT QVariant EmpresaAtual();
-/// Next value of a sequence; any failure becomes "Sequence <name> não existe!".
+/// Next value of a sequence; "Sequence <name> não existe!" when there is no such sequence, any other
+/// failure (a busy or read-only database, a lost session) with its own message.
 VORTA_FRAME_EXPORT double ProximaSequencia(const QString& nomeSequencia);
 /// The server's date and time, to the second.
 VORTA_FRAME_EXPORT QDateTime DataHoraServidor();

@@ -83,7 +83,7 @@ public:
     {
         QString t = texto;
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        out() << (cor == epta::ImportacaoEPTA::vermelho ? "! " : "") << t << Qt::endl;
+        out() << (cor == epta::ImportacaoEPTA::vermelho ? "! " : "") << t << '\n';  // flushed when the run ends
     }
     void iniciarBarra(int) override {}
     void avancarBarra() override {}
@@ -160,7 +160,7 @@ int main(int argc, char** argv)
         }
 
         TerminalProgress progresso;
-        epta::SessaoImportacao sessao(progresso);
+        epta::SessaoImportacao sessao(progresso, false);
         QString alvo;
         if (comando == QLatin1String("import")) {
             if (parser.value(QStringLiteral("file")).isEmpty())
@@ -187,10 +187,14 @@ int main(int argc, char** argv)
             throw std::runtime_error(QStringLiteral("comando desconhecido: %1").arg(comando).toStdString());
         }
         out() << QStringLiteral("Importação %1: situação %2").arg(sessao.id()).arg(sessao.situacao()) << Qt::endl;
-        return sessao.situacao() == alvo ? 0 : 1;
+        // A run that reported a failure does not reach its aim, even when the situation reads right
+        // (a processing whose header save failed is stored 'R' by the server).
+        return sessao.situacao() == alvo && !sessao.importacao().falhou() ? 0 : 1;
     } catch (const ui::Abort&) {
+        out().flush();
         return 1;
     } catch (...) {
+        out().flush();
         err() << ui::EventGuard::messageOf(std::current_exception()) << Qt::endl;
     }
     return 2;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <sqlite3.h>
@@ -72,6 +73,8 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
     conn->m_db = db;
     conn->m_magic = kMagic;
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_commit_hook(db, &Connection::onCommit, conn.get());
+    sqlite3_rollback_hook(db, &Connection::onRollback, conn.get());
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     conn->m_busyTimeoutMs = options.busyTimeoutMs;
     try {
@@ -127,6 +130,7 @@ void Connection::close()
     m_plans.clear();
     m_nativeCache.clear();
     m_leased.clear();
+    m_sequences.clear();
     if (m_db) {
         sqlite3_stmt* s = nullptr;
         while ((s = sqlite3_next_stmt(m_db, nullptr)) != nullptr)
@@ -379,15 +383,43 @@ void Connection::begin()
 void Connection::commit()
 {
     ensureOpen();
-    if (inTransaction())
+    if (inTransaction()) {
+        flushSequences();
         execScriptNative(QStringLiteral("COMMIT"));
+    }
+    m_sequences.clear();
 }
 
 void Connection::rollback()
 {
     ensureOpen();
+    m_sequences.clear();
     if (inTransaction())
         execScriptNative(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::flushSequences()
+{
+    for (auto it = m_sequences.cbegin(); it != m_sequences.cend(); ++it) {
+        NativeLease s(*this, QStringLiteral("UPDATE ora_sequences SET last_value = ?1 WHERE name = ?2"));
+        bindValue(s.get(), 1, it->last, ParamType::Integer);
+        bindValue(s.get(), 2, it.key(), ParamType::String);
+        if (sqlite3_step(s.get()) != SQLITE_DONE)
+            throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
+    }
+    m_sequences.clear();
+}
+
+int Connection::onCommit(void* self)
+{
+    // Values counted in memory that were not written yet would be given out again after this
+    // commit: such a commit (one that did not come through commit()) becomes a rollback instead.
+    return static_cast<Connection*>(self)->m_sequences.isEmpty() ? 0 : 1;
+}
+
+void Connection::onRollback(void* self)
+{
+    static_cast<Connection*>(self)->m_sequences.clear();
 }
 
 bool Connection::inTransaction() const
@@ -488,30 +520,53 @@ void Connection::createSequence(const QString& oracleName, qint64 start, qint64 
 
 qint64 Connection::nextVal(const QString& oracleName)
 {
-    const QString name = oracleName.toUpper();
+    // Names arrive in upper case from the translator and the server: copy only when they are not.
+    const bool lower = std::any_of(oracleName.cbegin(), oracleName.cend(), [](QChar c) { return c.unicode() >= 'a' && c.unicode() <= 'z'; });
+    const QString name = lower ? oracleName.toUpper() : oracleName;
     const auto missing = [&name] { return SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name)); };
-    sqlite3_stmt* s = nullptr;
-    try {
-        s = acquireNative(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1 RETURNING last_value"));
-    } catch (const SqlError& e) {
-        if (e.oraCode() == 942)
-            throw missing();  // no sequence was ever created in this database
-        throw;
-    }
+    const auto lease = [&](const QString& sql) {
+        try {
+            return acquireNative(sql);
+        } catch (const SqlError& e) {
+            if (e.oraCode() == 942)
+                throw missing();  // no sequence was ever created in this database
+            throw;
+        }
+    };
+    const auto step = [this](sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
+        return rc == SQLITE_ROW;
+    };
     struct Release {
         Connection& c;
         sqlite3_stmt* s;
         ~Release() { c.releaseNative(s); }
-    } release{*this, s};
-    bindValue(s, 1, name, ParamType::String);
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE)
-        throw missing();
-    if (rc != SQLITE_ROW)
-        throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
-    const qint64 value = sqlite3_column_int64(s, 0);
-    if (sqlite3_step(s) != SQLITE_DONE)
-        throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
+    };
+    qint64 value = 0;
+    auto counted = m_sequences.find(name);
+    if (counted != m_sequences.end()) {
+        counted->last += counted->increment;
+        value = counted->last;
+    } else if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE) {
+        // This session holds the write lock until it commits: nobody else can take a value meanwhile.
+        Release r{*this, lease(QStringLiteral("SELECT last_value, increment FROM ora_sequences WHERE name = ?1"))};
+        bindValue(r.s, 1, name, ParamType::String);
+        if (!step(r.s))
+            throw missing();
+        SequenceState state{sqlite3_column_int64(r.s, 0), sqlite3_column_int64(r.s, 1)};
+        state.last += state.increment;
+        value = state.last;
+        m_sequences.insert(name, state);
+    } else {
+        Release r{*this, lease(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1 RETURNING last_value"))};
+        bindValue(r.s, 1, name, ParamType::String);
+        if (!step(r.s))
+            throw missing();
+        value = sqlite3_column_int64(r.s, 0);
+        step(r.s);
+    }
     m_session.insert(QStringLiteral("currval:") + name, value);
     return value;
 }

@@ -121,7 +121,9 @@ public:
     QVariant callProcedure(const QString& oracleName, const RoutineArgs& args);
 
     void createSequence(const QString& oracleName, qint64 start = 1, qint64 increment = 1);
-    /// Next value; ORA-02289 when there is no such sequence.
+    /// Next value; ORA-02289 when there is no such sequence. Inside a write transaction the values
+    /// are counted in memory and the sequence's row is written once, when the transaction commits
+    /// (a rollback gives them out again, as the sequence's row would).
     qint64 nextVal(const QString& oracleName);
 
     /// Whether a table or view of that Oracle name exists (looked up in the file's catalog).
@@ -170,6 +172,14 @@ private:
     QHash<QString, CachedNative> m_nativeCache;
     QHash<sqlite3_stmt*, QString> m_leased;   // cached statements handed out, by statement
     quint64 m_useClock = 0;
+    struct SequenceState {
+        qint64 last = 0;
+        qint64 increment = 1;
+    };
+    QHash<QString, SequenceState> m_sequences;   // counted in the current write transaction
+    void flushSequences();
+    static int onCommit(void* self);
+    static void onRollback(void* self);
     int m_busyTimeoutMs = 0;
     qint64 m_compiles = 0;
     void dropIdleNative();

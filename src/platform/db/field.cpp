@@ -55,6 +55,11 @@ bool Field::modified() const { return m_owner->blobModified(m_index); }
 
 static bool isNullVariant(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+static DatabaseError notADateTime(const QString& s)
+{
+    return DatabaseError(QStringLiteral("'%1' não é uma data e hora válida").arg(s));
+}
+
 QVariant Field::convert(const QVariant& v) const
 {
     if (!v.isValid())
@@ -117,7 +122,7 @@ QVariant Field::convert(const QVariant& v) const
                 return {};
             QDateTime dt;
             if (!rs.parseDateTime(s, &dt))
-                throw DatabaseError(QStringLiteral("'%1' não é uma data e hora válida").arg(s));
+                throw notADateTime(s);
             return dt;
         }
         bool ok = false;
@@ -134,6 +139,51 @@ QVariant Field::convert(const QVariant& v) const
         return v.toBool();
     }
     return v;
+}
+
+QVariant Field::storedValue(const QVariant& v) const
+{
+    if (m_type == FieldType::DateTime && v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.isEmpty())
+            return {};
+        QDate date;
+        QTime time;
+        if (!RegionalSettings::instance().parseDateTime(s, &date, &time))
+            throw notADateTime(s);
+        return toDays(date, time);
+    }
+    const QVariant c = convert(v);
+    return c.typeId() == QMetaType::QDateTime ? QVariant(toDays(c.toDateTime())) : c;
+}
+
+QVariant Field::storedValue(QStringView text) const
+{
+    if (text.isEmpty())
+        return {};
+    switch (m_type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return text.toString();
+    case FieldType::Float:
+    case FieldType::Integer: {
+        double d = 0;
+        if (!RegionalSettings::instance().parseNumber(text, &d))
+            throw DatabaseError(QStringLiteral("'%1' não é um valor numérico válido").arg(text));
+        if (m_type == FieldType::Integer)
+            return QVariant(qlonglong(std::llround(d)));
+        return QVariant(d);
+    }
+    case FieldType::DateTime: {
+        QDate date;
+        QTime time;
+        if (!RegionalSettings::instance().parseDateTime(text, &date, &time))
+            throw notADateTime(text.toString());
+        return toDays(date, time);
+    }
+    default:
+        return storedValue(QVariant(text.toString()));
+    }
 }
 
 void Field::setValue(const QVariant& v)

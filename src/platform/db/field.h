@@ -65,6 +65,11 @@ public:
 
     /// Converts a value to this field's type; throws DatabaseError when it does not convert.
     QVariant convert(const QVariant& v) const;
+    /// The value as it is bound for the database: convert(), except that a date and time becomes its
+    /// day count (read from text without building a local date-time).
+    QVariant storedValue(const QVariant& v) const;
+    /// storedValue() of a text: a piece of a line is read without copying it first (an empty text is null).
+    QVariant storedValue(QStringView text) const;
     ParamType paramType() const;
 
 private:

@@ -17,6 +17,13 @@ double toDays(const QDateTime& dt)
     return day + double(dt.time().msecsSinceStartOfDay()) / kMsPerDay;
 }
 
+double toDays(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return 0.0;
+    return double(date.toJulianDay() - kEpochJulian) + double(time.msecsSinceStartOfDay()) / kMsPerDay;
+}
+
 QDateTime fromDays(double days)
 {
     double whole = std::floor(days);

@@ -7,6 +7,8 @@
 namespace vorta::db {
 
 double toDays(const QDateTime& dt);
+/// The day count of a date and a time of day, without going through a local date-time.
+double toDays(const QDate& date, const QTime& time);
 QDateTime fromDays(double days);
 /// The local wall-clock time now, to the second (as SYSDATE gives it).
 QDateTime nowToSecond();

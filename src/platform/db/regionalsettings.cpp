@@ -1,5 +1,9 @@
 #include "regionalsettings.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
 #include "settings.h"
 
 #include <QLocale>
@@ -46,28 +50,55 @@ void RegionalSettings::useBrazilian()
     m_shortDate = QStringLiteral("dd/mm/yyyy");
 }
 
-bool RegionalSettings::parseNumber(const QString& text, double* out) const
+bool RegionalSettings::parseNumber(QStringView text, double* out) const
 {
-    const QString t = text.trimmed();
+    // Blanks around, a sign, digits with at most one decimal separator, an exponent. The accepted
+    // text is rewritten with a decimal point and read by from_chars (correctly rounded).
+    QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
-    int i = 0;
-    QString norm;
-    if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))
-        norm += t[i++];
+    // Fields of a file are short: the rewritten text stays on the stack.
+    struct Buffer {
+        char small[64];
+        std::string large;
+        size_t n = 0;
+        bool big = false;
+        Buffer& operator+=(char c)
+        {
+            if (!big && n == sizeof small) {
+                large.assign(small, n);
+                big = true;
+            }
+            if (big)
+                large += c;
+            else
+                small[n] = c;
+            ++n;
+            return *this;
+        }
+        const char* data() const { return big ? large.data() : small; }
+        size_t size() const { return n; }
+    } norm;
+    qsizetype i = 0;
+    if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')) {
+        if (t[i] == QLatin1Char('-'))
+            norm += '-';
+        ++i;
+    }
     bool digits = false, sep = false;
     for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) { norm += c; digits = true; }
-        else if (c == m_decimal && !sep) { norm += QLatin1Char('.'); sep = true; }
-        else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits) {
-            norm += QLatin1Char('e');
+        const char16_t c = t[i].unicode();
+        if (c >= u'0' && c <= u'9') { norm += char(c); digits = true; }
+        else if (c == m_decimal.unicode() && !sep) { norm += '.'; sep = true; }
+        else if ((c == u'e' || c == u'E') && digits) {
+            norm += 'e';
             ++i;
-            if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm += t[i++];
+            if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm += char(t[i++].unicode());
             bool expDigits = false;
             for (; i < t.size(); ++i) {
-                if (!t[i].isDigit()) return false;
-                norm += t[i];
+                const char16_t d = t[i].unicode();
+                if (d < u'0' || d > u'9') return false;
+                norm += char(d);
                 expDigits = true;
             }
             if (!expDigits) return false;
@@ -78,11 +109,13 @@ bool RegionalSettings::parseNumber(const QString& text, double* out) const
     }
     if (!digits)
         return false;
-    bool ok = false;
-    const double v = norm.toDouble(&ok);
-    if (ok && out)
+    double v = 0;
+    const auto [end, ec] = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    if (ec != std::errc() || end != norm.data() + norm.size() || !std::isfinite(v))
+        return false;
+    if (out)
         *out = v;
-    return ok;
+    return true;
 }
 
 QString RegionalSettings::formatNumber(double value) const
@@ -100,7 +133,7 @@ QString RegionalSettings::formatNumber(double value) const
 namespace {
 
 /// Order of day, month and year in a picture such as "dd/mm/yyyy": e.g. "DMY".
-QString dateOrder(const QString& picture)
+QString dateOrderOf(const QString& picture)
 {
     QString order;
     for (QChar c : picture.toLower()) {
@@ -111,23 +144,63 @@ QString dateOrder(const QString& picture)
     return order.size() == 3 ? order : QStringLiteral("DMY");
 }
 
+/// The order of day, month and year in a date picture ("DMY"), kept for the last picture asked.
+QString dateOrder(const QString& picture)
+{
+    thread_local QString lastPicture, lastOrder;
+    if (lastOrder.isEmpty() || picture != lastPicture) {
+        lastOrder = dateOrderOf(picture);
+        lastPicture = picture;
+    }
+    return lastOrder;
+}
+
 } // namespace
 
-bool RegionalSettings::parseDate(const QString& text, QDate* out) const
+namespace {
+
+/// A piece of a date or time: blanks around it allowed, 1 to maxDigits ASCII digits.
+bool digitsOf(QStringView piece, int maxDigits, int* value)
 {
-    const QStringList parts = text.trimmed().split(m_dateSep);
-    if (parts.size() != 3)
+    piece = piece.trimmed();
+    if (piece.isEmpty() || piece.size() > maxDigits)
+        return false;
+    int v = 0;
+    for (QChar c : piece) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    *value = v;
+    return true;
+}
+
+/// Splits at sep into at most maxParts pieces; false when there are more.
+int splitView(QStringView text, QChar sep, QStringView* parts, int maxParts)
+{
+    int n = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(sep, from);
+        if (n == maxParts)
+            return -1;
+        parts[n++] = text.mid(from, at < 0 ? -1 : at - from);
+        if (at < 0)
+            return n;
+        from = at + 1;
+    }
+}
+
+bool parseDateView(QStringView text, QChar sep, const QString& picture, QDate* out)
+{
+    QStringView parts[3];
+    if (splitView(text.trimmed(), sep, parts, 3) != 3)
         return false;
     int value[3];
-    for (int i = 0; i < 3; ++i) {
-        const QString p = parts[i].trimmed();
-        if (p.isEmpty() || p.size() > 4)
+    for (int i = 0; i < 3; ++i)
+        if (!digitsOf(parts[i], 4, &value[i]))
             return false;
-        for (QChar c : p)
-            if (!c.isDigit()) return false;
-        value[i] = p.toInt();
-    }
-    const QString order = dateOrder(m_shortDate);
+    const QString order = dateOrder(picture);
     int d = 0, m = 0, y = 0;
     for (int i = 0; i < 3; ++i) {
         if (order[i] == QLatin1Char('D')) d = value[i];
@@ -146,37 +219,51 @@ bool RegionalSettings::parseDate(const QString& text, QDate* out) const
     return true;
 }
 
+} // namespace
+
+bool RegionalSettings::parseDate(const QString& text, QDate* out) const
+{
+    return parseDateView(text, m_dateSep, m_shortDate, out);
+}
+
 bool RegionalSettings::parseDateTime(const QString& text, QDateTime* out) const
 {
-    const QString t = text.trimmed();
+    QDate date;
+    QTime time;
+    if (!parseDateTime(text, &date, &time))
+        return false;
+    if (out)
+        *out = QDateTime(date, time);
+    return true;
+}
+
+bool RegionalSettings::parseDateTime(QStringView text, QDate* dateOut, QTime* timeOut) const
+{
+    const QStringView t = text.trimmed();
     if (t.isEmpty())
         return false;
-    const int blank = t.indexOf(QLatin1Char(' '));
-    const QString datePart = blank < 0 ? t : t.left(blank);
-    const QString timePart = blank < 0 ? QString() : t.mid(blank + 1).trimmed();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QStringView datePart = blank < 0 ? t : t.left(blank);
+    const QStringView timePart = blank < 0 ? QStringView() : t.mid(blank + 1).trimmed();
     QDate date;
-    if (!parseDate(datePart, &date))
+    if (!parseDateView(datePart, m_dateSep, m_shortDate, &date))
         return false;
     QTime time(0, 0);
     if (!timePart.isEmpty()) {
-        const QStringList tp = timePart.split(m_timeSep);
-        if (tp.size() < 2 || tp.size() > 3)
+        QStringView tp[3];
+        const int n = splitView(timePart, m_timeSep, tp, 3);
+        if (n < 2)
             return false;
         int v[3] = {0, 0, 0};
-        for (int i = 0; i < tp.size(); ++i) {
-            const QString p = tp[i].trimmed();
-            if (p.isEmpty() || p.size() > 2)
+        for (int i = 0; i < n; ++i)
+            if (!digitsOf(tp[i], 2, &v[i]))
                 return false;
-            for (QChar c : p)
-                if (!c.isDigit()) return false;
-            v[i] = p.toInt();
-        }
         time = QTime(v[0], v[1], v[2]);
         if (!time.isValid())
             return false;
     }
-    if (out)
-        *out = QDateTime(date, time);
+    *dateOut = date;
+    *timeOut = time;
     return true;
 }
 

@@ -28,10 +28,13 @@ public:
     void useBrazilian();
 
     /// Text to number with the decimal separator; blanks around allowed. False when it is not a number.
-    bool parseNumber(const QString& text, double* out) const;
+    bool parseNumber(const QString& text, double* out) const { return parseNumber(QStringView(text), out); }
+    bool parseNumber(QStringView text, double* out) const;
     QString formatNumber(double value) const;
     /// Date (and optional time) in the short date order; false when the text is not one.
     bool parseDateTime(const QString& text, QDateTime* out) const;
+    /// The same reading, giving the date and the time of day apart (no local date-time is built).
+    bool parseDateTime(QStringView text, QDate* date, QTime* time) const;
     bool parseDate(const QString& text, QDate* out) const;
     QString formatDate(const QDate& d) const;
     /// Date, then the time when it is not midnight.

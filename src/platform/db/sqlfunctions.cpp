@@ -97,7 +97,8 @@ void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
         const QByteArray b = v.toByteArray();
         if (type == ParamType::String || type == ParamType::Memo) {
             if (b.isEmpty()) { sqlite3_bind_null(stmt, i); return; }
-            sqlite3_bind_text64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            // UTF-8 text bound in place, as a QString is: a large memo is not copied again.
+            sqlite3_bind_text64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC, SQLITE_UTF8);
             return;
         }
         sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
