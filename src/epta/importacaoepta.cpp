@@ -144,7 +144,7 @@ private:
 } // namespace
 
 /// One run's unit of work: a transaction opened at its start (or the one already open) that the
-/// header's save commits; leaving it any other way rolls it back.
+/// header's save joins and that is committed once, at the end; leaving it any other way rolls it back.
 class ImportacaoEPTA::Unidade {
 public:
     explicit Unidade(db::Database& banco) : m_banco(banco)
@@ -165,6 +165,13 @@ public:
     {
         if (m_propria && m_banco.inTransaction())
             m_banco.rollback();
+        m_propria = false;
+    }
+    /// Commits the run (a transaction that was already open is left to its owner).
+    void concluir()
+    {
+        if (m_propria && m_banco.inTransaction())
+            m_banco.commit();
         m_propria = false;
     }
 
@@ -390,16 +397,19 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         cabecalho.fieldByName(QStringLiteral("EXTENSAO_ARQUIVO")).setAsString(extensaoArquivoEpta(path));
     }
     try {
-        // The stored text joins the unit before the header's save, which commits the whole run.
+        // The header's save joins the unit; the stored text follows it (so the save does not rewrite
+        // the large text once more), and the run is committed once.
+        if (lido && !unidade)
+            unidade.emplace(banco);
+        m_gravarCabecalho();
         if (lido) {
-            if (!unidade)
-                unidade.emplace(banco);
             auto texto = banco.connection().prepare(sql::armazenarArquivo().join(QLatin1Char('\n')));
             texto->bind(QStringLiteral("ARQUIVO"), QVariant(arquivo.textoArmazenado()), db::ParamType::Memo);
             texto->bind(kId, idCabecalho(), db::ParamType::Float);
             texto->execute();
         }
-        m_gravarCabecalho();
+        if (unidade)
+            unidade->concluir();
     } catch (...) {
         // Nothing of the run was kept: the header shows what is stored.
         m_falhou = true;
@@ -543,6 +553,8 @@ void ImportacaoEPTA::validarErros()
     }
     try {
         m_gravarCabecalho();
+        if (unidade)
+            unidade->concluir();
     } catch (...) {
         m_falhou = true;
         unidade.reset();

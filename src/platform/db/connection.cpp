@@ -84,7 +84,7 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
         char* err = nullptr;
         const int prc = sqlite3_exec(db,
             "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;"
-            "PRAGMA cache_size=-65536; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+            "PRAGMA cache_size=-16384; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
         if (prc != SQLITE_OK) {
             const QString msg = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);

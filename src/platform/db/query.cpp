@@ -820,14 +820,17 @@ void Query::detach(DataSource* ds)
 void postInTransaction(Query& q, const std::function<void()>& beforeCommit)
 {
     Database& database = q.database();
-    if (!database.inTransaction())
+    // A transaction already open belongs to a larger unit of work: the save joins it and leaves the
+    // commit to whoever opened it.
+    const bool own = !database.inTransaction();
+    if (own)
         database.startTransaction();
     try {
         q.post();
         q.applyUpdates();
         if (beforeCommit)
             beforeCommit();
-        if (database.inTransaction())
+        if (own && database.inTransaction())
             database.commit();
     } catch (...) {
         if (database.inTransaction())

@@ -181,9 +181,10 @@ private:
     friend class Field;
 };
 
-/// Saves the record being edited or inserted in a transaction (joining one already open): post,
-/// apply the cached change, run beforeCommit, commit; the cache is cleared after the commit. On any
-/// failure the transaction is rolled back and the error raised, with the record's change still cached.
+/// Saves the record being edited or inserted in a transaction: post, apply the cached change, run
+/// beforeCommit, commit; the cache is cleared afterwards. A transaction already open is joined and left
+/// for its owner to commit (a larger unit of work). On any failure the transaction is rolled back and
+/// the error raised, with the record's change still cached.
 void postInTransaction(Query& q, const std::function<void()>& beforeCommit = {});
 
 } // namespace vorta::db
