@@ -3,6 +3,8 @@
 //
 //   bench_import [N]
 
+#include "benchdata.h"
+
 #include "epta/cabecalhoepta.h"
 #include "epta/eptafile.h"
 #include "epta/importacaoepta.h"
@@ -29,18 +31,6 @@ using namespace vorta;
 
 namespace {
 
-struct Silent : epta::ProgressoImportacao {
-    QString ultimoErro;
-    void limparProgresso() override {}
-    void adicionarProgresso(const QString& texto, const QColor& cor) override
-    {
-        if (cor == epta::ImportacaoEPTA::vermelho && !texto.isEmpty())
-            ultimoErro = texto;
-    }
-    void iniciarBarra(int) override {}
-    void avancarBarra() override {}
-};
-
 struct Yes : ui::DialogService {
     Yes() { install(this); }
     ~Yes() override { install(nullptr); }
@@ -52,48 +42,23 @@ struct Yes : ui::DialogService {
     int showMessage(Kind, Buttons, const QString&, const QString&) override { return ui::mrYes; }
 };
 
-QByteArray line(int i)
-{
-    const bool first = i % 2 == 0;
-    QString l = QStringLiteral(
-        "0001ABC1D23    152340         0EPTA-20250106-0001010010010000100001000010000100106/01/202507:12:000000000000000000501    350,000"
-        "0005299822472500030571298460 5,890   2061,500000000101          125478,500");
-    if (!first) {
-        l.replace(4, 7, QStringLiteral("DEF4G56"));
-        l.replace(77, 3, QStringLiteral("002"));
-    }
-    l.replace(31, 20, QStringLiteral("BENCH-%1").arg(i, 10, 10, QLatin1Char('0')).leftJustified(20));
-    return l.toLatin1();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
-    db::RegionalSettings::instance().useBrazilian();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.vdb"));
-    server::install();
-    server::createDatabase(path, true, dir.path());
-    auto conn = db::Connection::open({path});
+    auto conn = bench::createDemoDatabase(dir.path());
     db::Database database(QStringLiteral("Data_Base"));
     database.bindHandle(conn->handle());
     Yes yes;
-    // Enough stock for every fuelling of the file.
-    conn->execNative(QStringLiteral("UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 1e12"));
 
     const QString file = dir.filePath(QStringLiteral("BENCH.txt"));
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
-            return 2;
-        for (int i = 0; i < n; ++i)
-            f.write(line(i) + "\r\n");
-    }
+    if (!bench::writeValidFile(file, n))
+        return 2;
 
-    Silent progresso;
+    bench::QuietProgress progresso;
     epta::SessaoImportacao sessao(progresso);
     sessao.novo(1);
     epta::ImportacaoEPTA& importacao = sessao.importacao();
