@@ -22,7 +22,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <cstdio>
 

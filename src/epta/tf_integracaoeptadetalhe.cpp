@@ -17,7 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace vorta::epta {
@@ -110,7 +110,9 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     GroupBoxProgresso = new QGroupBox(QStringLiteral("Progresso"), Panel1);
     GroupBoxProgresso->setObjectName(QStringLiteral("GroupBoxProgresso"));
     auto* progress = new QVBoxLayout(GroupBoxProgresso);
-    richProgresso = new QTextEdit(GroupBoxProgresso);
+    // A plain text box still draws each line in its own colour and weight, and it lays out only the
+    // lines in view: a run's thousands of lines cost little to add.
+    richProgresso = new QPlainTextEdit(GroupBoxProgresso);
     richProgresso->setObjectName(QStringLiteral("richProgresso"));
     richProgresso->setReadOnly(true);
     richProgresso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -20,7 +20,7 @@
 class QGroupBox;
 class QLabel;
 class QProgressBar;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace vorta::ui {
 class DataGrid;
@@ -48,7 +48,7 @@ public:
     ui::DbText* txtData = nullptr;
     ui::DbText* txtArquivo = nullptr;
     QGroupBox* GroupBoxProgresso = nullptr;
-    QTextEdit* richProgresso = nullptr;
+    QPlainTextEdit* richProgresso = nullptr;
     QProgressBar* barraProgresso = nullptr;
     ui::DataGrid* grdDetalhe = nullptr;
 

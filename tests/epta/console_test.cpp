@@ -26,7 +26,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 using namespace vorta;
@@ -353,7 +353,7 @@ std::ostream& operator<<(std::ostream& os, const LogLine& l)
     return os << '"' << l.text.toStdString() << "\" " << l.color.name().toStdString() << (l.bold ? " bold" : "");
 }
 /// The log as shown: each line of the box with the colour and weight it is drawn in.
-std::vector<LogLine> shown(const QTextEdit& log)
+std::vector<LogLine> shown(const QPlainTextEdit& log)
 {
     std::vector<LogLine> lines;
     for (QTextBlock b = log.document()->begin(); b.isValid(); b = b.next()) {
