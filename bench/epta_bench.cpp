@@ -13,7 +13,7 @@
 //
 //   bench_epta [N ...]        (default 100000 200000)
 
-#include "eptabenchfile.h"
+#include "benchdata.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
@@ -254,21 +254,16 @@ int main(int argc, char** argv)
     const std::string epta = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("epta")).toStdString();
 
     QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("base.vdb"));
-    server::install();
-    server::createDatabase(base, true, dir.path());
-    {
-        auto conn = db::Connection::open({base});
-        // Enough stock for every fuelling of the file.
-        conn->execNative(QStringLiteral("UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 1e12"));
-    }
+    bench::createDemoDatabase(dir.path());
+    const QString base = dir.filePath(QStringLiteral("demo.vdb"));
     const QString work = dir.filePath(QStringLiteral("work.vdb"));
 
     bool met = true;
     std::printf("%-30s %8s %9s %12s %10s\n", "run", "lines", "seconds", "lines/s", "peak MB");
     for (int n : sizes) {
         const QString file = dir.filePath(QStringLiteral("BENCH%1.txt").arg(n));
-        bench::writeValidFile(file, n);
+        if (!bench::writeValidFile(file, n))
+            return 2;
 
         copyDatabase(base, work);
         const double floorSeconds = floorRun(work, file, n);

@@ -3,7 +3,7 @@
 //
 //   bench_import [N]
 
-#include "eptabenchfile.h"
+#include "benchdata.h"
 
 #include "epta/cabecalhoepta.h"
 #include "epta/eptafile.h"
@@ -31,18 +31,6 @@ using namespace vorta;
 
 namespace {
 
-struct Silent : epta::ProgressoImportacao {
-    QString ultimoErro;
-    void limparProgresso() override {}
-    void adicionarProgresso(const QString& texto, const QColor& cor) override
-    {
-        if (cor == epta::ImportacaoEPTA::vermelho && !texto.isEmpty())
-            ultimoErro = texto;
-    }
-    void iniciarBarra(int) override {}
-    void avancarBarra() override {}
-};
-
 struct Yes : ui::DialogService {
     Yes() { install(this); }
     ~Yes() override { install(nullptr); }
@@ -60,22 +48,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
-    db::RegionalSettings::instance().useBrazilian();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.vdb"));
-    server::install();
-    server::createDatabase(path, true, dir.path());
-    auto conn = db::Connection::open({path});
+    auto conn = bench::createDemoDatabase(dir.path());
     db::Database database(QStringLiteral("Data_Base"));
     database.bindHandle(conn->handle());
     Yes yes;
-    // Enough stock for every fuelling of the file.
-    conn->execNative(QStringLiteral("UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 1e12"));
 
     const QString file = dir.filePath(QStringLiteral("BENCH.txt"));
-    bench::writeValidFile(file, n);
+    if (!bench::writeValidFile(file, n))
+        return 2;
 
-    Silent progresso;
+    bench::QuietProgress progresso;
     epta::SessaoImportacao sessao(progresso);
     sessao.novo(1);
     epta::ImportacaoEPTA& importacao = sessao.importacao();

@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
 build/bin/bench_dataset "${1:-100000}"
 build/bin/bench_import "${2:-10000}"
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" build/bin/bench_window_import "${3:-10000}"
 build/bin/bench_epta 100000 200000

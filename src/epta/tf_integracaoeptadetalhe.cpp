@@ -6,6 +6,7 @@
 #include "platform/db/field.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/datagridmodel.h"
 #include "platform/ui/dbtext.h"
 #include "platform/ui/eventguard.h"
 #include "platform/ui/toolbarbutton.h"
@@ -16,23 +17,30 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyle>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace vorta::epta {
 
 namespace {
 
-/// Marks a run under way (the window cannot be closed meanwhile) and refreshes the buttons when the
-/// handler ends, whichever way it ends.
+/// Marks a run under way (the window cannot be closed meanwhile) and holds the line grid, which would
+/// otherwise follow every line the run writes; when the handler ends, whichever way it ends, the grid
+/// catches up, the whole log of the run is shown and the buttons are refreshed.
 struct AtualizaAoSair {
     TF_IntegracaoEPTADetalhe& janela;
     bool& executando;
-    AtualizaAoSair(TF_IntegracaoEPTADetalhe& j, bool& e) : janela(j), executando(e) { executando = true; }
+    AtualizaAoSair(TF_IntegracaoEPTADetalhe& j, bool& e) : janela(j), executando(e)
+    {
+        executando = true;
+        janela.grdDetalhe->gridModel()->holdViews();
+    }
     ~AtualizaAoSair()
     {
         executando = false;
         try {
+            janela.grdDetalhe->gridModel()->releaseViews();
+            janela.mostrarProgresso();
             janela.atualizarBotoes();
         } catch (...) {
             // The handler's own error is the one to show.
@@ -102,10 +110,13 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     GroupBoxProgresso = new QGroupBox(QStringLiteral("Progresso"), Panel1);
     GroupBoxProgresso->setObjectName(QStringLiteral("GroupBoxProgresso"));
     auto* progress = new QVBoxLayout(GroupBoxProgresso);
-    richProgresso = new QTextEdit(GroupBoxProgresso);
+    // A plain text box still draws each line in its own colour and weight, and it lays out only the
+    // lines in view: a run's thousands of lines cost little to add.
+    richProgresso = new QPlainTextEdit(GroupBoxProgresso);
     richProgresso->setObjectName(QStringLiteral("richProgresso"));
     richProgresso->setReadOnly(true);
     richProgresso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    richProgresso->setUndoRedoEnabled(false);  // a log: nothing to undo, and every line would be kept twice
     barraProgresso = new QProgressBar(GroupBoxProgresso);
     barraProgresso->setObjectName(QStringLiteral("barraProgresso"));
     barraProgresso->setTextVisible(false);
@@ -164,6 +175,9 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
             Grava();
             MainTable->edit();
         });
+    m_mostrarPendentes.setSingleShot(true);
+    m_mostrarPendentes.setInterval(m_intervaloProgresso);
+    connect(&m_mostrarPendentes, &QTimer::timeout, this, [this] { mostrarProgresso(); });
     resize(1020, 581 + 60);
 }
 
@@ -229,40 +243,83 @@ void TF_IntegracaoEPTADetalhe::atualizarBotoes()
 
 void TF_IntegracaoEPTADetalhe::adicionarProgresso(const QString& texto, const QColor& cor)
 {
-    QTextCursor cursor(richProgresso->document());
-    cursor.movePosition(QTextCursor::End);
-    if (m_linhasProgresso++ > 0)
-        cursor.insertBlock();
-    QTextCharFormat format;
-    format.setForeground(cor);
-    format.setFontWeight(cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
-    cursor.setBlockCharFormat(format);
-    QString linha = texto;
-    linha.replace(QLatin1Char('\r'), QLatin1Char('\n'));  // a carriage return starts a new line of the box
-    cursor.insertText(linha, format);
-    richProgresso->setTextCursor(cursor);
-    richProgresso->ensureCursorVisible();
-    if (richProgresso->isVisible() && richProgresso->isEnabled())
-        richProgresso->setFocus();
-    // Repaint during long runs; typing and clicking wait until the run ends.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_linhasPendentes.append({texto, cor});
+    // Repaint during long runs, at a bounded rate; typing and clicking wait until the run ends.
+    if (mostrarSeVencido())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TF_IntegracaoEPTADetalhe::limparProgresso()
 {
+    m_linhasPendentes.clear();
     richProgresso->clear();
     m_linhasProgresso = 0;
+    m_mostradoHa.invalidate();  // the first line of the next run shows at once
 }
 
 void TF_IntegracaoEPTADetalhe::iniciarBarra(int maximo)
 {
-    barraProgresso->setMaximum(std::max(maximo, 0));
+    m_maximoBarra = std::max(maximo, 0);
+    m_posicaoBarra = 0;
+    // An empty range would make Qt show the bar busy, an endless animation: a run without lines shows
+    // an empty bar.
+    barraProgresso->setRange(0, std::max(m_maximoBarra, 1));
     barraProgresso->setValue(0);
 }
 
 void TF_IntegracaoEPTADetalhe::avancarBarra()
 {
-    barraProgresso->setValue(barraProgresso->value() + 1);
+    if (m_posicaoBarra < m_maximoBarra)
+        ++m_posicaoBarra;
+    mostrarSeVencido();
+}
+
+void TF_IntegracaoEPTADetalhe::setIntervaloProgresso(int milliseconds)
+{
+    m_intervaloProgresso = std::max(milliseconds, 0);
+    m_mostrarPendentes.setInterval(m_intervaloProgresso);
+}
+
+bool TF_IntegracaoEPTADetalhe::mostrarSeVencido()
+{
+    if (m_mostradoHa.isValid() && m_mostradoHa.elapsed() < m_intervaloProgresso) {
+        if (!m_mostrarPendentes.isActive())
+            m_mostrarPendentes.start();
+        return false;
+    }
+    mostrarProgresso();
+    return true;
+}
+
+void TF_IntegracaoEPTADetalhe::mostrarProgresso()
+{
+    m_mostrarPendentes.stop();
+    m_mostradoHa.start();
+    if (!m_linhasPendentes.isEmpty()) {
+        // All pending lines in one edit: the document lays itself out and tells the view once.
+        QTextCursor cursor(richProgresso->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        for (const LinhaProgresso& l : std::as_const(m_linhasPendentes)) {
+            if (m_linhasProgresso++ > 0)
+                cursor.insertBlock();
+            QTextCharFormat format;
+            format.setForeground(l.cor);
+            format.setFontWeight(l.cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
+            cursor.setBlockCharFormat(format);
+            QString linha = l.texto;
+            linha.replace(QLatin1Char('\r'), QLatin1Char('\n'));  // a carriage return starts a new line of the box
+            cursor.insertText(linha, format);
+        }
+        cursor.endEditBlock();
+        m_linhasPendentes.clear();
+        richProgresso->setTextCursor(cursor);
+        richProgresso->ensureCursorVisible();
+    }
+    if (barraProgresso->value() != m_posicaoBarra)
+        barraProgresso->setValue(m_posicaoBarra);
+    if (richProgresso->isVisible() && richProgresso->isEnabled())
+        richProgresso->setFocus();
 }
 
 void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell) const

@@ -12,12 +12,15 @@
 #include "platform/db/query.h"
 #include "platform/db/updatesql.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <memory>
 
 class QGroupBox;
 class QLabel;
 class QProgressBar;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace vorta::ui {
 class DataGrid;
@@ -45,7 +48,7 @@ public:
     ui::DbText* txtData = nullptr;
     ui::DbText* txtArquivo = nullptr;
     QGroupBox* GroupBoxProgresso = nullptr;
-    QTextEdit* richProgresso = nullptr;
+    QPlainTextEdit* richProgresso = nullptr;
     QProgressBar* barraProgresso = nullptr;
     ui::DataGrid* grdDetalhe = nullptr;
 
@@ -70,16 +73,35 @@ public:
     void limparProgresso() override;
     void iniciarBarra(int maximo) override;
     void avancarBarra() override;
+    /// Puts the log lines and the bar position the runs gave so far on screen now. During a run the
+    /// log shows them, and lets the window repaint, at most once per interval (50 ms unless set), so
+    /// that a long run spends its time on the work; the run's handler shows the rest when the run
+    /// ends, and the event loop does when it runs again.
+    void mostrarProgresso();
+    void setIntervaloProgresso(int milliseconds);
+    int intervaloProgresso() const { return m_intervaloProgresso; }
 
 protected:
     void FormShow() override;
     void FormClose(bool& accept) override;
 
 private:
+    struct LinhaProgresso {
+        QString texto;
+        QColor cor;
+    };
+    /// Shows what is pending once intervaloProgresso has passed since the log was last shown.
+    bool mostrarSeVencido();
 
     TF_IntegracaoEPTA& m_console;
     std::unique_ptr<ImportacaoEPTA> m_importacao;
     int m_linhasProgresso = 0;
+    QList<LinhaProgresso> m_linhasPendentes;
+    int m_maximoBarra = 0;
+    int m_posicaoBarra = 0;
+    int m_intervaloProgresso = 50;
+    QElapsedTimer m_mostradoHa;    ///< since the log was last shown; invalid: show the next line at once
+    QTimer m_mostrarPendentes;     ///< shows what is left pending once the event loop runs
     bool m_executando = false;
 };
 

@@ -12,6 +12,7 @@
 #include "forms/tf_pesquisaglobal.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/datagridmodel.h"
 #include "platform/ui/dbdateedit.h"
 #include "platform/ui/dbtext.h"
 #include "platform/ui/dblookupcombobox.h"
@@ -23,7 +24,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QTabWidget>
-#include <QTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 using namespace vorta;
@@ -154,11 +157,15 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
         EXPECT_FALSE(w.B_Processar->isEnabled());
         EXPECT_FALSE(w.B_ValidarErros->isEnabled());
         dialogs.answerFile(path);
+        // No line falls due during the run: what the log and the grid show at its end, the end shows.
+        w.setIntervaloProgresso(24 * 3600 * 1000);
         w.B_Importar->click();
         EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(
             QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
+        EXPECT_EQ(w.richProgresso->document()->blockCount(), 2 * 2 + 2);
         EXPECT_EQ(w.barraProgresso->value(), 2);
         EXPECT_EQ(w.qryImportacaoItem.recordCount(), 2);
+        EXPECT_EQ(w.grdDetalhe->gridModel()->rowCount(), 2);
         EXPECT_TRUE(w.B_Processar->isEnabled());
         EXPECT_EQ(w.B_Processar->text(), QStringLiteral("&Processar"));
 
@@ -331,6 +338,121 @@ TEST_F(Console, TheParametersTabPicksAMovementTypeAndASearchDiscardsUnsavedEdits
     console->B_Localiza->click();
     EXPECT_EQ(tab->btnGravarConfiguracao->text(), QStringLiteral("&Editar"));
     EXPECT_EQ(console->qryParametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString(), dir.path());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+struct LogLine {
+    QString text;
+    QColor color;
+    bool bold;
+    bool operator==(const LogLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const LogLine& l)
+{
+    return os << '"' << l.text.toStdString() << "\" " << l.color.name().toStdString() << (l.bold ? " bold" : "");
+}
+/// The log as shown: each line of the box with the colour and weight it is drawn in.
+std::vector<LogLine> shown(const QPlainTextEdit& log)
+{
+    std::vector<LogLine> lines;
+    for (QTextBlock b = log.document()->begin(); b.isValid(); b = b.next()) {
+        const QTextCharFormat f = b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
+        lines.push_back({b.text(), f.foreground().color(), f.fontWeight() == QFont::Bold});
+    }
+    return lines;
+}
+} // namespace
+
+TEST_F(Console, TheProgressLogShowsEveryLineInItsColourAndRepaintsAtABoundedRate)
+{
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        const QColor verde(0, 128, 0), vermelho(255, 0, 0), preto(Qt::black);
+        int delivered = 0;
+        const auto postEvent = [&] { QMetaObject::invokeMethod(&w, [&delivered] { ++delivered; }, Qt::QueuedConnection); };
+        struct Case {
+            const char* text;
+            QColor color;
+            std::vector<LogLine> lines;  // as the box shows them
+        };
+        const Case cases[] = {
+            {"", verde, {{"", verde, true}}},
+            {"preta", preto, {{"preta", preto, false}}},
+            {"a\rb", vermelho, {{"a", vermelho, true}, {"b", vermelho, true}}},
+            {"- msg 1\r- msg 2\r", vermelho, {{"- msg 1", vermelho, true}, {"- msg 2", vermelho, true}, {"", vermelho, true}}},
+        };
+        std::vector<LogLine> expected{{"primeira", verde, true}};
+        for (const Case& c : cases)
+            expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+
+        // Within the interval a line waits, and lets no event through; the run's end shows them all.
+        w.setIntervaloProgresso(24 * 3600 * 1000);
+        w.limparProgresso();
+        w.adicionarProgresso(QStringLiteral("primeira"), verde);  // the first line of a run shows at once
+        EXPECT_EQ(w.richProgresso->toPlainText(), QStringLiteral("primeira"));
+        postEvent();
+        for (const Case& c : cases)
+            w.adicionarProgresso(QString::fromUtf8(c.text), c.color);
+        EXPECT_EQ(delivered, 0);
+        EXPECT_EQ(w.richProgresso->toPlainText(), QStringLiteral("primeira"));
+        w.grdDetalhe->setFocus();
+        w.mostrarProgresso();
+        EXPECT_EQ(shown(*w.richProgresso), expected);
+        EXPECT_EQ(w.focusWidget(), w.richProgresso);
+        QApplication::processEvents();
+        EXPECT_EQ(delivered, 1);
+
+        // Clearing drops what waits; a box that cannot take the focus does not.
+        w.adicionarProgresso(QStringLiteral("pendente"), verde);
+        w.limparProgresso();
+        w.mostrarProgresso();
+        EXPECT_TRUE(w.richProgresso->toPlainText().isEmpty());
+        w.richProgresso->setEnabled(false);
+        w.grdDetalhe->setFocus();
+        w.adicionarProgresso(QStringLiteral("desabilitado"), verde);
+        EXPECT_EQ(w.focusWidget(), w.grdDetalhe);
+        w.richProgresso->setEnabled(true);
+
+        // Without an interval every line shows at once and lets the window repaint.
+        w.setIntervaloProgresso(0);
+        w.limparProgresso();
+        delivered = 0;
+        w.adicionarProgresso(QStringLiteral("primeira"), verde);
+        for (const Case& c : cases) {
+            postEvent();
+            const int before = delivered;
+            w.adicionarProgresso(QString::fromUtf8(c.text), c.color);
+            EXPECT_EQ(delivered, before + 1) << c.text;
+        }
+        EXPECT_EQ(shown(*w.richProgresso), expected);
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, TheProgressBarIsEmptyWhenIdleAndCountsUpToItsMaximum)
+{
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        QProgressBar* bar = w.barraProgresso;
+        // A bar without a range would be drawn busy, an endless animation.
+        const auto idleEmpty = [bar] { return bar->maximum() > bar->minimum() && bar->value() == bar->minimum(); };
+        EXPECT_TRUE(idleEmpty()) << "after the window was shown";
+        struct Case { int maximum; int advances; int value; };
+        const Case cases[] = {{0, 0, 0}, {0, 3, 0}, {3, 2, 2}, {3, 5, 3}, {10000, 10000, 10000}};
+        for (const Case& c : cases) {
+            w.iniciarBarra(c.maximum);
+            EXPECT_TRUE(idleEmpty()) << c.maximum;
+            for (int i = 0; i < c.advances; ++i)
+                w.avancarBarra();
+            w.mostrarProgresso();
+            EXPECT_EQ(bar->value(), c.value) << c.maximum << " " << c.advances;
+            EXPECT_LT(bar->minimum(), bar->maximum()) << c.maximum;
+            EXPECT_EQ(bar->value() == bar->maximum(), c.maximum > 0 && c.value == c.maximum) << c.maximum << " " << c.advances;
+        }
+    });
+    console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "reportoutput.h"
 
 #include "platform/ui/dialogservice.h"
+#include "platform/ui/filelistguard.h"
 
 #include "report.h"
 
@@ -54,6 +55,8 @@ void QtReportOutput::preview(Report& report)
 {
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, report);
+    // Saving as PDF lists a folder, which may hold the live database.
+    ui::FileListGuard guard;
     QPrintPreviewDialog dialog(&printer);
     dialog.setWindowTitle(report.title().isEmpty() ? QStringLiteral("Visualização") : report.title());
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
@@ -84,6 +87,8 @@ void QtReportOutput::print(Report& report)
 {
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, report);
+    // The print dialog completes file names from the home folder, which may hold the live database.
+    ui::FileListGuard guard;
     QPrintDialog dialog(&printer);
     if (dialog.exec() != QDialog::Accepted)
         return;

@@ -7,6 +7,8 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
+#include <utility>
+
 namespace vorta::ui {
 
 using db::DataSetState;
@@ -72,6 +74,8 @@ bool DataGridModel::isEditable(int column) const
 // one row in or out, or changed cells.
 void DataGridModel::onDataSetChanged()
 {
+    if (held())
+        return;
     db::Query* q = dataSet();
     const bool active = q && q->active();
     const int count = active ? q->recordCount() : 0;
@@ -100,7 +104,7 @@ void DataGridModel::onDataSetChanged()
 
 void DataGridModel::onRecordChanged()
 {
-    if (!inStep())
+    if (held() || !inStep())
         return;
     const int before = m_currentRow;
     updateCurrentRow();
@@ -111,8 +115,31 @@ void DataGridModel::onRecordChanged()
 
 void DataGridModel::onStateChanged()
 {
-    if (inStep())
+    if (!held() && inStep())
         emitRowChanged(m_currentRow);
+}
+
+bool DataGridModel::held()
+{
+    if (m_holds == 0)
+        return false;
+    m_missedWhileHeld = true;
+    return true;
+}
+
+void DataGridModel::releaseViews()
+{
+    if (m_holds == 0 || --m_holds > 0 || !std::exchange(m_missedWhileHeld, false))
+        return;
+    db::Query* q = dataSet();
+    const bool active = q && q->active();
+    if (active == m_active && active && q->fieldNames() == m_layout && q->recordCount() == m_rowCount) {
+        if (m_rowCount > 0 && !m_columns.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1));
+        updateCurrentRow();
+    } else {
+        resetFromDataSet();
+    }
 }
 
 // While the dataset's notifications are held back its rows may differ from what the views know.

@@ -58,6 +58,13 @@ public:
     /// Moves to the cell's row and puts the dataset into editing; false when the cell cannot be edited.
     bool beginEdit(const QModelIndex& index);
 
+    /// Holds the views while a run changes many records: until the last release the model stops
+    /// following the dataset (rows, cells, current row), then catches up in one step — changed cells
+    /// when the rows are the same ones, a reset otherwise. Cells read while held show the dataset as
+    /// it is (a row that is gone shows empty). Holds nest.
+    void holdViews() { ++m_holds; }
+    void releaseViews();
+
     QVariant value(int row, const QString& fieldName) const;
     QString text(int row, int column) const;
     QString text(int row, const QString& fieldName) const;
@@ -82,6 +89,8 @@ private:
     void onDataSetChanged();
     void onRecordChanged();
     void onStateChanged();
+    /// While the views are held, notes that the dataset told something; true then.
+    bool held();
     void resetFromDataSet();
     void rebuildColumns();
     void emitRowChanged(int row);
@@ -98,6 +107,8 @@ private:
     int m_currentRow = -1;
     bool m_readOnly = false;
     bool m_autoPost = false;
+    int m_holds = 0;
+    bool m_missedWhileHeld = false;  // the dataset told something while the views were held
 };
 
 } // namespace vorta::ui

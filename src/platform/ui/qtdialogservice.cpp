@@ -1,5 +1,7 @@
 #include "qtdialogservice.h"
 
+#include "filelistguard.h"
+
 #include "platform/lang/silangdispatcher.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ int QtDialogService::showMessage(Kind kind, Buttons buttons, const QString& titl
 
 QString QtDialogService::openFile(const QString& title, const QString& filter, const QString& folder)
 {
+    // The folder may hold the live database: its list must not open the files.
+    FileListGuard guard;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, qtFileFilter(filter));
 }
 

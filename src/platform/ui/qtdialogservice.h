@@ -1,6 +1,6 @@
 #pragma once
-// The dialog service on Qt: QMessageBox with the translated titles and button captions, QFileDialog,
-// QClipboard, QDesktopServices.
+// The dialog service on Qt: QMessageBox with the translated titles and button captions, QFileDialog
+// (under FileListGuard, so listing a folder opens none of its files), QClipboard, QDesktopServices.
 
 #include "dialogservice.h"
 

@@ -146,6 +146,83 @@ TEST_F(GridModelTest, InsertsDeletesAndReopensReachTheViews)
     EXPECT_EQ(model.columnCount(), 1);
 }
 
+TEST_F(GridModelTest, HeldViewsHearNothingUntilReleasedThenCatchUpInOneStep)
+{
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy moved(&model, &DataGridModel::currentRowChanged);
+    struct Case {
+        const char* name;
+        std::function<void()> whileHeld;
+        bool changedCells;  // the release repaints the rows it has
+        bool reset;         // the release gives the views new rows
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"nothing happens", [] {}, false, false, {"um", "dois", "tres"}},
+        {"values change and the current row moves",
+         [&] {
+             for (q->first(); !q->eof(); q->next()) {
+                 q->edit();
+                 field("NOME").setAsString(field("NOME").asString().toUpper());
+                 q->post();
+             }
+             q->setRecNo(2);
+         },
+         true, false, {"UM", "DOIS", "TRES"}},
+        {"rows are appended",
+         [&] {
+             for (int id : {8, 9}) {
+                 q->append();
+                 field("ID").setAsInteger(id);
+                 field("NOME").setAsString(QStringLiteral("n%1").arg(id));
+                 q->post();
+             }
+         },
+         false, true, {"um", "dois", "tres", "n8", "n9"}},
+        {"the dataset is reopened with fewer rows",
+         [&] {
+             q->close();
+             q->setSql({QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM T.ITEM WHERE ID > 1 ORDER BY ID")});
+             q->open();
+         },
+         false, true, {"dois", "tres"}},
+    };
+    for (const Case& c : cases) {
+        q->close();
+        q->setSql({QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM T.ITEM ORDER BY ID")});
+        q->open();
+        const QStringList before = column(1);
+        for (QSignalSpy* spy : {&inserted, &removed, &changed, &reset, &moved})
+            spy->clear();
+
+        model.holdViews();
+        model.holdViews();  // holds nest
+        c.whileHeld();
+        model.releaseViews();
+        EXPECT_EQ(inserted.count() + removed.count() + changed.count() + reset.count() + moved.count(), 0) << c.name;
+        EXPECT_EQ(model.rowCount(), before.size()) << c.name;
+
+        model.releaseViews();
+        EXPECT_EQ(inserted.count() + removed.count(), 0) << c.name;
+        EXPECT_EQ(changed.count() > 0, c.changedCells) << c.name;
+        EXPECT_EQ(reset.count() > 0, c.reset) << c.name;
+        EXPECT_EQ(column(1), c.names) << c.name;
+        EXPECT_EQ(model.currentRow(), q->recNo() - 1) << c.name;
+
+        // Released, the model follows each change again.
+        changed.clear();
+        q->first();
+        q->edit();
+        field("NOME").setAsString(QStringLiteral("depois"));
+        EXPECT_GT(changed.count(), 0) << c.name;
+        EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("depois")) << c.name;
+        q->cancel();
+    }
+}
+
 TEST_F(GridModelTest, ReadOnlyCellsRefuseEdits)
 {
     struct Case { const char* name; std::function<void()> setup; bool editable; };

@@ -1,0 +1,36 @@
+#pragma once
+// What the import benchmarks share: a fresh demo database that has stock for any number of
+// fuellings, and an EPTA file of valid lines (two plates and products in turn, each line with an
+// identification of its own).
+
+#include "epta/importacaoepta.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace vorta::db {
+class Connection;
+}
+
+namespace bench {
+
+/// A progress log that shows nothing and keeps the last red text (the error that ended a run).
+struct QuietProgress : vorta::epta::ProgressoImportacao {
+    QString ultimoErro;
+    void limparProgresso() override {}
+    void adicionarProgresso(const QString& texto, const QColor& cor) override;
+    void iniciarBarra(int) override {}
+    void avancarBarra() override {}
+};
+
+/// Line i of a valid file (company 1, a mapped plate and product, an active attendant).
+QByteArray validLine(int i);
+/// Writes lines 0 .. n-1, each ended by CR LF; false when the file cannot be written.
+bool writeValidFile(const QString& path, int n);
+/// Creates the demo database demo.vdb in folder (also its EPTA folder) with Brazilian regional
+/// settings and opens a session on it.
+std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder);
+
+} // namespace bench
