@@ -147,6 +147,15 @@ qint64 EptaProcessing::movementType()
     return *type;
 }
 
+void EptaProcessing::setSituation(qint64 importId, const QString& situation)
+{
+    // In the same unit of work as the requisitions, stock and ledger: a committed processing is never
+    // left 'I', nor a committed undo 'R'. The library's own header save afterwards writes the same letter.
+    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = ?1 "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?2"),
+                      {situation, importId});
+}
+
 std::vector<QVariantList> EptaProcessing::lines(qint64 importId, bool onlyProcessed)
 {
     return m_conn.queryNative(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
@@ -166,6 +175,7 @@ void EptaProcessing::process(const QVariant& importId)
     for (const QVariantList& line : lines(h.id, false))
         processLine(line, h, type, accounting);
     accounting.finish();
+    setSituation(h.id, QStringLiteral("R"));
     work.commit();
 }
 
@@ -333,6 +343,7 @@ void EptaProcessing::undo(const QVariant& importId)
     for (const QVariantList& line : lines(h.id, true))
         undoLine(line, accounting);
     accounting.finish();
+    setSituation(h.id, QStringLiteral("C"));
     work.commit();
 }
 

@@ -13,8 +13,9 @@
 // (kept with SITUACAO 'C'), its quantity returns to stock with a movement 'E', its ledger entries are
 // reversed by opposite entries, and the line's year and number are cleared.
 //
-// Each call is all or nothing. Refusals and failures are ORA-20001..20011 in Portuguese; an accounting
-// refusal is the CTB_ONLINE error of Accounting. Neither procedure changes SITUACAO.
+// Each call is all or nothing and sets the import's SITUACAO ('R' after processing, 'C' after undo)
+// in the same unit of work as its requisitions, stock and ledger. Refusals and failures are
+// ORA-20001..20011 in Portuguese; an accounting refusal is the CTB_ONLINE error of Accounting.
 
 #include <QString>
 #include <QVariant>
@@ -45,6 +46,7 @@ private:
     };
     Header header(const QVariant& importId, const QString& expected, const QString& refusal);
     qint64 movementType();
+    void setSituation(qint64 importId, const QString& situation);
     /// The import's lines, in order; with onlyProcessed, those that carry a requisition number.
     std::vector<QVariantList> lines(qint64 importId, bool onlyProcessed);
     void processLine(const QVariantList& line, const Header& header, qint64 movementType, Accounting& accounting);

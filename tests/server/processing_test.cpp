@@ -52,11 +52,10 @@ protected:
                                             "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"),
                              {importId});
     }
-    void setSituation(qint64 importId, const char* situation)
+    QString situation(qint64 importId)
     {
-        c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = ?1 "
-                                    "WHERE ID_IMPORTACAO_DADOS_EPTA = ?2"),
-                     {QString::fromLatin1(situation), importId});
+        return scalar(c, QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                        "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"), {importId}).toString();
     }
 };
 
@@ -95,17 +94,16 @@ TEST_F(ProcessingTest, EveryLineBecomesARequisitionThatMovesStockAndIsPostedToTh
     EXPECT_EQ(ledger[1], (QVariantList{1011, 12, "D", 294.5, "2025/2"}));
     EXPECT_EQ(ledger[2], (QVariantList{1012, QVariant(), "D", 126.9, "2024/1"}));
 
-    // The situation is the library's to change.
-    EXPECT_EQ(scalar(c, QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
-                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"), {id}).toString(), "I");
+    // Committed with the work it stands for.
+    EXPECT_EQ(situation(id), "R");
 }
 
 TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
 {
     const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
     runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
-    setSituation(id, "R");
     runImportBlock(c, "DESFAZER_IMPORTACAO", id);
+    EXPECT_EQ(situation(id), "C");
 
     EXPECT_DOUBLE_EQ(balance(c, 1, 101), 30000);
     EXPECT_DOUBLE_EQ(balance(c, 1, 103), 5000);
@@ -129,6 +127,40 @@ TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
     EXPECT_EQ(lineNumbers(next).front(), (QVariantList{2025, 3}));
 }
 
+// The situation is written inside the unit of work, not after it: when writing it fails, the
+// requisitions, stock and ledger of the run go with it, and the import keeps its letter. Called
+// directly, outside any transaction, the procedure's own transaction is the only one that can hold both.
+TEST_F(ProcessingTest, ASituationThatCannotBeWrittenTakesTheWholeRunWithIt)
+{
+    struct Case {
+        const char* procedure;
+        const char* from;
+        bool inBlock;
+    };
+    for (const Case& k : {Case{"PROCESSAR_IMPORTACAO", "I", true}, Case{"PROCESSAR_IMPORTACAO", "I", false},
+                          Case{"DESFAZER_IMPORTACAO", "R", true}, Case{"DESFAZER_IMPORTACAO", "R", false}}) {
+        SCOPED_TRACE(std::string(k.procedure) + (k.inBlock ? " in the block" : " called directly"));
+        TestDatabase fresh;
+        Connection& conn = fresh.conn();
+        const qint64 id = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
+        if (QLatin1String(k.from) == QLatin1String("R"))
+            runImportBlock(conn, "PROCESSAR_IMPORTACAO", id);
+        conn.execNative(QStringLiteral("CREATE TEMP TRIGGER SITUACAO_BLOQUEADA BEFORE UPDATE OF SITUACAO "
+                                       "ON \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
+                                       "BEGIN SELECT RAISE(ABORT, 'situação bloqueada'); END"));
+        const QString before = processingState(conn);
+        const QString error = errorOf([&] {
+            if (k.inBlock)
+                runImportBlock(conn, k.procedure, id);
+            else
+                conn.callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.") + QLatin1String(k.procedure), {id});
+        });
+        EXPECT_TRUE(error.contains(QStringLiteral("situação bloqueada"))) << error.toStdString();
+        EXPECT_EQ(processingState(conn), before);
+        EXPECT_FALSE(conn.inTransaction());
+    }
+}
+
 // A refusal: how the database is prepared, which procedure runs, and the error it must raise.
 struct Refusal {
     const char* name;
@@ -143,11 +175,9 @@ void exec(Connection& c, const char* sql)
     c.execNative(QString::fromUtf8(sql));
 }
 
-void processedAndMarkedR(Connection& c, qint64 id)
+void processed(Connection& c, qint64 id)
 {
     runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
-    c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'R' "
-                                "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id});
 }
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -158,7 +188,8 @@ protected:
 };
 
 // The import always has a good first line and a second line that the case spoils, so a refusal on the
-// second line proves that the work done for the first is undone too.
+// second line proves that the work done for the first is undone too. The compared state holds the
+// import's situation and every line's requisition: a refused run leaves both as they were.
 TEST_P(RefusalTest, RaisesAnOracleErrorAndLeavesNothingHalfDone)
 {
     const Refusal& r = GetParam();
@@ -210,15 +241,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
         Refusal{"LineOfAnotherCompany", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_EMPRESA = 2 WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "pertence à empresa 2, não à empresa 1"},
-        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
+        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "já foi processada (requisição 2025/1)"},
         Refusal{"AccountClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
         Refusal{"CostObjectClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_GER.OBJETO_CUSTO\" SET ATIVO = 0 WHERE CODIGO_OBJETO_CUSTO = 10"); },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"AccountClosedBeforeUndo", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
+        Refusal{"AccountClosedBeforeUndo", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
                 "DESFAZER_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"UndoOfACancelledRequisition", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2"); },
+        Refusal{"UndoOfACancelledRequisition", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2"); },
                 "DESFAZER_IMPORTACAO", 20011, "requisição 2025/2 já está cancelada"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
