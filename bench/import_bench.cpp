@@ -3,6 +3,7 @@
 //
 //   bench_import [N]
 
+#include "benchdatabase.h"
 #include "epta/cabecalhoepta.h"
 #include "epta/eptafile.h"
 #include "epta/importacaoepta.h"
@@ -73,18 +74,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     db::RegionalSettings::instance().useBrazilian();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.vdb"));
-    server::install();
-    server::createDatabase(path, true, dir.path());
-    auto conn = db::Connection::open({path});
-    db::Database database(QStringLiteral("Data_Base"));
-    database.bindHandle(conn->handle());
+    bench::BenchDatabase database(true);
     Yes yes;
     // Enough stock for every fuelling of the file.
-    conn->execNative(QStringLiteral("UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 1e12"));
+    database.conn().execNative(QStringLiteral("UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 1e12"));
 
-    const QString file = dir.filePath(QStringLiteral("BENCH.txt"));
+    const QString file = database.folder() + QStringLiteral("/BENCH.txt");
     {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
