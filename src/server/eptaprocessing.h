@@ -20,6 +20,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace vorta::db {
@@ -44,15 +45,27 @@ private:
         qint64 id = 0;
         qint64 company = 0;
     };
+    struct Run;
+    struct Stock;
+
     Header header(const QVariant& importId, const QString& expected, const QString& refusal);
     qint64 movementType();
     void setSituation(qint64 importId, const QString& situation);
-    /// The import's lines, in order; with onlyProcessed, those that carry a requisition number.
-    std::vector<QVariantList> lines(qint64 importId, bool onlyProcessed);
-    void processLine(const QVariantList& line, const Header& header, qint64 movementType, Accounting& accounting);
-    void undoLine(const QVariantList& line, Accounting& accounting);
-    void moveStock(qint64 company, qint64 material, char direction, double quantity, double value, double date,
-                   qint64 movementType, qint64 year, qint64 number, const QString& history);
+    /// Calls fn with each of the import's lines, in key order; with onlyProcessed, those that carry a
+    /// requisition number.
+    void forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn);
+    void processLine(const QVariantList& line, const Header& header, qint64 movementType, Run& run,
+                     Accounting& accounting);
+    void undoLine(const QVariantList& line, Run& run, Accounting& accounting);
+    /// The next number of a year's requisitions.
+    qint64 nextRequisition(Run& run, qint64 year);
+    void moveStock(Run& run, qint64 company, qint64 material, char direction, double quantity, double value,
+                   double date, qint64 movementType, qint64 year, qint64 number, const QString& history);
+    /// The balance the run keeps for a company's material, read on first use.
+    Stock& stockOf(Run& run, qint64 company, qint64 material);
+    void storeStock(qint64 company, qint64 material, const Stock& stock);
+    /// Writes the balances the run changed.
+    void writeStock(Run& run);
 
     db::Connection& m_conn;
 };
