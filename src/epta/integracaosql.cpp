@@ -71,25 +71,27 @@ const QStringList& colunasItem()
 
 QStringList importacoes()
 {
-    // The grouped list sits inside a derived table, so that the filter dialog's criteria (after the
-    // WHERE marker) and the title sorts (after the ORDER BY marker) apply to its columns.
+    // The list sits inside a derived table, so that the filter dialog's criteria (after the WHERE
+    // marker) and the title sorts (after the ORDER BY marker) apply to its columns. Each header's lines
+    // are counted by a subquery on the item table's index (import, requisition number), which holds
+    // all it reads: no join of every line with its header to group and sort, and a header without
+    // lines counts 0. A line without a requisition number is not processed (NULL <> 0 is not true).
     return lines({
         "SELECT * FROM (",
         "SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
         "       IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO,",
         "       CASE IDE.SITUACAO WHEN 'P' THEN 'Pendente' WHEN 'I' THEN 'Importado' WHEN 'R' THEN 'Processado'",
         "            ELSE 'Cancelado' END DESCRICAO_SITUACAO,",
-        "       COUNT(IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) QTDE_IMPORTADOS,",
-        "       SUM(CASE WHEN NVL(IDEI.NUMERO_REQUISICAO, 0) <> 0 THEN 1 ELSE 0 END) QTDE_PROCESSADOS",
+        "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
+        "         WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA) QTDE_IMPORTADOS,",
+        "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
+        "         WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
+        "           AND IDEI.NUMERO_REQUISICAO <> 0) QTDE_PROCESSADOS",
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
-        "  LEFT JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
-        "    ON IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
         " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
         "   AND IDE.DATA_IMPORTACAO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
         "   AND ((IDE.SITUACAO = 'P' AND :PENDENTE = 1) OR (IDE.SITUACAO = 'I' AND :IMPORTADO = 1)",
         "     OR (IDE.SITUACAO = 'R' AND :PROCESSADO = 1) OR (IDE.SITUACAO = 'C' AND :CANCELADO = 1))",
-        " GROUP BY IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
-        "          IDE.NOME_ARQUIVO, IDE.EXTENSAO_ARQUIVO, IDE.SITUACAO",
         ") IMPORTACOES",
         "/* Clausula WHERE */",
         "/* Clausula ORDER BY */",

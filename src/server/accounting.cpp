@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
+#include "runcache.h"
 #include "values.h"
 
 #include <cmath>
@@ -22,7 +23,7 @@ QString amount(double v)
 } // namespace
 
 Accounting::Accounting(db::Connection& conn, qint64 company)
-    : m_conn(conn), m_company(company)
+    : m_conn(conn), m_company(company), m_now(db::toDays(db::nowToSecond()))
 {
     resetInconsistencies(conn);
 }
@@ -30,18 +31,20 @@ Accounting::Accounting(db::Connection& conn, qint64 company)
 QStringList Accounting::check(const Posting& p)
 {
     QStringList problems;
-    const auto rows = m_conn.queryNative(
-        QStringLiteral("SELECT C.CODIGO_EMPRESA, C.CONTA, C.DESCRICAO, C.POSSUI_CENTRO_CUSTO, C.ATIVA, "
-                       "       EXISTS (SELECT 1 FROM \"VORTA_FIS.CONTA_CONTABIL\" F "
-                       "                WHERE F.CODIGO_CONTA_PAI = C.CODIGO_CONTA_CONTABIL), "
-                       "       C.CODIGO_EMPRESA = ?2 OR EXISTS (SELECT 1 FROM \"VORTA_FIS.FILIAL\" B "
-                       "                WHERE B.CODIGO_EMPRESA_FILIAL = ?2 AND B.CODIGO_EMPRESA = C.CODIGO_EMPRESA) "
-                       "  FROM \"VORTA_FIS.CONTA_CONTABIL\" C WHERE C.CODIGO_CONTA_CONTABIL = ?1"),
-        {p.account, m_company});
-    if (rows.empty()) {
+    const auto account = cached(m_accounts, p.account, [&] {
+        return firstRow(m_conn.queryNative(
+            QStringLiteral("SELECT C.CODIGO_EMPRESA, C.CONTA, C.DESCRICAO, C.POSSUI_CENTRO_CUSTO, C.ATIVA, "
+                           "       EXISTS (SELECT 1 FROM \"VORTA_FIS.CONTA_CONTABIL\" F "
+                           "                WHERE F.CODIGO_CONTA_PAI = C.CODIGO_CONTA_CONTABIL), "
+                           "       C.CODIGO_EMPRESA = ?2 OR EXISTS (SELECT 1 FROM \"VORTA_FIS.FILIAL\" B "
+                           "                WHERE B.CODIGO_EMPRESA_FILIAL = ?2 AND B.CODIGO_EMPRESA = C.CODIGO_EMPRESA) "
+                           "  FROM \"VORTA_FIS.CONTA_CONTABIL\" C WHERE C.CODIGO_CONTA_CONTABIL = ?1"),
+            {p.account, m_company}));
+    });
+    if (!account) {
         problems << QStringLiteral("Conta contábil de código %1 não cadastrada.").arg(p.account);
     } else {
-        const QVariantList& a = rows.front();
+        const QVariantList& a = *account;
         const QString name = QStringLiteral("%1 - %2").arg(values::text(a[1]), a[2].toString());
         if (a[4].toInt() != 1)
             problems << QStringLiteral("Conta contábil %1 está inativa.").arg(name);
@@ -55,15 +58,17 @@ QStringList Accounting::check(const Posting& p)
             problems << QStringLiteral("Conta contábil %1 exige objeto de custo e nenhum foi informado.").arg(name);
     }
     if (p.costObject) {
-        const auto oc = m_conn.queryNative(
-            QStringLiteral("SELECT DESCRICAO, ATIVO FROM \"VORTA_GER.OBJETO_CUSTO\" WHERE CODIGO_OBJETO_CUSTO = ?1"),
-            {*p.costObject});
-        if (oc.empty())
+        const auto oc = cached(m_costObjects, *p.costObject, [&] {
+            return firstRow(m_conn.queryNative(
+                QStringLiteral("SELECT DESCRICAO, ATIVO FROM \"VORTA_GER.OBJETO_CUSTO\" WHERE CODIGO_OBJETO_CUSTO = ?1"),
+                {*p.costObject}));
+        });
+        if (!oc)
             problems << QStringLiteral("Objeto de custo %1 não cadastrado.").arg(*p.costObject);
-        else if (oc.front()[1].toInt() != 1)
+        else if (oc->at(1).toInt() != 1)
             problems << QStringLiteral("Objeto de custo %1 - %2 está inativo.")
                             .arg(*p.costObject)
-                            .arg(oc.front()[0].toString());
+                            .arg(oc->at(0).toString());
     }
     if (!(p.value > 0))
         problems << QStringLiteral("Valor do lançamento deve ser maior que zero (valor: %1).").arg(amount(p.value));
@@ -88,8 +93,7 @@ bool Accounting::post(const Posting& p)
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
         {m_conn.nextVal(QStringLiteral("VORTA_FIS.SQ_LANCAMENTO_CONTABIL")), m_company, std::floor(p.date),
          p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value, p.history.left(250), p.kind,
-         p.document, opt(p.requisitionYear), opt(p.requisitionNumber), opt(p.reverses), m_conn.userName(),
-         db::toDays(db::nowToSecond())});
+         p.document, opt(p.requisitionYear), opt(p.requisitionNumber), opt(p.reverses), m_conn.userName(), m_now});
     return true;
 }
 

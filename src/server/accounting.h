@@ -3,11 +3,16 @@
 // exists, is active, is an analytic account of the company or of its head company, has the cost object
 // it demands, which must be active) and written as one leg of VORTA_FIS.LANCAMENTO_CONTABIL.
 //
+// An Accounting serves one run of a server routine, which holds the write lock throughout: each
+// account and cost object is read once per run, and every entry is registered (DATA_CADASTRO) at the
+// moment the run began.
+//
 // A refused posting writes nothing and is kept as an inconsistency. finish() then raises the error
 // whose text contains CTB_ONLINE; the inconsistencies of that last failed run stay in the session
 // until GRAVA_INCONSISTENCIA copies them into VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO and
 // ZERA_INCONSISTENCIA forgets them.
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 
@@ -55,6 +60,9 @@ private:
     db::Connection& m_conn;
     qint64 m_company;
     QVariantList m_inconsistencies;
+    double m_now;
+    QHash<qint64, std::optional<QVariantList>> m_accounts;      ///< the columns check() reads
+    QHash<qint64, std::optional<QVariantList>> m_costObjects;   ///< DESCRICAO, ATIVO
 };
 
 } // namespace vorta::server

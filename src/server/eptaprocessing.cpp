@@ -5,9 +5,14 @@
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
+#include "runcache.h"
 #include "values.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace vorta::server {
 
@@ -86,6 +91,28 @@ QString removeBlanks(const QString& s)
 
 } // namespace
 
+/// A company's balance of a material as a run keeps it.
+struct EptaProcessing::Stock {
+    double balance = 0;
+    double lastMove = 0;   ///< date of the latest movement, DATA_ULTIMO_MOVIMENTO
+    bool stored = false;   ///< the row exists in VORTA_MAT.ESTOQUE_MATERIAL
+    bool pending = false;  ///< balance and date still to be written
+};
+
+// What one call has looked up and what it keeps count of. A call holds the database's write lock from
+// its first statement to its commit, so what it has read cannot change under it except through its
+// own writes, and those it keeps here: the stock balances (each row written once, at the end) and the
+// next requisition number of each year. Everything the call registers carries one moment, its start.
+struct EptaProcessing::Run {
+    const double now = db::toDays(db::nowToSecond());
+    QHash<QString, std::optional<QVariantList>> plates;   ///< plate without blanks: its parameter row
+    QHash<QString, QVariant> mappings;                     ///< product code: CODIGO_MATERIAL_PARA
+    QHash<qint64, std::optional<QVariantList>> materials;  ///< NOME, SITUACAO
+    QHash<qint64, bool> equipment;                         ///< registered or not
+    std::map<std::pair<qint64, qint64>, Stock> stock;      ///< by company and material
+    QHash<qint64, qint64> nextNumber;                      ///< by year
+};
+
 EptaProcessing::EptaProcessing(db::Connection& conn)
     : m_conn(conn)
 {
@@ -147,13 +174,42 @@ qint64 EptaProcessing::movementType()
     return *type;
 }
 
-std::vector<QVariantList> EptaProcessing::lines(qint64 importId, bool onlyProcessed)
+void EptaProcessing::setSituation(qint64 importId, const QString& situation)
 {
-    return m_conn.queryNative(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                             "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 %2 ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
-                                  .arg(QLatin1String(kLineColumns),
-                                       onlyProcessed ? QStringLiteral("AND NUMERO_REQUISICAO <> 0") : QString()),
-                              {importId});
+    // In the same unit of work as the requisitions, stock and ledger: a committed processing is never
+    // left 'I', nor a committed undo 'R'. The library's own header save afterwards writes the same letter.
+    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = ?1 "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?2"),
+                      {situation, importId});
+}
+
+void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn)
+{
+    // The keys first, then the lines in slices of key ranges: memory stays small whatever the size of the
+    // import, and a slice is read before any of its lines is written. A range may also hold lines of
+    // another import, or lines the condition left out; only the listed keys count.
+    QVariantList keys;
+    for (const QVariantList& row : m_conn.queryNative(
+             QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                            "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 %1 ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
+                 .arg(onlyProcessed ? QStringLiteral("AND NUMERO_REQUISICAO <> 0") : QString()),
+             {importId}))
+        keys.append(row.front());
+    constexpr qsizetype kSlice = 1000;
+    const QString slice = QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                         "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
+                                         "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
+                              .arg(QLatin1String(kLineColumns));
+    for (qsizetype from = 0; from < keys.size(); from += kSlice) {
+        const qsizetype to = std::min(from + kSlice, keys.size());
+        qsizetype next = from;
+        for (const QVariantList& line : m_conn.queryNative(slice, {keys[from], keys[to - 1]})) {
+            if (next < to && line[L_ID] == keys[next]) {
+                ++next;
+                fn(line);
+            }
+        }
+    }
 }
 
 void EptaProcessing::process(const QVariant& importId)
@@ -163,13 +219,16 @@ void EptaProcessing::process(const QVariant& importId)
                             QStringLiteral("somente importações na situação Importado podem ser processadas."));
     const qint64 type = movementType();
     Accounting accounting(m_conn, h.company);
-    for (const QVariantList& line : lines(h.id, false))
-        processLine(line, h, type, accounting);
+    Run run;
+    forEachLine(h.id, false, [&](const QVariantList& line) { processLine(line, h, type, run, accounting); });
+    writeStock(run);
     accounting.finish();
+    setSituation(h.id, QStringLiteral("R"));
     work.commit();
 }
 
-void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint64 type, Accounting& accounting)
+void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint64 type, Run& run,
+                                 Accounting& accounting)
 {
     const qint64 itemId = line[L_ID].toLongLong();
     if (!values::isNull(line[L_MENSAGEM]))
@@ -189,20 +248,24 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
 
     const QString plate = removeBlanks(line[L_PLACA].toString());
     const QString product = line[L_PRODUTO].toString();
-    const auto params = m_conn.queryNative(
-        QStringLiteral("SELECT PLACA, CODIGO_MATERIAL, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, CODIGO_EQUIPAMENTO, "
-                       "       PLACA_PARA, CODIGO_EQUIPAMENTO_PARA "
-                       "  FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE replace(PLACA, ' ', '') = ?1"),
-        {plate});
-    if (params.empty())
+    const auto params = cached(run.plates, plate, [&] {
+        return firstRow(m_conn.queryNative(
+            QStringLiteral("SELECT PLACA, CODIGO_MATERIAL, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, CODIGO_EQUIPAMENTO, "
+                           "       PLACA_PARA, CODIGO_EQUIPAMENTO_PARA "
+                           "  FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE replace(PLACA, ' ', '') = ?1"),
+            {plate}));
+    });
+    if (!params)
         throw refuse(PlateNotParameterized, QStringLiteral("%1: a placa <%2> não está parametrizada na aba "
                                                            "Parâmetros da tela principal.").arg(lineName(line), plate));
-    const QVariantList& param = params.front();
+    const QVariantList& param = *params;
     const qint64 material = param[1].toLongLong();
 
-    const QVariant mapped = m_conn.queryValueNative(
-        QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE CODIGO_MATERIAL_DE = ?1"),
-        {product});
+    const QVariant mapped = cached(run.mappings, product, [&] {
+        return m_conn.queryValueNative(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" "
+                                                      "WHERE CODIGO_MATERIAL_DE = ?1"),
+                                       {product});
+    });
     if (values::isNull(mapped))
         throw refuse(ProductNotMapped, QStringLiteral("%1: o material <%2> não possui um material correspondente "
                                                       "(De Para) configurado na aba Parâmetros da tela principal.")
@@ -214,21 +277,25 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
                                            .arg(material)
                                            .arg(product)
                                            .arg(mapped.toLongLong()));
-    const auto materials = m_conn.queryNative(
-        QStringLiteral("SELECT NOME, SITUACAO FROM \"VORTA_MAT.MATERIAL\" WHERE CODIGO_MATERIAL = ?1"), {material});
-    if (materials.empty() || materials.front()[1].toString() != QLatin1String("D"))
+    const auto materialRow = cached(run.materials, material, [&] {
+        return firstRow(m_conn.queryNative(
+            QStringLiteral("SELECT NOME, SITUACAO FROM \"VORTA_MAT.MATERIAL\" WHERE CODIGO_MATERIAL = ?1"), {material}));
+    });
+    if (!materialRow || materialRow->at(1).toString() != QLatin1String("D"))
         throw refuse(MaterialInactive, QStringLiteral("%1: o material %2 %3 não está ativo e não pode ser requisitado.")
                                            .arg(lineName(line))
                                            .arg(material)
-                                           .arg(materials.empty() ? QString() : materials.front()[0].toString()));
-    const QString materialName = materials.front()[0].toString();
+                                           .arg(materialRow ? materialRow->at(0).toString() : QString()));
+    const QString materialName = materialRow->at(0).toString();
 
     // The replacement vehicle, when there is one, is the vehicle charged.
     const bool replaced = !values::isNull(param[5]);
     const QString vehiclePlate = replaced ? param[5].toString() : param[0].toString();
     const auto equipment = optionalKey(replaced ? param[6] : param[4]);
-    if (equipment && !m_conn.queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.EQUIPAMENTO\" "
-                                                             "WHERE CODIGO_EQUIPAMENTO = ?1"), {*equipment}).isValid())
+    if (equipment && !cached(run.equipment, *equipment, [&] {
+            return m_conn.queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.EQUIPAMENTO\" "
+                                                          "WHERE CODIGO_EQUIPAMENTO = ?1"), {*equipment}).isValid();
+        }))
         throw refuse(VehicleNotFound, QStringLiteral("%1: o veículo %2 (placa %3), parametrizado para a placa <%4>, "
                                                      "não está cadastrado.")
                                           .arg(lineName(line))
@@ -237,7 +304,7 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
     const auto costObject = optionalKey(param[3]);
     const qint64 account = param[2].toLongLong();
 
-    const double date = values::number(line[L_DATA]).value_or(db::toDays(db::nowToSecond()));
+    const double date = values::number(line[L_DATA]).value_or(run.now);
     const qint64 year = db::fromDays(date).date().year();
     const double qty = round3(*quantity);
     double value = values::number(line[L_VALOR_TOTAL]).value_or(0);
@@ -245,10 +312,7 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
         value = qty * values::number(line[L_VALOR_UNITARIO]).value_or(0);
     value = round2(value);
 
-    const QVariant balance = m_conn.queryValueNative(
-        QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
-                       "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"), {h.company, material});
-    const double available = balance.isValid() ? balance.toDouble() : 0.0;
+    const double available = stockOf(run, h.company, material).balance;
     if (available + 1e-9 < qty)
         throw refuse(StockInsufficient, QStringLiteral("%1: saldo insuficiente do material %2 - %3 na empresa %4 "
                                                        "(saldo %5, requisitado %6).")
@@ -257,9 +321,7 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
                                             .arg(materialName)
                                             .arg(h.company)
                                             .arg(decimal(available, 3), decimal(qty, 3)));
-    const qint64 number = m_conn.queryValueNative(
-        QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM \"VORTA_MAT.REQUISICAO\" "
-                       "WHERE ANO_REQUISICAO = ?1"), {year}).toLongLong();
+    const qint64 number = nextRequisition(run, year);
     const QString history = QStringLiteral("Abastecimento EPTA %1 - placa %2 - cupom %3")
                                 .arg(line[L_IDENTIFICADOR].toString().trimmed(), vehiclePlate,
                                      values::text(line[L_CUPOM]).trimmed());
@@ -270,14 +332,13 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
                        "USUARIO_CADASTRO, DATA_CADASTRO) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 'A', ?13, ?14)"),
         {year, number, h.company, date, type, nullable(equipment), vehiclePlate, account, nullable(costObject),
-         nullable(values::integer(line[L_FRENTISTA])), itemId, history.left(200), m_conn.userName(),
-         db::toDays(db::nowToSecond())});
+         nullable(values::integer(line[L_FRENTISTA])), itemId, history.left(200), m_conn.userName(), run.now});
     m_conn.execNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.ITEM_REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM, "
                        "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6)"),
         {year, number, material, qty, line[L_VALOR_UNITARIO], value});
 
-    moveStock(h.company, material, 'S', qty, value, date, type, year, number,
+    moveStock(run, h.company, material, 'S', qty, value, date, type, year, number,
               QStringLiteral("Requisição %1/%2 - %3").arg(year).arg(number).arg(history));
 
     Accounting::Posting posting;
@@ -300,20 +361,63 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
                       {year, number, itemId});
 }
 
-void EptaProcessing::moveStock(qint64 company, qint64 material, char direction, double quantity, double value,
-                               double date, qint64 movementType, qint64 year, qint64 number, const QString& history)
+qint64 EptaProcessing::nextRequisition(Run& run, qint64 year)
 {
-    const double change = direction == 'S' ? -quantity : quantity;
-    const QVariant before = m_conn.queryValueNative(
-        QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
-                       "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"), {company, material});
-    const double previous = before.isValid() ? before.toDouble() : 0.0;
+    auto it = run.nextNumber.find(year);
+    if (it == run.nextNumber.end())
+        it = run.nextNumber.insert(
+            year, m_conn.queryValueNative(QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM "
+                                                         "\"VORTA_MAT.REQUISICAO\" WHERE ANO_REQUISICAO = ?1"),
+                                          {year}).toLongLong());
+    return it.value()++;
+}
+
+EptaProcessing::Stock& EptaProcessing::stockOf(Run& run, qint64 company, qint64 material)
+{
+    auto [it, added] = run.stock.try_emplace({company, material});
+    if (added) {
+        const QVariant balance = m_conn.queryValueNative(
+            QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
+                           "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"), {company, material});
+        it->second.stored = balance.isValid();
+        it->second.balance = it->second.stored ? balance.toDouble() : 0.0;
+    }
+    return it->second;
+}
+
+void EptaProcessing::storeStock(qint64 company, qint64 material, const Stock& stock)
+{
     m_conn.execNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.ESTOQUE_MATERIAL\" (CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, "
                        "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
                        "ON CONFLICT (CODIGO_EMPRESA, CODIGO_MATERIAL) DO UPDATE SET "
                        "QUANTIDADE_SALDO = excluded.QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO = excluded.DATA_ULTIMO_MOVIMENTO"),
-        {company, material, round3(previous + change), date});
+        {company, material, stock.balance, stock.lastMove});
+}
+
+void EptaProcessing::writeStock(Run& run)
+{
+    for (auto& [key, stock] : run.stock) {
+        if (stock.pending)
+            storeStock(key.first, key.second, stock);
+        stock.pending = false;
+    }
+}
+
+void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char direction, double quantity, double value,
+                               double date, qint64 movementType, qint64 year, qint64 number, const QString& history)
+{
+    Stock& stock = stockOf(run, company, material);
+    const double previous = stock.balance;
+    stock.balance = round3(previous + (direction == 'S' ? -quantity : quantity));
+    stock.lastMove = date;
+    if (stock.stored) {
+        stock.pending = true;
+    } else {
+        // The movement refers to the balance row, so a missing one is made now.
+        storeStock(company, material, stock);
+        stock.stored = true;
+    }
     m_conn.execNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.MOVIMENTO_ESTOQUE\" (ID_MOVIMENTO_ESTOQUE, CODIGO_EMPRESA, "
                        "CODIGO_MATERIAL, DATA_MOVIMENTO, ENTRADA_SAIDA, QUANTIDADE, VALOR_TOTAL, SALDO_ANTERIOR, "
@@ -330,20 +434,29 @@ void EptaProcessing::undo(const QVariant& importId)
     const Header h = header(importId, QStringLiteral("R"),
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
     Accounting accounting(m_conn, h.company);
-    for (const QVariantList& line : lines(h.id, true))
-        undoLine(line, accounting);
+    Run run;
+    forEachLine(h.id, true, [&](const QVariantList& line) { undoLine(line, run, accounting); });
+    writeStock(run);
     accounting.finish();
+    setSituation(h.id, QStringLiteral("C"));
     work.commit();
 }
 
-void EptaProcessing::undoLine(const QVariantList& line, Accounting& accounting)
+void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& accounting)
 {
     const qint64 itemId = line[L_ID].toLongLong();
     const qint64 year = line[L_ANO].toLongLong();
     const qint64 number = line[L_NUMERO].toLongLong();
+    // The requisition and its items in one read: one row per item, in item order (one row with empty
+    // item columns when it has none).
     const auto reqs = m_conn.queryNative(
-        QStringLiteral("SELECT SITUACAO, CODIGO_EMPRESA, CODIGO_TIPO_MOVIMENTACAO FROM \"VORTA_MAT.REQUISICAO\" "
-                       "WHERE ANO_REQUISICAO = ?1 AND NUMERO_REQUISICAO = ?2"), {year, number});
+        QStringLiteral("SELECT R.SITUACAO, R.CODIGO_EMPRESA, R.CODIGO_TIPO_MOVIMENTACAO, "
+                       "       I.CODIGO_MATERIAL, I.QUANTIDADE, I.VALOR_TOTAL "
+                       "  FROM \"VORTA_MAT.REQUISICAO\" R "
+                       "  LEFT JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
+                       "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
+                       " WHERE R.ANO_REQUISICAO = ?1 AND R.NUMERO_REQUISICAO = ?2 "
+                       " ORDER BY I.SEQUENCIA_ITEM"), {year, number});
     if (reqs.empty())
         throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
                                              .arg(lineName(line)).arg(year).arg(number));
@@ -352,16 +465,15 @@ void EptaProcessing::undoLine(const QVariantList& line, Accounting& accounting)
                                              .arg(lineName(line)).arg(year).arg(number));
     const qint64 company = reqs.front()[1].toLongLong();
     const qint64 type = reqs.front()[2].toLongLong();
-    const double today = std::floor(db::toDays(db::nowToSecond()));
+    const double today = std::floor(run.now);
     const QString history = QStringLiteral("Cancelamento da requisição %1/%2 (importação EPTA desfeita)")
                                 .arg(year).arg(number);
 
-    const auto items = m_conn.queryNative(
-        QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE, VALOR_TOTAL FROM \"VORTA_MAT.ITEM_REQUISICAO\" "
-                       "WHERE ANO_REQUISICAO = ?1 AND NUMERO_REQUISICAO = ?2 ORDER BY SEQUENCIA_ITEM"), {year, number});
-    for (const QVariantList& item : items)
-        moveStock(company, item[0].toLongLong(), 'E', item[1].toDouble(), item[2].toDouble(), today, type, year,
-                  number, history);
+    for (const QVariantList& item : reqs) {
+        if (!values::isNull(item[3]))
+            moveStock(run, company, item[3].toLongLong(), 'E', item[4].toDouble(), item[5].toDouble(), today, type,
+                      year, number, history);
+    }
 
     const auto entries = m_conn.queryNative(
         QStringLiteral("SELECT L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, L.CODIGO_OBJETO_CUSTO, "
@@ -391,7 +503,7 @@ void EptaProcessing::undoLine(const QVariantList& line, Accounting& accounting)
 
     m_conn.execNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
                                      "DATA_CANCELAMENTO = ?2 WHERE ANO_REQUISICAO = ?3 AND NUMERO_REQUISICAO = ?4"),
-                      {m_conn.userName(), db::toDays(db::nowToSecond()), year, number});
+                      {m_conn.userName(), run.now, year, number});
     m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                      "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
                                      "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"), {itemId});

@@ -13,12 +13,14 @@
 // (kept with SITUACAO 'C'), its quantity returns to stock with a movement 'E', its ledger entries are
 // reversed by opposite entries, and the line's year and number are cleared.
 //
-// Each call is all or nothing. Refusals and failures are ORA-20001..20011 in Portuguese; an accounting
-// refusal is the CTB_ONLINE error of Accounting. Neither procedure changes SITUACAO.
+// Each call is all or nothing and sets the import's SITUACAO ('R' after processing, 'C' after undo)
+// in the same unit of work as its requisitions, stock and ledger. Refusals and failures are
+// ORA-20001..20011 in Portuguese; an accounting refusal is the CTB_ONLINE error of Accounting.
 
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace vorta::db {
@@ -43,14 +45,27 @@ private:
         qint64 id = 0;
         qint64 company = 0;
     };
+    struct Run;
+    struct Stock;
+
     Header header(const QVariant& importId, const QString& expected, const QString& refusal);
     qint64 movementType();
-    /// The import's lines, in order; with onlyProcessed, those that carry a requisition number.
-    std::vector<QVariantList> lines(qint64 importId, bool onlyProcessed);
-    void processLine(const QVariantList& line, const Header& header, qint64 movementType, Accounting& accounting);
-    void undoLine(const QVariantList& line, Accounting& accounting);
-    void moveStock(qint64 company, qint64 material, char direction, double quantity, double value, double date,
-                   qint64 movementType, qint64 year, qint64 number, const QString& history);
+    void setSituation(qint64 importId, const QString& situation);
+    /// Calls fn with each of the import's lines, in key order; with onlyProcessed, those that carry a
+    /// requisition number.
+    void forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn);
+    void processLine(const QVariantList& line, const Header& header, qint64 movementType, Run& run,
+                     Accounting& accounting);
+    void undoLine(const QVariantList& line, Run& run, Accounting& accounting);
+    /// The next number of a year's requisitions.
+    qint64 nextRequisition(Run& run, qint64 year);
+    void moveStock(Run& run, qint64 company, qint64 material, char direction, double quantity, double value,
+                   double date, qint64 movementType, qint64 year, qint64 number, const QString& history);
+    /// The balance the run keeps for a company's material, read on first use.
+    Stock& stockOf(Run& run, qint64 company, qint64 material);
+    void storeStock(qint64 company, qint64 material, const Stock& stock);
+    /// Writes the balances the run changed.
+    void writeStock(Run& run);
 
     db::Connection& m_conn;
 };

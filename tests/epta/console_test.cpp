@@ -10,6 +10,7 @@
 #include "epta/tf_integracaoeptadetalhe.h"
 #include "forms/filterstatement.h"
 #include "forms/tf_pesquisaglobal.h"
+#include "platform/db/oradate.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/datagridmodel.h"
@@ -119,6 +120,85 @@ TEST_F(Console, FirstShowListsTodaysImportsOfTheCurrentCompanyInTheOpenSituation
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, QList<int>({702, 703}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The list's own statement on headers at the edges of what it shows: its columns, the counts per
+// import, the period with its last fraction of a second, the company and the situation boxes.
+TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
+{
+    const double first = vorta::db::toDays(QDateTime(QDate(2025, 3, 9), QTime(0, 0)));
+    const double last = first + 1;
+    const double second = 1.0 / 86400;
+    struct Header {
+        int id;
+        int company;
+        const char* situation;
+        double when;
+        std::vector<QVariant> numbers;   ///< NUMERO_REQUISICAO of its lines
+    };
+    const Header headers[] = {
+        {801, 1, "P", first + 0.5, {}},                                     // no lines
+        {802, 1, "I", first + 0.25, {QVariant(), 0, 7}},                    // one of three processed
+        {803, 1, "R", last + 86399 * second, {11, 12}},                     // 23:59:59 of the last day
+        {804, 1, "C", last + 0.999995, {13}},                               // after 23:59:59.136
+        {805, 1, "C", last + 0.5, {QVariant()}},
+        {806, 1, "X", last + 0.6, {}},                                      // unknown letter
+        {807, 2, "P", last + 0.7, {21}},                                    // another company
+        {808, 1, "P", first - second, {}},                                  // the second before
+        {809, 1, "I", first, {QVariant(), QVariant()}},                     // the very first moment
+    };
+    int item = 80000;
+    for (const Header& h : headers) {
+        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
+                                        "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
+                                        "VALUES (?1, ?2, 'VORTA', ?3, 'ABAST', 'txt', ?4)"),
+                         {h.id, h.company, h.when, QString::fromLatin1(h.situation)});
+        for (const QVariant& n : h.numbers)
+            host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                                            "ID_IMPORTACAO_DADOS_EPTA, NUMERO_REQUISICAO) VALUES (?1, ?2, ?3)"),
+                             {++item, h.id, n});
+    }
+
+    db::Query& list = console->MainTable;
+    struct Case {
+        const char* name;
+        epta::SituacoesFiltro boxes;
+        QList<QVariantList> rows;   ///< id, caption, lines, processed lines; newest first
+    };
+    const QVariantList p801{801, "Pendente", 0, 0}, i802{802, "Importado", 3, 1}, r803{803, "Processado", 2, 2},
+        c805{805, "Cancelado", 1, 0}, i809{809, "Importado", 2, 0};
+    const Case cases[] = {
+        {"open situations", {true, true, true, false}, {r803, p801, i802, i809}},
+        {"every situation", {true, true, true, true}, {r803, c805, p801, i802, i809}},
+        {"pending only", {true, false, false, false}, {p801}},
+        {"cancelled only", {false, false, false, true}, {c805}},
+        {"none", {false, false, false, false}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        epta::abrirImportacoes(list, 1, QDate(2025, 3, 9), QDate(2025, 3, 10), c.boxes);
+        QList<QVariantList> rows;
+        for (list.first(); !list.eof(); list.next())
+            rows << QVariantList{list.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asInteger(),
+                                 list.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
+                                 list.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(),
+                                 list.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger()};
+        EXPECT_EQ(rows, c.rows);
+    }
+    QStringList columns;
+    for (int i = 0; i < list.fieldCount(); ++i)
+        columns << list.field(i).fieldName();
+    EXPECT_EQ(columns, QStringList({"ID_IMPORTACAO_DADOS_EPTA", "CODIGO_EMPRESA", "USUARIO_IMPORTACAO", "DATA_IMPORTACAO", "NOME_ARQUIVO",
+                                    "EXTENSAO_ARQUIVO", "SITUACAO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS", "QTDE_PROCESSADOS"}));
+
+    // At a million lines the counts must come from the item index alone, without grouping the lines.
+    QStringList plan;
+    for (const QVariantList& step : host->queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + host->translate(list.sql().join(QLatin1Char('\n')))))
+        plan << step.value(3).toString();
+    const QString text = plan.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX IX_IMPORTACAO_EMPRESA_DATA"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("USING COVERING INDEX IX_IMPORTACAO_ITEM_IMPORTACAO")), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("GROUP BY"))) << text.toStdString();
 }
 
 TEST_F(Console, TheListStatementTakesFilterCriteriaAndTitleSorts)

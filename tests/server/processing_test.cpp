@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numeric>
 
 using namespace servertest;
 using vorta::db::Connection;
@@ -17,12 +19,22 @@ const QDateTime kJan6 = QDateTime(QDate(2025, 1, 6), QTime(7, 12));
 const QDateTime kJan7 = QDateTime(QDate(2025, 1, 7), QTime(13, 20));
 const QDateTime kDec31 = QDateTime(QDate(2024, 12, 31), QTime(18, 0));
 
-double balance(Connection& c, int company, int material)
+/// Material, quantity and the balance before, of the stock movements in one direction, in order.
+std::vector<QVariantList> movements(Connection& c, char direction)
 {
-    return c.queryValueNative(QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
-                                             "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"),
-                              {company, material})
-        .toDouble();
+    return c.queryNative(QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE, SALDO_ANTERIOR FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
+                                        "WHERE ENTRADA_SAIDA = ?1 ORDER BY ID_MOVIMENTO_ESTOQUE"),
+                         {QString(QLatin1Char(direction))});
+}
+
+/// Material, balance and date of the last movement of company 1's materials that have moved.
+std::vector<QVariantList> stock(Connection& c)
+{
+    return c.queryNative(QStringLiteral("SELECT E.CODIGO_MATERIAL, E.QUANTIDADE_SALDO, E.DATA_ULTIMO_MOVIMENTO "
+                                        "  FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" E WHERE E.CODIGO_EMPRESA = 1 "
+                                        "   AND EXISTS (SELECT 1 FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" M "
+                                        "                WHERE M.CODIGO_EMPRESA = 1 AND M.CODIGO_MATERIAL = E.CODIGO_MATERIAL) "
+                                        " ORDER BY 1"));
 }
 
 QVariantList row(Connection& c, const QString& sql, const QVariantList& args)
@@ -52,11 +64,10 @@ protected:
                                             "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"),
                              {importId});
     }
-    void setSituation(qint64 importId, const char* situation)
+    QString situation(qint64 importId)
     {
-        c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = ?1 "
-                                    "WHERE ID_IMPORTACAO_DADOS_EPTA = ?2"),
-                     {QString::fromLatin1(situation), importId});
+        return scalar(c, QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                        "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"), {importId}).toString();
     }
 };
 
@@ -83,10 +94,11 @@ TEST_F(ProcessingTest, EveryLineBecomesARequisitionThatMovesStockAndIsPostedToTh
     EXPECT_EQ(row(c, reqSql, {2025, 2}), (QVariantList{1, 6, 5, "MNO 3P45", 1011, 12, "A", 101, 50, 294.5}));
     EXPECT_EQ(row(c, reqSql, {2024, 1}), (QVariantList{1, 6, 8, "VWX 2Y34", 1012, QVariant(), "A", 103, 20.5, 126.9}));
 
-    EXPECT_DOUBLE_EQ(balance(c, 1, 101), 30000 - 150);
-    EXPECT_DOUBLE_EQ(balance(c, 1, 103), 5000 - 20.5);
-    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
-                                                "WHERE ENTRADA_SAIDA = 'S'")).toInt(), 3);
+    // Each movement starts from what the one before it left; each balance row ends with the date of
+    // its material's last movement.
+    EXPECT_EQ(movements(c, 'S'), (std::vector<QVariantList>{{101, 100, 30000}, {101, 50, 29900}, {103, 20.5, 5000}}));
+    EXPECT_EQ(stock(c), (std::vector<QVariantList>{{101, 29850, vorta::db::toDays(kJan7)},
+                                                   {103, 4979.5, vorta::db::toDays(kDec31)}}));
     const auto ledger = c.queryNative(QStringLiteral(
         "SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, DEBITO_CREDITO, VALOR, DOCUMENTO "
         "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" ORDER BY ID_LANCAMENTO_CONTABIL"));
@@ -95,26 +107,25 @@ TEST_F(ProcessingTest, EveryLineBecomesARequisitionThatMovesStockAndIsPostedToTh
     EXPECT_EQ(ledger[1], (QVariantList{1011, 12, "D", 294.5, "2025/2"}));
     EXPECT_EQ(ledger[2], (QVariantList{1012, QVariant(), "D", 126.9, "2024/1"}));
 
-    // The situation is the library's to change.
-    EXPECT_EQ(scalar(c, QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
-                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"), {id}).toString(), "I");
+    // Committed with the work it stands for.
+    EXPECT_EQ(situation(id), "R");
 }
 
 TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
 {
     const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
     runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
-    setSituation(id, "R");
     runImportBlock(c, "DESFAZER_IMPORTACAO", id);
+    EXPECT_EQ(situation(id), "C");
 
-    EXPECT_DOUBLE_EQ(balance(c, 1, 101), 30000);
-    EXPECT_DOUBLE_EQ(balance(c, 1, 103), 5000);
+    const double today = std::floor(c.queryValueNative(QStringLiteral("SELECT MIN(DATA_CANCELAMENTO) FROM "
+                                                                      "\"VORTA_MAT.REQUISICAO\"")).toDouble());
+    EXPECT_EQ(movements(c, 'E'), (std::vector<QVariantList>{{101, 100, 29850}, {101, 50, 29950}, {103, 20.5, 4979.5}}));
+    EXPECT_EQ(stock(c), (std::vector<QVariantList>{{101, 30000, today}, {103, 5000, today}}));
     for (const QVariantList& n : lineNumbers(id))
         EXPECT_EQ(n, (QVariantList{QVariant(), QVariant()}));
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" "
                                                 "WHERE SITUACAO = 'C' AND DATA_CANCELAMENTO IS NOT NULL")).toInt(), 3);
-    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
-                                                "WHERE ENTRADA_SAIDA = 'E'")).toInt(), 3);
     // Every entry has its reversal, so every account and cost object nets to zero.
     EXPECT_EQ(c.queryValueNative(QStringLiteral(
                   "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, "
@@ -127,6 +138,86 @@ TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
     const qint64 next = insertImport(c, 1, QStringLiteral("I"), {threeFuellings().front()});
     runImportBlock(c, "PROCESSAR_IMPORTACAO", next);
     EXPECT_EQ(lineNumbers(next).front(), (QVariantList{2025, 3}));
+}
+
+// A large import is read in slices of its keys. Lines of another import whose keys fall between its
+// own are neither processed nor undone with it, and the lines are numbered in key order throughout.
+TEST_F(ProcessingTest, LinesAreTakenInKeyOrderAndOnlyTheImportsOwn)
+{
+    const int perImport = 1201;   // more than one slice
+    const qint64 mine = insertImport(c, 1, QStringLiteral("I"), {});
+    const qint64 other = insertImport(c, 1, QStringLiteral("I"), {});
+    c.begin();
+    for (int i = 0; i < perImport; ++i) {
+        for (qint64 id : {mine, other})
+            insertLines(c, id, {{QStringLiteral("ABC1D23"), QStringLiteral("001"), 1, 5.89, kJan6}});
+    }
+    c.commit();
+    const auto numbered = [&](qint64 id) {
+        std::vector<qint64> numbers;
+        for (const QVariantList& n : lineNumbers(id))
+            numbers.push_back(n[1].isNull() ? 0 : n[1].toLongLong());
+        return numbers;
+    };
+    const auto counting = [&](qint64 from) {
+        std::vector<qint64> numbers(perImport);
+        std::iota(numbers.begin(), numbers.end(), from);
+        return numbers;
+    };
+    const std::vector<qint64> none(perImport, 0);
+
+    runImportBlock(c, "PROCESSAR_IMPORTACAO", mine);
+    EXPECT_EQ(numbered(mine), counting(1));
+    EXPECT_EQ(numbered(other), none);
+    EXPECT_EQ(situation(other), "I");
+
+    runImportBlock(c, "PROCESSAR_IMPORTACAO", other);
+    EXPECT_EQ(numbered(other), counting(perImport + 1));
+
+    runImportBlock(c, "DESFAZER_IMPORTACAO", mine);
+    EXPECT_EQ(numbered(mine), none);
+    EXPECT_EQ(numbered(other), counting(perImport + 1));
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" R "
+                                                "  JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I "
+                                                "    ON I.ID_IMPORTACAO_DADOS_EPTA_ITEM = R.ID_IMPORTACAO_DADOS_EPTA_ITEM "
+                                                " WHERE R.SITUACAO = 'C' AND I.ID_IMPORTACAO_DADOS_EPTA = ?1"), {mine}).toInt(),
+              perImport);
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" WHERE SITUACAO = 'C'")).toInt(),
+              perImport);
+}
+
+// The situation is written inside the unit of work, not after it: when writing it fails, the
+// requisitions, stock and ledger of the run go with it, and the import keeps its letter. Called
+// directly, outside any transaction, the procedure's own transaction is the only one that can hold both.
+TEST_F(ProcessingTest, ASituationThatCannotBeWrittenTakesTheWholeRunWithIt)
+{
+    struct Case {
+        const char* procedure;
+        const char* from;
+        bool inBlock;
+    };
+    for (const Case& k : {Case{"PROCESSAR_IMPORTACAO", "I", true}, Case{"PROCESSAR_IMPORTACAO", "I", false},
+                          Case{"DESFAZER_IMPORTACAO", "R", true}, Case{"DESFAZER_IMPORTACAO", "R", false}}) {
+        SCOPED_TRACE(std::string(k.procedure) + (k.inBlock ? " in the block" : " called directly"));
+        TestDatabase fresh;
+        Connection& conn = fresh.conn();
+        const qint64 id = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
+        if (QLatin1String(k.from) == QLatin1String("R"))
+            runImportBlock(conn, "PROCESSAR_IMPORTACAO", id);
+        conn.execNative(QStringLiteral("CREATE TEMP TRIGGER SITUACAO_BLOQUEADA BEFORE UPDATE OF SITUACAO "
+                                       "ON \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
+                                       "BEGIN SELECT RAISE(ABORT, 'situação bloqueada'); END"));
+        const QString before = processingState(conn);
+        const QString error = errorOf([&] {
+            if (k.inBlock)
+                runImportBlock(conn, k.procedure, id);
+            else
+                conn.callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.") + QLatin1String(k.procedure), {id});
+        });
+        EXPECT_TRUE(error.contains(QStringLiteral("situação bloqueada"))) << error.toStdString();
+        EXPECT_EQ(processingState(conn), before);
+        EXPECT_FALSE(conn.inTransaction());
+    }
 }
 
 // A refusal: how the database is prepared, which procedure runs, and the error it must raise.
@@ -143,11 +234,9 @@ void exec(Connection& c, const char* sql)
     c.execNative(QString::fromUtf8(sql));
 }
 
-void processedAndMarkedR(Connection& c, qint64 id)
+void processed(Connection& c, qint64 id)
 {
     runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
-    c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'R' "
-                                "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id});
 }
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -158,7 +247,8 @@ protected:
 };
 
 // The import always has a good first line and a second line that the case spoils, so a refusal on the
-// second line proves that the work done for the first is undone too.
+// second line proves that the work done for the first is undone too. The compared state holds the
+// import's situation and every line's requisition: a refused run leaves both as they were.
 TEST_P(RefusalTest, RaisesAnOracleErrorAndLeavesNothingHalfDone)
 {
     const Refusal& r = GetParam();
@@ -206,19 +296,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "PROCESSAR_IMPORTACAO", 20008, "não está ativo"},
         Refusal{"NotEnoughStock", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 79.5 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 102"); },
                 "PROCESSAR_IMPORTACAO", 20010, "saldo 79,500, requisitado 80,000"},
+        Refusal{"StockThatTheFirstLineUsedUp", [](Connection& c, qint64) {
+                    // Both lines on material 101: each fits the stored balance, together they do not.
+                    exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" SET CODIGO_MATERIAL = 101 WHERE PLACA = 'DEF 4G56'");
+                    exec(c, "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '002'");
+                    exec(c, "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 150 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101"); },
+                "PROCESSAR_IMPORTACAO", 20010, "saldo 50,000, requisitado 80,000"},
         Refusal{"LineWithValidationMessages", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = '- ATENÇÃO!' WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
         Refusal{"LineOfAnotherCompany", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_EMPRESA = 2 WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "pertence à empresa 2, não à empresa 1"},
-        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
+        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "já foi processada (requisição 2025/1)"},
         Refusal{"AccountClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
         Refusal{"CostObjectClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_GER.OBJETO_CUSTO\" SET ATIVO = 0 WHERE CODIGO_OBJETO_CUSTO = 10"); },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"AccountClosedBeforeUndo", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
+        Refusal{"AccountClosedBeforeUndo", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
                 "DESFAZER_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"UndoOfACancelledRequisition", [](Connection& c, qint64 id) { processedAndMarkedR(c, id); exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2"); },
+        Refusal{"UndoOfACancelledRequisition", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2"); },
                 "DESFAZER_IMPORTACAO", 20011, "requisição 2025/2 já está cancelada"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 

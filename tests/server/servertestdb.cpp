@@ -68,7 +68,15 @@ qint64 insertImport(vorta::db::Connection& conn, int company, const QString& sit
                                    "CODIGO_EMPRESA, USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, "
                                    "EXTENSAO_ARQUIVO, SITUACAO) VALUES (?1, ?2, 'VORTA', ?3, 'ABAST', 'txt', ?4)"),
                     {id, company, vorta::db::toDays(vorta::db::nowToSecond()), situation});
-    int n = 0;
+    insertLines(conn, id, lines);
+    return id;
+}
+
+void insertLines(vorta::db::Connection& conn, qint64 id, const std::vector<Fuelling>& lines)
+{
+    // The customised identification counts on within the import.
+    int n = int(conn.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toLongLong());
     for (const Fuelling& f : lines) {
         ++n;
         const double unit = f.quantity > 0 ? f.total / f.quantity : 0;
@@ -83,7 +91,6 @@ qint64 insertImport(vorta::db::Connection& conn, int company, const QString& sit
              vorta::db::toDays(f.when.isValid() ? f.when : QDateTime(QDate(2025, 1, 6), QTime(8, 0))), f.attendant,
              f.quantity, unit, f.total, QString::number(1000 + n)});
     }
-    return id;
 }
 
 void runImportBlock(vorta::db::Connection& conn, const char* procedure, qint64 importId)

@@ -51,6 +51,8 @@ struct Fuelling {
 /// An import header with one item row per fuelling; returns its id.
 qint64 insertImport(vorta::db::Connection& conn, int company, const QString& situation,
                     const std::vector<Fuelling>& lines);
+/// More item rows for an import, keyed after every row there is.
+void insertLines(vorta::db::Connection& conn, qint64 importId, const std::vector<Fuelling>& lines);
 
 /// Runs one of the package's procedures the way the library does: the four-line block with commit.
 void runImportBlock(vorta::db::Connection& conn, const char* procedure, qint64 importId);
