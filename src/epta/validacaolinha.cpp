@@ -23,9 +23,9 @@ ValidacaoLinha::~ValidacaoLinha() = default;
 
 ValidacaoLinha::Placa ValidacaoLinha::placa(const QString& placa, const QString& produto)
 {
-    const QString chave = placa + QChar(0x1F) + produto;
-    const auto it = m_placas.constFind(chave);
-    if (it != m_placas.cend())
+    QHash<QString, Placa>& daPlaca = m_placas[placa];
+    const auto it = daPlaca.constFind(produto);
+    if (it != daPlaca.cend())
         return it.value();
     db::Query& vista = *m_vista;
     vista.close();
@@ -39,7 +39,7 @@ ValidacaoLinha::Placa ValidacaoLinha::placa(const QString& placa, const QString&
              && vista.fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).asFloat() == 0)
         r = Placa::SemObjetoCusto;
     vista.close();
-    m_placas.insert(chave, r);
+    daPlaca.insert(produto, r);
     return r;
 }
 
@@ -113,7 +113,7 @@ QString ValidacaoLinha::mensagens(const DadosLinha& linha)
                     + (linha.frentistaNulo ? QString() : db::RegionalSettings::instance().formatNumber(linha.frentista))
                     + QStringLiteral(") não cadastrado como Funcionário."));
 
-    return textoAparado(mensagem);
+    return mensagem.isEmpty() ? mensagem : textoAparado(mensagem);
 }
 
 } // namespace vorta::epta

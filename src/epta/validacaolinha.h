@@ -48,7 +48,7 @@ private:
     double m_empresa;
     bool m_semTipoMovimentacao;
     std::unique_ptr<db::Query> m_vista;
-    QHash<QString, Placa> m_placas;
+    QHash<QString, QHash<QString, Placa>> m_placas;   // by plate, then product
     QHash<QString, Produto> m_produtos;
     QHash<double, bool> m_frentistas;
 };

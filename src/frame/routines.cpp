@@ -152,17 +152,18 @@ QString SubstituiTexto(const QString& texto, const QString& antigo, const QStrin
 {
     if (antigo.isEmpty())
         return texto;
+    qsizetype at = texto.indexOf(antigo, 0, Qt::CaseSensitive);
+    if (at < 0)
+        return texto;  // nothing to replace: the text itself, not a copy
     QString result;
-    int from = 0;
-    for (;;) {
-        const int at = texto.indexOf(antigo, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        result += texto.mid(from, at - from);
+    qsizetype from = 0;
+    while (at >= 0) {
+        result += QStringView(texto).mid(from, at - from);
         result += novo;
-        from = at + int(antigo.size());
+        from = at + antigo.size();
+        at = texto.indexOf(antigo, from, Qt::CaseSensitive);
     }
-    result += texto.mid(from);
+    result += QStringView(texto).mid(from);
     return result;
 }
 

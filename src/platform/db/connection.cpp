@@ -55,6 +55,9 @@ Connection::Connection() = default;
 
 std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
 {
+    // The engine's memory statistics take a global lock on every allocation; nothing reads them.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK || true;
+    (void)configured;
     std::shared_ptr<Connection> conn(new Connection());
     conn->m_path = options.path;
     if (!options.create && !QFileInfo::exists(options.path))

@@ -46,7 +46,12 @@ Database::~Database()
 
 Database* Database::find(const QString& databaseName)
 {
-    return registry().value(databaseName.toUpper(), nullptr);
+    // A handful of names: compared in place, without an upper-case copy per look-up.
+    const auto& r = registry();
+    for (auto it = r.cbegin(); it != r.cend(); ++it)
+        if (it.key().compare(databaseName, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return nullptr;
 }
 
 void Database::setParams(const QStringList& lines)

@@ -145,11 +145,12 @@ QString dateOrderOf(const QString& picture)
 }
 
 /// The order of day, month and year in a date picture ("DMY"), kept for the last picture asked.
-QString dateOrder(const QString& picture)
+const QString& dateOrder(const QString& picture)
 {
     thread_local QString lastPicture, lastOrder;
-    if (lastOrder.isEmpty() || picture != lastPicture) {
-        lastOrder = dateOrderOf(picture);
+    if (lastOrder.isEmpty() || !picture.isSharedWith(lastPicture)) {
+        if (lastOrder.isEmpty() || picture != lastPicture)
+            lastOrder = dateOrderOf(picture);
         lastPicture = picture;
     }
     return lastOrder;
@@ -200,7 +201,7 @@ bool parseDateView(QStringView text, QChar sep, const QString& picture, QDate* o
     for (int i = 0; i < 3; ++i)
         if (!digitsOf(parts[i], 4, &value[i]))
             return false;
-    const QString order = dateOrder(picture);
+    const QString& order = dateOrder(picture);
     int d = 0, m = 0, y = 0;
     for (int i = 0; i < 3; ++i) {
         if (order[i] == QLatin1Char('D')) d = value[i];
