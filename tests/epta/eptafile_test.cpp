@@ -5,6 +5,8 @@
 #include "qtprinters.h"
 
 #include <QTemporaryDir>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vorta::epta;
@@ -113,15 +115,48 @@ TEST(EptaFileText, DecodesByTheByteOrderMarkOrAsWindows1252)
         EXPECT_EQ(decodificarArquivo(c.bytes), c.text) << c.name;
 }
 
+TEST(EptaFileText, TheFileHeldOnceGivesTheSameLinesAndStoredText)
+{
+    // The import holds a file once, as the stored UTF-8 text cut on bytes; it must give what
+    // decoding, trimming and splitting the text gives, for every encoding and line end.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"CR LF", QByteArray("a1\r\nb2\r\n")},
+        {"lone CR, lone LF, CR LF mixed", QByteArray("a\rb\nc\r\nd")},
+        {"blank lines and blanks around", QByteArray("\r\n \t\r\n  a  \r\n\r\nb \t\r\n\r\n")},
+        {"empty lines inside", QByteArray("a\n\n\nb")},
+        {"Windows-1252 above ASCII", QByteArray("A\xC7\xC3O \x80\r\n\x93x\x94 \x81\x8D\xA0\xFF")},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF" "  A\xC3\x87\r\n\xC3\x83O\n")},
+        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "A\0\r\0\n\0\xC7\0 \0", 12)},
+        {"nothing but blanks", QByteArray(" \r\n\t \r\n")},
+        {"empty", QByteArray()},
+        {"one line without an end", QByteArray("0001ABC1D23")},
+    };
+    for (const Case& c : cases) {
+        const QStringList esperadas = linhasDoArquivo(decodificarArquivo(c.bytes));
+        const ArquivoEpta arquivo = ArquivoEpta::deBytes(c.bytes);
+        QStringList linhas;
+        for (int i = 0; i < arquivo.linhas(); ++i)
+            linhas << arquivo.linha(i);
+        EXPECT_EQ(linhas, esperadas) << c.name;
+        EXPECT_EQ(QString::fromUtf8(arquivo.textoArmazenado()), textoArmazenado(esperadas)) << c.name;
+    }
+}
+
 TEST(EptaFileText, AFileThatCannotBeReadNamesItself)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("faltando.txt"));
-    try {
-        lerArquivoEpta(path);
-        FAIL() << "a missing file must not read as empty";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+    for (const auto& ler : std::initializer_list<std::function<void()>>{[&] { lerArquivoEpta(path); }, [&] { ArquivoEpta::ler(path); }}) {
+        try {
+            ler();
+            ADD_FAILURE() << "a missing file must not read as empty";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+        }
     }
 }
 

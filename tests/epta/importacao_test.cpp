@@ -3,6 +3,8 @@
 
 #include "importacaofixture.h"
 
+#include "platform/db/sqlerror.h"
+
 #include "epta/eptafile.h"
 #include "platform/ui/abort.h"
 
@@ -106,6 +108,89 @@ TEST_F(Importacao, AConversionErrorStopsTheRunAndKeepsTheLinesBefore)
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(progresso.position, 1);
     EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("VAZIA"));
+}
+
+TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTheFile)
+{
+    // The disk fills up half way through the lines (the file may grow by a few pages only). Nothing
+    // of the run may stay: not the first lines, not the removal of the old ones, not the header's
+    // situation, name or stored text. Once there is room, the same import stores exactly the file.
+    struct Case {
+        const char* name;
+        bool antes;  // an earlier import of the same file name, pending, with one line
+    };
+    const Case cases[] = {{"a new import", false}, {"overwriting a pending import", true}};
+    QStringList muitas;
+    for (int i = 0; i < 400; ++i)
+        muitas << linha({{"IDENTIFICADOR_CUSTOMIZADO", QStringLiteral("LINHA-%1").arg(i)}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessao->novo(1);
+        gravar();
+        if (c.antes) {
+            importar(escrever(QStringLiteral("CHEIO.txt"), {linha({{"CODIGO_EMPRESA", "002"}})}));
+            ASSERT_EQ(situacao(), QStringLiteral("P"));
+        }
+        const QString situacaoAntes = stored(QStringLiteral("SITUACAO"));
+        const QString nomeAntes = stored(QStringLiteral("NOME_ARQUIVO"));
+        const QString textoAntes = stored(QStringLiteral("ARQUIVO_IMPORTADO"));
+        const QStringList mensagensAntes = messages();
+
+        const QString path = escrever(QStringLiteral("CHEIO.txt"), muitas);
+        const int paginas = scalar(QStringLiteral("PRAGMA page_count")).toInt();
+        host->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(paginas + 8));
+        if (c.antes)
+            dialogs.answer(ui::mrYes);
+        try {
+            importar(path);
+            ADD_FAILURE() << "a full disk must fail the run";
+        } catch (const db::SqlError& e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01653"))) << e.message().toStdString();
+        }
+        host->execScriptNative(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        EXPECT_GT(progresso.position, 0) << "the run failed half way, not before its first line";
+        EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ")))
+            << progresso.texts().mid(progresso.texts().size() - 3).join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(stored(QStringLiteral("SITUACAO")), situacaoAntes);
+        EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), nomeAntes);
+        EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), textoAntes);
+        EXPECT_EQ(messages(), mensagensAntes);
+        EXPECT_EQ(situacao(), situacaoAntes) << "the header shows what is stored";
+        EXPECT_EQ(sessao->lista.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString(), nomeAntes);
+
+        if (c.antes)
+            dialogs.answer(ui::mrYes);
+        importar(path);
+        EXPECT_EQ(situacao(), QStringLiteral("I"));
+        EXPECT_EQ(storedLines(), muitas.size());
+        EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("CHEIO"));
+        EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), muitas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+}
+
+TEST_F(Importacao, AValidationRunThatCannotWriteChangesNothing)
+{
+    importar(escrever(QStringLiteral("E.txt"), {linha({{"IDENTIFICADOR_PRODUTO", "005"}})}));
+    ASSERT_EQ(situacao(), QStringLiteral("P"));
+    const QStringList antes = messages();
+    ASSERT_FALSE(antes.last().isEmpty());
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
+    sessao->deParaProdutos.close();
+    sessao->deParaProdutos.open();
+
+    // The database takes no writes: the run fails as a whole and says so; nothing is half written.
+    host->execScriptNative(QStringLiteral("PRAGMA query_only = 1"));
+    EXPECT_THROW(importacao().validarErros(), db::SqlError);
+    host->execScriptNative(QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Validação desfeita, nada foi gravado: ORA-16000"))) << progresso.texts().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_EQ(messages(), antes);
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+
+    importacao().validarErros();
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+    EXPECT_EQ(messages(), QStringList({QString()}));
 }
 
 TEST_F(Importacao, TrimmedTextShiftsALeadingBlankAndShortensTheLastField)

@@ -36,6 +36,18 @@ TEST_F(Routines, CompanyUserClockAndSequences)
     } catch (const SequenceError& e) {
         EXPECT_STREQ(e.what(), "Sequence VORTA_FRO.SQ_NADA não existe!");
     }
+    // Any other failure passes its own message on: a database that takes no writes says so.
+    host->execScriptNative(QStringLiteral("PRAGMA query_only = 1"));
+    try {
+        ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA"));
+        ADD_FAILURE() << "a read-only database must fail";
+    } catch (const SequenceError& e) {
+        ADD_FAILURE() << "a sequence that exists was called missing: " << e.what();
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String("ORA-16000"))) << e.what();
+    }
+    host->execScriptNative(QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_EQ(ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA")), first + 2);
 }
 
 TEST(BuscaCampoStatement, OneLineOrTwo)

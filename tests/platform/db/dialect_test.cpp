@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <thread>
+
 using namespace vorta::db;
 
 namespace {
@@ -109,6 +112,102 @@ TEST_F(DialectTest, SessionFunctionsAndSequences)
     EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 11);
     EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.CURRVAL X FROM DUAL")).toInt(), 11);
     EXPECT_TRUE(oraError([] { selectOne(QStringLiteral("SELECT T.NO_SUCH.NEXTVAL SEQUENCIAL FROM DUAL")); }).startsWith(QLatin1String("ORA-02289")));
+}
+
+TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
+{
+    auto next = [] { return selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(); };
+    auto other = Connection::open({path});
+    auto storedLast = [&] { return other->queryValueNative(QStringLiteral("SELECT last_value FROM ora_sequences WHERE name = 'T.SQ_PAI'")).toInt(); };
+
+    // Values taken in a transaction that rolls back are given out again, as the sequence's row would.
+    conn->begin();
+    EXPECT_EQ(next(), 10);
+    EXPECT_EQ(next(), 11);
+    EXPECT_EQ(storedLast(), 9) << "nothing is written before the commit";
+    conn->rollback();
+    EXPECT_EQ(next(), 10) << "outside a transaction each value is written at once";
+    EXPECT_EQ(storedLast(), 10);
+
+    // Committed: another session goes on after the last value taken.
+    conn->begin();
+    EXPECT_EQ(next(), 11);
+    EXPECT_EQ(next(), 12);
+    conn->commit();
+    EXPECT_EQ(storedLast(), 12);
+    EXPECT_EQ(other->nextVal(QStringLiteral("T.SQ_PAI")), 13);
+
+    // A block that commits inside itself writes them too; one that fails takes nothing away.
+    Query block;
+    block.setSqlText(QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); COMMIT; END;"));
+    block.execSql();
+    EXPECT_EQ(storedLast(), 14);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 14")).toInt(), 1);
+
+    // A commit that does not come through the session (here, the engine's own COMMIT) cannot lose
+    // counted values: it is refused and the transaction is rolled back.
+    conn->begin();
+    EXPECT_EQ(next(), 15);
+    EXPECT_THROW(conn->execScriptNative(QStringLiteral("COMMIT")), SqlError);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(next(), 15);
+}
+
+TEST_F(DialectTest, StatementsAreCompiledOnce)
+{
+    // Data sets, direct statements, blocks and sequences run again without compiling again.
+    auto run = [] {
+        Query q;
+        q.setSqlText(QStringLiteral("SELECT NOME FROM T.PAI WHERE ID = :ID"));
+        q.paramByName(QStringLiteral("ID")).setAsFloat(1);
+        q.open();
+        Query ins;
+        ins.setSqlText(QStringLiteral("BEGIN INSERT INTO T.ITEM (ID, ID_PAI, NOME) VALUES (T.SQ_PAI.NEXTVAL, 1, 'x'); END;"));
+        ins.execSql();
+        return q.field(0).asString();
+    };
+    EXPECT_EQ(run(), QStringLiteral("um"));
+    const qint64 compiled = conn->compileCount();
+    for (int i = 0; i < 50; ++i)
+        run();
+    EXPECT_EQ(conn->compileCount(), compiled);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 51);
+    // The same text twice at once gets a statement of its own.
+    auto a = conn->prepare(QStringLiteral("SELECT ID FROM T.PAI ORDER BY ID"));
+    auto b = conn->prepare(QStringLiteral("SELECT ID FROM T.PAI ORDER BY ID"));
+    a->execute();
+    b->execute();
+    ASSERT_TRUE(a->next());
+    ASSERT_TRUE(b->next());
+    ASSERT_TRUE(a->next());
+    EXPECT_EQ(a->value(0).toInt(), 2);
+    EXPECT_EQ(b->value(0).toInt(), 1);
+}
+
+TEST_F(DialectTest, ASequenceValueWaitsForAnotherSessionsLock)
+{
+    // Another session writes for a moment: the next value waits for it instead of failing at once.
+    auto other = Connection::open({path});
+    other->begin();
+    other->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (80, 'outra')"));
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        other->commit();
+    });
+    QVariant value;
+    const QString error = oraError([&] { value = selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")); });
+    release.join();
+    EXPECT_EQ(error, QStringLiteral("<no error>"));
+    EXPECT_EQ(value.toInt(), 10);
+
+    // Held longer than this session waits: a clear busy message, and the value is not lost.
+    auto impatient = Connection::open({path, false, {}, {}, 200});
+    other->begin();
+    other->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (81, 'outra')"));
+    const QString busy = oraError([&] { impatient->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'x')")); });
+    EXPECT_TRUE(busy.startsWith(QLatin1String("ORA-00054: banco de dados ocupado"))) << busy.toStdString();
+    other->rollback();
+    EXPECT_EQ(impatient->nextVal(QStringLiteral("T.SQ_PAI")), 11);
 }
 
 TEST_F(DialectTest, BlocksRunCallsDmlAndCommitAtomically)
