@@ -114,7 +114,7 @@ public:
         dados.frentistaNulo = m_valores[m_frentista].isNull();
         const QString mensagem = validacao.mensagens(dados);
 
-        m_valores[m_chave] = frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM"));
+        m_valores[m_chave] = m_sequencia.proxima();
         m_valores[m_mensagem] = mensagem.isEmpty() ? QVariant() : QVariant(mensagem);
         const int n = int(m_campoDoParametro.size());
         QVarLengthArray<const QVariant*, 32> valores(n);
@@ -133,6 +133,7 @@ private:
     }
 
     Query& m_itens;
+    frame::SequenciaPreparada m_sequencia{QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM")};
     std::unique_ptr<db::Statement> m_insert;
     QVector<QVariant> m_valores;        // by field of the lines data set
     QVector<int> m_campoDoParametro;

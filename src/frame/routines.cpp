@@ -92,28 +92,52 @@ QVariant EmpresaAtual()
     return QVariant(q.fieldByName(QStringLiteral("EMPRESA")).asInteger());
 }
 
-double ProximaSequencia(const QString& nomeSequencia)
+namespace {
+
+/// Only a sequence that is not there is named as such; a busy or read-only database, a lost session
+/// and the like pass their own message on.
+[[noreturn]] void falhaDaSequencia(const db::SqlError& e, const QString& name)
 {
-    const QString name = nomeSequencia.trimmed();
+    if (e.oraCode() == 2289 || e.oraCode() == 942 || e.oraCode() == 900 || e.oraCode() == 904 || e.oraCode() == 3001)
+        throw SequenceError(name);
+    throw e;
+}
+
+} // namespace
+
+SequenciaPreparada::SequenciaPreparada(const QString& nomeSequencia) : m_nome(nomeSequencia.trimmed())
+{
+    db::Database* database = db::Database::find(QStringLiteral("Data_Base"));
+    if (!database)
+        throw db::DatabaseError(QStringLiteral("Banco de dados 'Data_Base' não encontrado"));
     try {
-        // One compiled statement per sequence, kept by the connection: no data set is built per key.
-        db::Database* database = db::Database::find(QStringLiteral("Data_Base"));
-        if (!database)
-            throw db::DatabaseError(QStringLiteral("Banco de dados 'Data_Base' não encontrado"));
-        auto st = database->connection().prepare(QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
-        st->execute();
-        if (!st->next())
-            throw SequenceError(name);
-        const double value = st->value(0).toDouble();
-        st->reset();
+        m_instrucao = database->connection().prepare(QStringLiteral("SELECT ") + m_nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+    } catch (const db::SqlError& e) {
+        falhaDaSequencia(e, m_nome);
+    }
+}
+
+SequenciaPreparada::~SequenciaPreparada() = default;
+
+double SequenciaPreparada::proxima()
+{
+    try {
+        m_instrucao->execute();
+        if (!m_instrucao->next())
+            throw SequenceError(m_nome);
+        const double value = m_instrucao->value(0).toDouble();
+        m_instrucao->reset();
         return value;
     } catch (const db::SqlError& e) {
-        // Only a sequence that is not there is named as such; a busy or read-only database, a lost
-        // session and the like pass their own message on.
-        if (e.oraCode() == 2289 || e.oraCode() == 942 || e.oraCode() == 900 || e.oraCode() == 904 || e.oraCode() == 3001)
-            throw SequenceError(name);
-        throw;
+        m_instrucao->reset();
+        falhaDaSequencia(e, m_nome);
     }
+}
+
+double ProximaSequencia(const QString& nomeSequencia)
+{
+    // One compiled statement per sequence, kept by the connection: no data set is built per key.
+    return SequenciaPreparada(nomeSequencia).proxima();
 }
 
 QDateTime DataHoraServidor()

@@ -13,6 +13,7 @@
 
 namespace vorta::db {
 class Query;
+class Statement;
 }
 
 namespace vorta::frame {
@@ -43,6 +44,21 @@ VORTA_FRAME_EXPORT bool RegistroAlterado(db::Query* query);
 VORTA_FRAME_EXPORT QString SubstituiTexto(const QString& texto, const QString& antigo, const QString& novo);
 /// valueIfTrue when the condition holds, else valueIfFalse.
 VORTA_FRAME_EXPORT QVariant IIf(const QVariant& condicao, const QVariant& seVerdadeiro, const QVariant& seFalso);
+
+/// ProximaSequencia for many values of one sequence: the statement is prepared once (a run that
+/// numbers every line of a file). Fails as ProximaSequencia does.
+class VORTA_FRAME_EXPORT SequenciaPreparada {
+public:
+    explicit SequenciaPreparada(const QString& nomeSequencia);
+    ~SequenciaPreparada();
+    SequenciaPreparada(const SequenciaPreparada&) = delete;
+    SequenciaPreparada& operator=(const SequenciaPreparada&) = delete;
+    double proxima();
+
+private:
+    QString m_nome;
+    std::unique_ptr<db::Statement> m_instrucao;
+};
 
 /// The text of ProximaSequencia's failure.
 class VORTA_FRAME_EXPORT SequenceError : public std::runtime_error {
