@@ -131,8 +131,9 @@ void Connection::close()
         liveConnections().erase(this);
     }
     m_plans.clear();
+    qDeleteAll(m_nativeCache);  // their statements are finalized with the others below
     m_nativeCache.clear();
-    m_leased.clear();
+    m_cachedByStmt.clear();
     m_sequences.clear();
     if (m_db) {
         sqlite3_stmt* s = nullptr;
@@ -257,29 +258,32 @@ constexpr int kNativeCacheSize = 256;
 sqlite3_stmt* Connection::acquireNative(const QString& sql)
 {
     ensureOpen();
-    auto it = m_nativeCache.find(sql);
-    if (it != m_nativeCache.end()) {
-        if (it->inUse)
+    const auto it = m_nativeCache.constFind(sql);
+    if (it != m_nativeCache.cend()) {
+        CachedNative* entry = it.value();
+        if (entry->inUse)
             return prepareNative(sql);  // the same text twice at once (a query inside a query's routine)
-        it->inUse = true;
-        it->lastUse = ++m_useClock;
-        m_leased.insert(it->stmt, sql);
-        return it->stmt;
+        entry->inUse = true;
+        entry->lastUse = ++m_useClock;
+        return entry->stmt;
     }
     sqlite3_stmt* stmt = prepareNative(sql);
     if (m_nativeCache.size() >= kNativeCacheSize) {
         // Forget the least recently used idle statement.
         auto oldest = m_nativeCache.end();
         for (auto e = m_nativeCache.begin(); e != m_nativeCache.end(); ++e)
-            if (!e->inUse && (oldest == m_nativeCache.end() || e->lastUse < oldest->lastUse))
+            if (!e.value()->inUse && (oldest == m_nativeCache.end() || e.value()->lastUse < oldest.value()->lastUse))
                 oldest = e;
         if (oldest == m_nativeCache.end())
             return stmt;  // everything is in use: this one stays uncached
-        sqlite3_finalize(oldest->stmt);
+        sqlite3_finalize(oldest.value()->stmt);
+        m_cachedByStmt.remove(oldest.value()->stmt);
+        delete oldest.value();
         m_nativeCache.erase(oldest);
     }
-    m_nativeCache.insert(sql, CachedNative{stmt, true, ++m_useClock});
-    m_leased.insert(stmt, sql);
+    auto* entry = new CachedNative{stmt, true, ++m_useClock};
+    m_nativeCache.insert(sql, entry);
+    m_cachedByStmt.insert(stmt, entry);
     return stmt;
 }
 
@@ -287,34 +291,31 @@ void Connection::releaseNative(sqlite3_stmt* stmt)
 {
     if (!stmt || !m_db)
         return;  // a closed connection finalized everything already
-    const auto leased = m_leased.find(stmt);
-    if (leased == m_leased.end()) {
+    CachedNative* entry = m_cachedByStmt.value(stmt, nullptr);
+    if (!entry) {
         sqlite3_finalize(stmt);
         return;
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);  // large texts bound to it are freed now
-    auto it = m_nativeCache.find(leased.value());
-    m_leased.erase(leased);
-    if (it != m_nativeCache.end() && it->stmt == stmt)
-        it->inUse = false;
-    else
-        sqlite3_finalize(stmt);  // dropped from the cache while it was out
+    entry->inUse = false;
 }
 
 void Connection::dropIdleNative()
 {
     for (auto it = m_nativeCache.begin(); it != m_nativeCache.end();) {
-        if (it->inUse) {
+        CachedNative* entry = it.value();
+        if (entry->inUse) {
             ++it;
             continue;
         }
         if (m_db)
-            sqlite3_finalize(it->stmt);
+            sqlite3_finalize(entry->stmt);
+        m_cachedByStmt.remove(entry->stmt);
+        delete entry;
         it = m_nativeCache.erase(it);
     }
 }
-
 
 void Connection::execNative(const QString& sql, const QVariantList& args)
 {

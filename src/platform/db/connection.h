@@ -169,8 +169,8 @@ private:
         bool inUse = false;
         quint64 lastUse = 0;
     };
-    QHash<QString, CachedNative> m_nativeCache;
-    QHash<sqlite3_stmt*, QString> m_leased;   // cached statements handed out, by statement
+    QHash<QString, CachedNative*> m_nativeCache;           // owns its entries
+    QHash<sqlite3_stmt*, CachedNative*> m_cachedByStmt;    // the same entries, by statement
     quint64 m_useClock = 0;
     struct SequenceState {
         qint64 last = 0;
