@@ -48,6 +48,10 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
     o.path = path;
     o.user = user.isEmpty() ? setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER") : user;
     o.password = setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+    bool ok = false;
+    const int busy = setting(QStringLiteral("database"), QStringLiteral("busy_timeout_ms"), "VORTA_DB_BUSY_TIMEOUT_MS").toInt(&ok);
+    if (ok && busy >= 0)
+        o.busyTimeoutMs = busy;  // anything else keeps the default
     return o;
 }
 
