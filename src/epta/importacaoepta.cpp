@@ -18,6 +18,7 @@
 #include <QVarLengthArray>
 
 #include <optional>
+#include <utility>
 
 namespace vorta::epta {
 
@@ -235,10 +236,34 @@ void ImportacaoEPTA::abrirItens()
     itens.open();
 }
 
-void ImportacaoEPTA::restaurarCabecalho()
+QVariantList ImportacaoEPTA::valoresSeNovo()
+{
+    Query& cabecalho = m_dados.cabecalho;
+    QVariantList valores;
+    if (cabecalho.state() == db::DataSetState::Insert)
+        for (int i = 0; i < cabecalho.fieldCount(); ++i)
+            valores << cabecalho.field(i).value();
+    return valores;
+}
+
+void ImportacaoEPTA::restaurarCabecalho(const QVariantList& novo)
 {
     // Back to what is stored: the run's changes were rolled back, or the server changed the header.
     Query& cabecalho = m_dados.cabecalho;
+    if (!novo.isEmpty()) {
+        // A new header's first save went with the run: it is new again, with the values it had.
+        if (cabecalho.state() != db::DataSetState::Insert) {
+            cabecalho.cancel();
+            cabecalho.deleteRecord();   // cached: nothing reaches the database,
+            cabecalho.commitUpdates();  // and the removal is forgotten
+            const Query::Event preencher = std::exchange(cabecalho.afterInsert, nullptr);
+            cabecalho.append();
+            cabecalho.afterInsert = preencher;
+        }
+        for (int i = 0; i < novo.size(); ++i)
+            cabecalho.field(i).setValue(novo[i]);
+        return;
+    }
     cabecalho.cancel();
     cabecalho.cancelUpdates();
     Query lida;
@@ -296,7 +321,6 @@ void ImportacaoEPTA::importarArquivo(const QString& path)
 {
     m_falhou = false;
     exigirPendenteOuImportada();
-    gravarAntesDasLinhas();
     m_progresso.limparProgresso();
     importarEscolhido(path);
 }
@@ -305,6 +329,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
 {
     Query& cabecalho = m_dados.cabecalho;
     db::Database& banco = m_dados.itens.database();
+    const QVariantList novo = valoresSeNovo();
     bool falha = false;
     bool lido = false;
     bool desfeita = false;  // the database failed: nothing of the run is kept
@@ -327,6 +352,10 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         }
         try {
             unidade.emplace(banco);
+            // A new header must exist in the database before any of its lines: its first save is the
+            // run's first write, and goes with the run when the run is undone.
+            if (!novo.isEmpty())
+                m_gravarCabecalho();
         } catch (...) {
             desfeita = true;  // not even begun: the lock could not be had, or the file cannot be written
             throw;
@@ -374,7 +403,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
     m_falhou = falha;
     if (desfeita) {
         unidade.reset();
-        restaurarCabecalho();
+        restaurarCabecalho(novo);
         logarVazio(vermelho);
         m_progresso.adicionarProgresso(QStringLiteral("Importação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(parada), vermelho);
         abrirItens();
@@ -415,7 +444,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         // Nothing of the run was kept: the header shows what is stored.
         m_falhou = true;
         unidade.reset();
-        restaurarCabecalho();
+        restaurarCabecalho(novo);
         logarVazio(vermelho);
         m_progresso.adicionarProgresso(QStringLiteral("Importação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(std::current_exception()),
                                        vermelho);

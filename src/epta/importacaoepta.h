@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -81,7 +82,8 @@ public:
     /// together by the header's save at the end; a failure of the database itself (a full disk, an
     /// I/O error, a lock held too long, a lost session) undoes the whole run.
     void importarArquivo();
-    /// Imports a known file without asking for it (no folder needed).
+    /// Imports a known file without asking for it (no folder needed). A new header is first saved by
+    /// the run, in its unit of work: a run that is undone leaves no import behind.
     void importarArquivo(const QString& path);
     /// Removes the lines of the current import; false when the removal failed. Not pending: warns
     /// and ends the action silently.
@@ -104,7 +106,10 @@ public:
 private:
     class Unidade;
     void exigirPendenteOuImportada();
-    void restaurarCabecalho();
+    /// The values of a header that was never saved (being inserted); empty for a stored one.
+    QVariantList valoresSeNovo();
+    /// The header as stored; a new header (its values given) is new again when its first save was undone.
+    void restaurarCabecalho(const QVariantList& novo = {});
     void gravarAntesDasLinhas();
     void importarEscolhido(const QString& path);
     double idCabecalho();

@@ -48,12 +48,13 @@ QTextStream& err()
     return s;
 }
 
-/// Message boxes on the terminal: questions take the answer of --yes; the file dialog gives --file.
+/// Message boxes on the terminal: questions take the answer of --yes. There is no file dialog: the
+/// file is named by --file.
 class TerminalDialogs : public ui::DialogService {
 public:
-    TerminalDialogs(bool yes, QString file) : m_yes(yes), m_file(std::move(file)) { m_previous = install(this); }
+    explicit TerminalDialogs(bool yes) : m_yes(yes) { m_previous = install(this); }
     ~TerminalDialogs() override { install(m_previous); }
-    QString openFile(const QString&, const QString&, const QString&) override { return m_file; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     void setClipboardText(const QString&) override {}
     QString clipboardText() override { return {}; }
     bool shellOpen(const QString&) override { return false; }
@@ -72,7 +73,6 @@ protected:
 
 private:
     bool m_yes;
-    QString m_file;
     DialogService* m_previous = nullptr;
 };
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         auto conn = db::Connection::open(db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user"))));
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());
-        TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes")), parser.value(QStringLiteral("file")));
+        TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes")));
 
         if (comando == QLatin1String("list")) {
             const auto& rs = db::RegionalSettings::instance();
@@ -169,7 +169,9 @@ int main(int argc, char** argv)
                 sessao.abrir(numero("id"));
             else
                 sessao.novo(numero("company"));
-            sessao.importacao().importarArquivo();
+            // The named file, without the window's file dialog (and its folder parameter): a new
+            // import is then saved by the run itself, and a run that is undone leaves none behind.
+            sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
             alvo = QStringLiteral("I");
         } else if (comando == QLatin1String("validate")) {
             sessao.abrir(numero("id"));

@@ -1,9 +1,12 @@
 // vorta-sql: a SQL console on the embedded database server.
 //
-//   vorta-sql --database FILE [--create [--demo]] [--user NAME] [STATEMENTS...]
+//   vorta-sql --database FILE [--create [--demo]] [--user NAME] [--hold-lock SECONDS] [STATEMENTS...]
 //
 // Statements (Oracle dialect) come from the arguments or, without any, from standard input, and run
-// in one session. Result rows are printed tab-separated with a header line; errors go to standard
+// in one session. With --hold-lock the session takes the database's write lock first, runs the
+// statements inside that transaction and ends it SECONDS later (committed when every statement ran,
+// rolled back otherwise): another session that wants to write meanwhile waits, as it would for a long
+// unit of work. Result rows are printed tab-separated with a header line; errors go to standard
 // error and make the exit status non-zero. The password of the login is a setting
 // (VORTA_DB_PASSWORD or the configuration file), never an argument.
 
@@ -23,8 +26,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 using namespace vorta;
 
@@ -90,6 +95,9 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
     parser.addOption({QStringLiteral("samples"), QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("hold-lock"),
+                      QStringLiteral("Toma o bloqueio de gravação, executa os comandos numa transação e a encerra depois de SEGUNDOS."),
+                      QStringLiteral("SECONDS")});
     parser.addPositionalArgument(QStringLiteral("statements"), QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
     parser.process(app);
 
@@ -112,6 +120,18 @@ int main(int argc, char** argv)
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());
 
+        const bool hold = parser.isSet(QStringLiteral("hold-lock"));
+        bool secondsOk = false;
+        const double seconds = parser.value(QStringLiteral("hold-lock")).toDouble(&secondsOk);
+        if (hold && (!secondsOk || seconds < 0)) {
+            err << "vorta-sql: --hold-lock espera um número de segundos\n";
+            return 2;
+        }
+        if (hold) {
+            conn->begin();
+            err << QStringLiteral("Bloqueio de gravação tomado por %1 s.").arg(seconds) << Qt::endl;
+        }
+
         bool ok = true;
         const QStringList args = parser.positionalArguments();
         if (!args.isEmpty()) {
@@ -128,6 +148,14 @@ int main(int argc, char** argv)
             const QString rest = script.finish();
             if (!rest.isEmpty())
                 ok = run(rest, out, err) && ok;
+        }
+        if (hold) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            if (ok)
+                conn->commit();
+            else
+                conn->rollback();
+            err << "Bloqueio de gravação liberado." << Qt::endl;
         }
         return ok ? 0 : 1;
     } catch (const db::SqlError& e) {

@@ -6,6 +6,7 @@
 #include "platform/db/sqlerror.h"
 
 #include "epta/eptafile.h"
+#include "platform/db/sqlerror.h"
 #include "platform/ui/abort.h"
 
 using namespace vorta;
@@ -283,6 +284,31 @@ TEST_F(Importacao, AnUnreadableFileFailsAndKeepsTheFileImportedBefore)
     EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("ABAST"));
     EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), before);
     EXPECT_EQ(progresso.texts(), QStringList({QString(), QString()}));
+}
+
+TEST_F(Importacao, AnUndoneFirstRunLeavesTheNewHeaderNewAndUnsaved)
+{
+    // The disk fills up at the first line: the database's own failure undoes the whole run, the new
+    // header's first save included.
+    host->execScriptNative(QStringLiteral("CREATE TRIGGER DISCO_CHEIO BEFORE INSERT ON \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                          "BEGIN SELECT RAISE(ABORT, 'ORA-01653: unable to extend table: the disk is full'); END"));
+    const double chave = id();
+    const QString path = escrever(QStringLiteral("ABAST.txt"), {linha()});
+    EXPECT_THROW(importacao().importarArquivo(path), vorta::db::SqlError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = %1").arg(qint64(chave))).toInt(), 0);
+    EXPECT_EQ(sessao->lista.state(), vorta::db::DataSetState::Insert);
+    EXPECT_EQ(id(), chave);
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_TRUE(sessao->lista.fieldByName(QStringLiteral("NOME_ARQUIVO")).isNull());
+    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ORA-01653"))) << progresso.last().toStdString();
+
+    // With room on the disk, the same session imports the file under the same header.
+    host->execScriptNative(QStringLiteral("DROP TRIGGER DISCO_CHEIO"));
+    importacao().importarArquivo(path);
+    EXPECT_EQ(id(), chave);
+    EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+    EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("ABAST"));
+    EXPECT_EQ(storedLines(), 1);
 }
 
 TEST_F(Importacao, ValidationRunSetsTheSituationFromTheLines)

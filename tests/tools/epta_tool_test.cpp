@@ -1,56 +1,31 @@
 // The epta program on a fresh demo database: import, process and undo from the command line, with
 // the exit status telling whether the import reached the situation the command aims at.
 
-#include <QCoreApplication>
-#include <QDir>
+#include "toolrun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
-namespace {
-
-struct ToolRun {
-    int status;
-    QString out;
-    QString err;
-};
-
-ToolRun run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(program), args);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-const QByteArray kLinha =
-    "0001ABC1D23    152340         0EPTA-20250106-0001010010010000100001000010000100106/01/202507:12:000000000000000000501    350,000"
-    "0005299822472500030571298460 5,890   2061,500000000101          125478,500";
-
-} // namespace
 
 TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("demo.vdb"));
-    ASSERT_EQ(run(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
+    ASSERT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
     const QString valid = dir.filePath(QStringLiteral("OK.txt"));
     const QString invalid = dir.filePath(QStringLiteral("ERRO.txt"));
     {
         QFile f(valid);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(kLinha + "\r\n" + kLinha + "\r\n");
+        f.write(kLinhaEpta + "\r\n" + kLinhaEpta + "\r\n");
         QFile g(invalid);
         ASSERT_TRUE(g.open(QIODevice::WriteOnly));
-        g.write(QByteArray(kLinha).replace(4, 7, "ZZZ9Z99") + "\r\n");
+        g.write(QByteArray(kLinhaEpta).replace(4, 7, "ZZZ9Z99") + "\r\n");
     }
     auto epta = [&db](const char* command, QStringList args) {
         args.prepend(db);
         args.prepend(QStringLiteral("--database"));
         args.prepend(QString::fromLatin1(command));
-        return run(QStringLiteral("epta"), args);
+        return runTool(QStringLiteral("epta"), args);
     };
 
     ToolRun r = epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), valid});

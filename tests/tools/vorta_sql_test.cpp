@@ -1,12 +1,9 @@
 // The SQL console: SQL*Plus-style splitting, and the program run on a fresh demo database.
 
+#include "toolrun.h"
 #include "tools/sqlplusscript.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using vorta::tools::SqlPlusScript;
 
@@ -29,19 +26,9 @@ TEST(SqlPlusScript, SplitsLikeSqlPlus)
 }
 
 namespace {
-struct ConsoleRun {
-    int status;
-    QString out;
-    QString err;
-};
-ConsoleRun console(const QStringList& args, const QByteArray& input = {})
+ToolRun console(const QStringList& args, const QByteArray& input = {})
 {
-    QProcess p;
-    p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorta-sql")), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return runTool(QStringLiteral("vorta-sql"), args, input);
 }
 } // namespace
 
@@ -49,7 +36,7 @@ TEST(VortaSql, RunsOracleStatementsInOneSession)
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("demo.vdb"));
-    ConsoleRun r = console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
+    ToolRun r = console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
                            "begin\n  VORTA.PKG_VORTA.SET_EMPRESA(2);\nend;\n/\n"
                            "select VORTA.PKG_VORTA.Get_Empresa EMPRESA, user \"USER\" from dual;\n"
                            "select CODIGO_EMPRESA, RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA < 3 order by 1;\n");
@@ -70,4 +57,46 @@ TEST(VortaSql, RunsOracleStatementsInOneSession)
     r = console({QStringLiteral("--database"), db, QStringLiteral("--create")});
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(r.err.isEmpty());
+}
+
+TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("demo.vdb"));
+    ASSERT_EQ(console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
+    const QStringList razao{QStringLiteral("--database"), db, QStringLiteral("select RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;")};
+    const QString antes = console(razao).out;
+
+    // The statements run inside the held transaction: others read the data as it was, and a writer
+    // that does not wait long enough is refused.
+    QProcess holder;
+    holder.setReadChannel(QProcess::StandardError);
+    holder.start(toolPath(QStringLiteral("vorta-sql")),
+                 {QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("2"),
+                  QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'EM USO' where CODIGO_EMPRESA = 1;")});
+    QByteArray held;
+    while (!held.contains("Bloqueio de gravação tomado") && holder.waitForReadyRead(30000))
+        held += holder.readAllStandardError();
+    ASSERT_TRUE(held.contains("Bloqueio de gravação tomado por 2 s.")) << held.toStdString();
+    EXPECT_EQ(console(razao).out, antes);
+    QProcessEnvironment impatient = QProcessEnvironment::systemEnvironment();
+    impatient.insert(QStringLiteral("VORTA_DB_BUSY_TIMEOUT_MS"), QStringLiteral("200"));
+    const ToolRun writer = runTool(QStringLiteral("vorta-sql"),
+                                   {QStringLiteral("--database"), db, QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'OUTRA' where CODIGO_EMPRESA = 2;")},
+                                   {}, impatient);
+    EXPECT_EQ(writer.status, 1);
+    EXPECT_TRUE(writer.err.contains(QStringLiteral("ORA-00054: banco de dados ocupado"))) << writer.err.toStdString();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_EQ(holder.exitCode(), 0);
+    EXPECT_TRUE(holder.readAllStandardError().contains("Bloqueio de gravação liberado."));
+    EXPECT_EQ(console(razao).out, QStringLiteral("RAZAO_SOCIAL\nEM USO\n"));
+
+    // A statement that fails undoes the held transaction; the time must be a number.
+    ToolRun r = console({QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("0"),
+                         QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'DESFEITA' where CODIGO_EMPRESA = 1;"),
+                         QStringLiteral("select * from VORTA_FIS.NADA;")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(console(razao).out, QStringLiteral("RAZAO_SOCIAL\nEM USO\n"));
+    r = console({QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("um")});
+    EXPECT_EQ(r.status, 2);
 }

@@ -37,6 +37,11 @@ std::vector<Connection::Initializer>& initializers()
 
 QString lastMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
+SqlError readOnly(const QString& path)
+{
+    return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o arquivo %1 ou a sua pasta não pode ser gravado").arg(path));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -48,6 +53,10 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
     o.path = path;
     o.user = user.isEmpty() ? setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER") : user;
     o.password = setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
+    bool ok = false;
+    const int busy = setting(QStringLiteral("database"), QStringLiteral("busy_timeout_ms"), "VORTA_DB_BUSY_TIMEOUT_MS").toInt(&ok);
+    if (ok && busy >= 0)
+        o.busyTimeoutMs = busy;  // anything else keeps the default
     return o;
 }
 
@@ -72,6 +81,13 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
         if (db)
             sqlite3_close(db);
         throw SqlError::oracle(1034, QStringLiteral("database not available: %1 (%2)").arg(options.path, msg));
+    }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        // A file this session cannot write is refused before its first read: that read would create the
+        // journal files with the file's read-only permissions, and they would keep the database read-only
+        // after its permissions are given back.
+        sqlite3_close(db);
+        throw readOnly(options.path);
     }
     conn->m_db = db;
     conn->m_magic = kMagic;
@@ -215,7 +231,7 @@ SqlError Connection::mapError(int code, const QString& message, const QString& h
     case SQLITE_CORRUPT:
         return SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(m_path));
     case SQLITE_READONLY:
-        return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o arquivo %1 ou a sua pasta não pode ser gravado").arg(m_path));
+        return readOnly(m_path);
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         return SqlError::oracle(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));

@@ -46,9 +46,10 @@ struct ConnectOptions {
     bool create = false;      ///< create the file when missing (an empty database; the server fills it)
     QString user;             ///< login; empty means the database's default user
     QString password;         ///< never logged, never shown
-    int busyTimeoutMs = 10000;
+    int busyTimeoutMs = 10000;  ///< how long a writer waits for another session's write lock
 
-    /// A login to a file with the configured user and password (database/user, database/password);
+    /// A login to a file with the configured user and password (database/user, database/password)
+    /// and wait for the write lock (database/busy_timeout_ms, when a whole number of 0 or more);
     /// a given user name replaces the configured one.
     static ConnectOptions fromSettings(const QString& path, const QString& user = {});
 };

@@ -348,3 +348,25 @@ TEST_F(DialectTest, SessionsAndFiles)
     other->close();
     EXPECT_TRUE(oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
 }
+
+TEST(ConnectOptionsTest, TheWaitForTheWriteLockIsASetting)
+{
+    struct Case {
+        const char* value;  // of VORTA_DB_BUSY_TIMEOUT_MS; nullptr: not set
+        int expected;
+    };
+    const Case cases[] = {{nullptr, 10000}, {"2500", 2500}, {"0", 0}, {"-1", 10000}, {"dez", 10000}, {"1.5", 10000}};
+    const QByteArray before = qgetenv("VORTA_DB_BUSY_TIMEOUT_MS");
+    const bool wasSet = qEnvironmentVariableIsSet("VORTA_DB_BUSY_TIMEOUT_MS");
+    for (const Case& c : cases) {
+        if (c.value)
+            qputenv("VORTA_DB_BUSY_TIMEOUT_MS", c.value);
+        else
+            qunsetenv("VORTA_DB_BUSY_TIMEOUT_MS");
+        EXPECT_EQ(ConnectOptions::fromSettings(QStringLiteral("x.vdb")).busyTimeoutMs, c.expected) << (c.value ? c.value : "not set");
+    }
+    if (wasSet)
+        qputenv("VORTA_DB_BUSY_TIMEOUT_MS", before);
+    else
+        qunsetenv("VORTA_DB_BUSY_TIMEOUT_MS");
+}
