@@ -49,7 +49,7 @@ Run headless(const QString& file)
     db::Database database(QStringLiteral("Data_Base"));
     database.bindHandle(conn->handle());
     bench::QuietProgress progresso;
-    epta::SessaoImportacao sessao(progresso);
+    epta::SessaoImportacao sessao(progresso, false);  // as the epta program runs it: no lines kept
     sessao.novo(1);
     Run run;
     QElapsedTimer t;

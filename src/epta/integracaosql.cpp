@@ -113,16 +113,20 @@ QStringList importacaoItem()
     for (const QString& c : colunasItem())
         columns << QStringLiteral("IDEI.") + c;
     QStringList l{QStringLiteral("SELECT %1,").arg(columns.join(QStringLiteral(",\n       ")))};
+    // The product's and the driver's names are grouped once per statement and joined, not looked up
+    // again for every line (a driver's lookup by a padded number would read every entity per line).
     l << lines({
-        "       (SELECT MAX(V.DESCRICAO_MATERIAL_DE)",
-        "          FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA V",
-        "         WHERE V.CODIGO_MATERIAL_DE = IDEI.IDENTIFICADOR_PRODUTO) DESCRICAO_MATERIAL_DE,",
+        "       V.DESCRICAO_MATERIAL_DE,",
         "       F.NOME NOME_FRENTISTA,",
-        "       (SELECT MAX(E.NOME)",
-        "          FROM VORTA_VEN.ENTIDADE E",
-        "         WHERE LPAD(E.CPF_CNPJ, 14, '0') = IDEI.CPF_CNPJ_MOTORISTA) NOME_MOTORISTA",
+        "       E.NOME NOME_MOTORISTA",
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
         "  LEFT JOIN VORTA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = IDEI.CODIGO_FRENTISTA",
+        "  LEFT JOIN (SELECT VP.CODIGO_MATERIAL_DE, MAX(VP.DESCRICAO_MATERIAL_DE) DESCRICAO_MATERIAL_DE",
+        "               FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA VP",
+        "              GROUP BY VP.CODIGO_MATERIAL_DE) V ON V.CODIGO_MATERIAL_DE = IDEI.IDENTIFICADOR_PRODUTO",
+        "  LEFT JOIN (SELECT LPAD(EN.CPF_CNPJ, 14, '0') CPF_CNPJ, MAX(EN.NOME) NOME",
+        "               FROM VORTA_VEN.ENTIDADE EN",
+        "              GROUP BY LPAD(EN.CPF_CNPJ, 14, '0')) E ON E.CPF_CNPJ = IDEI.CPF_CNPJ_MOTORISTA",
         " WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
     });
     return l;

@@ -300,16 +300,22 @@ void TF_IntegracaoEPTADetalhe::mostrarProgresso()
         QTextCursor cursor(richProgresso->document());
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
-        for (const LinhaProgresso& l : std::as_const(m_linhasPendentes)) {
+        // Lines of one colour in a row go in as one text: a line break inside it starts a new line
+        // of the box with the same colour, as a carriage return inside a line does.
+        for (qsizetype i = 0; i < m_linhasPendentes.size();) {
+            const QColor cor = m_linhasPendentes[i].cor;
+            QStringList linhas;
+            for (; i < m_linhasPendentes.size() && m_linhasPendentes[i].cor == cor; ++i)
+                linhas << m_linhasPendentes[i].texto;
+            QString texto = linhas.join(QLatin1Char('\n'));
+            texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             if (m_linhasProgresso++ > 0)
                 cursor.insertBlock();
             QTextCharFormat format;
-            format.setForeground(l.cor);
-            format.setFontWeight(l.cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
+            format.setForeground(cor);
+            format.setFontWeight(cor == QColor(Qt::black) ? QFont::Normal : QFont::Bold);
             cursor.setBlockCharFormat(format);
-            QString linha = l.texto;
-            linha.replace(QLatin1Char('\r'), QLatin1Char('\n'));  // a carriage return starts a new line of the box
-            cursor.insertText(linha, format);
+            cursor.insertText(texto, format);
         }
         cursor.endEditBlock();
         m_linhasPendentes.clear();

@@ -66,6 +66,9 @@ DataGrid::DataGrid(QWidget* parent)
     , m_delegate(new DataGridDelegate(this))
 {
     setHorizontalHeader(m_header);
+    // Sizing a column to its content looks at the rows in view and the first 200, not at a thousand
+    // rows of every column each time the data set reopens (an import of many lines reopens it).
+    m_header->setResizeContentsPrecision(200);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
