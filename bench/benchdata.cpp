@@ -4,8 +4,19 @@
 #include "platform/db/regionalsettings.h"
 #include "server/server.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace bench {
 
@@ -37,6 +48,41 @@ bool writeValidFile(const QString& path, int n)
     for (int i = 0; i < n; ++i)
         f.write(validLine(i) + "\r\n");
     return f.error() == QFileDevice::NoError;
+}
+
+bool ChildRun::succeeded() const
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ChildRun runProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ChildRun c;
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(2);
+    }
+    struct rusage usage {};
+    wait4(pid, &c.status, 0, &usage);
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    c.maxRssKb = usage.ru_maxrss;
+    posix_spawn_file_actions_destroy(&actions);
+    return c;
+}
+
+std::string programBeside(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name)).toStdString();
 }
 
 std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder)

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vorta::db {
 class Connection;
@@ -29,6 +31,18 @@ struct QuietProgress : vorta::epta::ProgressoImportacao {
 QByteArray validLine(int i);
 /// Writes lines 0 .. n-1, each ended by CR LF; false when the file cannot be written.
 bool writeValidFile(const QString& path, int n);
+/// How a program run as a child went: its exit status (as wait gives it), wall time and peak memory.
+struct ChildRun {
+    int status = -1;
+    double seconds = 0;
+    long maxRssKb = 0;
+    bool succeeded() const;
+};
+/// Runs a program (argv[0] a path) with its output thrown away.
+ChildRun runProgram(const std::vector<std::string>& args);
+/// A program built beside the running benchmark ("epta").
+std::string programBeside(const char* name);
+
 /// Creates the demo database demo.vdb in folder (also its EPTA folder) with Brazilian regional
 /// settings and opens a session on it.
 std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder);

@@ -28,15 +28,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace vorta;
 
@@ -45,38 +40,6 @@ namespace {
 double seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-struct Child {
-    int status = -1;
-    double seconds = 0;
-    long maxRssKb = 0;
-};
-
-/// Runs a program with its output thrown away; its exit status, wall time and peak memory.
-Child run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child c;
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::perror("posix_spawn");
-        std::exit(2);
-    }
-    struct rusage usage {};
-    wait4(pid, &c.status, 0, &usage);
-    c.seconds = seconds(t0);
-    c.maxRssKb = usage.ru_maxrss;
-    posix_spawn_file_actions_destroy(&actions);
-    return c;
 }
 
 void copyDatabase(const QString& from, const QString& to)
@@ -251,7 +214,7 @@ int main(int argc, char** argv)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {100000, 200000};
-    const std::string epta = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("epta")).toStdString();
+    const std::string epta = bench::programBeside("epta");
 
     QTemporaryDir dir;
     bench::createDemoDatabase(dir.path());
@@ -271,16 +234,16 @@ int main(int argc, char** argv)
 
         copyDatabase(base, work);
         const std::string db = work.toStdString();
-        const Child imp = run({epta, "import", "--database", db, "--company", "1", "--file", file.toStdString()});
+        const bench::ChildRun imp = bench::runProgram({epta, "import", "--database", db, "--company", "1", "--file", file.toStdString()});
         print({"(a) epta import", n, imp.seconds, imp.maxRssKb});
-        const Child val = run({epta, "validate", "--database", db, "--id", "1"});
+        const bench::ChildRun val = bench::runProgram({epta, "validate", "--database", db, "--id", "1"});
         print({"(c) epta validate", n, val.seconds, val.maxRssKb});
-        const Child pro = run({epta, "process", "--database", db, "--id", "1", "--yes"});
+        const bench::ChildRun pro = bench::runProgram({epta, "process", "--database", db, "--id", "1", "--yes"});
         print({"(d) epta process", n, pro.seconds, pro.maxRssKb});
-        const Child und = run({epta, "undo", "--database", db, "--id", "1", "--yes"});
+        const bench::ChildRun und = bench::runProgram({epta, "undo", "--database", db, "--id", "1", "--yes"});
         print({"(d) epta undo", n, und.seconds, und.maxRssKb});
         for (const auto& [what, c] : {std::pair{"import", imp}, {"validate", val}, {"process", pro}, {"undo", und}}) {
-            if (!WIFEXITED(c.status) || WEXITSTATUS(c.status) != 0) {
+            if (!c.succeeded()) {
                 std::printf("epta %s did not reach its aim (status %d)\n", what, c.status);
                 met = false;
             }

@@ -6,6 +6,9 @@
 //   bench_window_import [N]
 
 #include "benchdata.h"
+#include "benchdatabase.h"
+
+#include <QDir>
 
 #include "epta/sessaoimportacao.h"
 #include "epta/tf_integracaoepta.h"
@@ -118,15 +121,24 @@ int main(int argc, char** argv)
 
     const Run semJanela = headless(file);
     const Run comJanela = window(file, n);
+    // The same file through the epta program, a process of its own on a fresh demo database.
+    QTemporaryDir programa;
+    bench::createDemoDatabase(programa.path());
+    const bench::ChildRun epta = bench::runProgram({bench::programBeside("epta"), "import", "--database",
+                                                    QDir(programa.path()).filePath(QStringLiteral("demo.vdb")).toStdString(),
+                                                    "--company", "1", "--file", file.toStdString()});
 
     std::printf("%-26s %10s %12s %12s\n", "import of a valid file", "seconds", "lines/s", "situation");
     std::printf("%-26s %10.3f %12.0f %12s\n", "headless session", semJanela.seconds, n / semJanela.seconds, qPrintable(semJanela.situacao));
     std::printf("%-26s %10.3f %12.0f %12s\n", "detail window", comJanela.seconds, n / comJanela.seconds, qPrintable(comJanela.situacao));
-    std::printf("lines %d; window / headless time per line: %.2f\n", n, comJanela.seconds / semJanela.seconds);
+    std::printf("%-26s %10.3f %12.0f %12s\n", "epta import (a process)", epta.seconds, n / epta.seconds, epta.succeeded() ? "I" : "failed");
+    std::printf("lines %d; window / headless session time per line: %.2f; window / epta import: %.2f\n", n,
+                comJanela.seconds / semJanela.seconds, comJanela.seconds / epta.seconds);
+    std::printf("peak resident memory of this process (both runs in it): %.1f MB\n", bench::peakRssMiB());
     std::printf("window: %s\n", qPrintable(comJanela.detalhe));
     if (!semJanela.detalhe.isEmpty())
         std::printf("headless: %s\n", qPrintable(semJanela.detalhe));
     const bool ok = semJanela.situacao == QLatin1String("I") && comJanela.situacao == QLatin1String("I") && semJanela.linhasGravadas == n &&
-                    comJanela.linhasGravadas == n && comJanela.detalhe.startsWith(QLatin1String("log lines"));
+                    comJanela.linhasGravadas == n && comJanela.detalhe.startsWith(QLatin1String("log lines")) && epta.succeeded();
     return ok ? 0 : 1;
 }
