@@ -607,6 +607,7 @@ QString ImportacaoEPTA::processarRegistros(const QString& legenda)
     const QString pergunta = processar ? QStringLiteral("Deseja Processar os Registros Importados?")
                                        : QStringLiteral("Deseja Cancelar os Registros Processados?");
     m_falhou = false;
+    m_recusa = nullptr;
     if (ui::DialogService::instance().confirm(pergunta) != ui::mrYes)
         return legenda;
     m_progresso.limparProgresso();
@@ -623,7 +624,8 @@ QString ImportacaoEPTA::processarRegistros(const QString& legenda)
         throw;
     } catch (...) {
         m_falhou = true;
-        m_progresso.adicionarProgresso(falha + ui::EventGuard::messageOf(std::current_exception()), vermelho);
+        m_recusa = std::current_exception();
+        m_progresso.adicionarProgresso(falha + ui::EventGuard::messageOf(m_recusa), vermelho);
         return legenda;
     }
     // The server has committed its work with the new situation.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <exception>
 #include <functional>
 
 namespace vorta::db {
@@ -100,6 +101,10 @@ public:
     bool possuiErros();
     /// Whether the last import, validation run, processing or undo reported a failure (a red line).
     bool falhou() const { return m_falhou; }
+    /// The error with which the server refused the last processing or undo (logged in red, the
+    /// situation unchanged); null when it did not refuse. The window hands a refusal of the online
+    /// accounting on to the application's error handling, which lists the inconsistencies.
+    std::exception_ptr recusaDoServidor() const { return m_recusa; }
 
     static EstadoBotoes estadoBotoes(const QString& situacao, bool possuiErros);
 
@@ -119,6 +124,7 @@ private:
     ProgressoImportacao& m_progresso;
     std::function<void()> m_gravarCabecalho;
     bool m_falhou = false;
+    std::exception_ptr m_recusa;
 };
 
 } // namespace vorta::epta

@@ -3,6 +3,7 @@
 #include "integracaosql.h"
 #include "tf_integracaoepta.h"
 
+#include "frame/tf_erro.h"
 #include "platform/db/field.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
@@ -214,10 +215,18 @@ void TF_IntegracaoEPTADetalhe::B_ValidarErrosClick()
 
 void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
 {
-    AtualizaAoSair atualiza(*this, m_executando);
-    B_Processar->setText(m_importacao->processarRegistros(B_Processar->text()));
-    // The server has filled the requisition of every line.
-    m_importacao->abrirItens();
+    {
+        AtualizaAoSair atualiza(*this, m_executando);
+        B_Processar->setText(m_importacao->processarRegistros(B_Processar->text()));
+        // The server has filled the requisition of every line.
+        m_importacao->abrirItens();
+    }
+    // With the red line shown and the buttons refreshed, a refusal of the online accounting goes on
+    // to the application's error handling: the error window's accounting road records the
+    // inconsistencies and lists them. Other refusals stay a line of the log.
+    if (const std::exception_ptr recusa = m_importacao->recusaDoServidor();
+        recusa && frame::TF_Erro::ehErroContabil(ui::EventGuard::messageOf(recusa)))
+        std::rethrow_exception(recusa);
 }
 
 void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)

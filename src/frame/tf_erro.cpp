@@ -84,9 +84,14 @@ void TF_Erro::Copiarinformaestcnicas1Click()
     ui::DialogService::instance().setClipboardText(text);
 }
 
+bool TF_Erro::ehErroContabil(const QString& message)
+{
+    return message.contains(QLatin1String("CTB_ONLINE"));
+}
+
 void TF_Erro::Translate(QObject*, const QString& message)
 {
-    if (message.contains(QLatin1String("CTB_ONLINE"))) {
+    if (ehErroContabil(message)) {
         {
             db::Query q;
             q.setSqlText(QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") + QStringLiteral("END;"));

@@ -29,6 +29,8 @@ public:
 
     /// Handles one exception that escaped a handler; returns normally unless the wording query fails.
     void Translate(QObject* Sender, const QString& message);
+    /// Whether a message is a refusal by the online accounting, which takes the accounting road.
+    static bool ehErroContabil(const QString& message);
     void SpeedButton1Click();
     void Copiarinformaestcnicas1Click();
 

@@ -3,13 +3,16 @@
 // undoing with its buttons, deleting an import and opening the file it stored.
 
 #include "importacaofixture.h"
+#include "forms/whenmodal.h"
 
 #include "epta/cabecalhoepta.h"
 #include "epta/tf_integracaoepta.h"
 #include "epta/tabparametrosepta.h"
 #include "epta/tf_integracaoeptadetalhe.h"
 #include "forms/filterstatement.h"
+#include "forms/tf_processarcontabilizacaoinconsistencia.h"
 #include "forms/tf_pesquisaglobal.h"
+#include "frame/tf_erro.h"
 #include "platform/db/oradate.h"
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/dbtext.h"
 #include "platform/ui/dblookupcombobox.h"
 #include "platform/ui/dbedit.h"
+#include "platform/ui/eventguard.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QCheckBox>
@@ -276,6 +280,86 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     console->B_Alterar->click();
     EXPECT_TRUE(console->MainTable.isEmpty());  // cancelled imports are not listed by default
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
+{
+    // The application's error handling as the data module's synchronisation installs it.
+    frame::TF_Erro erro;
+    frame::TF_Erro::showModal = false;  // a message it would show is seen as shown, without a loop
+    ui::EventGuard::setExceptionHandler([&](QObject* sender, std::exception_ptr, const QString& message) {
+        errors << message;
+        erro.Translate(sender, message);
+    });
+    struct Case {
+        const char* name;
+        const char* sample;
+        bool semTipoMovimentacao;  // the movement type cleared after the import: another refusal
+        bool lista;
+    };
+    const Case cases[] = {
+        {"accounting refusal", "ABAST_EMPRESA1_20250108_CTB.txt", false, true},
+        {"other refusal", "ABAST_EMPRESA1_20250106.txt", true, false},
+    };
+    console->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        struct Seen {
+            bool lista = false;
+            int linhas = 0;
+            QString descricao;
+            QString ultimaLinhaDoLog;
+            QString legenda;
+        } seen;
+        whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+            dialogs.answerFile(QStringLiteral(VORTA_SAMPLES_DIR "/") + QString::fromLatin1(c.sample));
+            w.B_Importar->click();
+            ASSERT_TRUE(w.B_Processar->isEnabled());
+            if (c.semTipoMovimentacao)
+                host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
+            whenModal<forms::TF_ProcessarContabilizacaoInconsistencia>([&, w = &w](forms::TF_ProcessarContabilizacaoInconsistencia* lista) {
+                seen.lista = true;
+                seen.linhas = lista->cxGrid1DBTableView1->gridModel()->rowCount();
+                seen.descricao = lista->cxGrid1DBTableView1->gridModel()->text(0, 5);
+                seen.ultimaLinhaDoLog = w->richProgresso->document()->lastBlock().text();
+                seen.legenda = w->B_Processar->text();
+                lista->close();
+            });
+            dialogs.answer(ui::mrYes);
+            w.B_Processar->click();
+            // The red line stays, the situation and the actions are as before.
+            const QTextBlock ultima = w.richProgresso->document()->lastBlock();
+            EXPECT_TRUE(ultima.text().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << ultima.text().toStdString();
+            EXPECT_EQ(ultima.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
+            EXPECT_EQ(ultima.text().contains(QLatin1String("CTB_ONLINE")), c.lista);
+            EXPECT_EQ(w.B_Processar->text(), QStringLiteral("&Processar"));
+            EXPECT_TRUE(w.B_Processar->isEnabled());
+            EXPECT_TRUE(w.B_Importar->isEnabled());
+            EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("I"));
+        });
+        console->B_Adiciona->click();
+
+        EXPECT_EQ(seen.lista, c.lista);
+        if (c.lista) {
+            // Listed after the log showed the refusal and the buttons were refreshed.
+            EXPECT_EQ(seen.linhas, 2);
+            EXPECT_FALSE(seen.descricao.isEmpty());
+            EXPECT_TRUE(seen.ultimaLinhaDoLog.contains(QLatin1String("CTB_ONLINE"))) << seen.ultimaLinhaDoLog.toStdString();
+            EXPECT_EQ(seen.legenda, QStringLiteral("&Processar"));
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].contains(QLatin1String("CTB_ONLINE")));
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        }
+        // The error window is not shown for either; the recorded inconsistencies are cleared.
+        EXPECT_FALSE(erro.isVisible());
+        EXPECT_EQ(forms::F_ProcessarContabilizacaoInconsistencia, nullptr);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\"")).toInt(), 0);
+        EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("I"));
+    }
+    frame::TF_Erro::showModal = true;
 }
 
 TEST_F(Console, ANewImportClosedWithoutAFileKeepsOnlyWhatTheClosingQuestionSaves)

@@ -8,6 +8,7 @@
 #include "epta/eptafile.h"
 #include "platform/db/sqlerror.h"
 #include "platform/ui/abort.h"
+#include "platform/ui/eventguard.h"
 
 using namespace vorta;
 using epta::ImportacaoEPTA;
@@ -398,6 +399,13 @@ TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
     EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << progresso.last().toStdString();
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
+    // The refusal is kept for the window until the next run.
+    ASSERT_TRUE(importacao().recusaDoServidor());
+    EXPECT_TRUE(progresso.last().endsWith(ui::EventGuard::messageOf(importacao().recusaDoServidor())));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = 6"));
+    dialogs.answer(ui::mrYes);
+    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaDesfazer);
+    EXPECT_FALSE(importacao().recusaDoServidor());
 }
 
 TEST(ImportacaoBotoes, FollowTheSituationAndTheLineMessages)

@@ -2,6 +2,7 @@
 // refusal of the processing), the window's grid and footer, and its printed report.
 
 #include "reportfixture.h"
+#include "whenmodal.h"
 
 #include "forms/tf_processarcontabilizacaoinconsistencia.h"
 #include "frame/routines.h"
@@ -16,40 +17,10 @@
 #include "platform/ui/toolbarbutton.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
-#include <QTimer>
-
-#include <functional>
-#include <memory>
 
 using namespace vorta;
 using forms::TF_ProcessarContabilizacaoInconsistencia;
-
-namespace {
-
-/// Runs f once on the window of that class when it is up modally (windows let pending events run while
-/// they are being built, so a single zero timer could fire before the window is shown). Also gives up
-/// after a while so that a window that never comes does not leave the timer behind.
-template <typename W>
-void whenModal(std::function<void(W*)> f)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, f, tries] {
-        if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget()); w && w->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            f(w);
-        } else if (++*tries > 200) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-}
-
-} // namespace
 
 class Inconsistencia : public ReportFixture {
 protected:
