@@ -1,14 +1,16 @@
 // epta: the EPTA integration without windows, on the embedded database server. It runs the same
 // import, validation, processing and undo as the detail window, reporting on the terminal.
 //
-//   epta import   --database FILE --company N --file EPTA.txt [--id ID] [--yes]
+//   epta import   --database FILE --company N --file EPTA.txt [--id ID] [--yes] [--verbose]
 //   epta validate --database FILE --id ID
 //   epta process  --database FILE --id ID [--yes]
 //   epta undo     --database FILE --id ID [--yes]
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
-// --yes. The progress log goes to standard output, red lines prefixed with "! ". The exit status
+// --yes. The progress log goes to standard output, red lines prefixed with "! ": the whole log to a
+// pipe or a file; at a terminal a progress bar, the lines with messages and the closing summary
+// (--verbose: the whole log). A new import is created only for a file that can be read. The exit status
 // is 0 when the import ends in the situation the command aims at ('I' after import or validation,
 // 'R' after processing, 'C' after undo), 1 when it does not, 2 on an error.
 
@@ -31,7 +33,15 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
+
+#include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace vorta;
 
@@ -76,17 +86,102 @@ private:
     DialogService* m_previous = nullptr;
 };
 
+/// Whether standard output is a terminal (not a pipe or a file).
+bool saidaNoTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdout));
+#else
+    return isatty(STDOUT_FILENO);
+#endif
+}
+
+/// The progress log on standard output, red lines prefixed with "! ". To a pipe or a file it is the
+/// whole log as plain text. At a terminal it draws a progress bar and, unless verbose, leaves out the
+/// log of each line that has no message: a line's identification is printed only before its messages,
+/// while the lines outside the per-line loop (the opening and the closing summary) are printed.
 class TerminalProgress : public epta::ProgressoImportacao {
 public:
-    void limparProgresso() override {}
+    TerminalProgress(bool terminal, bool verbose) : m_terminal(terminal), m_completo(!terminal || verbose) {}
+    ~TerminalProgress() override { apagarBarra(); }
+
+    void limparProgresso() override { m_retida.clear(); }
     void adicionarProgresso(const QString& texto, const QColor& cor) override
     {
-        QString t = texto;
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        out() << (cor == epta::ImportacaoEPTA::vermelho ? "! " : "") << t << '\n';  // flushed when the run ends
+        const bool vermelha = cor == epta::ImportacaoEPTA::vermelho;
+        if (!m_completo) {
+            if (texto.isEmpty())
+                return;
+            if (!vermelha && porLinha()) {
+                m_retida = texto;  // shown only if messages follow
+                return;
+            }
+        }
+        apagarBarra();
+        if (!m_completo && vermelha && !m_retida.isEmpty()) {
+            escrever(m_retida, false);
+            m_retida.clear();
+        }
+        escrever(texto, vermelha);
+        if (m_terminal)
+            out().flush();
     }
-    void iniciarBarra(int) override {}
-    void avancarBarra() override {}
+    void iniciarBarra(int maximo) override
+    {
+        m_maximo = maximo;
+        m_posicao = 0;
+        m_desenhado = -1;
+        m_retida.clear();
+    }
+    void avancarBarra() override
+    {
+        ++m_posicao;
+        if (!porLinha())
+            m_retida.clear();
+        desenharBarra();
+    }
+    /// Takes the bar off the screen, so that what follows starts on a clean line.
+    void apagarBarra()
+    {
+        if (!m_barraNaTela)
+            return;
+        out() << "\r\x1b[K";
+        m_barraNaTela = false;
+        m_desenhado = -1;  // drawn again at the next step
+    }
+
+private:
+    /// Within the per-line loop of a run: some lines are still to come.
+    bool porLinha() const { return m_maximo > 0 && m_posicao < m_maximo; }
+    static void escrever(QString texto, bool vermelha)
+    {
+        texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // An empty line has nothing to mark.
+        out() << (vermelha && !texto.isEmpty() ? "! " : "") << texto << '\n';  // to a pipe, flushed when the run ends
+    }
+    void desenharBarra()
+    {
+        if (!m_terminal || m_maximo <= 0)
+            return;
+        const int por100 = int(qint64(m_posicao) * 100 / m_maximo);
+        if (por100 == m_desenhado)
+            return;
+        m_desenhado = por100;
+        const int largura = 40;
+        const int cheios = por100 * largura / 100;
+        out() << '\r' << '[' << QString(cheios, QLatin1Char('#')) << QString(largura - cheios, QLatin1Char('.')) << "] "
+              << QString::number(por100).rightJustified(3) << "% " << m_posicao << '/' << m_maximo;
+        out().flush();
+        m_barraNaTela = true;
+    }
+
+    bool m_terminal;
+    bool m_completo;
+    int m_maximo = 0;
+    int m_posicao = 0;
+    int m_desenhado = -1;
+    bool m_barraNaTela = false;
+    QString m_retida;
 };
 
 void listar(double empresa, const QDate& de, const QDate& ate, bool todas)
@@ -124,6 +219,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("from"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("Lista também as canceladas.")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("No terminal, mostra o registro completo de cada linha.")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
@@ -159,16 +255,24 @@ int main(int argc, char** argv)
             return 0;
         }
 
-        TerminalProgress progresso;
+        TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
         epta::SessaoImportacao sessao(progresso, false);
         QString alvo;
         if (comando == QLatin1String("import")) {
             if (parser.value(QStringLiteral("file")).isEmpty())
                 throw std::runtime_error("informe --file com o arquivo EPTA");
-            if (parser.isSet(QStringLiteral("id")))
+            if (parser.isSet(QStringLiteral("id"))) {
                 sessao.abrir(numero("id"));
-            else
+            } else {
+                // A new import is created only for a file that can be read; an existing one takes the
+                // failed run as the window gives it.
+                QFile arquivo(parser.value(QStringLiteral("file")));
+                if (!arquivo.open(QIODevice::ReadOnly))
+                    throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                                                 .arg(arquivo.fileName(), arquivo.errorString())
+                                                 .toStdString());
                 sessao.novo(numero("company"));
+            }
             // The named file, without the window's file dialog (and its folder parameter): a new
             // import is then saved by the run itself, and a run that is undone leaves none behind.
             sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
@@ -188,6 +292,7 @@ int main(int argc, char** argv)
         } else {
             throw std::runtime_error(QStringLiteral("comando desconhecido: %1").arg(comando).toStdString());
         }
+        progresso.apagarBarra();
         out() << QStringLiteral("Importação %1: situação %2").arg(sessao.id()).arg(sessao.situacao()) << Qt::endl;
         // A run that reported a failure does not reach its aim, even when the situation reads right
         // (a processing whose header save failed is stored 'R' by the server).
