@@ -6,6 +6,7 @@
 
 #include "platform/db/oradate.h"
 #include "platform/db/query.h"
+#include "platform/lang/qttranslation.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/eventguard.h"
 
@@ -70,8 +71,9 @@ void SincronizaComHost(TDataModule_Library& dm, TF_Erro* erro, void* hDBIDb)
     dm.Database1->unbindHandle();
     dm.Database1->setParamsText(text);
     dm.Database1->bindHandle(hDBIDb);
-    // 9: the host's language.
+    // 9: the host's language, which Qt's stock dialogs and buttons follow too.
     dm.siLangDispatcher_Main->setActiveLanguage(IdiomaDosParametros(dm.Database1->params()));
+    lang::QtTranslation::apply(dm.siLangDispatcher_Main->activeLanguage());
 }
 
 void MostraIntegracaoEPTA(QDialog* form, bool modal)

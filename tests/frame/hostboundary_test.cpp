@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -32,6 +34,8 @@ TEST_F(HostBoundary, SessionRowsBecomeTheParameterListAndAreDeleted)
     EXPECT_EQ(dm->Database1->params(), (QStringList{QStringLiteral("USER NAME=u"), QStringLiteral("DEFAULT COMPANY=2"), QStringLiteral("LANGUAGE=2")}));
     EXPECT_TRUE(dm->Database1->isBound());
     EXPECT_EQ(dm->siLangDispatcher_Main->activeLanguage(), 2);
+    // Qt's stock buttons speak the host's language too.
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Sí"));
     EXPECT_EQ(host->queryValueNative(QStringLiteral("SELECT group_concat(NAME) FROM temp.\"VORTA.VORTA_SESSION\"")).toString(), QStringLiteral("OTHER"));
     EXPECT_TRUE(ui::EventGuard::hasExceptionHandler());
 
@@ -39,6 +43,7 @@ TEST_F(HostBoundary, SessionRowsBecomeTheParameterListAndAreDeleted)
     SincronizaComHost(*dm, &erro, host->handle());
     EXPECT_TRUE(dm->Database1->params().isEmpty());
     EXPECT_EQ(dm->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Sim"));
     ui::EventGuard::setExceptionHandler({});
 }
 
