@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything (Release with debug info) into build/.
+# Configures and builds (Release with debug info) into build/: everything, or only the targets named
+# as arguments (scripts/build.sh vorta-host epta).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
@@ -9,4 +10,8 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build build -j2
+if [ $# -gt 0 ]; then
+  cmake --build build -j2 --target "$@"
+else
+  cmake --build build -j2
+fi

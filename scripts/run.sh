@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# Only what running needs (the host pulls in the plug-in and its libraries), not the tests and benchmarks.
+scripts/build.sh vorta-host vorta-sql epta
 db="${VORTA_DEMO_DB:-build/demo.vdb}"
 rm -f "$db" "$db-wal" "$db-shm"
 exec build/bin/vorta-host --database "$db" --demo --open-console "$@"

@@ -49,15 +49,38 @@ void writeSessionParameters(db::Connection& conn, const QString& path, int langu
                         {QStringLiteral("*BDE*") + name, value, ++order});
 }
 
+/// Why no window can be shown (no display to show it on), or empty. Qt would abort without saying what
+/// to do.
+QString semDisplay()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return QStringLiteral("vorta-host: não há display (DISPLAY). Rode-o sob xvfb-run ou Xvfb (veja o README), "
+                              "ou use --help e --list-services, que não abrem janela.");
+#endif
+    return {};
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Listing the services opens no window: it needs no display.
+    // Printing the help or listing the services opens no window: they need no display.
+    bool semJanela = false;
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--list-services") == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        for (const char* option : {"--list-services", "--help", "-h", "-?", "--help-all"})
+            semJanela = semJanela || qstrcmp(argv[i], option) == 0;
+    bool plataformaDada = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    for (int i = 1; i < argc; ++i)
+        plataformaDada = plataformaDada || qstrcmp(argv[i], "-platform") == 0;
+    if (!plataformaDada) {
+        if (semJanela) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else if (!semDisplay().isEmpty()) {
+            err() << semDisplay() << Qt::endl;
+            return 2;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorta-host"));
     QCommandLineParser parser;

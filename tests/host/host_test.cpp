@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,11 +17,17 @@ struct HostRun {
     QString err;
 };
 
-HostRun host(const QStringList& args)
+/// Runs the host offscreen, or as on a machine without any display (no platform named either).
+HostRun host(const QStringList& args, bool semDisplay = false)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (semDisplay) {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     p.setProcessEnvironment(env);
     p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorta-host")), args);
     p.waitForFinished(60000);
@@ -58,4 +65,31 @@ TEST(Host, ListsTheRegisteredServicesWithoutAWindow)
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^interface\\t"))).size(), 15);  // 13 services, one with three bindings
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^module\\t"))).size(), 13);
     EXPECT_TRUE(r.out.contains(QStringLiteral("operation\tICargas\tFecharCarga\thttp://tempuri.org/ICargas/FecharCarga\tFecharCargaResult")));
+}
+
+TEST(Host, WithoutADisplayPrintsItsHelpOrSaysWhatToDo)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("x.vdb"));
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* out;  // in standard output
+        const char* err;  // in standard error
+    };
+    const Case cases[] = {
+        {"--help", {QStringLiteral("--help")}, 0, "--database <FILE>", ""},
+        {"-h", {QStringLiteral("-h")}, 0, "--open-console", ""},
+        {"--list-services", {QStringLiteral("--list-services")}, 0, "interface\t", ""},
+        {"a window", {QStringLiteral("--database"), db, QStringLiteral("--demo")}, 2, "", "xvfb-run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun r = host(c.args, true);
+        EXPECT_EQ(r.status, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(db));  // refused before anything was done
 }
