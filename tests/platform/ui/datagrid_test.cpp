@@ -12,10 +12,12 @@
 #include "platform/ui/datagridmodel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace vorta::ui;
@@ -173,6 +175,75 @@ TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
     press(Qt::Key_Return);
     EXPECT_EQ(field("NOME").asString(), QStringLiteral("bom"));
     EXPECT_EQ(grid->focusedColumn(), 1);
+}
+
+TEST_F(GridTest, ARefusalShownInAWindowOfItsOwnIsValidatedAndShownOnce)
+{
+    int validations = 0;
+    useColumns({{.fieldName = "NOME", .onValidate = [&](CellValidation& v) {
+                     ++validations;
+                     if (v.text == QLatin1String("ruim"))
+                         v.reject(QStringLiteral("Nome inválido"));
+                 }},
+                {.fieldName = "VALOR"}});
+    // As the error window does: a modal window of its own takes the focus from the editor and runs
+    // its own event loop while the message is read.
+    int nested = 0;
+    EventGuard::setExceptionHandler([&](QObject*, std::exception_ptr, const QString& message) {
+        errors << message;
+        ++nested;
+        QDialog box(window.get());
+        box.setModal(true);
+        QMetaObject::invokeMethod(&box, [&box] {
+            box.activateWindow();
+            QApplication::processEvents();
+            box.accept();
+        }, Qt::QueuedConnection);
+        box.exec();
+        window->activateWindow();   // as the window manager gives the activation back
+        --nested;
+    });
+    struct Case { const char* name; std::function<void()> leave; };
+    const Case cases[] = {
+        {"Enter", [&] { press(Qt::Key_Return); }},
+        {"Tab", [&] { press(Qt::Key_Tab); }},
+        {"a click on another row", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(2, 1)).center()); }},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        validations = 0;
+        grid->setFocusedColumn(0);
+        type(QStringLiteral("ruim"));
+        c.leave();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(validations, 1) << c.name;
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Nome inválido")}) << c.name;
+        EXPECT_EQ(nested, 0) << c.name;
+        ASSERT_NE(editor(), nullptr) << c.name << ": the editor opens again on the typed text";
+        EXPECT_EQ(editor()->text(), QStringLiteral("ruim")) << c.name;
+        EXPECT_EQ(field("NOME").asString(), QStringLiteral("um")) << c.name;
+        EXPECT_EQ(q->recNo(), 1) << c.name;
+        press(Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    // Corrected after a refusal, the value goes through once.
+    errors.clear();
+    validations = 0;
+    grid->setFocusedColumn(0);
+    type(QStringLiteral("ruim"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_NE(editor(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), editor());
+    editor()->selectAll();
+    type(QStringLiteral("bom"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(validations, 2);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("bom"));
 }
 
 TEST_F(GridTest, AValidationThatStoresTheRecordItselfIsNotWrittenAgain)
