@@ -117,16 +117,43 @@ TEST_F(GridTest, TypingEditsThroughTheDataSetWhichPostsOnlyWhenTheRowChanges)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseText)
+TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseTextAndRefuseAPartOfIt)
 {
-    useColumns({{.fieldName = "NOME", .editMask = QStringLiteral(">NNN 9N99; ")}});
-    struct Case { const char* typed; const char* stored; };
-    const Case cases[] = {{"abc1d23", "ABC 1D23"}, {"XyZ9k01", "XYZ 9K01"}};
+    int validations = 0;
+    useColumns({{.fieldName = "NOME", .editMask = QStringLiteral(">NNN 9N99; "), .onValidate = [&](CellValidation&) { ++validations; }},
+                {.fieldName = "VALOR", .editMask = QStringLiteral("99-99; "), .incompleteText = QStringLiteral("Código '%1' incompleto.")}});
+    struct Case { int column; const char* typed; const char* stored; const char* error; };
+    const Case cases[] = {
+        {0, "abc1d23", "ABC 1D23", nullptr},
+        {0, "XyZ9k01", "XYZ 9K01", nullptr},
+        {0, "zz", "XYZ 9K01", "O valor 'ZZ' está incompleto: preencha todas as posições do campo."},
+        {0, "abc1d2", "XYZ 9K01", "O valor 'ABC 1D2' está incompleto: preencha todas as posições do campo."},
+        {1, "12", "1,5", "Código '12-' incompleto."},
+        {0, "", "", nullptr},
+    };
     for (const Case& c : cases) {
-        grid->setFocusedColumn(0);
-        type(QString::fromLatin1(c.typed));
+        errors.clear();
+        validations = 0;
+        grid->setFocusedColumn(c.column);
+        if (*c.typed) {
+            type(QString::fromLatin1(c.typed));
+        } else {   // the text erased
+            press(Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            press(Qt::Key_Delete);
+        }
         press(Qt::Key_Return);
-        EXPECT_EQ(field("NOME").asString(), QString::fromLatin1(c.stored)) << c.typed;
+        QApplication::processEvents();
+        EXPECT_EQ(field(c.column == 0 ? "NOME" : "VALOR").asString(), QString::fromUtf8(c.stored)) << c.typed;
+        if (c.error) {
+            EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
+            EXPECT_EQ(validations, 0) << c.typed << ": a partial value never reaches the column's validation";
+            ASSERT_NE(editor(), nullptr) << c.typed;
+            press(Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << c.typed << ": " << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(validations, c.column == 0 ? 1 : 0) << c.typed;
+        }
     }
 }
 
