@@ -249,11 +249,20 @@ void TF_DetailGrid5::FormActivate()
     if (!SaveObjectsNow)
         return;
     SaveObjectsNow = false;
-    SavedObjects[0] = TSavedObject();
-    SavedObjects[0].OnShow = hasShowHandler();
+    // One read-only episode lasts until the next new record gives the states back. A later read-only
+    // alter in the same episode locks again but keeps the states saved first: saving the locked ones
+    // would make the next new record give back a locked window.
+    const int episodeSaved = SavedObjectsCount;
+    if (episodeSaved == 0) {
+        SavedObjects[0] = TSavedObject();
+        SavedObjects[0].OnShow = hasShowHandler();
+        SavedObjectsCount = 1;
+    }
     setShowHandler(false);
-    SavedObjectsCount = 1;
-    auto save = [this](QObject* o, const char* cls, bool enabled, bool readOnly) {
+    auto save = [this, episodeSaved](QObject* o, const char* cls, bool enabled, bool readOnly) {
+        for (int i = 1; i < episodeSaved; ++i)
+            if (SavedObjects[size_t(i)].SavedObject == o)
+                return;
         if (SavedObjectsCount >= int(SavedObjects.size()))
             return;
         TSavedObject& e = SavedObjects[size_t(SavedObjectsCount++)];

@@ -195,11 +195,18 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
         self.close();
         closeAsked = !dialogs.calls().isEmpty();
     });
-    w->AlteraRegistro(*list);
-    EXPECT_EQ(buttons, (QList<bool>{false, false, true, false, true, false, true}));
-    EXPECT_FALSE(closeAsked);
-    EXPECT_GT(w->savedObjectsCount(), 5);
-    EXPECT_FALSE(w->hasShowHandler());
+    // Each read-only alter of the reused window locks it; the states saved are the first ones.
+    int saved = 0;
+    for (int alter = 1; alter <= 3; ++alter) {
+        w->AlteraRegistro(*list);
+        EXPECT_EQ(buttons, (QList<bool>{false, false, true, false, true, false, true})) << "alter " << alter;
+        EXPECT_FALSE(closeAsked) << "alter " << alter;
+        if (alter == 1)
+            saved = w->savedObjectsCount();
+        EXPECT_GT(w->savedObjectsCount(), 5) << "alter " << alter;
+        EXPECT_EQ(w->savedObjectsCount(), saved) << "alter " << alter << ": the locked states are not saved again";
+        EXPECT_FALSE(w->hasShowHandler()) << "alter " << alter;
+    }
 
     rights(0, 0, 0);
     whileOpen([&](CostObjectDetail& self) {
@@ -210,6 +217,9 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
     EXPECT_EQ(buttons, (QList<bool>{true, true, true, false}));
     EXPECT_EQ(w->savedObjectsCount(), 0);
     EXPECT_TRUE(w->hasShowHandler());
+    for (const char* item : {"Novo1", "Grava1"})
+        EXPECT_TRUE(w->PopupMenu1->item(QString::fromLatin1(item))->isEnabled()) << item;
+    EXPECT_TRUE(w->PopupMenu2->item(QStringLiteral("Adiciona1"))->isEnabled());
 }
 
 TEST_F(DetailGrid, DeleteAndView)
