@@ -86,7 +86,16 @@ TF_DetailGrid5::~TF_DetailGrid5() = default;
 void TF_DetailGrid5::FormCreate()
 {
     OnCommit = [](bool) {};
-    FirstTabField = focusWidget();
+    FirstTabField = activeControl();
+}
+
+// FormCreate runs in this constructor, before a derived window has built its controls and named its
+// active control; naming it afterwards sets FirstTabField as FormCreate would have.
+void TF_DetailGrid5::setActiveControl(QWidget* control)
+{
+    if (!FirstTabField || FirstTabField == activeControl())
+        FirstTabField = control;
+    FormBase::setActiveControl(control);
 }
 
 void TF_DetailGrid5::FormShow()

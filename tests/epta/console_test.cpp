@@ -259,6 +259,7 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     console->show();
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Detalhes Integração EPTA-ZNT"));
+        EXPECT_EQ(w.focusWidget(), w.grdDetalhe) << "the window starts in its lines";
         EXPECT_FALSE(w.B_Novo->isVisible());
         EXPECT_TRUE(w.B_Importar->isEnabled());
         EXPECT_FALSE(w.B_Processar->isEnabled());

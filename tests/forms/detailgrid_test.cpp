@@ -38,8 +38,7 @@ public:
         layout->addWidget(edtDescricao);
         grid = new ui::DataGrid(clientArea());
         layout->addWidget(grid);
-        FormCreate();  // the layout's active control becomes the first field
-        FirstTabField = edtDescricao;
+        setActiveControl(edtDescricao);
     }
     void FormShow() override
     {
@@ -180,6 +179,27 @@ TEST_F(DetailGrid, NewWithAFocusedEditSavesItsTextAndRunsItsExitOnce)
     EXPECT_EQ(description(40), QStringLiteral("NOVO CENTRO"));
     EXPECT_GE(w->shows, 2);  // the show handler ran again for the next record
     EXPECT_EQ(list->state(), db::DataSetState::Browse);  // the next, untouched record was cancelled
+}
+
+TEST_F(DetailGrid, TheLayoutsActiveControlTakesTheFocusOnEveryShow)
+{
+    EXPECT_EQ(w->FirstTabField, w->edtDescricao) << "named by the derived window after the base's FormCreate";
+    QList<QWidget*> focused;
+    whileOpen([&](CostObjectDetail& self) {
+        focused << self.focusWidget();
+        self.grid->setFocus();
+    });
+    w->NovoRegistro(*list);
+    w->AlteraRegistro(*list);
+    EXPECT_EQ(focused, (QList<QWidget*>{w->edtDescricao, w->edtDescricao}));
+
+    // A first field the window chose itself stays when the active control is named again.
+    w->FirstTabField = w->grid;
+    w->setActiveControl(w->edtDescricao);
+    EXPECT_EQ(w->FirstTabField, w->grid);
+    focused.clear();
+    w->AlteraRegistro(*list);
+    EXPECT_EQ(focused, QList<QWidget*>{w->grid});
 }
 
 TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
