@@ -12,12 +12,17 @@
 #include "platform/ui/cellvalidation.h"
 #include "platform/ui/dialogservice.h"
 
+#include <QRegularExpression>
+
 namespace vorta::epta {
 
 using db::Query;
 
 const QString ParametrosEPTA::legendaGravar = QStringLiteral("&Gravar");
 const QString ParametrosEPTA::legendaEditar = QStringLiteral("&Editar");
+const QString ParametrosEPTA::mascaraPlaca = QStringLiteral(">NNN 9N99; ");
+const QString ParametrosEPTA::placaIncompleta =
+    QStringLiteral("Operação não permitida! A placa '%1' está incompleta: informe os 7 caracteres da placa (como ABC 1D23). Por favor verifique.");
 
 namespace {
 
@@ -233,9 +238,16 @@ void ParametrosEPTA::deParaMaterialParaValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::validarPlaca(ui::CellValidation& v, bool para)
 {
+    // What the plate mask lets through when every position is typed; a part of a plate is not
+    // stored (the plate would never match a line's).
+    static const QRegularExpression placaCompleta(QStringLiteral("^[A-Z0-9]{3} [0-9][A-Z0-9][0-9]{2}$"));
+    const QString placa = v.text.trimmed().isEmpty() ? QString() : v.text.toUpper();
+    if (!placa.isEmpty() && !placaCompleta.match(placa).hasMatch()) {
+        v.reject(placaIncompleta.arg(placa.trimmed()));
+        return;
+    }
     Query& placas = m_dados.parametroPlaca;
     placas.editIfNeeded();
-    const QString placa = v.text.trimmed().isEmpty() ? QString() : v.text.toUpper();
     v.text = placa;
     // The equipment found under the plate: into the plate's own columns and into the charged cost
     // object, which a "para" plate replaces.

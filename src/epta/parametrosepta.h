@@ -55,6 +55,11 @@ public:
 
     static const QString legendaGravar;     ///< "&Gravar"
     static const QString legendaEditar;     ///< "&Editar"
+    /// The edit mask of a plate: three letters or digits, a blank kept with the value, a digit, a
+    /// letter or digit, two digits; upper case; the mask's blank character is a blank.
+    static const QString mascaraPlaca;
+    /// Refuses a plate that does not fill the mask ("%1": what was typed).
+    static const QString placaIncompleta;
 
     /// Gives the three data sets their statements and update objects, with cached updates.
     static void prepararDataSets(DadosParametros dados);

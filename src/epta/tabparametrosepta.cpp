@@ -26,9 +26,6 @@ namespace {
 // "De Veículo" and "Para Veículo" of the plate grid.
 constexpr int kDe = 0;
 constexpr int kPara = 1;
-// The plate mask: three letters or digits, a blank kept with the value, a digit, a letter or digit,
-// two digits; upper case; the mask's blank character is a blank.
-const QString kMascaraPlaca = QStringLiteral(">NNN 9N99; ");
 
 QLabel* rotulo(const QString& texto, QWidget* parent)
 {
@@ -170,7 +167,8 @@ void TabParametrosEPTA::criarPlacas(db::DataSource& dsParametroPlaca)
     cxGridPlacas->setBands({QStringLiteral("De Veículo"), QStringLiteral("Para Veículo")});
     ParametrosEPTA& p = m_parametros;
     cxGridPlacas->setColumns({
-        {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .band = kDe, .width = 80, .editMask = kMascaraPlaca,
+        {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .band = kDe, .width = 80, .editMask = ParametrosEPTA::mascaraPlaca,
+         .incompleteText = ParametrosEPTA::placaIncompleta,
          .onValidate = [&p](ui::CellValidation& v) { p.placaValidate(v); }},
         {.fieldName = QStringLiteral("CODIGO_MATERIAL"), .caption = QStringLiteral("Material"), .band = kDe, .width = 65, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.materialValidate(v); }},
@@ -181,7 +179,8 @@ void TabParametrosEPTA::criarPlacas(db::DataSource& dsParametroPlaca)
         {.fieldName = QStringLiteral("CONTA_CONTABIL"), .caption = QStringLiteral("Conta Contábil"), .band = kPara, .width = 95, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.contaContabilValidate(v); }},
         {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 190},
-        {.fieldName = QStringLiteral("PLACA_PARA"), .caption = QStringLiteral("Placa"), .band = kPara, .width = 80, .editMask = kMascaraPlaca,
+        {.fieldName = QStringLiteral("PLACA_PARA"), .caption = QStringLiteral("Placa"), .band = kPara, .width = 80, .editMask = ParametrosEPTA::mascaraPlaca,
+         .incompleteText = ParametrosEPTA::placaIncompleta,
          .onValidate = [&p](ui::CellValidation& v) { p.placaParaValidate(v); }},
         {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO_PARA"), .caption = QStringLiteral("Veículo"), .band = kPara, .width = 55},
         {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO"), .caption = QStringLiteral("Obj. Custo"), .band = kPara, .width = 80, .button = true,

@@ -169,6 +169,8 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     grdDetalhe->setDataSource(&dsImportacaoItem);
     grdDetalhe->setOnCustomDrawCell([this](ui::CustomDrawCell& cell) { grdDetalheCustomDrawCell(cell); });
     client->addWidget(grdDetalhe, 1);
+    // The lines are what the window is read for: the focus starts in their grid.
+    setActiveControl(grdDetalhe);
 
     m_importacao = std::make_unique<ImportacaoEPTA>(
         DadosImportacao{m_console.MainTable, qryImportacaoItem, qryValidaRegistrosErro, m_console.qryParametros, m_console.qryDeParaProdutos}, *this,

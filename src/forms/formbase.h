@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QPointer>
 
 #include <exception>
 
@@ -29,6 +30,11 @@ public:
 
     /// The window's content area below its toolbar.
     QWidget* clientArea() const { return m_client; }
+
+    /// The control the window's layout names as focused (the host's ActiveControl). A derived window
+    /// names it once its controls exist, after the base's constructor (and its FormCreate) ran.
+    QWidget* activeControl() const { return m_activeControl; }
+    virtual void setActiveControl(QWidget* control) { m_activeControl = control; }
 
     /// Runs FormShow as a show does (for callers that want it again, e.g. after a new record).
     void runShowHandler();
@@ -60,6 +66,7 @@ protected:
     QWidget* m_client = nullptr;
 
 private:
+    QPointer<QWidget> m_activeControl;
     std::exception_ptr m_showFailure;
     bool m_showHandler = true;
     bool m_inExec = false;

@@ -86,7 +86,16 @@ TF_DetailGrid5::~TF_DetailGrid5() = default;
 void TF_DetailGrid5::FormCreate()
 {
     OnCommit = [](bool) {};
-    FirstTabField = focusWidget();
+    FirstTabField = activeControl();
+}
+
+// FormCreate runs in this constructor, before a derived window has built its controls and named its
+// active control; naming it afterwards sets FirstTabField as FormCreate would have.
+void TF_DetailGrid5::setActiveControl(QWidget* control)
+{
+    if (!FirstTabField || FirstTabField == activeControl())
+        FirstTabField = control;
+    FormBase::setActiveControl(control);
 }
 
 void TF_DetailGrid5::FormShow()
@@ -249,11 +258,20 @@ void TF_DetailGrid5::FormActivate()
     if (!SaveObjectsNow)
         return;
     SaveObjectsNow = false;
-    SavedObjects[0] = TSavedObject();
-    SavedObjects[0].OnShow = hasShowHandler();
+    // One read-only episode lasts until the next new record gives the states back. A later read-only
+    // alter in the same episode locks again but keeps the states saved first: saving the locked ones
+    // would make the next new record give back a locked window.
+    const int episodeSaved = SavedObjectsCount;
+    if (episodeSaved == 0) {
+        SavedObjects[0] = TSavedObject();
+        SavedObjects[0].OnShow = hasShowHandler();
+        SavedObjectsCount = 1;
+    }
     setShowHandler(false);
-    SavedObjectsCount = 1;
-    auto save = [this](QObject* o, const char* cls, bool enabled, bool readOnly) {
+    auto save = [this, episodeSaved](QObject* o, const char* cls, bool enabled, bool readOnly) {
+        for (int i = 1; i < episodeSaved; ++i)
+            if (SavedObjects[size_t(i)].SavedObject == o)
+                return;
         if (SavedObjectsCount >= int(SavedObjects.size()))
             return;
         TSavedObject& e = SavedObjects[size_t(SavedObjectsCount++)];

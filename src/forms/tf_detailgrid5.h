@@ -54,6 +54,9 @@ public:
     bool NO_Update = false;
     bool NO_Delete = false;
 
+    /// Names the layout's active control; it becomes FirstTabField unless the window chose another.
+    void setActiveControl(QWidget* control) override;
+
     // --- entry methods ------------------------------------------------------------------------------
     void NovoRegistro(db::Query& MTable);
     void AlteraRegistro(db::Query& MTable);

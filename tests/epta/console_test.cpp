@@ -24,6 +24,7 @@
 #include "platform/ui/eventguard.h"
 #include "platform/ui/toolbarbutton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QProgressBar>
 #include <QTest>
@@ -123,6 +124,32 @@ TEST_F(Console, FirstShowListsTodaysImportsOfTheCurrentCompanyInTheOpenSituation
     ids = listed();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, QList<int>({702, 703}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, APeriodTypedIntoTheBoxesIsTheOneSearched)
+{
+    header(711, 1, QStringLiteral("P"), QStringLiteral("ORA_SYSDATE() - 3"));
+    header(712, 1, QStringLiteral("P"), QStringLiteral("ORA_SYSDATE() - 1"));
+    console->show();
+    console->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    const QDate from = QDate::currentDate().addDays(-3);
+    const QDate to = QDate::currentDate().addDays(-2);
+
+    // As the user does: the whole date typed over the first box, Tab to the next, Home, the date.
+    console->edtDataInicial->setFocus();
+    QTest::keyClick(console->edtDataInicial, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(console->edtDataInicial, from.toString(format));
+    QTest::keyClick(console->edtDataInicial, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), console->edtDataFinal) << "one Tab from one box to the other";
+    QTest::keyClick(console->edtDataFinal, Qt::Key_Home);
+    QTest::keyClicks(console->edtDataFinal, to.toString(format));
+    EXPECT_EQ(console->edtDataInicial->value(), from);
+    EXPECT_EQ(console->edtDataFinal->value(), to);
+    console->B_Localiza->click();
+    EXPECT_EQ(listed(), QList<int>({711}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -236,6 +263,7 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     console->show();
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Detalhes Integração EPTA-ZNT"));
+        EXPECT_EQ(w.focusWidget(), w.grdDetalhe) << "the window starts in its lines";
         EXPECT_FALSE(w.B_Novo->isVisible());
         EXPECT_TRUE(w.B_Importar->isEnabled());
         EXPECT_FALSE(w.B_Processar->isEnabled());

@@ -255,6 +255,31 @@ TEST_F(ParametrosFixture, APlateFindsItsVehicleUnlessWrittenOffWhileAReplacement
     }
 }
 
+TEST_F(ParametrosFixture, APartOfAPlateIsRefusedAndChangesNothing)
+{
+    criar();
+    irParaPlaca(QStringLiteral("ABC 1D23"));
+    const QVariant placaPara = valor(qryParametroPlaca, "PLACA_PARA");
+    const QVariant equipamento = valor(qryParametroPlaca, "CODIGO_EQUIPAMENTO");
+    const QVariant objeto = valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO");
+    struct Caso { bool para; const char* digitado; const char* mostrado; };
+    const Caso casos[] = {
+        {false, "ZZ ", "ZZ"}, {false, "zz", "ZZ"}, {false, "ABC 1D2", "ABC 1D2"}, {false, "ABC1D23", "ABC1D23"},
+        {true, "ZZ", "ZZ"}, {true, "GHI 7J8", "GHI 7J8"},
+    };
+    for (const Caso& c : casos) {
+        const QString campo = QString::fromLatin1(c.para ? "PLACA_PARA" : "PLACA");
+        const CellValidation v = digitar(qryParametroPlaca, campo, c.para ? &ParametrosEPTA::placaParaValidate : &ParametrosEPTA::placaValidate,
+                                         QString::fromLatin1(c.digitado));
+        EXPECT_TRUE(v.error) << c.digitado;
+        EXPECT_EQ(v.errorText, ParametrosEPTA::placaIncompleta.arg(QString::fromLatin1(c.mostrado))) << c.digitado;
+        EXPECT_EQ(texto(qryParametroPlaca, "PLACA"), "ABC 1D23") << c.digitado;
+        EXPECT_EQ(valor(qryParametroPlaca, "PLACA_PARA"), placaPara) << c.digitado;
+        EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_EQUIPAMENTO"), equipamento) << c.digitado;
+        EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO"), objeto) << c.digitado;
+    }
+}
+
 TEST_F(ParametrosFixture, AVehiclePreFillsTheChargedCostObjectAndAReplacementReplacesIt)
 {
     criar();

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 using vorta::db::DataSetState;
+using vorta::epta::ParametrosEPTA;
 using vorta::epta::TabParametrosEPTA;
 using vorta::ui::DataGrid;
 
@@ -185,6 +186,38 @@ TEST_F(TabParametrosTest, APlateTypedThroughTheGridIsStoredWithItsBlankByGravar)
     EXPECT_EQ(placaGravada(QStringLiteral("MNO 3P45"), QStringLiteral("CODIGO_MATERIAL || '|' || CODIGO_CONTA_CONTABIL || '|' || CODIGO_OBJETO_CUSTO"))
                   .toString(),
               "102|1011|12");
+}
+
+TEST_F(TabParametrosTest, APartlyTypedPlateIsRefusedInBothPlateColumnsAndNotStored)
+{
+    tab->PageControl2->setCurrentWidget(tab->tabPlacas);
+    ASSERT_TRUE(qryParametroPlaca.locate(QStringLiteral("PLACA"), QStringLiteral("ABC 1D23")));
+    const int linha = qryParametroPlaca.recNo() - 1;
+    const QVariant placaPara = valor(qryParametroPlaca, "PLACA_PARA");
+    struct Caso { const char* coluna; const char* digitado; const char* mostrado; };
+    const Caso casos[] = {{"PLACA", "zz", "ZZ"}, {"PLACA", "abc1d2", "ABC 1D2"}, {"PLACA_PARA", "gh", "GH"}};
+    for (const Caso& c : casos) {
+        errors.clear();
+        digitarNaCelula(tab->cxGridPlacas, linha, QString::fromLatin1(c.coluna), QString::fromLatin1(c.digitado));
+        EXPECT_EQ(errors, QStringList{ParametrosEPTA::placaIncompleta.arg(QString::fromLatin1(c.mostrado))}) << c.digitado;
+        auto* editor = qobject_cast<QLineEdit*>(tab->cxGridPlacas->indexWidget(tab->cxGridPlacas->currentIndex()));
+        ASSERT_NE(editor, nullptr) << c.digitado << ": the cell stays open to complete the plate";
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(texto(qryParametroPlaca, "PLACA"), "ABC 1D23") << c.digitado;
+        EXPECT_EQ(valor(qryParametroPlaca, "PLACA_PARA"), placaPara) << c.digitado;
+    }
+    // A new plate left partly typed is not stored by "Gravar" either.
+    clicar(tab->btnIncluirPlaca);
+    const int nova = qryParametroPlaca.recNo() - 1;
+    errors.clear();
+    digitarNaCelula(tab->cxGridPlacas, nova, QStringLiteral("PLACA"), QStringLiteral("zz"));
+    EXPECT_EQ(errors, QStringList{ParametrosEPTA::placaIncompleta.arg(QStringLiteral("ZZ"))});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(valor(qryParametroPlaca, "PLACA").isNull());
+    clicar(tab->btnGravarConfiguracao);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA LIKE 'ZZ%'")).toInt(), 0);
 }
 
 TEST_F(TabParametrosTest, AMappingTypedIntoTheGridIsStoredAtOnce)

@@ -38,8 +38,7 @@ public:
         layout->addWidget(edtDescricao);
         grid = new ui::DataGrid(clientArea());
         layout->addWidget(grid);
-        FormCreate();  // the layout's active control becomes the first field
-        FirstTabField = edtDescricao;
+        setActiveControl(edtDescricao);
     }
     void FormShow() override
     {
@@ -182,6 +181,27 @@ TEST_F(DetailGrid, NewWithAFocusedEditSavesItsTextAndRunsItsExitOnce)
     EXPECT_EQ(list->state(), db::DataSetState::Browse);  // the next, untouched record was cancelled
 }
 
+TEST_F(DetailGrid, TheLayoutsActiveControlTakesTheFocusOnEveryShow)
+{
+    EXPECT_EQ(w->FirstTabField, w->edtDescricao) << "named by the derived window after the base's FormCreate";
+    QList<QWidget*> focused;
+    whileOpen([&](CostObjectDetail& self) {
+        focused << self.focusWidget();
+        self.grid->setFocus();
+    });
+    w->NovoRegistro(*list);
+    w->AlteraRegistro(*list);
+    EXPECT_EQ(focused, (QList<QWidget*>{w->edtDescricao, w->edtDescricao}));
+
+    // A first field the window chose itself stays when the active control is named again.
+    w->FirstTabField = w->grid;
+    w->setActiveControl(w->edtDescricao);
+    EXPECT_EQ(w->FirstTabField, w->grid);
+    focused.clear();
+    w->AlteraRegistro(*list);
+    EXPECT_EQ(focused, QList<QWidget*>{w->grid});
+}
+
 TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
 {
     rights(0, 1, 0);
@@ -195,11 +215,18 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
         self.close();
         closeAsked = !dialogs.calls().isEmpty();
     });
-    w->AlteraRegistro(*list);
-    EXPECT_EQ(buttons, (QList<bool>{false, false, true, false, true, false, true}));
-    EXPECT_FALSE(closeAsked);
-    EXPECT_GT(w->savedObjectsCount(), 5);
-    EXPECT_FALSE(w->hasShowHandler());
+    // Each read-only alter of the reused window locks it; the states saved are the first ones.
+    int saved = 0;
+    for (int alter = 1; alter <= 3; ++alter) {
+        w->AlteraRegistro(*list);
+        EXPECT_EQ(buttons, (QList<bool>{false, false, true, false, true, false, true})) << "alter " << alter;
+        EXPECT_FALSE(closeAsked) << "alter " << alter;
+        if (alter == 1)
+            saved = w->savedObjectsCount();
+        EXPECT_GT(w->savedObjectsCount(), 5) << "alter " << alter;
+        EXPECT_EQ(w->savedObjectsCount(), saved) << "alter " << alter << ": the locked states are not saved again";
+        EXPECT_FALSE(w->hasShowHandler()) << "alter " << alter;
+    }
 
     rights(0, 0, 0);
     whileOpen([&](CostObjectDetail& self) {
@@ -210,6 +237,9 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
     EXPECT_EQ(buttons, (QList<bool>{true, true, true, false}));
     EXPECT_EQ(w->savedObjectsCount(), 0);
     EXPECT_TRUE(w->hasShowHandler());
+    for (const char* item : {"Novo1", "Grava1"})
+        EXPECT_TRUE(w->PopupMenu1->item(QString::fromLatin1(item))->isEnabled()) << item;
+    EXPECT_TRUE(w->PopupMenu2->item(QStringLiteral("Adiciona1"))->isEnabled());
 }
 
 TEST_F(DetailGrid, DeleteAndView)

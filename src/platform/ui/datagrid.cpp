@@ -314,9 +314,15 @@ void DataGrid::showRejection()
     if (!m_rejection.pending)
         return;
     const Rejection r = m_rejection;
-    m_rejection = {};
+    // The refused editor is closed before the message shows, without committing: the message's
+    // window takes the focus, and an editor losing it would commit (and be refused) again. Until the
+    // message is read, nothing typed is committed and the record does not move.
+    QScopedValueRollback<bool> refusing(m_refusing, true);
+    if (QWidget* editor = r.index.isValid() ? indexWidget(r.index) : nullptr)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
     if (!r.errorText.isEmpty())
         EventGuard::handle(this, std::make_exception_ptr(std::runtime_error(r.errorText.toStdString())));
+    m_rejection = {};
     if (!r.index.isValid())
         return;
     // Back to the refused cell, with the typed text to correct.

@@ -84,6 +84,8 @@ public:
     /// Commits an open editor, then makes the next shown column of the row current; from the last
     /// back to the first. A refused value keeps the cell.
     void moveToNextColumn();
+    /// A refused value waits for its message or is being shown: no typed value is committed meanwhile.
+    bool isRefusing() const { return m_rejection.pending || m_refusing; }
     /// The glyph button of a column for the current row: closes an open editor without committing it,
     /// then emits buttonClicked.
     void clickButton(int column);
@@ -139,6 +141,7 @@ private:
     CustomDrawHandler m_onCustomDrawCell;
     Rejection m_rejection;
     bool m_syncing = false;
+    bool m_refusing = false;
     bool m_autoWidth = false;
     QVector<int> m_naturalWidths;   ///< the columns' widths before fitting them to the view
     mutable bool m_drawFailureQueued = false;

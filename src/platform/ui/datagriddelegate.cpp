@@ -105,7 +105,9 @@ void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     auto* edit = qobject_cast<QLineEdit*>(editor);
     if (!edit)
         return QStyledItemDelegate::setModelData(editor, model, index);
-    if (!edit->isModified())
+    // One refusal, one message: an editor that loses the focus to the message of its own refusal
+    // does not commit again.
+    if (!edit->isModified() || m_grid->isRefusing())
         return;
     QString text = edit->text();
     // A masked editor left blank still holds the mask's literals.

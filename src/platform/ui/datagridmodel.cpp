@@ -7,6 +7,8 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
+#include <QLineEdit>
+
 #include <utility>
 
 namespace vorta::ui {
@@ -194,6 +196,18 @@ void DataGridModel::updateCurrentRow()
     Q_EMIT currentRowChanged(row);
 }
 
+// Read as the cell's editor reads it, so that the rule is the editor's own: every position the mask
+// requires is typed. A blank text clears the field and is no partial value.
+bool DataGridModel::fillsMask(const QString& mask, const QString& text)
+{
+    if (mask.isEmpty() || text.trimmed().isEmpty())
+        return true;
+    QLineEdit probe;
+    probe.setInputMask(mask);
+    probe.setText(text);
+    return probe.hasAcceptableInput();
+}
+
 // --- moving and editing ----------------------------------------------------------------------------
 
 void DataGridModel::setCurrentRow(int row)
@@ -224,6 +238,13 @@ bool DataGridModel::setData(const QModelIndex& index, const QVariant& value, int
             return;
         const GridColumn& column = m_columns.at(index.column());
         CellValidation v{index.row(), index.column(), column.fieldName, value.toString()};
+        if (!fillsMask(column.editMask, v.text)) {
+            const QString message = column.incompleteText.isEmpty()
+                ? QStringLiteral("O valor '%1' está incompleto: preencha todas as posições do campo.")
+                : column.incompleteText;
+            Q_EMIT valueRejected(index, value.toString(), message.arg(v.text.trimmed()));
+            return;
+        }
         if (column.onValidate)
             column.onValidate(v);
         if (v.error) {

@@ -3,8 +3,9 @@
 // dataset opens, closes or changes its fields, a row inserted or removed when the dataset inserts or
 // deletes one, changed cells when a field changes, and the dataset's current record as currentRow().
 // Typed values reach the dataset as the host's grids send them: the dataset goes into editing at the
-// first keystroke (beginEdit), and a committed text runs the column's validation, then the field's
-// setAsString. The model does not post unless autoPost is set.
+// first keystroke (beginEdit), and a committed text that fills the column's edit mask runs the
+// column's validation, then the field's setAsString; a partly typed one is refused. The model does
+// not post unless autoPost is set.
 
 #include "gridcolumn.h"
 #include "uiexport.h"
@@ -79,6 +80,8 @@ public:
     /// the value was refused (valueRejected) or the dataset raised; what it raised goes through the
     /// event guard.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    /// Whether a typed text fills a QLineEdit input mask (a blank text or no mask does).
+    static bool fillsMask(const QString& mask, const QString& text);
 
 Q_SIGNALS:
     void currentRowChanged(int row);

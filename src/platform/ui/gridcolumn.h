@@ -22,6 +22,9 @@ struct GridColumn {
     int width = 0;                            ///< pixels; 0 sizes the column to its contents
     Qt::Alignment alignment = {};             ///< empty: numbers to the right, the rest to the left
     QString editMask {};                      ///< QLineEdit input mask of the cell editor
+    /// Refuses a typed text that does not fill the edit mask ("%1": the text), before the validation
+    /// handler runs; empty: a general message. A blank text is not refused.
+    QString incompleteText {};
     bool button = false;                      ///< a glyph button at the right of the cell
     QIcon buttonGlyph {};                     ///< empty: an ellipsis
     /// Runs when a typed value is committed, before it reaches the field.

@@ -17,6 +17,8 @@
 #include "platform/ui/dbtext.h"
 
 #include <QApplication>
+
+#include <functional>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -258,6 +260,54 @@ TEST_F(DataAwareTest, ADateBoxShowsNullAsEmptyAndWritesTheChosenDate)
     const Case cases[] = {{"dd/mm/yyyy", '/', "dd/MM/yyyy"}, {"dd/mm/yyyy", '.', "dd.MM.yyyy"}, {"yyyy/m/d", '-', "yyyy-M-d"}};
     for (const Case& c : cases)
         EXPECT_EQ(DbDateEdit::displayFormatOf(QString::fromLatin1(c.picture), QLatin1Char(c.separator)), QString::fromLatin1(c.qt));
+}
+
+TEST_F(DataAwareTest, ADateIsTypedWholeIntoTheBoxAndTabLeavesItAtOnce)
+{
+    auto* date = add(new DbDateEdit);
+    auto* after = add(new QLineEdit);
+    const QDate shown(2026, 12, 15);
+    auto selectAll = [&] { QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier); };
+    auto home = [&] { QTest::keyClick(date, Qt::Key_Home); };
+    struct Case { const char* name; std::function<void()> start; const char* typed; QDate typedDate; QDate left; };
+    const Case cases[] = {
+        {"all selected", selectAll, "01/12/2026", QDate(2026, 12, 1), QDate(2026, 12, 1)},
+        {"from the start", home, "01/12/2026", QDate(2026, 12, 1), QDate(2026, 12, 1)},
+        {"the digits alone", selectAll, "31122025", QDate(2025, 12, 31), QDate(2025, 12, 31)},
+        {"another separator", home, "02.01.2027", QDate(2027, 1, 2), QDate(2027, 1, 2)},
+        {"the empty box", [&] { date->setValue(QDate()); }, "05/01/2027", QDate(2027, 1, 5), QDate(2027, 1, 5)},
+        {"a part of a date is dropped", selectAll, "01/1", shown, shown},
+        {"a day that does not exist", selectAll, "31/02/2026", shown, shown},
+        {"a key taken back", home, "01/12/3\b2027", QDate(2027, 12, 1), QDate(2027, 12, 1)},
+    };
+    for (const Case& c : cases) {
+        date->setValue(shown);
+        date->setFocus();
+        c.start();
+        for (QChar key : QString::fromLatin1(c.typed)) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(date, Qt::Key_Backspace);
+            else
+                QTest::keyClick(date, key.toLatin1());
+        }
+        EXPECT_EQ(date->value(), c.typedDate) << c.name << ": " << date->text().toStdString();
+        QTest::keyClick(date, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after) << c.name << ": one Tab leaves the box";
+        EXPECT_EQ(date->value(), c.left) << c.name;
+        EXPECT_EQ(date->text(), c.left.toString(QStringLiteral("dd/MM/yyyy"))) << c.name;
+    }
+
+    // Escape gives back the date shown; Shift+Tab leaves at once too; the calendar stays.
+    date->setValue(shown);
+    date->setFocus();
+    selectAll();
+    QTest::keyClicks(date, QStringLiteral("01/1"));
+    QTest::keyClick(date, Qt::Key_Escape);
+    EXPECT_EQ(date->text(), QStringLiteral("15/12/2026"));
+    QTest::keyClick(date, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), date);
+    EXPECT_EQ(date->value(), shown);
+    EXPECT_TRUE(date->calendarPopup());
 }
 
 TEST_F(DataAwareTest, ALabelFollowsTheRecordInNavyBold)

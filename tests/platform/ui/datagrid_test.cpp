@@ -12,10 +12,12 @@
 #include "platform/ui/datagridmodel.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace vorta::ui;
@@ -115,16 +117,43 @@ TEST_F(GridTest, TypingEditsThroughTheDataSetWhichPostsOnlyWhenTheRowChanges)
     EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseText)
+TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseTextAndRefuseAPartOfIt)
 {
-    useColumns({{.fieldName = "NOME", .editMask = QStringLiteral(">NNN 9N99; ")}});
-    struct Case { const char* typed; const char* stored; };
-    const Case cases[] = {{"abc1d23", "ABC 1D23"}, {"XyZ9k01", "XYZ 9K01"}};
+    int validations = 0;
+    useColumns({{.fieldName = "NOME", .editMask = QStringLiteral(">NNN 9N99; "), .onValidate = [&](CellValidation&) { ++validations; }},
+                {.fieldName = "VALOR", .editMask = QStringLiteral("99-99; "), .incompleteText = QStringLiteral("Código '%1' incompleto.")}});
+    struct Case { int column; const char* typed; const char* stored; const char* error; };
+    const Case cases[] = {
+        {0, "abc1d23", "ABC 1D23", nullptr},
+        {0, "XyZ9k01", "XYZ 9K01", nullptr},
+        {0, "zz", "XYZ 9K01", "O valor 'ZZ' está incompleto: preencha todas as posições do campo."},
+        {0, "abc1d2", "XYZ 9K01", "O valor 'ABC 1D2' está incompleto: preencha todas as posições do campo."},
+        {1, "12", "1,5", "Código '12-' incompleto."},
+        {0, "", "", nullptr},
+    };
     for (const Case& c : cases) {
-        grid->setFocusedColumn(0);
-        type(QString::fromLatin1(c.typed));
+        errors.clear();
+        validations = 0;
+        grid->setFocusedColumn(c.column);
+        if (*c.typed) {
+            type(QString::fromLatin1(c.typed));
+        } else {   // the text erased
+            press(Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            press(Qt::Key_Delete);
+        }
         press(Qt::Key_Return);
-        EXPECT_EQ(field("NOME").asString(), QString::fromLatin1(c.stored)) << c.typed;
+        QApplication::processEvents();
+        EXPECT_EQ(field(c.column == 0 ? "NOME" : "VALOR").asString(), QString::fromUtf8(c.stored)) << c.typed;
+        if (c.error) {
+            EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
+            EXPECT_EQ(validations, 0) << c.typed << ": a partial value never reaches the column's validation";
+            ASSERT_NE(editor(), nullptr) << c.typed;
+            press(Qt::Key_Escape);
+        } else {
+            EXPECT_TRUE(errors.isEmpty()) << c.typed << ": " << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(validations, c.column == 0 ? 1 : 0) << c.typed;
+        }
     }
 }
 
@@ -173,6 +202,75 @@ TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
     press(Qt::Key_Return);
     EXPECT_EQ(field("NOME").asString(), QStringLiteral("bom"));
     EXPECT_EQ(grid->focusedColumn(), 1);
+}
+
+TEST_F(GridTest, ARefusalShownInAWindowOfItsOwnIsValidatedAndShownOnce)
+{
+    int validations = 0;
+    useColumns({{.fieldName = "NOME", .onValidate = [&](CellValidation& v) {
+                     ++validations;
+                     if (v.text == QLatin1String("ruim"))
+                         v.reject(QStringLiteral("Nome inválido"));
+                 }},
+                {.fieldName = "VALOR"}});
+    // As the error window does: a modal window of its own takes the focus from the editor and runs
+    // its own event loop while the message is read.
+    int nested = 0;
+    EventGuard::setExceptionHandler([&](QObject*, std::exception_ptr, const QString& message) {
+        errors << message;
+        ++nested;
+        QDialog box(window.get());
+        box.setModal(true);
+        QMetaObject::invokeMethod(&box, [&box] {
+            box.activateWindow();
+            QApplication::processEvents();
+            box.accept();
+        }, Qt::QueuedConnection);
+        box.exec();
+        window->activateWindow();   // as the window manager gives the activation back
+        --nested;
+    });
+    struct Case { const char* name; std::function<void()> leave; };
+    const Case cases[] = {
+        {"Enter", [&] { press(Qt::Key_Return); }},
+        {"Tab", [&] { press(Qt::Key_Tab); }},
+        {"a click on another row", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(2, 1)).center()); }},
+    };
+    for (const Case& c : cases) {
+        errors.clear();
+        validations = 0;
+        grid->setFocusedColumn(0);
+        type(QStringLiteral("ruim"));
+        c.leave();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(validations, 1) << c.name;
+        EXPECT_EQ(errors, QStringList{QStringLiteral("Nome inválido")}) << c.name;
+        EXPECT_EQ(nested, 0) << c.name;
+        ASSERT_NE(editor(), nullptr) << c.name << ": the editor opens again on the typed text";
+        EXPECT_EQ(editor()->text(), QStringLiteral("ruim")) << c.name;
+        EXPECT_EQ(field("NOME").asString(), QStringLiteral("um")) << c.name;
+        EXPECT_EQ(q->recNo(), 1) << c.name;
+        press(Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    // Corrected after a refusal, the value goes through once.
+    errors.clear();
+    validations = 0;
+    grid->setFocusedColumn(0);
+    type(QStringLiteral("ruim"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_NE(editor(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), editor());
+    editor()->selectAll();
+    type(QStringLiteral("bom"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(validations, 2);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(field("NOME").asString(), QStringLiteral("bom"));
 }
 
 TEST_F(GridTest, AValidationThatStoresTheRecordItselfIsNotWrittenAgain)
