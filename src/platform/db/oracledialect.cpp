@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace vorta::db {
 
 namespace {
@@ -179,6 +181,9 @@ public:
                 }
                 else if (tok.text == QLatin1String(";"))
                     throw SqlError::oracle(911, QStringLiteral("invalid character"));
+                else if (tok.text == QLatin1String("/"))
+                    // Oracle divides exactly: two integers give a fraction (7/2 is 3.5), not SQLite's quotient.
+                    out.push_back({Piece::Other, QStringLiteral("*1.0/")});
                 else if (tok.text == QLatin1String(":=") || tok.text == QLatin1String("=>"))
                     throw unsupported(QStringLiteral("the operator %1 in a SQL statement").arg(tok.text));
                 else
@@ -507,10 +512,144 @@ std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to
     return t;
 }
 
+/// Oracle numbers a query's rows as its WHERE clause lets them through; a top-level condition
+/// ROWNUM <= n, ROWNUM < n or ROWNUM = n of a query becomes that query's LIMIT. A level that sorts,
+/// groups, aggregates or joins queries would number its rows before that work, which LIMIT cannot
+/// say: it is refused, as is ROWNUM anywhere else.
+std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& to)
+{
+    bool any = false;
+    for (size_t i = from; i < to && !any; ++i)
+        any = t[i].is("ROWNUM");
+    if (!any)
+        return t;
+    const auto refuse = [] {
+        return unsupported(QStringLiteral("ROWNUM other than a condition ROWNUM <= n, ROWNUM < n or ROWNUM = n of the "
+                                          "WHERE clause of a query that does not sort, group or aggregate"));
+    };
+    struct Level {
+        size_t start;
+        bool select = false;   // the level is a query
+        bool where = false;    // its WHERE clause has begun
+        bool limitless = false;  // it sorts, groups, aggregates or joins queries
+        bool disjunct = false; // its WHERE has an OR at this level
+        std::vector<std::pair<size_t, size_t>> conditions;  // [begin, end) of ROWNUM conditions
+        QString op;
+    };
+    struct Edit {
+        size_t begin, end;
+        std::vector<Token> tokens;
+    };
+    std::vector<Edit> edits;
+    std::vector<Level> levels{{from}};
+    const auto conditionEnd = [&](size_t j) {
+        int depth = 0;
+        for (; j < to; ++j) {
+            if (t[j].op("(")) ++depth;
+            else if (t[j].op(")") && --depth < 0) break;
+            else if (depth == 0 && (t[j].is("AND") || t[j].is("OR") || t[j].is("ORDER") || t[j].is("GROUP") || t[j].is("HAVING")
+                                    || t[j].is("UNION") || t[j].is("MINUS") || t[j].is("INTERSECT") || t[j].is("EXCEPT")))
+                break;
+        }
+        while (j > 0 && (t[j - 1].type == Tok::Space || t[j - 1].type == Tok::Comment)) --j;
+        return j;
+    };
+    const auto closeLevel = [&](size_t at) {
+        Level& l = levels.back();
+        if (!l.conditions.empty()) {
+            if (!l.select || l.limitless || l.disjunct || l.conditions.size() > 1)
+                throw refuse();
+            const auto [b, e] = l.conditions.front();
+            const size_t opAt = skipBlank(t, b + 1);
+            const std::vector<Token> bound(t.begin() + long(skipBlank(t, opAt + 1)), t.begin() + long(e));
+            // <= n: n rows; < n: the rows before n; = n: one row when n is 1, none otherwise; a null
+            // bound lets no row through.
+            QString head, tail;
+            if (t[opAt].op("<=")) {
+                head = QStringLiteral(" LIMIT IFNULL(max(CAST((");
+                tail = QStringLiteral(") AS INTEGER), 0), 0)");
+            } else if (t[opAt].op("<")) {
+                head = QStringLiteral(" LIMIT IFNULL(max(CAST((");
+                tail = QStringLiteral(") AS INTEGER) - (CAST((");
+            } else {
+                head = QStringLiteral(" LIMIT CASE WHEN (");
+                tail = QStringLiteral(") = 1 THEN 1 ELSE 0 END");
+            }
+            std::vector<Token> limit = tokenize(head);
+            limit.insert(limit.end(), bound.begin(), bound.end());
+            const std::vector<Token> more = tokenize(tail);
+            limit.insert(limit.end(), more.begin(), more.end());
+            if (t[opAt].op("<")) {
+                limit.insert(limit.end(), bound.begin(), bound.end());
+                const std::vector<Token> mid = tokenize(QStringLiteral(") AS INTEGER) = ("));
+                limit.insert(limit.end(), mid.begin(), mid.end());
+                limit.insert(limit.end(), bound.begin(), bound.end());
+                const std::vector<Token> last = tokenize(QStringLiteral(")), 0), 0)"));
+                limit.insert(limit.end(), last.begin(), last.end());
+            }
+            edits.push_back({at, at, std::move(limit)});
+            edits.push_back({b, e, tokenize(QStringLiteral("1 = 1"))});
+        }
+        levels.pop_back();
+    };
+    for (size_t i = from; i < to; ++i) {
+        const Token& tok = t[i];
+        if (tok.op("(")) {
+            levels.push_back({i + 1});
+            continue;
+        }
+        if (tok.op(")")) {
+            if (levels.size() > 1)
+                closeLevel(i);
+            continue;
+        }
+        if (tok.type != Tok::Ident)
+            continue;
+        Level& l = levels.back();
+        if (tok.is("SELECT")) {
+            l.select = true;
+            l.where = false;
+        } else if (tok.is("WHERE")) {
+            l.where = true;
+        } else if (tok.is("ORDER") || tok.is("GROUP") || tok.is("HAVING") || tok.is("DISTINCT") || tok.is("UNION")
+                   || tok.is("MINUS") || tok.is("INTERSECT") || tok.is("EXCEPT")) {
+            l.limitless = true;
+        } else if (tok.is("OR") && l.where) {
+            l.disjunct = true;
+        } else if (tok.is("COUNT") || tok.is("SUM") || tok.is("AVG") || tok.is("MIN") || tok.is("MAX")) {
+            const size_t next = skipBlank(t, i + 1);
+            if (next < to && t[next].op("("))
+                l.limitless = true;
+        } else if (tok.is("ROWNUM")) {
+            size_t before = i;
+            while (before > from && (t[before - 1].type == Tok::Space || t[before - 1].type == Tok::Comment)) --before;
+            const bool afterWhere = before > from && (t[before - 1].is("WHERE") || t[before - 1].is("AND"));
+            const size_t opAt = skipBlank(t, i + 1);
+            const bool comparison = opAt < to && (t[opAt].op("<=") || t[opAt].op("<") || t[opAt].op("="));
+            if (!l.where || !afterWhere || !comparison || (before > from && t[before - 1].op(".")))
+                throw refuse();
+            const size_t end = conditionEnd(skipBlank(t, opAt + 1));
+            if (end <= skipBlank(t, opAt + 1))
+                throw SqlError::oracle(936, QStringLiteral("missing expression"));
+            l.conditions.push_back({i, end});
+            i = end - 1;
+        }
+    }
+    closeLevel(to);
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+    for (Edit& e : edits) {
+        t.erase(t.begin() + long(e.begin), t.begin() + long(e.end));
+        t.insert(t.begin() + long(e.begin), e.tokens.begin(), e.tokens.end());
+        to = to - (e.end - e.begin) + e.tokens.size();
+    }
+    return t;
+}
+
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
+    t = withRownumLimits(std::move(t), from, to);
     return tr.translate(t, from, to);
 }
 

@@ -5,7 +5,9 @@
 // SET ROLE, and anonymous blocks BEGIN ... END; holding procedure calls, DML, COMMIT, ROLLBACK and
 // NULL. Inside expressions: DUAL, SYSDATE, USER, sequence.NEXTVAL / CURRVAL, schema-qualified tables
 // and views, schema-level and package functions with or without parentheses, '' as NULL, || that
-// treats NULL as empty text, MINUS. Oracle built-in functions (NVL, LPAD, TO_DATE...) are SQL
+// treats NULL as empty text, MINUS, exact division (7/2 is 3.5), and a WHERE condition ROWNUM <= n,
+// ROWNUM < n or ROWNUM = n of a query that does not sort, group or aggregate (it becomes the query's
+// LIMIT). Oracle built-in functions (NVL, LPAD, TO_DATE...) are SQL
 // functions registered on the connection. Anything else fails with ORA-03001 naming what is not
 // supported; nothing is run as something else.
 

@@ -308,11 +308,71 @@ QVariant fnReplace(const QVariantList& a)
     return QString(text).replace(search, with);
 }
 
+/// INSTR(text, search [, position [, occurrence]]): a negative position counts from the end and
+/// searches backwards; occurrences may overlap, as in Oracle.
 QVariant fnInstr(const QVariantList& a)
+{
+    for (const QVariant& v : a)
+        if (isNull(v))
+            return {};
+    const QString text = textOf(a[0]);
+    const QString search = textOf(a[1]);
+    const qint64 position = a.size() > 2 ? qint64(toNumber(a[2])) : 1;
+    const qint64 occurrence = a.size() > 3 ? qint64(toNumber(a[3])) : 1;
+    if (occurrence < 1)
+        throw SqlError::oracle(1428, QStringLiteral("argument '%1' is out of range").arg(occurrence));
+    if (position == 0 || std::abs(position) > text.size())
+        return QVariant(qlonglong(0));
+    qsizetype at = position > 0 ? position - 1 : text.size() + position;
+    for (qint64 n = 0;; ++n) {
+        at = position > 0 ? text.indexOf(search, at) : text.lastIndexOf(search, at);
+        if (at < 0)
+            return QVariant(qlonglong(0));
+        if (n + 1 == occurrence)
+            return QVariant(qlonglong(at + 1));
+        at += position > 0 ? 1 : -1;
+        if (at < 0)
+            return QVariant(qlonglong(0));
+    }
+}
+
+bool isLastDayOfMonth(const QDate& d) { return d.day() == d.daysInMonth(); }
+
+/// ADD_MONTHS: the same day n months on (the fraction of n dropped), the month's last day when the
+/// date is a last day or the day does not exist there; the time is kept.
+QVariant fnAddMonths(const QVariantList& a)
 {
     if (isNull(a[0]) || isNull(a[1]))
         return {};
-    return QVariant(qlonglong(textOf(a[0]).indexOf(textOf(a[1])) + 1));
+    const QDateTime dt = fromDays(toNumber(a[0]));
+    const QDate from = dt.date();
+    const QDate month = QDate(from.year(), from.month(), 1).addMonths(int(std::trunc(toNumber(a[1]))));
+    const int day = isLastDayOfMonth(from) ? month.daysInMonth() : std::min(from.day(), month.daysInMonth());
+    return toDays(QDateTime(QDate(month.year(), month.month(), day), dt.time()));
+}
+
+QVariant fnLastDay(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    const QDateTime dt = fromDays(toNumber(a[0]));
+    const QDate d = dt.date();
+    return toDays(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time()));
+}
+
+/// MONTHS_BETWEEN(d1, d2): whole months when both fall on the same day of the month or both on a
+/// month's last day; otherwise the difference of days and times in months of 31 days.
+QVariant fnMonthsBetween(const QVariantList& a)
+{
+    if (isNull(a[0]) || isNull(a[1]))
+        return {};
+    const double x = toNumber(a[0]), y = toNumber(a[1]);
+    const QDate dx = fromDays(x).date(), dy = fromDays(y).date();
+    const double months = (dx.year() - dy.year()) * 12.0 + (dx.month() - dy.month());
+    if (dx.day() == dy.day() || (isLastDayOfMonth(dx) && isLastDayOfMonth(dy)))
+        return months;
+    const double dayX = dx.day() + (x - std::floor(x)), dayY = dy.day() + (y - std::floor(y));
+    return months + (dayX - dayY) / 31.0;
 }
 
 QVariant fnToNumber(const QVariantList& a)
@@ -413,6 +473,11 @@ const Builtin kBuiltins[] = {
     {"SUBSTR", 2, fnSubstr, true},
     {"SUBSTR", 3, fnSubstr, true},
     {"INSTR", 2, fnInstr, true},
+    {"INSTR", 3, fnInstr, true},
+    {"INSTR", 4, fnInstr, true},
+    {"ADD_MONTHS", 2, fnAddMonths, true},
+    {"LAST_DAY", 1, fnLastDay, true},
+    {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
     {"REPLACE", 2, fnReplace, true},
     {"REPLACE", 3, fnReplace, true},
     {"TO_NUMBER", 1, fnToNumber, true},
