@@ -841,6 +841,11 @@ QString Statement::columnDeclType(int col) const
     return t ? QString::fromUtf8(t).toUpper() : QString();
 }
 
+char Statement::columnKind(int col) const
+{
+    return col >= 0 && col < m_plan->columnKinds.size() ? m_plan->columnKinds[col] : '?';
+}
+
 QVariant Statement::value(int col) const
 {
     if (!m_hasRow)

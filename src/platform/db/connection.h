@@ -228,6 +228,9 @@ public:
     /// The column's declared Oracle type ("NUMBER", "VARCHAR2(30)", "DATE", "CLOB", "BLOB") or empty for
     /// an expression.
     QString columnDeclType(int col) const;
+    /// For a column without a declared type, what its expression gives by its form: 'N' a number (or
+    /// date), 'T' a text, '?' when only its values tell.
+    char columnKind(int col) const;
     /// The current row's value: null, qlonglong, double, QString or QByteArray.
     QVariant value(int col) const;
     /// Rows changed by the last DML.

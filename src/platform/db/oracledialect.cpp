@@ -456,8 +456,8 @@ private:
     QStringList& m_params;
 };
 
-/// Splits [from, to) at ';' outside parentheses; returns [begin, end) ranges of non-blank statements.
-std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>& t, size_t from, size_t to)
+/// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).
+std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t, const char* sep, size_t from, size_t to)
 {
     std::vector<std::pair<size_t, size_t>> parts;
     int depth = 0;
@@ -465,14 +465,19 @@ std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>&
     for (size_t i = from; i < to; ++i) {
         if (t[i].op("(")) ++depth;
         else if (t[i].op(")")) --depth;
-        else if (depth == 0 && t[i].op(";")) {
-            if (skipBlank(t, start) < i)
-                parts.push_back({start, i});
-            start = i + 1;
-        }
+        else if (depth == 0 && t[i].op(sep)) { parts.push_back({start, i}); start = i + 1; }
     }
-    if (skipBlank(t, start) < to)
-        parts.push_back({start, to});
+    parts.push_back({start, to});
+    return parts;
+}
+
+/// Splits [from, to) at ';' outside parentheses; returns [begin, end) ranges of non-blank statements.
+std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>& t, size_t from, size_t to)
+{
+    std::vector<std::pair<size_t, size_t>> parts;
+    for (const auto& part : splitOutsideParentheses(t, ";", from, to))
+        if (skipBlank(t, part.first) < part.second)
+            parts.push_back(part);
     return parts;
 }
 
@@ -707,16 +712,9 @@ BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Transla
         for (size_t k = j + 1; k < close; ++k)
             if (t[k].op("=>"))
                 throw unsupported(QStringLiteral("named arguments in a procedure call"));
-        std::vector<std::pair<size_t, size_t>> args;
-        depth = 0;
-        size_t s = j + 1;
-        for (size_t k = j + 1; k < close; ++k) {
-            if (t[k].op("(")) ++depth;
-            else if (t[k].op(")")) --depth;
-            else if (depth == 0 && t[k].op(",")) { args.push_back({s, k}); s = k + 1; }
-        }
-        if (skipBlank(t, s) < close || !args.empty())
-            args.push_back({s, close});
+        auto args = splitOutsideParentheses(t, ",", j + 1, close);
+        if (args.size() == 1 && skipBlank(t, args[0].first) >= close)
+            args.clear();
         step.argCount = int(args.size());
         if (!args.empty())
             step.sql.text = QStringLiteral("SELECT ") + tr.translate(t, j + 1, close);
@@ -771,6 +769,177 @@ QString nativeFunctionName(const QString& oracleName)
     n.replace(QLatin1Char('#'), QLatin1String("_H_"));
     return n;
 }
+
+namespace {
+
+size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to)
+{
+    int depth = 0;
+    for (size_t i = open; i < to; ++i) {
+        if (t[i].op("(")) ++depth;
+        else if (t[i].op(")") && --depth == 0) return i;
+    }
+    return to;
+}
+
+QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to);
+
+/// What an expression gives, from its form alone: 'N' a number (dates are day counts), 'T' a text,
+/// '?' when it depends on the columns it reads.
+char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
+{
+    b = skipBlank(t, b);
+    if (b >= e)
+        return '?';
+    const Token& f = t[b];
+    if (f.is("CASE")) {
+        // the first branch whose form decides
+        int cases = 0;
+        size_t branch = e;
+        for (size_t i = b; i < e; ++i) {
+            const Token& x = t[i];
+            if (x.is("CASE")) {
+                ++cases;
+            } else if (x.is("END") || ((x.is("WHEN") || x.is("ELSE") || x.is("THEN")) && cases == 1)) {
+                if (branch < e && cases == 1) {
+                    const char k = expressionKind(t, branch, i);
+                    if (k != '?')
+                        return k;
+                    branch = e;
+                }
+                if (x.is("END") && --cases == 0)
+                    break;
+                if (cases == 1 && (x.is("THEN") || x.is("ELSE")))
+                    branch = i + 1;
+            }
+        }
+        return '?';
+    }
+    int depth = 0;
+    size_t prevSolid = e;
+    for (size_t i = b; i < e; ++i) {
+        const Token& x = t[i];
+        if (x.type == Tok::Space || x.type == Tok::Comment)
+            continue;
+        if (x.op("(")) ++depth;
+        else if (x.op(")")) --depth;
+        else if (depth == 0 && x.op("||")) return 'T';
+        else if (depth == 0 && prevSolid < e && (x.op("+") || x.op("-") || x.op("*") || x.op("/"))) {
+            const Token& p = t[prevSolid];
+            if (p.type == Tok::Number || p.type == Tok::String || p.type == Tok::Quoted || p.type == Tok::Param || p.op(")")
+                || (p.type == Tok::Ident && !p.is("WHEN") && !p.is("THEN") && !p.is("ELSE") && !p.is("CASE") && !p.is("AND") && !p.is("OR")))
+                return 'N';
+        }
+        prevSolid = i;
+    }
+    if (f.type == Tok::Number)
+        return 'N';
+    if (f.type == Tok::String)
+        return 'T';
+    if (f.op("-") || f.op("+"))
+        return 'N';
+    if (f.op("(")) {
+        const size_t close = matchingClose(t, b, e);
+        const size_t inner = skipBlank(t, b + 1);
+        if (inner < close && t[inner].is("SELECT")) {
+            const QByteArray kinds = queryColumnKinds(t, inner, close);
+            return kinds.size() == 1 ? kinds[0] : '?';
+        }
+        return expressionKind(t, b + 1, close);
+    }
+    if (f.type != Tok::Ident)
+        return '?';
+    size_t last = b;
+    while (last + 2 < e && t[last + 1].op(".") && t[last + 2].type == Tok::Ident)
+        last += 2;
+    if (last != b)
+        return t[last].is("NEXTVAL") || t[last].is("CURRVAL") ? 'N' : '?';
+    const size_t open = skipBlank(t, b + 1);
+    if (open >= e || !t[open].op("("))
+        return f.is("SYSDATE") ? 'N' : f.is("USER") ? 'T' : '?';
+    static const QStringList numbers = {
+        QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"),
+        QStringLiteral("TO_NUMBER"), QStringLiteral("ROUND"), QStringLiteral("TRUNC"), QStringLiteral("ABS"), QStringLiteral("MOD"),
+        QStringLiteral("SIGN"), QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"),
+        QStringLiteral("LAST_DAY"), QStringLiteral("MONTHS_BETWEEN"),
+    };
+    static const QStringList texts = {
+        QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
+        QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
+        QStringLiteral("INITCAP"),
+    };
+    const QString name = f.text.toUpper();
+    if (numbers.contains(name))
+        return 'N';
+    if (texts.contains(name))
+        return 'T';
+    const auto args = splitOutsideParentheses(t, ",", open + 1, matchingClose(t, open, e));
+    // These give the type of their first possible result (Oracle converts the others to it).
+    size_t result = args.size();
+    if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE") || name == QLatin1String("MIN") || name == QLatin1String("MAX")
+        || name == QLatin1String("GREATEST") || name == QLatin1String("LEAST"))
+        result = 0;
+    else if (name == QLatin1String("NVL2"))
+        result = 1;
+    else if (name == QLatin1String("DECODE"))
+        result = 2;
+    return result < args.size() ? expressionKind(t, args[result].first, args[result].second) : '?';
+}
+
+/// The kinds of the columns of the query whose SELECT is at selectAt (up to to); empty when its
+/// columns cannot be told apart by position (a star over anything but one derived table).
+QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to)
+{
+    size_t listFrom = skipBlank(t, selectAt + 1);
+    if (listFrom < to && (t[listFrom].is("DISTINCT") || t[listFrom].is("ALL")))
+        ++listFrom;
+    size_t fromAt = to;
+    int depth = 0;
+    for (size_t i = listFrom; i < to; ++i) {
+        if (t[i].op("(")) ++depth;
+        else if (t[i].op(")")) --depth;
+        else if (depth == 0 && t[i].is("FROM")) { fromAt = i; break; }
+    }
+    QByteArray kinds;
+    for (auto [b, e] : splitOutsideParentheses(t, ",", listFrom, fromAt)) {
+        b = skipBlank(t, b);
+        size_t lastSolid = e;
+        for (size_t i = e; i-- > b;)
+            if (t[i].type != Tok::Space && t[i].type != Tok::Comment) { lastSolid = i; break; }
+        if (lastSolid >= e)
+            return {};
+        if (t[lastSolid].op("*")) {
+            // SELECT * FROM ( SELECT ... ) alias: the columns of the derived table
+            const size_t open = skipBlank(t, fromAt + 1);
+            const size_t inner = open < to && t[open].op("(") ? skipBlank(t, open + 1) : to;
+            if (lastSolid != b || inner >= to || !t[inner].is("SELECT"))
+                return {};
+            const QByteArray innerKinds = queryColumnKinds(t, inner, matchingClose(t, open, to));
+            if (innerKinds.isEmpty())
+                return {};
+            kinds += innerKinds;
+            continue;
+        }
+        // an alias: a name behind a complete expression (or behind AS)
+        size_t end = e;
+        if ((t[lastSolid].type == Tok::Ident || t[lastSolid].type == Tok::Quoted) && !t[lastSolid].is("END") && !t[lastSolid].is("NULL")) {
+            size_t p = lastSolid;
+            while (p > b && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment)) --p;
+            if (p > b) {
+                const Token& before = t[p - 1];
+                if (before.is("AS"))
+                    end = p - 1;
+                else if (before.type == Tok::Ident || before.type == Tok::Quoted || before.type == Tok::Number
+                         || before.type == Tok::String || before.op(")"))
+                    end = lastSolid;
+            }
+        }
+        kinds += expressionKind(t, b, end);
+    }
+    return kinds;
+}
+
+} // namespace
 
 Plan translateOracle(const QString& sql, const DialectCatalog& cat)
 {
@@ -834,6 +1003,8 @@ Plan translateOracle(const QString& sql, const DialectCatalog& cat)
         if (t[i].op(";"))
             throw SqlError::oracle(911, QStringLiteral("invalid character"));
     Translator tr(cat, plan.params);
+    if (plan.kind == StatementKind::Select && head.is("SELECT"))
+        plan.columnKinds = queryColumnKinds(t, first, to);
     plan.sql.text = translatePlain(t, first, to, tr);
     return plan;
 }

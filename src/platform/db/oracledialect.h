@@ -41,6 +41,9 @@ struct Plan {
     std::vector<BlockStep> steps;  ///< Block
     QString head;         ///< first keyword of the statement (SELECT, DELETE...)
     bool writes = false;  ///< a SELECT that changes the database (it takes a sequence's next value)
+    /// Select: per result column, what its expression gives by its form: 'N' a number (or date), 'T' a
+    /// text, '?' what the columns it reads give; empty when the columns are not known by position.
+    QByteArray columnKinds;
 };
 
 /// What the translator needs to know about the database it translates for.
