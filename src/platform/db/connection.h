@@ -15,6 +15,7 @@
 #include "sqlerror.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -185,6 +186,7 @@ private:
     qint64 m_compiles = 0;
     void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
+    QHash<QString, QSet<QString>> m_dateColumns;  // upper-case "S.O" -> its DATE columns, read when first asked
     QHash<QString, bool> m_schemas;
     friend class Statement;
 };

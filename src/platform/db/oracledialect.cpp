@@ -207,6 +207,8 @@ public:
         return sql;
     }
 
+    const DialectCatalog& catalog() const { return m_cat; }
+
     int paramIndex(const QString& name)
     {
         int idx = m_params.indexOf(name);
@@ -650,11 +652,72 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
     return t;
 }
 
+char expressionKind(const std::vector<Token>& t, size_t b, size_t e);
+size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
+
+/// Oracle turns a date given to UPPER or LOWER into text in the session's date format; here a date is
+/// a day count, so the argument is wrapped in ORA_DATE_TEXT when it is a date: by its form (SYSDATE,
+/// TO_DATE...) or as a column that is DATE in a table or view the statement reads (and no other
+/// column of the same name there is not).
+std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, const DialectCatalog& cat)
+{
+    std::vector<std::pair<size_t, size_t>> calls;  // the argument ranges of UPPER and LOWER
+    for (size_t i = from; i < to; ++i) {
+        if (!(t[i].is("UPPER") || t[i].is("LOWER")) || (i > from && t[i - 1].op(".")))
+            continue;
+        const size_t open = skipBlank(t, i + 1);
+        if (open < to && t[open].op("("))
+            calls.push_back({open + 1, matchingClose(t, open, to)});
+    }
+    if (calls.empty())
+        return t;
+    // The relations the statement reads.
+    QStringList relations;
+    for (size_t i = from; i + 2 < to; ++i) {
+        if (t[i].type == Tok::Ident && t[i + 1].op(".") && t[i + 2].type == Tok::Ident && (i == from || !t[i - 1].op("."))) {
+            const QString rel = t[i].text.toUpper() + QLatin1Char('.') + t[i + 2].text.toUpper();
+            if (cat.isRelation && cat.isRelation(rel) && !relations.contains(rel))
+                relations << rel;
+        }
+    }
+    const auto isDate = [&](size_t b, size_t e) {
+        const char kind = expressionKind(t, b, e);
+        if (kind != '?')
+            return kind == 'D';
+        // a column: name, alias.name or "name", alone
+        b = skipBlank(t, b);
+        size_t last = b;
+        while (last + 2 < e && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
+            last += 2;
+        if (skipBlank(t, last + 1) < e || (t[last].type != Tok::Ident && t[last].type != Tok::Quoted) || !cat.isDateColumn)
+            return false;
+        const QString column = partName(t[last]).toUpper();
+        bool date = false;
+        for (const QString& rel : relations) {
+            if (cat.isDateColumn(rel, column))
+                date = true;
+        }
+        return date;
+    };
+    std::vector<std::pair<size_t, size_t>> wraps;
+    for (const auto& [b, e] : calls)
+        if (e < to && isDate(b, e))
+            wraps.push_back({b, e});
+    std::sort(wraps.begin(), wraps.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (const auto& [b, e] : wraps) {
+        t.insert(t.begin() + long(e), Token{Tok::Op, QStringLiteral(")")});
+        t.insert(t.begin() + long(b), {Token{Tok::Ident, QStringLiteral("ORA_DATE_TEXT")}, Token{Tok::Op, QStringLiteral("(")}});
+        to += 3;
+    }
+    return t;
+}
+
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
     t = withRownumLimits(std::move(t), from, to);
+    t = withDateTexts(std::move(t), from, to, tr.catalog());
     return tr.translate(t, from, to);
 }
 
@@ -784,8 +847,8 @@ size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to)
 
 QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to);
 
-/// What an expression gives, from its form alone: 'N' a number (dates are day counts), 'T' a text,
-/// '?' when it depends on the columns it reads.
+/// What an expression gives, from its form alone: 'N' a number, 'D' a date, 'T' a text, '?' when it
+/// depends on the columns it reads.
 char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
 {
     b = skipBlank(t, b);
@@ -856,13 +919,13 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
         return t[last].is("NEXTVAL") || t[last].is("CURRVAL") ? 'N' : '?';
     const size_t open = skipBlank(t, b + 1);
     if (open >= e || !t[open].op("("))
-        return f.is("SYSDATE") ? 'N' : f.is("USER") ? 'T' : '?';
+        return f.is("SYSDATE") ? 'D' : f.is("USER") ? 'T' : '?';
     static const QStringList numbers = {
         QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"),
         QStringLiteral("TO_NUMBER"), QStringLiteral("ROUND"), QStringLiteral("TRUNC"), QStringLiteral("ABS"), QStringLiteral("MOD"),
-        QStringLiteral("SIGN"), QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"),
-        QStringLiteral("LAST_DAY"), QStringLiteral("MONTHS_BETWEEN"),
+        QStringLiteral("SIGN"), QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("MONTHS_BETWEEN"),
     };
+    static const QStringList dates = {QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY")};
     static const QStringList texts = {
         QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
         QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
@@ -871,6 +934,8 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
     const QString name = f.text.toUpper();
     if (numbers.contains(name))
         return 'N';
+    if (dates.contains(name))
+        return 'D';
     if (texts.contains(name))
         return 'T';
     const auto args = splitOutsideParentheses(t, ",", open + 1, matchingClose(t, open, e));

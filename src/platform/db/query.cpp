@@ -162,7 +162,7 @@ void Query::buildFields(Statement& st, const std::vector<QVector<QVariant>>& row
             // An expression: its form decides (a count is a number also when no row came back), or,
             // when it only passes on what the columns it reads give, its values.
             const char kind = st.columnKind(c);
-            type = kind == 'N' ? FieldType::Float : FieldType::String;
+            type = kind == 'N' || kind == 'D' ? FieldType::Float : FieldType::String;
             bool decided = kind != '?';
             for (const auto& row : rows) {
                 const QVariant& v = row[c];

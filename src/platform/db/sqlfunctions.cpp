@@ -1,6 +1,7 @@
 #include "sqlfunctions.h"
 
 #include "oradate.h"
+#include "regionalsettings.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -528,6 +529,17 @@ void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_double(ctx, toDays(nowToSecond()));
 }
 
+/// A date (day count) as the session shows it: the regional short date format.
+void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const QVariant v = fromSqliteValue(argv[0]);
+    if (isNull(v) || v.typeId() == QMetaType::QString) {
+        setResult(ctx, v);
+        return;
+    }
+    setResult(ctx, RegionalSettings::instance().formatDate(fromDays(v.toDouble()).date()));
+}
+
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
 {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
@@ -699,6 +711,7 @@ void Connection::registerBuiltins()
     }
     sqlite3_create_function_v2(m_db, "ORA_SYSDATE", 0, SQLITE_UTF8, this, fnSysdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ORA_USER", 0, SQLITE_UTF8, this, fnUser, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "ORA_DATE_TEXT", 1, SQLITE_UTF8, this, fnDateText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ORA_NEXTVAL", 1, SQLITE_UTF8, this, fnNextval, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ORA_CURRVAL", 1, SQLITE_UTF8, this, fnCurrval, nullptr, nullptr, nullptr);
 }

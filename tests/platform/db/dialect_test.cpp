@@ -3,6 +3,7 @@
 
 #include "dbfixture.h"
 
+#include "platform/db/oradate.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlerror.h"
 
@@ -125,6 +126,36 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         else
             EXPECT_EQ(got.toString(), c.expected.toString());
     }
+}
+
+// A date given to a text function reads as the session shows dates (the regional short date), so a
+// search on the upper-cased text of a date column finds it; numbers and texts are left as they are.
+TEST_F(DialectTest, UpperAndLowerOfADateReadAsTheSessionShowsIt)
+{
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES (1, 1, 'Óleo', 2.5, ?1)"),
+                     {toDays(QDateTime(QDate(2024, 3, 5), QTime(10, 30)))});
+    conn->invalidateCatalog();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    struct Case { const char* name; const char* sql; QString expected; };
+    const Case cases[] = {
+        {"sysdate", "SELECT UPPER(SYSDATE) X FROM DUAL", today},
+        {"to_date", "SELECT LOWER(TO_DATE('05/03/2024 10:30', 'DD/MM/YYYY HH24:MI')) X FROM DUAL", QStringLiteral("05/03/2024")},
+        {"add_months", "SELECT UPPER(ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)) X FROM DUAL", QStringLiteral("29/02/2024")},
+        {"date column", "SELECT UPPER(DATA) X FROM T.ITEM", QStringLiteral("05/03/2024")},
+        {"date column by its alias", "SELECT LOWER(I.DATA) X FROM T.ITEM I", QStringLiteral("05/03/2024")},
+        {"lookup search on a derived table", "SELECT ID X FROM (SELECT ID, DATA FROM T.ITEM) WHERE Upper(\"DATA\") LIKE '%05/03/2024%'", QStringLiteral("1")},
+        {"number column", "SELECT UPPER(VALOR) X FROM T.ITEM", QStringLiteral("2.5")},
+        {"text column", "SELECT UPPER(NOME) X FROM T.ITEM", QStringLiteral("ÓLEO")},
+        {"null date", "SELECT NVL(UPPER(TO_DATE(NULL)), 'nulo') X FROM DUAL", QStringLiteral("nulo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(selectOne(QString::fromUtf8(c.sql)).toString(), c.expected);
+    }
+    RegionalSettings::instance().setShortDateFormat(QStringLiteral("yyyy/mm/dd"));
+    RegionalSettings::instance().setDateSeparator(QLatin1Char('-'));
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT UPPER(DATA) X FROM T.ITEM")).toString(), QStringLiteral("2024-03-05"));
+    RegionalSettings::instance().useBrazilian();
 }
 
 TEST_F(DialectTest, SessionFunctionsAndSequences)
