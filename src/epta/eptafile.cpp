@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace vorta::epta {
 
 const std::array<EptaField, 21>& eptaLayout()
@@ -125,6 +127,53 @@ QString fromWindows1252(const QByteArray& bytes)
     return text;
 }
 
+/// Text that is valid UTF-8 and holds at least one multi-byte sequence: a file saved as UTF-8 without
+/// a mark. Windows-1252 text above ASCII is almost never valid UTF-8 (a letter such as "Ç" would have
+/// to be followed by one of the bytes 0x80..0xBF), and plain ASCII reads the same either way.
+bool utf8SemMarca(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    bool multibyte = false;
+    qsizetype i = 0;
+    while (i < n) {
+        // ASCII eight bytes at a time
+        if (i + 8 <= n) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) more = 1;
+        else if (b == 0xE0) { more = 2; low = 0xA0; }          // no overlong forms
+        else if (b == 0xED) { more = 2; high = 0x9F; }         // no surrogates
+        else if (b >= 0xE1 && b <= 0xEF) more = 2;
+        else if (b == 0xF0) { more = 3; low = 0x90; }
+        else if (b == 0xF4) { more = 3; high = 0x8F; }         // nothing above U+10FFFF
+        else if (b >= 0xF1 && b <= 0xF3) more = 3;
+        else return false;
+        if (i + more >= n)
+            return false;  // cut short at the end
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char c = p[i + k];
+            if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF))
+                return false;
+        }
+        multibyte = true;
+        i += more + 1;
+    }
+    return multibyte;
+}
+
 } // namespace
 
 QByteArray codificarWindows1252(const QString& text)
@@ -154,6 +203,8 @@ QString decodificarArquivo(const QByteArray& bytes)
         QStringDecoder decoder(*bom);
         return decoder.decode(bytes);  // the decoder drops the mark itself
     }
+    if (utf8SemMarca(bytes))
+        return QString::fromUtf8(bytes);
     return fromWindows1252(bytes);
 }
 
@@ -203,6 +254,8 @@ ArquivoEpta ArquivoEpta::deBytes(const QByteArray& bytes)
         // A file with a byte-order mark is decoded whole; its UTF-8 form is then cut like any other.
         const QByteArray utf8 = decodificarArquivo(bytes).toUtf8();
         a.acrescentar(utf8.constData(), utf8.size(), false);
+    } else if (utf8SemMarca(bytes)) {
+        a.acrescentar(bytes.constData(), bytes.size(), false);
     } else {
         a.acrescentar(bytes.constData(), bytes.size(), true);
     }

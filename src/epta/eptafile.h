@@ -45,8 +45,9 @@ VORTA_EPTA_CORE_EXPORT QStringList linhasDoArquivo(const QString& text);
 /// The text kept in the header: every line followed by CR LF.
 VORTA_EPTA_CORE_EXPORT QString textoArmazenado(const QStringList& lines);
 
-/// Decodes a file's bytes: by its byte-order mark when it has one (UTF-8, UTF-16 LE/BE), otherwise
-/// in the workstation's ANSI code page (Windows-1252).
+/// Decodes a file's bytes: by its byte-order mark when it has one (UTF-8, UTF-16 LE/BE); as UTF-8 when
+/// they are valid UTF-8 holding multi-byte sequences; otherwise in the workstation's ANSI code page
+/// (Windows-1252).
 VORTA_EPTA_CORE_EXPORT QString decodificarArquivo(const QByteArray& bytes);
 
 /// Encodes a text in the workstation's ANSI code page (Windows-1252); a character it lacks becomes '?'.

@@ -257,6 +257,39 @@ TEST_F(Console, TheListStatementTakesFilterCriteriaAndTitleSorts)
     }
 }
 
+// The console opens on today's imports, often none: the counts are numbers by their statement, so a
+// filter made on the empty list binds a number and finds the imports that come later.
+TEST_F(Console, AFilterOnACountMadeOnTheEmptyListMatchesLaterImports)
+{
+    console->show();
+    db::Query& list = console->MainTable;
+    ASSERT_TRUE(list.isEmpty());
+    for (const char* count : {"QTDE_IMPORTADOS", "QTDE_PROCESSADOS"})
+        EXPECT_EQ(list.fieldByName(QString::fromLatin1(count)).dataType(), db::FieldType::Float) << count;
+    EXPECT_EQ(list.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).dataType(), db::FieldType::String);
+    const auto fields = forms::FilterStatement::fieldsOf(list);
+    const QStringList statement = list.sql();
+    EXPECT_EQ(forms::FilterStatement::build(statement, fields, {{QString(), QStringLiteral("QTDE_IMPORTADOS"), QStringLiteral("CONTENDO"), QStringLiteral("1"), QString()}})
+                  .outcome(),
+              forms::FilterStatement::Outcome::InvalidCriteria);
+    const auto f = forms::FilterStatement::build(statement, fields,
+                                                 {{QString(), QStringLiteral("QTDE_IMPORTADOS"), QStringLiteral("IGUAL"), QStringLiteral("2"), QString()}});
+    ASSERT_EQ(f.outcome(), forms::FilterStatement::Outcome::Built);
+
+    header(741, 1, QStringLiteral("P"));
+    header(742, 1, QStringLiteral("P"));
+    for (int item : {74201, 74202})
+        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                                        "ID_IMPORTACAO_DADOS_EPTA) VALUES (?1, 742)"),
+                         {item});
+    list.close();
+    list.setSql(f.statement());
+    f.bindTo(list);
+    list.open();
+    EXPECT_EQ(listed(), QList<int>({742}));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
 {
     const QString path = escrever(QStringLiteral("ABAST0101.txt"), {linha(), linha("DEF4G56", "002")});

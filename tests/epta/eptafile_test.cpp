@@ -97,7 +97,7 @@ TEST(EptaFileText, TrimsTheWholeTextAndSplitsAtEveryKindOfLineEnd)
     EXPECT_EQ(textoArmazenado({}), QString());
 }
 
-TEST(EptaFileText, DecodesByTheByteOrderMarkOrAsWindows1252)
+TEST(EptaFileText, DecodesByTheByteOrderMarkAsUtf8OrAsWindows1252)
 {
     struct Case {
         const char* name;
@@ -110,6 +110,11 @@ TEST(EptaFileText, DecodesByTheByteOrderMarkOrAsWindows1252)
         {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "A\0\xC7\0", 6), QStringLiteral(u"AÇ")},
         {"UTF-16 BE with its mark", QByteArray("\xFE\xFF" "\0A\0\xC7", 6), QStringLiteral(u"AÇ")},
         {"plain ASCII", QByteArray("0001ABC1D23"), QStringLiteral("0001ABC1D23")},
+        {"UTF-8 without a mark", QByteArray("A\xC3\x87\xC3\x83O \xE2\x82\xAC \xF0\x9F\x9A\x9A"), QStringLiteral(u"AÇÃO € 🚚")},
+        {"UTF-8 cut short in its last letter stays ANSI", QByteArray("A\xC3\x87\xC3"), QStringLiteral(u"AÃ‡Ã")},
+        {"an overlong form is not UTF-8", QByteArray("A\xC0\xAF"), QStringLiteral(u"AÀ¯")},
+        {"a surrogate is not UTF-8", QByteArray("\xED\xA0\x80 \xC3\x87"), QStringLiteral(u"í\u00A0€ Ã‡")},
+        {"ANSI that happens to hold a UTF-8 pair stays ANSI", QByteArray("\xC3\xA9 \xE9"), QStringLiteral(u"Ã© é")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodificarArquivo(c.bytes), c.text) << c.name;
@@ -131,6 +136,8 @@ TEST(EptaFileText, TheFileHeldOnceGivesTheSameLinesAndStoredText)
         {"Windows-1252 above ASCII", QByteArray("A\xC7\xC3O \x80\r\n\x93x\x94 \x81\x8D\xA0\xFF")},
         {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF" "  A\xC3\x87\r\n\xC3\x83O\n")},
         {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "A\0\r\0\n\0\xC7\0 \0", 12)},
+        {"UTF-8 without a mark", QByteArray("  A\xC3\x87\xC3\x83O\r\n\xE2\x82\xAC x \xF0\x9F\x9A\x9A\n")},
+        {"almost UTF-8: read as Windows-1252", QByteArray("A\xC3\x87\r\n\xC3O\n")},
         {"nothing but blanks", QByteArray(" \r\n\t \r\n")},
         {"empty", QByteArray()},
         {"one line without an end", QByteArray("0001ABC1D23")},

@@ -454,6 +454,7 @@ void Connection::loadCatalog()
 {
     ensureOpen();
     m_relations.clear();
+    m_dateColumns.clear();
     m_schemas.clear();
     const auto rows = queryNative(QStringLiteral(
         "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
@@ -606,6 +607,17 @@ std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
     cat.isSchema = [this](const QString& s) { return m_schemas.contains(s); };
     cat.isRelation = [this](const QString& r) { return m_relations.contains(r); };
     cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
+    cat.isDateColumn = [this](const QString& relation, const QString& column) {
+        auto it = m_dateColumns.find(relation);
+        if (it == m_dateColumns.end()) {
+            QSet<QString> dates;
+            for (const QVariantList& c : queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {relation}))
+                if (c.value(1).toString().compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
+                    dates.insert(c.value(0).toString().toUpper());
+            it = m_dateColumns.insert(relation, dates);
+        }
+        return it->contains(column);
+    };
     auto plan = std::make_shared<Plan>(translateOracle(oracleSql, cat));
     plan->writes = plan->kind == StatementKind::Select && plan->sql.text.contains(QLatin1String("ORA_NEXTVAL("));
     if (m_plans.size() > 2000)
@@ -839,6 +851,11 @@ QString Statement::columnDeclType(int col) const
 {
     const char* t = m_stmt ? sqlite3_column_decltype(m_stmt, col) : nullptr;
     return t ? QString::fromUtf8(t).toUpper() : QString();
+}
+
+char Statement::columnKind(int col) const
+{
+    return col >= 0 && col < m_plan->columnKinds.size() ? m_plan->columnKinds[col] : '?';
 }
 
 QVariant Statement::value(int col) const

@@ -15,6 +15,7 @@
 #include "sqlerror.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -185,6 +186,7 @@ private:
     qint64 m_compiles = 0;
     void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
+    QHash<QString, QSet<QString>> m_dateColumns;  // upper-case "S.O" -> its DATE columns, read when first asked
     QHash<QString, bool> m_schemas;
     friend class Statement;
 };
@@ -228,6 +230,9 @@ public:
     /// The column's declared Oracle type ("NUMBER", "VARCHAR2(30)", "DATE", "CLOB", "BLOB") or empty for
     /// an expression.
     QString columnDeclType(int col) const;
+    /// For a column without a declared type, what its expression gives by its form: 'N' a number (or
+    /// date), 'T' a text, '?' when only its values tell.
+    char columnKind(int col) const;
     /// The current row's value: null, qlonglong, double, QString or QByteArray.
     QVariant value(int col) const;
     /// Rows changed by the last DML.

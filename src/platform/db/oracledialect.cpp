@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace vorta::db {
 
 namespace {
@@ -179,6 +181,9 @@ public:
                 }
                 else if (tok.text == QLatin1String(";"))
                     throw SqlError::oracle(911, QStringLiteral("invalid character"));
+                else if (tok.text == QLatin1String("/"))
+                    // Oracle divides exactly: two integers give a fraction (7/2 is 3.5), not SQLite's quotient.
+                    out.push_back({Piece::Other, QStringLiteral("*1.0/")});
                 else if (tok.text == QLatin1String(":=") || tok.text == QLatin1String("=>"))
                     throw unsupported(QStringLiteral("the operator %1 in a SQL statement").arg(tok.text));
                 else
@@ -201,6 +206,8 @@ public:
             sql += p.text;
         return sql;
     }
+
+    const DialectCatalog& catalog() const { return m_cat; }
 
     int paramIndex(const QString& name)
     {
@@ -451,8 +458,8 @@ private:
     QStringList& m_params;
 };
 
-/// Splits [from, to) at ';' outside parentheses; returns [begin, end) ranges of non-blank statements.
-std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>& t, size_t from, size_t to)
+/// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).
+std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t, const char* sep, size_t from, size_t to)
 {
     std::vector<std::pair<size_t, size_t>> parts;
     int depth = 0;
@@ -460,14 +467,19 @@ std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>&
     for (size_t i = from; i < to; ++i) {
         if (t[i].op("(")) ++depth;
         else if (t[i].op(")")) --depth;
-        else if (depth == 0 && t[i].op(";")) {
-            if (skipBlank(t, start) < i)
-                parts.push_back({start, i});
-            start = i + 1;
-        }
+        else if (depth == 0 && t[i].op(sep)) { parts.push_back({start, i}); start = i + 1; }
     }
-    if (skipBlank(t, start) < to)
-        parts.push_back({start, to});
+    parts.push_back({start, to});
+    return parts;
+}
+
+/// Splits [from, to) at ';' outside parentheses; returns [begin, end) ranges of non-blank statements.
+std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>& t, size_t from, size_t to)
+{
+    std::vector<std::pair<size_t, size_t>> parts;
+    for (const auto& part : splitOutsideParentheses(t, ";", from, to))
+        if (skipBlank(t, part.first) < part.second)
+            parts.push_back(part);
     return parts;
 }
 
@@ -507,10 +519,205 @@ std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to
     return t;
 }
 
+/// Oracle numbers a query's rows as its WHERE clause lets them through; a top-level condition
+/// ROWNUM <= n, ROWNUM < n or ROWNUM = n of a query becomes that query's LIMIT. A level that sorts,
+/// groups, aggregates or joins queries would number its rows before that work, which LIMIT cannot
+/// say: it is refused, as is ROWNUM anywhere else.
+std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& to)
+{
+    bool any = false;
+    for (size_t i = from; i < to && !any; ++i)
+        any = t[i].is("ROWNUM");
+    if (!any)
+        return t;
+    const auto refuse = [] {
+        return unsupported(QStringLiteral("ROWNUM other than a condition ROWNUM <= n, ROWNUM < n or ROWNUM = n of the "
+                                          "WHERE clause of a query that does not sort, group or aggregate"));
+    };
+    struct Level {
+        size_t start;
+        bool select = false;   // the level is a query
+        bool where = false;    // its WHERE clause has begun
+        bool limitless = false;  // it sorts, groups, aggregates or joins queries
+        bool disjunct = false; // its WHERE has an OR at this level
+        std::vector<std::pair<size_t, size_t>> conditions;  // [begin, end) of ROWNUM conditions
+        QString op;
+    };
+    struct Edit {
+        size_t begin, end;
+        std::vector<Token> tokens;
+    };
+    std::vector<Edit> edits;
+    std::vector<Level> levels{{from}};
+    const auto conditionEnd = [&](size_t j) {
+        int depth = 0;
+        for (; j < to; ++j) {
+            if (t[j].op("(")) ++depth;
+            else if (t[j].op(")") && --depth < 0) break;
+            else if (depth == 0 && (t[j].is("AND") || t[j].is("OR") || t[j].is("ORDER") || t[j].is("GROUP") || t[j].is("HAVING")
+                                    || t[j].is("UNION") || t[j].is("MINUS") || t[j].is("INTERSECT") || t[j].is("EXCEPT")))
+                break;
+        }
+        while (j > 0 && (t[j - 1].type == Tok::Space || t[j - 1].type == Tok::Comment)) --j;
+        return j;
+    };
+    const auto closeLevel = [&](size_t at) {
+        Level& l = levels.back();
+        if (!l.conditions.empty()) {
+            if (!l.select || l.limitless || l.disjunct || l.conditions.size() > 1)
+                throw refuse();
+            const auto [b, e] = l.conditions.front();
+            const size_t opAt = skipBlank(t, b + 1);
+            const std::vector<Token> bound(t.begin() + long(skipBlank(t, opAt + 1)), t.begin() + long(e));
+            // <= n: n rows; < n: the rows before n; = n: one row when n is 1, none otherwise; a null
+            // bound lets no row through.
+            QString head, tail;
+            if (t[opAt].op("<=")) {
+                head = QStringLiteral(" LIMIT IFNULL(max(CAST((");
+                tail = QStringLiteral(") AS INTEGER), 0), 0)");
+            } else if (t[opAt].op("<")) {
+                head = QStringLiteral(" LIMIT IFNULL(max(CAST((");
+                tail = QStringLiteral(") AS INTEGER) - (CAST((");
+            } else {
+                head = QStringLiteral(" LIMIT CASE WHEN (");
+                tail = QStringLiteral(") = 1 THEN 1 ELSE 0 END");
+            }
+            std::vector<Token> limit = tokenize(head);
+            limit.insert(limit.end(), bound.begin(), bound.end());
+            const std::vector<Token> more = tokenize(tail);
+            limit.insert(limit.end(), more.begin(), more.end());
+            if (t[opAt].op("<")) {
+                limit.insert(limit.end(), bound.begin(), bound.end());
+                const std::vector<Token> mid = tokenize(QStringLiteral(") AS INTEGER) = ("));
+                limit.insert(limit.end(), mid.begin(), mid.end());
+                limit.insert(limit.end(), bound.begin(), bound.end());
+                const std::vector<Token> last = tokenize(QStringLiteral(")), 0), 0)"));
+                limit.insert(limit.end(), last.begin(), last.end());
+            }
+            edits.push_back({at, at, std::move(limit)});
+            edits.push_back({b, e, tokenize(QStringLiteral("1 = 1"))});
+        }
+        levels.pop_back();
+    };
+    for (size_t i = from; i < to; ++i) {
+        const Token& tok = t[i];
+        if (tok.op("(")) {
+            levels.push_back({i + 1});
+            continue;
+        }
+        if (tok.op(")")) {
+            if (levels.size() > 1)
+                closeLevel(i);
+            continue;
+        }
+        if (tok.type != Tok::Ident)
+            continue;
+        Level& l = levels.back();
+        if (tok.is("SELECT")) {
+            l.select = true;
+            l.where = false;
+        } else if (tok.is("WHERE")) {
+            l.where = true;
+        } else if (tok.is("ORDER") || tok.is("GROUP") || tok.is("HAVING") || tok.is("DISTINCT") || tok.is("UNION")
+                   || tok.is("MINUS") || tok.is("INTERSECT") || tok.is("EXCEPT")) {
+            l.limitless = true;
+        } else if (tok.is("OR") && l.where) {
+            l.disjunct = true;
+        } else if (tok.is("COUNT") || tok.is("SUM") || tok.is("AVG") || tok.is("MIN") || tok.is("MAX")) {
+            const size_t next = skipBlank(t, i + 1);
+            if (next < to && t[next].op("("))
+                l.limitless = true;
+        } else if (tok.is("ROWNUM")) {
+            size_t before = i;
+            while (before > from && (t[before - 1].type == Tok::Space || t[before - 1].type == Tok::Comment)) --before;
+            const bool afterWhere = before > from && (t[before - 1].is("WHERE") || t[before - 1].is("AND"));
+            const size_t opAt = skipBlank(t, i + 1);
+            const bool comparison = opAt < to && (t[opAt].op("<=") || t[opAt].op("<") || t[opAt].op("="));
+            if (!l.where || !afterWhere || !comparison || (before > from && t[before - 1].op(".")))
+                throw refuse();
+            const size_t end = conditionEnd(skipBlank(t, opAt + 1));
+            if (end <= skipBlank(t, opAt + 1))
+                throw SqlError::oracle(936, QStringLiteral("missing expression"));
+            l.conditions.push_back({i, end});
+            i = end - 1;
+        }
+    }
+    closeLevel(to);
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+    for (Edit& e : edits) {
+        t.erase(t.begin() + long(e.begin), t.begin() + long(e.end));
+        t.insert(t.begin() + long(e.begin), e.tokens.begin(), e.tokens.end());
+        to = to - (e.end - e.begin) + e.tokens.size();
+    }
+    return t;
+}
+
+char expressionKind(const std::vector<Token>& t, size_t b, size_t e);
+size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
+
+/// Oracle turns a date given to UPPER or LOWER into text in the session's date format; here a date is
+/// a day count, so the argument is wrapped in ORA_DATE_TEXT when it is a date: by its form (SYSDATE,
+/// TO_DATE...) or as a column that is DATE in a table or view the statement reads (and no other
+/// column of the same name there is not).
+std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, const DialectCatalog& cat)
+{
+    std::vector<std::pair<size_t, size_t>> calls;  // the argument ranges of UPPER and LOWER
+    for (size_t i = from; i < to; ++i) {
+        if (!(t[i].is("UPPER") || t[i].is("LOWER")) || (i > from && t[i - 1].op(".")))
+            continue;
+        const size_t open = skipBlank(t, i + 1);
+        if (open < to && t[open].op("("))
+            calls.push_back({open + 1, matchingClose(t, open, to)});
+    }
+    if (calls.empty())
+        return t;
+    // The relations the statement reads.
+    QStringList relations;
+    for (size_t i = from; i + 2 < to; ++i) {
+        if (t[i].type == Tok::Ident && t[i + 1].op(".") && t[i + 2].type == Tok::Ident && (i == from || !t[i - 1].op("."))) {
+            const QString rel = t[i].text.toUpper() + QLatin1Char('.') + t[i + 2].text.toUpper();
+            if (cat.isRelation && cat.isRelation(rel) && !relations.contains(rel))
+                relations << rel;
+        }
+    }
+    const auto isDate = [&](size_t b, size_t e) {
+        const char kind = expressionKind(t, b, e);
+        if (kind != '?')
+            return kind == 'D';
+        // a column: name, alias.name or "name", alone
+        b = skipBlank(t, b);
+        size_t last = b;
+        while (last + 2 < e && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
+            last += 2;
+        if (skipBlank(t, last + 1) < e || (t[last].type != Tok::Ident && t[last].type != Tok::Quoted) || !cat.isDateColumn)
+            return false;
+        const QString column = partName(t[last]).toUpper();
+        bool date = false;
+        for (const QString& rel : relations) {
+            if (cat.isDateColumn(rel, column))
+                date = true;
+        }
+        return date;
+    };
+    std::vector<std::pair<size_t, size_t>> wraps;
+    for (const auto& [b, e] : calls)
+        if (e < to && isDate(b, e))
+            wraps.push_back({b, e});
+    std::sort(wraps.begin(), wraps.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    for (const auto& [b, e] : wraps) {
+        t.insert(t.begin() + long(e), Token{Tok::Op, QStringLiteral(")")});
+        t.insert(t.begin() + long(b), {Token{Tok::Ident, QStringLiteral("ORA_DATE_TEXT")}, Token{Tok::Op, QStringLiteral("(")}});
+        to += 3;
+    }
+    return t;
+}
+
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
+    t = withRownumLimits(std::move(t), from, to);
+    t = withDateTexts(std::move(t), from, to, tr.catalog());
     return tr.translate(t, from, to);
 }
 
@@ -568,16 +775,9 @@ BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Transla
         for (size_t k = j + 1; k < close; ++k)
             if (t[k].op("=>"))
                 throw unsupported(QStringLiteral("named arguments in a procedure call"));
-        std::vector<std::pair<size_t, size_t>> args;
-        depth = 0;
-        size_t s = j + 1;
-        for (size_t k = j + 1; k < close; ++k) {
-            if (t[k].op("(")) ++depth;
-            else if (t[k].op(")")) --depth;
-            else if (depth == 0 && t[k].op(",")) { args.push_back({s, k}); s = k + 1; }
-        }
-        if (skipBlank(t, s) < close || !args.empty())
-            args.push_back({s, close});
+        auto args = splitOutsideParentheses(t, ",", j + 1, close);
+        if (args.size() == 1 && skipBlank(t, args[0].first) >= close)
+            args.clear();
         step.argCount = int(args.size());
         if (!args.empty())
             step.sql.text = QStringLiteral("SELECT ") + tr.translate(t, j + 1, close);
@@ -632,6 +832,179 @@ QString nativeFunctionName(const QString& oracleName)
     n.replace(QLatin1Char('#'), QLatin1String("_H_"));
     return n;
 }
+
+namespace {
+
+size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to)
+{
+    int depth = 0;
+    for (size_t i = open; i < to; ++i) {
+        if (t[i].op("(")) ++depth;
+        else if (t[i].op(")") && --depth == 0) return i;
+    }
+    return to;
+}
+
+QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to);
+
+/// What an expression gives, from its form alone: 'N' a number, 'D' a date, 'T' a text, '?' when it
+/// depends on the columns it reads.
+char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
+{
+    b = skipBlank(t, b);
+    if (b >= e)
+        return '?';
+    const Token& f = t[b];
+    if (f.is("CASE")) {
+        // the first branch whose form decides
+        int cases = 0;
+        size_t branch = e;
+        for (size_t i = b; i < e; ++i) {
+            const Token& x = t[i];
+            if (x.is("CASE")) {
+                ++cases;
+            } else if (x.is("END") || ((x.is("WHEN") || x.is("ELSE") || x.is("THEN")) && cases == 1)) {
+                if (branch < e && cases == 1) {
+                    const char k = expressionKind(t, branch, i);
+                    if (k != '?')
+                        return k;
+                    branch = e;
+                }
+                if (x.is("END") && --cases == 0)
+                    break;
+                if (cases == 1 && (x.is("THEN") || x.is("ELSE")))
+                    branch = i + 1;
+            }
+        }
+        return '?';
+    }
+    int depth = 0;
+    size_t prevSolid = e;
+    for (size_t i = b; i < e; ++i) {
+        const Token& x = t[i];
+        if (x.type == Tok::Space || x.type == Tok::Comment)
+            continue;
+        if (x.op("(")) ++depth;
+        else if (x.op(")")) --depth;
+        else if (depth == 0 && x.op("||")) return 'T';
+        else if (depth == 0 && prevSolid < e && (x.op("+") || x.op("-") || x.op("*") || x.op("/"))) {
+            const Token& p = t[prevSolid];
+            if (p.type == Tok::Number || p.type == Tok::String || p.type == Tok::Quoted || p.type == Tok::Param || p.op(")")
+                || (p.type == Tok::Ident && !p.is("WHEN") && !p.is("THEN") && !p.is("ELSE") && !p.is("CASE") && !p.is("AND") && !p.is("OR")))
+                return 'N';
+        }
+        prevSolid = i;
+    }
+    if (f.type == Tok::Number)
+        return 'N';
+    if (f.type == Tok::String)
+        return 'T';
+    if (f.op("-") || f.op("+"))
+        return 'N';
+    if (f.op("(")) {
+        const size_t close = matchingClose(t, b, e);
+        const size_t inner = skipBlank(t, b + 1);
+        if (inner < close && t[inner].is("SELECT")) {
+            const QByteArray kinds = queryColumnKinds(t, inner, close);
+            return kinds.size() == 1 ? kinds[0] : '?';
+        }
+        return expressionKind(t, b + 1, close);
+    }
+    if (f.type != Tok::Ident)
+        return '?';
+    size_t last = b;
+    while (last + 2 < e && t[last + 1].op(".") && t[last + 2].type == Tok::Ident)
+        last += 2;
+    if (last != b)
+        return t[last].is("NEXTVAL") || t[last].is("CURRVAL") ? 'N' : '?';
+    const size_t open = skipBlank(t, b + 1);
+    if (open >= e || !t[open].op("("))
+        return f.is("SYSDATE") ? 'D' : f.is("USER") ? 'T' : '?';
+    static const QStringList numbers = {
+        QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"),
+        QStringLiteral("TO_NUMBER"), QStringLiteral("ROUND"), QStringLiteral("TRUNC"), QStringLiteral("ABS"), QStringLiteral("MOD"),
+        QStringLiteral("SIGN"), QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("MONTHS_BETWEEN"),
+    };
+    static const QStringList dates = {QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY")};
+    static const QStringList texts = {
+        QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
+        QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
+        QStringLiteral("INITCAP"),
+    };
+    const QString name = f.text.toUpper();
+    if (numbers.contains(name))
+        return 'N';
+    if (dates.contains(name))
+        return 'D';
+    if (texts.contains(name))
+        return 'T';
+    const auto args = splitOutsideParentheses(t, ",", open + 1, matchingClose(t, open, e));
+    // These give the type of their first possible result (Oracle converts the others to it).
+    size_t result = args.size();
+    if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE") || name == QLatin1String("MIN") || name == QLatin1String("MAX")
+        || name == QLatin1String("GREATEST") || name == QLatin1String("LEAST"))
+        result = 0;
+    else if (name == QLatin1String("NVL2"))
+        result = 1;
+    else if (name == QLatin1String("DECODE"))
+        result = 2;
+    return result < args.size() ? expressionKind(t, args[result].first, args[result].second) : '?';
+}
+
+/// The kinds of the columns of the query whose SELECT is at selectAt (up to to); empty when its
+/// columns cannot be told apart by position (a star over anything but one derived table).
+QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to)
+{
+    size_t listFrom = skipBlank(t, selectAt + 1);
+    if (listFrom < to && (t[listFrom].is("DISTINCT") || t[listFrom].is("ALL")))
+        ++listFrom;
+    size_t fromAt = to;
+    int depth = 0;
+    for (size_t i = listFrom; i < to; ++i) {
+        if (t[i].op("(")) ++depth;
+        else if (t[i].op(")")) --depth;
+        else if (depth == 0 && t[i].is("FROM")) { fromAt = i; break; }
+    }
+    QByteArray kinds;
+    for (auto [b, e] : splitOutsideParentheses(t, ",", listFrom, fromAt)) {
+        b = skipBlank(t, b);
+        size_t lastSolid = e;
+        for (size_t i = e; i-- > b;)
+            if (t[i].type != Tok::Space && t[i].type != Tok::Comment) { lastSolid = i; break; }
+        if (lastSolid >= e)
+            return {};
+        if (t[lastSolid].op("*")) {
+            // SELECT * FROM ( SELECT ... ) alias: the columns of the derived table
+            const size_t open = skipBlank(t, fromAt + 1);
+            const size_t inner = open < to && t[open].op("(") ? skipBlank(t, open + 1) : to;
+            if (lastSolid != b || inner >= to || !t[inner].is("SELECT"))
+                return {};
+            const QByteArray innerKinds = queryColumnKinds(t, inner, matchingClose(t, open, to));
+            if (innerKinds.isEmpty())
+                return {};
+            kinds += innerKinds;
+            continue;
+        }
+        // an alias: a name behind a complete expression (or behind AS)
+        size_t end = e;
+        if ((t[lastSolid].type == Tok::Ident || t[lastSolid].type == Tok::Quoted) && !t[lastSolid].is("END") && !t[lastSolid].is("NULL")) {
+            size_t p = lastSolid;
+            while (p > b && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment)) --p;
+            if (p > b) {
+                const Token& before = t[p - 1];
+                if (before.is("AS"))
+                    end = p - 1;
+                else if (before.type == Tok::Ident || before.type == Tok::Quoted || before.type == Tok::Number
+                         || before.type == Tok::String || before.op(")"))
+                    end = lastSolid;
+            }
+        }
+        kinds += expressionKind(t, b, end);
+    }
+    return kinds;
+}
+
+} // namespace
 
 Plan translateOracle(const QString& sql, const DialectCatalog& cat)
 {
@@ -695,6 +1068,8 @@ Plan translateOracle(const QString& sql, const DialectCatalog& cat)
         if (t[i].op(";"))
             throw SqlError::oracle(911, QStringLiteral("invalid character"));
     Translator tr(cat, plan.params);
+    if (plan.kind == StatementKind::Select && head.is("SELECT"))
+        plan.columnKinds = queryColumnKinds(t, first, to);
     plan.sql.text = translatePlain(t, first, to, tr);
     return plan;
 }

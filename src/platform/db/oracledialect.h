@@ -5,7 +5,10 @@
 // SET ROLE, and anonymous blocks BEGIN ... END; holding procedure calls, DML, COMMIT, ROLLBACK and
 // NULL. Inside expressions: DUAL, SYSDATE, USER, sequence.NEXTVAL / CURRVAL, schema-qualified tables
 // and views, schema-level and package functions with or without parentheses, '' as NULL, || that
-// treats NULL as empty text, MINUS. Oracle built-in functions (NVL, LPAD, TO_DATE...) are SQL
+// treats NULL as empty text, MINUS, exact division (7/2 is 3.5), and a WHERE condition ROWNUM <= n,
+// ROWNUM < n or ROWNUM = n of a query that does not sort, group or aggregate (it becomes the query's
+// LIMIT), UPPER and LOWER of a date (a DATE column, SYSDATE, TO_DATE...) as the session shows the date.
+// Oracle built-in functions (NVL, LPAD, TO_DATE...) are SQL
 // functions registered on the connection. Anything else fails with ORA-03001 naming what is not
 // supported; nothing is run as something else.
 
@@ -39,6 +42,9 @@ struct Plan {
     std::vector<BlockStep> steps;  ///< Block
     QString head;         ///< first keyword of the statement (SELECT, DELETE...)
     bool writes = false;  ///< a SELECT that changes the database (it takes a sequence's next value)
+    /// Select: per result column, what its expression gives by its form: 'N' a number, 'D' a date (a day
+    /// count), 'T' a text, '?' what the columns it reads give; empty when the columns are not known by position.
+    QByteArray columnKinds;
 };
 
 /// What the translator needs to know about the database it translates for.
@@ -46,6 +52,7 @@ struct DialectCatalog {
     std::function<bool(const QString&)> isSchema;      ///< upper-case schema name
     std::function<bool(const QString&)> isRelation;    ///< upper-case "S.O"
     std::function<bool(const QString&)> isFunction;    ///< upper-case routine name
+    std::function<bool(const QString&, const QString&)> isDateColumn;  ///< upper-case "S.O", upper-case column
 };
 
 /// Translates one Oracle statement; throws SqlError for what is not supported.

@@ -1,6 +1,7 @@
 #include "sqlfunctions.h"
 
 #include "oradate.h"
+#include "regionalsettings.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -308,11 +309,71 @@ QVariant fnReplace(const QVariantList& a)
     return QString(text).replace(search, with);
 }
 
+/// INSTR(text, search [, position [, occurrence]]): a negative position counts from the end and
+/// searches backwards; occurrences may overlap, as in Oracle.
 QVariant fnInstr(const QVariantList& a)
+{
+    for (const QVariant& v : a)
+        if (isNull(v))
+            return {};
+    const QString text = textOf(a[0]);
+    const QString search = textOf(a[1]);
+    const qint64 position = a.size() > 2 ? qint64(toNumber(a[2])) : 1;
+    const qint64 occurrence = a.size() > 3 ? qint64(toNumber(a[3])) : 1;
+    if (occurrence < 1)
+        throw SqlError::oracle(1428, QStringLiteral("argument '%1' is out of range").arg(occurrence));
+    if (position == 0 || std::abs(position) > text.size())
+        return QVariant(qlonglong(0));
+    qsizetype at = position > 0 ? position - 1 : text.size() + position;
+    for (qint64 n = 0;; ++n) {
+        at = position > 0 ? text.indexOf(search, at) : text.lastIndexOf(search, at);
+        if (at < 0)
+            return QVariant(qlonglong(0));
+        if (n + 1 == occurrence)
+            return QVariant(qlonglong(at + 1));
+        at += position > 0 ? 1 : -1;
+        if (at < 0)
+            return QVariant(qlonglong(0));
+    }
+}
+
+bool isLastDayOfMonth(const QDate& d) { return d.day() == d.daysInMonth(); }
+
+/// ADD_MONTHS: the same day n months on (the fraction of n dropped), the month's last day when the
+/// date is a last day or the day does not exist there; the time is kept.
+QVariant fnAddMonths(const QVariantList& a)
 {
     if (isNull(a[0]) || isNull(a[1]))
         return {};
-    return QVariant(qlonglong(textOf(a[0]).indexOf(textOf(a[1])) + 1));
+    const QDateTime dt = fromDays(toNumber(a[0]));
+    const QDate from = dt.date();
+    const QDate month = QDate(from.year(), from.month(), 1).addMonths(int(std::trunc(toNumber(a[1]))));
+    const int day = isLastDayOfMonth(from) ? month.daysInMonth() : std::min(from.day(), month.daysInMonth());
+    return toDays(QDateTime(QDate(month.year(), month.month(), day), dt.time()));
+}
+
+QVariant fnLastDay(const QVariantList& a)
+{
+    if (isNull(a[0]))
+        return {};
+    const QDateTime dt = fromDays(toNumber(a[0]));
+    const QDate d = dt.date();
+    return toDays(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time()));
+}
+
+/// MONTHS_BETWEEN(d1, d2): whole months when both fall on the same day of the month or both on a
+/// month's last day; otherwise the difference of days and times in months of 31 days.
+QVariant fnMonthsBetween(const QVariantList& a)
+{
+    if (isNull(a[0]) || isNull(a[1]))
+        return {};
+    const double x = toNumber(a[0]), y = toNumber(a[1]);
+    const QDate dx = fromDays(x).date(), dy = fromDays(y).date();
+    const double months = (dx.year() - dy.year()) * 12.0 + (dx.month() - dy.month());
+    if (dx.day() == dy.day() || (isLastDayOfMonth(dx) && isLastDayOfMonth(dy)))
+        return months;
+    const double dayX = dx.day() + (x - std::floor(x)), dayY = dy.day() + (y - std::floor(y));
+    return months + (dayX - dayY) / 31.0;
 }
 
 QVariant fnToNumber(const QVariantList& a)
@@ -413,6 +474,11 @@ const Builtin kBuiltins[] = {
     {"SUBSTR", 2, fnSubstr, true},
     {"SUBSTR", 3, fnSubstr, true},
     {"INSTR", 2, fnInstr, true},
+    {"INSTR", 3, fnInstr, true},
+    {"INSTR", 4, fnInstr, true},
+    {"ADD_MONTHS", 2, fnAddMonths, true},
+    {"LAST_DAY", 1, fnLastDay, true},
+    {"MONTHS_BETWEEN", 2, fnMonthsBetween, true},
     {"REPLACE", 2, fnReplace, true},
     {"REPLACE", 3, fnReplace, true},
     {"TO_NUMBER", 1, fnToNumber, true},
@@ -461,6 +527,17 @@ void destroyRoutine(void* p) { delete static_cast<RoutineCall*>(p); }
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
 {
     sqlite3_result_double(ctx, toDays(nowToSecond()));
+}
+
+/// A date (day count) as the session shows it: the regional short date format.
+void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const QVariant v = fromSqliteValue(argv[0]);
+    if (isNull(v) || v.typeId() == QMetaType::QString) {
+        setResult(ctx, v);
+        return;
+    }
+    setResult(ctx, RegionalSettings::instance().formatDate(fromDays(v.toDouble()).date()));
 }
 
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
@@ -634,6 +711,7 @@ void Connection::registerBuiltins()
     }
     sqlite3_create_function_v2(m_db, "ORA_SYSDATE", 0, SQLITE_UTF8, this, fnSysdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ORA_USER", 0, SQLITE_UTF8, this, fnUser, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "ORA_DATE_TEXT", 1, SQLITE_UTF8, this, fnDateText, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ORA_NEXTVAL", 1, SQLITE_UTF8, this, fnNextval, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "ORA_CURRVAL", 1, SQLITE_UTF8, this, fnCurrval, nullptr, nullptr, nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include "dbfixture.h"
 
+#include "platform/db/oradate.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlerror.h"
 
@@ -88,6 +89,34 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"decode", "select DECODE(2, 1, 'um', 2, 'dois', 'outro') X from dual", QVariant(QStringLiteral("dois"))},
         {"minus", "select count(*) X from (select ID from T.PAI minus select 1 from dual)", QVariant(1.0)},
         {"case when", "select case when 1 = 1 then 'sim' else 'nao' end X from dual", QVariant(QStringLiteral("sim"))},
+        {"division is exact", "select 7/2 X from DUAL", QVariant(3.5)},
+        {"count divided", "select COUNT(*)/4 X from T.PAI", QVariant(0.5)},
+        {"division before addition", "select 1 + 6/4*2 X from dual", QVariant(4.0)},
+        {"divisions in a row", "select 7/2/2 X from dual", QVariant(1.75)},
+        {"add_months to a shorter month", "select TO_CHAR(ADD_MONTHS(TO_DATE('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("29/02/2024"))},
+        {"add_months of a last day", "select TO_CHAR(ADD_MONTHS(TO_DATE('29/02/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("31/03/2024"))},
+        {"add_months back keeps the time", "select TO_CHAR(ADD_MONTHS(TO_DATE('15/03/2024 10:30:00','DD/MM/YYYY HH24:MI:SS'), -14.7), 'DD/MM/YYYY HH24:MI:SS') X from dual", QVariant(QStringLiteral("15/01/2023 10:30:00"))},
+        {"last_day", "select TO_CHAR(LAST_DAY(TO_DATE('10/02/2023 08:15:00','DD/MM/YYYY HH24:MI:SS')), 'DD/MM/YYYY HH24:MI') X from dual", QVariant(QStringLiteral("28/02/2023 08:15"))},
+        {"months_between same day", "select MONTHS_BETWEEN(TO_DATE('15/03/2024','DD/MM/YYYY'), TO_DATE('15/01/2024 18:00','DD/MM/YYYY HH24:MI')) X from dual", QVariant(2.0)},
+        {"months_between last days", "select MONTHS_BETWEEN(TO_DATE('29/02/2024','DD/MM/YYYY'), TO_DATE('31/01/2024','DD/MM/YYYY')) X from dual", QVariant(1.0)},
+        {"months_between fraction", "select MONTHS_BETWEEN(TO_DATE('02-02-1995','MM-DD-YYYY'), TO_DATE('01-01-1995','MM-DD-YYYY')) X from dual", QVariant(1.0 + 1.0 / 31.0)},
+        {"months_between backwards", "select MONTHS_BETWEEN(TO_DATE('01/01/2024','DD/MM/YYYY'), TO_DATE('16/02/2024','DD/MM/YYYY')) X from dual", QVariant(-1.0 - 15.0 / 31.0)},
+        {"instr from a position", "select INSTR('CORPORATE FLOOR', 'OR', 3) X from dual", QVariant(5.0)},
+        {"instr second occurrence", "select INSTR('CORPORATE FLOOR', 'OR', 3, 2) X from dual", QVariant(14.0)},
+        {"instr backwards from the end", "select INSTR('CORPORATE FLOOR', 'OR', -3, 2) X from dual", QVariant(2.0)},
+        {"instr occurrence not there", "select INSTR('CORPORATE FLOOR', 'OR', 1, 4) X from dual", QVariant(0.0)},
+        {"instr position past the end", "select INSTR('CORPORATE FLOOR', 'OR', 20) X from dual", QVariant(0.0)},
+        {"rownum <= n", "select count(*) X from (select ID from T.PAI where ROWNUM <= 1)", QVariant(1.0)},
+        {"rownum < n", "select count(*) X from (select ID from T.PAI where ROWNUM < 2)", QVariant(1.0)},
+        {"rownum < fraction", "select count(*) X from (select ID from T.PAI where ROWNUM < 1.5)", QVariant(1.0)},
+        {"rownum = 1", "select count(*) X from (select ID from T.PAI where ROWNUM = 1)", QVariant(1.0)},
+        {"rownum = 2 finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM = 2)", QVariant(0.0)},
+        {"rownum <= 0 finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM <= 0)", QVariant(0.0)},
+        {"rownum <= null finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM <= NULL)", QVariant(0.0)},
+        {"rownum < null finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM < NULL)", QVariant(0.0)},
+        {"rownum after a condition", "select ID X from T.PAI where NOME = 'dois' and ROWNUM <= 1", QVariant(2.0)},
+        {"rownum before a condition", "select ID X from T.PAI where ROWNUM <= 1 and NOME = 'dois'", QVariant(2.0)},
+        {"rownum of a sorted subquery", "select ID X from (select ID from T.PAI order by ID desc) where ROWNUM <= 1", QVariant(2.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +126,36 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         else
             EXPECT_EQ(got.toString(), c.expected.toString());
     }
+}
+
+// A date given to a text function reads as the session shows dates (the regional short date), so a
+// search on the upper-cased text of a date column finds it; numbers and texts are left as they are.
+TEST_F(DialectTest, UpperAndLowerOfADateReadAsTheSessionShowsIt)
+{
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES (1, 1, 'Óleo', 2.5, ?1)"),
+                     {toDays(QDateTime(QDate(2024, 3, 5), QTime(10, 30)))});
+    conn->invalidateCatalog();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    struct Case { const char* name; const char* sql; QString expected; };
+    const Case cases[] = {
+        {"sysdate", "SELECT UPPER(SYSDATE) X FROM DUAL", today},
+        {"to_date", "SELECT LOWER(TO_DATE('05/03/2024 10:30', 'DD/MM/YYYY HH24:MI')) X FROM DUAL", QStringLiteral("05/03/2024")},
+        {"add_months", "SELECT UPPER(ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)) X FROM DUAL", QStringLiteral("29/02/2024")},
+        {"date column", "SELECT UPPER(DATA) X FROM T.ITEM", QStringLiteral("05/03/2024")},
+        {"date column by its alias", "SELECT LOWER(I.DATA) X FROM T.ITEM I", QStringLiteral("05/03/2024")},
+        {"lookup search on a derived table", "SELECT ID X FROM (SELECT ID, DATA FROM T.ITEM) WHERE Upper(\"DATA\") LIKE '%05/03/2024%'", QStringLiteral("1")},
+        {"number column", "SELECT UPPER(VALOR) X FROM T.ITEM", QStringLiteral("2.5")},
+        {"text column", "SELECT UPPER(NOME) X FROM T.ITEM", QStringLiteral("ÓLEO")},
+        {"null date", "SELECT NVL(UPPER(TO_DATE(NULL)), 'nulo') X FROM DUAL", QStringLiteral("nulo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(selectOne(QString::fromUtf8(c.sql)).toString(), c.expected);
+    }
+    RegionalSettings::instance().setShortDateFormat(QStringLiteral("yyyy/mm/dd"));
+    RegionalSettings::instance().setDateSeparator(QLatin1Char('-'));
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT UPPER(DATA) X FROM T.ITEM")).toString(), QStringLiteral("2024-03-05"));
+    RegionalSettings::instance().useBrazilian();
 }
 
 TEST_F(DialectTest, SessionFunctionsAndSequences)
@@ -253,6 +312,11 @@ TEST_F(DialectTest, UnsupportedFormsAreRefusedByName)
         {"BEGIN X := 1; END;", "assignments"},
         {"BEGIN T.PKG.ADD_PAI(P_ID => 1); END;", "named arguments"},
         {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "ORA-00911"},
+        {"SELECT ID FROM T.PAI WHERE ROWNUM <= 1 ORDER BY ID", "ROWNUM"},
+        {"SELECT COUNT(*) FROM T.PAI WHERE ROWNUM <= 1", "ROWNUM"},
+        {"SELECT ID FROM T.PAI WHERE ID = 1 OR ROWNUM <= 1", "ROWNUM"},
+        {"SELECT ROWNUM FROM T.PAI", "ROWNUM"},
+        {"DELETE T.PAI WHERE ROWNUM <= 1", "ROWNUM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

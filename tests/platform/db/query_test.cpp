@@ -214,6 +214,42 @@ TEST_F(QueryTest, FieldsConvertByTypeAndRegionalSettings)
     EXPECT_EQ(p.field(0).asInteger(), 0);  // '' compares as NULL, never equal
 }
 
+// An expression column is typed by its statement, the same whether rows come back or not; only an
+// expression that passes on a column's value (NVL of a column) is typed by the values it gives.
+TEST_F(QueryTest, ExpressionColumnsTakeTheirTypeFromTheStatement)
+{
+    struct Case { const char* name; const char* column; FieldType type; };
+    const Case cases[] = {
+        {"count", "COUNT(*)", FieldType::Float},
+        {"sum", "SUM(P.ID)", FieldType::Float},
+        {"count in a subquery", "(SELECT COUNT(*) FROM T.ITEM I WHERE I.ID_PAI = P.ID)", FieldType::Float},
+        {"arithmetic", "ID * 2 + 1", FieldType::Float},
+        {"sysdate", "SYSDATE", FieldType::Float},
+        {"nvl of a sum", "NVL(SUM(P.ID), 0)", FieldType::Float},
+        {"case giving text", "CASE ID WHEN 1 THEN 'um' ELSE 'outro' END", FieldType::String},
+        {"case giving numbers", "CASE WHEN NOME = 'x' THEN NULL WHEN ID > 1 THEN 2 ELSE ID END", FieldType::Float},
+        {"concatenation", "NOME || '-' || ID", FieldType::String},
+        {"text function of a number", "TO_CHAR(ID)", FieldType::String},
+        {"text literal", "'x'", FieldType::String},
+        {"number literal", "1", FieldType::Float},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* where : {"1 = 0", "1 = 1"}) {
+            Query q;
+            q.setSql({QStringLiteral("SELECT * FROM (SELECT %1 X FROM T.PAI P WHERE %2 GROUP BY P.ID, P.NOME) D").arg(QString::fromUtf8(c.column), QString::fromLatin1(where))});
+            q.open();
+            EXPECT_EQ(q.field(0).dataType(), c.type) << where;
+        }
+    }
+    // A column's value passed on: typed by what comes back.
+    Query q;
+    q.setSqlText(QStringLiteral("SELECT NVL(NOME, ID) X, NVL(ID, NOME) Y FROM T.PAI WHERE ID = 1"));
+    q.open();
+    EXPECT_EQ(q.field(0).dataType(), FieldType::String);
+    EXPECT_EQ(q.field(1).dataType(), FieldType::Float);
+}
+
 TEST_F(QueryTest, ParametersSurviveANewStatementByName)
 {
     Query q;
