@@ -161,7 +161,8 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
         coluna("HORIMETRO", "Horímetro", 2),
         coluna("ANO_REQUISICAO", "Ano", 3),
         coluna("NUMERO_REQUISICAO", "Número", 3),
-        coluna("MENSAGEM_ERRO", "Mensagem", 4),
+        // The messages of a line, one per line of the cell, readable from anywhere on the line.
+        ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ERRO"), .caption = QStringLiteral("Mensagem"), .band = 4, .readOnly = true, .memo = true},
     });
     grdDetalhe->setGridStyle(QStringLiteral("Default2"));
     grdDetalhe->setReadOnly(true);
@@ -338,8 +339,6 @@ void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell
     } else {
         cell.textColor = cell.displayText(QStringLiteral("MENSAGEM_ERRO")).isEmpty() ? QColor(Qt::black) : QColor(255, 0, 0);
     }
-    // The messages of a line are separated by carriage returns; the cell shows them on one line.
-    cell.text.replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
 } // namespace vorta::epta

@@ -21,6 +21,9 @@
 #include "platform/ui/toolbarbutton.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -329,6 +332,57 @@ TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
     });
     console->B_Adiciona->click();
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("P"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, ALinesMessagesAreReadableWithoutScrollingSideways)
+{
+    const QString path = escrever(QStringLiteral("M.txt"), {linha(), linha("ZZZ9Z99", "999")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        w.resize(1280, 800);
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        QApplication::processEvents();
+        ui::DataGrid* grid = w.grdDetalhe;
+        ui::DataGridModel* model = grid->gridModel();
+        const int mensagem = grid->columnOf(QStringLiteral("MENSAGEM_ERRO"));
+        ASSERT_EQ(model->rowCount(), 2);
+        w.qryImportacaoItem.last();
+        const QString stored = w.qryImportacaoItem.fieldByName(QStringLiteral("MENSAGEM_ERRO")).asString();
+        const QStringList messages = stored.split(QLatin1Char('\r'));
+        ASSERT_GE(messages.size(), 2) << stored.toStdString();
+
+        // Each message on its own line of the cell, the row tall enough for all of them.
+        EXPECT_EQ(model->data(model->index(1, mensagem)).toString(), messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(grid->rowHeight(0), grid->verticalHeader()->defaultSectionSize());
+        EXPECT_GE(grid->rowHeight(1), int(messages.size()) * grid->fontMetrics().lineSpacing());
+        // The column is at least as wide as its longest message.
+        for (const QString& m : messages)
+            EXPECT_GE(grid->columnWidth(mensagem), grid->fontMetrics().horizontalAdvance(m)) << m.toStdString();
+
+        // From the first column, in view without scrolling: the tooltip and a double-click give them all.
+        grid->horizontalScrollBar()->setValue(0);
+        const QModelIndex first = model->index(1, 0);
+        const QRect cell = grid->visualRect(first);
+        ASSERT_TRUE(grid->viewport()->rect().contains(cell.center()));
+        EXPECT_EQ(model->data(first, Qt::ToolTipRole).toString(), messages.join(QLatin1Char('\n')));
+        EXPECT_FALSE(model->data(model->index(0, 0), Qt::ToolTipRole).isValid());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* popup = grid->findChild<QDialog*>(QStringLiteral("MemoPopup"));
+        ASSERT_NE(popup, nullptr);
+        auto* memo = popup->findChild<QPlainTextEdit*>();
+        ASSERT_NE(memo, nullptr);
+        EXPECT_TRUE(memo->isReadOnly());
+        EXPECT_EQ(memo->toPlainText(), messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+        // Every message fits the popup's width: nothing to scroll there either.
+        for (const QString& m : messages)
+            EXPECT_LE(memo->fontMetrics().horizontalAdvance(m), memo->viewport()->width()) << m.toStdString();
+        EXPECT_LE(popup->geometry().right(), w.geometry().right() + 1);
+        popup->close();
+    });
+    console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 

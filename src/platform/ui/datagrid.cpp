@@ -5,9 +5,13 @@
 #include "datagridmodel.h"
 #include "eventguard.h"
 
+#include <QDialog>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "platform/db/regionalsettings.h"
@@ -81,10 +85,21 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
     connect(m_model, &DataGridModel::currentRowChanged, this, &DataGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_tallMemoRows = false;   // the rows are back at their default height
         applyColumns();
         syncFromDataSet();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::syncFromDataSet);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::layoutMemoRows);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+        const int memo = m_model->memoColumn();
+        if (memo >= topLeft.column() && memo <= bottomRight.column())
+            layoutMemoRows();
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != m_model->memoColumn())
+            fitMemoColumn();
+    });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::syncFromDataSet);
     connect(m_model, &DataGridModel::valueRejected, this, [this](const QModelIndex& index, const QString& typed, const QString& error) {
         m_rejection = {index, typed, error, true};
@@ -131,7 +146,99 @@ void DataGrid::applyColumns()
         m_naturalWidths << columnWidth(c);
     m_header->setBands(m_bands, bandOf);
     fitColumns();
+    fitMemoColumn();
+    layoutMemoRows();
     updateGeometries();   // the header's height changes with the band row
+}
+
+// The memo column takes what the other columns leave of the view, and never less than its content
+// (its widest line among the rows sized) needs.
+void DataGrid::fitMemoColumn()
+{
+    const int memo = m_model->memoColumn();
+    if (m_autoWidth || memo < 0 || memo >= m_naturalWidths.size() || isColumnHidden(memo))
+        return;
+    int others = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (c != memo && !isColumnHidden(c))
+            others += columnWidth(c);
+    }
+    setColumnWidth(memo, std::max(m_naturalWidths.at(memo), viewport()->width() - others));
+}
+
+// Rows take the height of their memo's lines. The header asks sizeHintForRow() of every row in one
+// pass, which costs a count of line breaks per row; setting rows one by one would cost far more. While
+// every memo has one line, the rows keep the height they had.
+void DataGrid::layoutMemoRows()
+{
+    bool tall = false;
+    if (m_model->memoColumn() >= 0) {
+        for (int row = 0, rows = m_model->rowCount(); row < rows && !tall; ++row)
+            tall = m_model->memoLines(row) > 1;
+    }
+    if (tall || m_tallMemoRows)
+        verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    m_tallMemoRows = tall;
+}
+
+int DataGrid::sizeHintForRow(int row) const
+{
+    if (m_model->memoColumn() < 0)
+        return QTableView::sizeHintForRow(row);
+    const int single = verticalHeader()->defaultSectionSize();
+    const int lines = m_model->memoLines(row);
+    return lines <= 1 ? single : std::max(single, lines * fontMetrics().lineSpacing() + single - fontMetrics().height());
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !(m_model->flags(index) & Qt::ItemIsEditable) && !m_model->memoText(index.row()).isEmpty()) {
+        setCurrentIndex(index);
+        showMemo(index.row());
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+QDialog* DataGrid::showMemo(int row)
+{
+    const QString text = m_model->memoText(row);
+    if (text.isEmpty())
+        return nullptr;
+    auto* popup = new QDialog(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("MemoPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto* memo = new QPlainTextEdit(text, popup);
+    memo->setReadOnly(true);
+    memo->setFont(font());
+    layout->addWidget(memo);
+    // Under the row, wide enough for its longest line (a longer one than the screen wraps), on the screen.
+    const int column = m_model->memoColumn();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int chrome = 2 * (int(memo->document()->documentMargin()) + memo->frameWidth() + 1) + memo->verticalScrollBar()->sizeHint().width();
+    const int screenWidth = this->screen() ? this->screen()->availableGeometry().width() : 1024;
+    const int width = std::clamp(widest + chrome, 360, std::max(360, screenWidth - 16));
+    const int height = std::clamp(int(lines.size()) * metrics.lineSpacing() + chrome, 80, 400);
+    const QRect cell = visualRect(m_model->index(row, 0));
+    const int left = std::clamp(columnViewportPosition(column), 0, std::max(0, viewport()->width() - width));
+    QPoint at = viewport()->mapToGlobal(QPoint(left, cell.bottom() + 1));
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width)));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height)));
+    }
+    popup->setGeometry(QRect(at, QSize(width, height)));
+    popup->show();
+    memo->setFocus();
+    return popup;
 }
 
 void DataGrid::setColumnAutoWidth(bool on)
@@ -176,6 +283,7 @@ void DataGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     fitColumns();
+    fitMemoColumn();
 }
 
 void DataGrid::setGridStyle(const GridStyle& style)

@@ -1,8 +1,9 @@
 #pragma once
 // A data-aware grid over a dataset (through its data source): a table view on a DataGridModel with
 // an optional band row over the column titles, the look of a named style sheet ("Default",
-// "Default2"), read-only columns, column buttons, edit masks, validation of typed values, a custom
-// cell drawing hook, title clicks, and Enter as a move to the next column.
+// "Default2"), read-only columns, column buttons, edit masks, validation of typed values, a memo
+// column (GridColumn::memo), a custom cell drawing hook, title clicks, and Enter as a move to the next
+// column.
 //
 // The view's current row and the dataset's current record follow each other. Typing puts the
 // dataset into editing; a committed value goes through the column's validation to the field, and a
@@ -27,6 +28,8 @@
 #include <QTableView>
 
 #include <functional>
+
+class QDialog;
 
 namespace vorta::db { class DataSource; }
 
@@ -90,6 +93,11 @@ public:
     /// The glyph button of a cell: makes its row current first.
     void clickButtonAt(const QModelIndex& index);
 
+    /// Opens the memo column's text of a row in a read-only memo popup under the row (the window a
+    /// double-click on the row opens); nullptr when the row has no such text. The popup closes with
+    /// Escape or a click outside and deletes itself.
+    QDialog* showMemo(int row);
+
     /// A footer row under the rows: under a column, the number of rows in a display format.
     struct FooterSummary {
         QString fieldName;
@@ -115,6 +123,9 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// With a memo column, the height its lines need (rows are laid out from it); else the view's.
+    int sizeHintForRow(int row) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -127,6 +138,8 @@ private:
 
     void applyColumns();
     void fitColumns();
+    void fitMemoColumn();
+    void layoutMemoRows();
     void syncFromDataSet();
     void showRejection();
     int firstShownColumn() const;
@@ -140,6 +153,7 @@ private:
     Rejection m_rejection;
     bool m_syncing = false;
     bool m_autoWidth = false;
+    bool m_tallMemoRows = false;    ///< some row is laid out taller for its memo's lines
     QVector<int> m_naturalWidths;   ///< the columns' widths before fitting them to the view
     mutable bool m_drawFailureQueued = false;
     QList<FooterSummary> m_footerSummaries;

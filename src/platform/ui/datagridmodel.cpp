@@ -7,6 +7,8 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 
+#include <QSize>
+
 #include <utility>
 
 namespace vorta::ui {
@@ -65,7 +67,8 @@ db::Field* DataGridModel::fieldOf(int column) const
 bool DataGridModel::isEditable(int column) const
 {
     const db::Field* f = fieldOf(column);
-    return !m_readOnly && f && !f->readOnly() && !m_columns.at(column).readOnly;
+    // A memo is shown read-only: a one-line editor would lose its lines.
+    return !m_readOnly && f && !f->readOnly() && !m_columns.at(column).readOnly && !m_columns.at(column).memo;
 }
 
 // --- following the dataset -------------------------------------------------------------------------
@@ -172,8 +175,11 @@ void DataGridModel::rebuildColumns()
         }
     }
     m_fieldIndex.clear();
+    m_memoColumn = -1;
     for (const GridColumn& c : m_columns) {
         db::Field* f = m_active ? q->findField(c.fieldName) : nullptr;
+        if (c.memo && m_memoColumn < 0)
+            m_memoColumn = int(m_fieldIndex.size());
         m_fieldIndex << (f ? f->index() : -1);
     }
 }
@@ -270,6 +276,43 @@ QString DataGridModel::text(int row, const QString& fieldName) const
     return f ? fieldText(*f, q->valueAt(row, f->index())) : QString();
 }
 
+namespace {
+
+// The lines of a memo are separated by a carriage return, a line feed or both.
+QString memoLinesText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+QString DataGridModel::memoText(int row) const
+{
+    return m_memoColumn < 0 || row < 0 || row >= m_rowCount ? QString() : memoLinesText(text(row, m_memoColumn));
+}
+
+int DataGridModel::memoLines(int row) const
+{
+    if (m_memoColumn < 0 || row < 0 || row >= m_rowCount)
+        return 1;
+    const db::Field* f = fieldOf(m_memoColumn);
+    if (!f)
+        return 1;
+    // Counted on the stored value: this runs for every row when the rows are laid out.
+    const QVariant v = dataSet()->valueAt(row, f->index());
+    if (v.userType() != QMetaType::QString)
+        return 1;
+    const QString s = v.toString();
+    int lines = 1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('\n') || (s.at(i) == QLatin1Char('\r') && (i + 1 == s.size() || s.at(i + 1) != QLatin1Char('\n'))))
+            ++lines;
+    }
+    return lines;
+}
+
 int DataGridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rowCount;
@@ -286,8 +329,14 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return index.column() == m_memoColumn ? memoText(index.row()) : text(index.row(), index.column());
     case Qt::EditRole:
         return text(index.row(), index.column());
+    case Qt::ToolTipRole: {
+        // A row's memo can be read from wherever the pointer rests on the row.
+        const QString memo = memoText(index.row());
+        return memo.isEmpty() ? QVariant() : QVariant(memo);
+    }
     case Qt::TextAlignmentRole: {
         const Qt::Alignment given = m_columns.at(index.column()).alignment;
         if (given)
@@ -303,6 +352,9 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // Rows are sized from their cells alone (a memo's lines): no row title to measure.
+    if (orientation == Qt::Vertical && role == Qt::SizeHintRole)
+        return QSize(0, 0);
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {

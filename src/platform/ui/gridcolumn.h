@@ -24,6 +24,11 @@ struct GridColumn {
     QString editMask {};                      ///< QLineEdit input mask of the cell editor
     bool button = false;                      ///< a glyph button at the right of the cell
     QIcon buttonGlyph {};                     ///< empty: an ellipsis
+    /// A text of several lines, shown through a read-only memo: a carriage return or line feed starts
+    /// a new line and the row grows to show them all; the column takes the width the other columns
+    /// leave in the view; the whole text is the tooltip of every cell of its row, and a double-click
+    /// on the row opens it in a read-only memo popup. One such column per grid.
+    bool memo = false;
     /// Runs when a typed value is committed, before it reaches the field.
     std::function<void(CellValidation&)> onValidate {};
 };

@@ -12,6 +12,10 @@
 #include "platform/ui/datagridmodel.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -391,4 +395,83 @@ TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
     grid->setFooterSummaries({});
     EXPECT_FALSE(grid->hasFooter());
     EXPECT_EQ(grid->footerText(0), QString());
+}
+
+TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
+{
+    conn->execScriptNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = 'primeira' || char(13) || 'segunda' WHERE ID = 2;"
+                                          "UPDATE \"T.ITEM\" SET NOME = 'a' || char(13) || char(10) || 'b' || char(10) || 'c' WHERE ID = 3;"));
+    q->close();
+    q->open();
+    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true}});
+    DataGridModel* model = grid->gridModel();
+    const int single = grid->verticalHeader()->defaultSectionSize();
+    const int lineSpacing = grid->fontMetrics().lineSpacing();
+    struct Case {
+        const char* name;
+        int row;
+        QString shown;
+        int lines;
+    };
+    const Case cases[] = {
+        {"one line", 0, QStringLiteral("um"), 1},
+        {"carriage return", 1, QStringLiteral("primeira\nsegunda"), 2},
+        {"CR LF and LF", 2, QStringLiteral("a\nb\nc"), 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(model->data(model->index(c.row, 2)).toString(), c.shown) << c.name;
+        EXPECT_EQ(model->memoLines(c.row), c.lines) << c.name;
+        // The whole text from any cell of the row.
+        for (int column : {0, 1, 2})
+            EXPECT_EQ(model->data(model->index(c.row, column), Qt::ToolTipRole).toString(), c.shown) << c.name << column;
+        if (c.lines == 1)
+            EXPECT_EQ(grid->rowHeight(c.row), single) << c.name;
+        else
+            EXPECT_GE(grid->rowHeight(c.row), c.lines * lineSpacing) << c.name;
+        EXPECT_FALSE(model->flags(model->index(c.row, 2)) & Qt::ItemIsEditable) << c.name;
+    }
+    EXPECT_GT(grid->rowHeight(2), grid->rowHeight(1));
+
+    // A changed text lays its row out again.
+    q->first();
+    q->edit();
+    field("NOME").setAsString(QStringLiteral("x\ry"));
+    EXPECT_GE(grid->rowHeight(0), 2 * lineSpacing);
+    q->cancel();
+    EXPECT_EQ(grid->rowHeight(0), single);
+
+    // The memo takes what the other columns leave, also after the view or a column changes width; a
+    // view too narrow for its text keeps the text's width.
+    for (int width : {640, 900}) {
+        window->resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - 130) << width;
+    }
+    grid->setColumnWidth(0, 150);
+    EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - 230);
+    grid->setColumnWidth(0, 2000);
+    const int natural = grid->columnWidth(2);
+    EXPECT_GE(natural, grid->fontMetrics().horizontalAdvance(QStringLiteral("primeira")));
+    EXPECT_LT(natural, 300);
+    grid->setColumnWidth(0, 2500);
+    EXPECT_EQ(grid->columnWidth(2), natural);
+    grid->setColumnWidth(0, 50);
+
+    // A double-click on a cell that is not edited opens the row's text read-only under it.
+    grid->setReadOnly(true);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(2, 0)).center());
+    auto* popup = grid->findChild<QDialog*>(QStringLiteral("MemoPopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    auto* memo = popup->findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb\nc"));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->document()->blockCount(), 3);
+    EXPECT_EQ(model->currentRow(), 2);
+    EXPECT_GE(popup->geometry().top(), grid->viewport()->mapToGlobal(grid->visualRect(model->index(2, 0)).bottomLeft()).y());
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->findChildren<QDialog*>(QStringLiteral("MemoPopup")).isEmpty() || !popup->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
