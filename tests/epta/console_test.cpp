@@ -386,6 +386,37 @@ TEST_F(Console, ALinesMessagesAreReadableWithoutScrollingSideways)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(Console, AmountsShowTheirDecimalsWithTheThousandsGrouped)
+{
+    const QString path = escrever(QStringLiteral("V.txt"), {linha()});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ui::DataGridModel* model = w.grdDetalhe->gridModel();
+        ASSERT_EQ(model->rowCount(), 1);
+        struct Case {
+            const char* field;
+            const char* shown;
+            double stored;
+        };
+        const Case cases[] = {
+            {"QUANTIDADE", "350,000", 350},
+            {"VALOR_UNITARIO", "5,890", 5.89},
+            {"VALOR_TOTAL_ABASTECIMENTO", "2.061,50", 2061.5},
+            {"ENCERRANTE_BOMBA", "125.478,500", 125478.5},
+        };
+        for (const Case& c : cases) {
+            const QString field = QString::fromLatin1(c.field);
+            EXPECT_EQ(model->data(model->index(0, w.grdDetalhe->columnOf(field))).toString(), QString::fromUtf8(c.shown)) << c.field;
+            EXPECT_DOUBLE_EQ(w.qryImportacaoItem.fieldByName(field).asFloat(), c.stored) << c.field;
+            EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"").arg(field)).toDouble(), c.stored) << c.field;
+        }
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
 {
     header(711, 1, QStringLiteral("I"));

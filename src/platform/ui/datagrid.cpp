@@ -471,39 +471,7 @@ QString DataGrid::footerText(int column) const
 
 QString DataGrid::formatSummary(const QString& format, double value)
 {
-    auto isPattern = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.'); };
-    int start = 0;
-    while (start < format.size() && !isPattern(format.at(start)))
-        ++start;
-    int end = start;
-    while (end < format.size() && isPattern(format.at(end)))
-        ++end;
-    const QString pattern = format.mid(start, end - start);
-    if (pattern.isEmpty())
-        return format;
-    const int point = int(pattern.indexOf(QLatin1Char('.')));
-    const int decimals = point < 0 ? 0 : int(pattern.size()) - point - 1;
-    const bool grouping = pattern.left(point < 0 ? pattern.size() : point).contains(QLatin1Char(','));
-    int minDigits = 0;
-    for (QChar c : pattern.left(point < 0 ? pattern.size() : point))
-        if (c == QLatin1Char('0'))
-            ++minDigits;
-    const QChar decimalSep = db::RegionalSettings::instance().decimalSeparator();
-    const QChar groupSep = decimalSep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    QString digits = QString::number(std::abs(value), 'f', decimals);
-    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
-    const QString fraction = decimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
-    if (intPart == QLatin1String("0") && minDigits == 0)
-        intPart.clear();
-    while (intPart.size() < minDigits)
-        intPart.prepend(QLatin1Char('0'));
-    if (grouping)
-        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
-            intPart.insert(i, groupSep);
-    QString number = intPart + (decimals > 0 ? QString(decimalSep) + fraction : QString());
-    if (value < 0)
-        number.prepend(QLatin1Char('-'));
-    return format.left(start) + number + format.mid(end);
+    return db::RegionalSettings::instance().formatPicture(format, value);
 }
 
 void DataGrid::clickButton(int column)

@@ -111,9 +111,7 @@ public:
     QWidget* footerBar();
     /// The footer's text under a column; empty where there is no summary.
     QString footerText(int column) const;
-    /// A number in a host display picture: literal text around a digit pattern with ',' for
-    /// thousands grouping and '.' before the decimals ("Total:,0" gives "Total:1.234" with
-    /// Brazilian settings).
+    /// A number in a host display picture, with the regional settings (RegionalSettings::formatPicture).
     static QString formatSummary(const QString& format, double value);
 
 Q_SIGNALS:

@@ -6,6 +6,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/regionalsettings.h"
 
 #include <QSize>
 
@@ -267,6 +268,18 @@ QString DataGridModel::text(int row, int column) const
     return f ? fieldText(*f, dataSet()->valueAt(row, f->index())) : QString();
 }
 
+QString DataGridModel::shownText(int row, int column) const
+{
+    const QString& picture = m_columns.at(column).displayFormat;
+    const db::Field* f = picture.isEmpty() ? nullptr : fieldOf(column);
+    if (!f || (f->dataType() != db::FieldType::Float && f->dataType() != db::FieldType::Integer))
+        return text(row, column);
+    const QVariant v = dataSet()->valueAt(row, f->index());
+    bool number = false;
+    const double d = v.toDouble(&number);
+    return v.isNull() || !number ? text(row, column) : db::RegionalSettings::instance().formatPicture(picture, d);
+}
+
 QString DataGridModel::text(int row, const QString& fieldName) const
 {
     db::Query* q = dataSet();
@@ -329,7 +342,7 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == m_memoColumn ? memoText(index.row()) : text(index.row(), index.column());
+        return index.column() == m_memoColumn ? memoText(index.row()) : shownText(index.row(), index.column());
     case Qt::EditRole:
         return text(index.row(), index.column());
     case Qt::ToolTipRole: {

@@ -74,6 +74,8 @@ public:
 
     QVariant value(int row, const QString& fieldName) const;
     QString text(int row, int column) const;
+    /// A cell as the grid shows it: text(), through the column's display picture for a number.
+    QString shownText(int row, int column) const;
     QString text(int row, const QString& fieldName) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;

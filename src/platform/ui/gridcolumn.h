@@ -21,6 +21,9 @@ struct GridColumn {
     bool visible = true;
     int width = 0;                            ///< pixels; 0 sizes the column to its contents
     Qt::Alignment alignment = {};             ///< empty: numbers to the right, the rest to the left
+    /// A number's display picture (",0.00": thousands grouped, two decimals; RegionalSettings::formatPicture);
+    /// empty: as the field shows it. Only what is shown changes; editing and the value do not.
+    QString displayFormat {};
     QString editMask {};                      ///< QLineEdit input mask of the cell editor
     bool button = false;                      ///< a glyph button at the right of the cell
     QIcon buttonGlyph {};                     ///< empty: an ellipsis
