@@ -96,6 +96,19 @@ protected:
         return l;
     }
 
+    /// Pixels of a widget drawn in navy (the enabled toolbar captions).
+    static int navyPixels(QWidget& widget)
+    {
+        const QImage image = widget.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.blue() > 90 && c.red() < 60 && c.green() < 60;
+            }
+        return n;
+    }
+
     std::unique_ptr<TF_IntegracaoEPTA> console;
 };
 
@@ -269,12 +282,15 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 2);
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger(), 2);
 
-    // Undo from the list: both actions are then closed.
+    // Undo from the list: both actions are then closed, and their captions grey like their glyphs.
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        EXPECT_GT(navyPixels(*w.B_Processar), 10);
         dialogs.answer(ui::mrYes);
         w.B_Processar->click();
-        EXPECT_FALSE(w.B_Processar->isEnabled());
-        EXPECT_FALSE(w.B_Importar->isEnabled());
+        for (ui::ToolbarButton* b : {w.B_Processar, w.B_Importar, w.B_ValidarErros}) {
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            EXPECT_EQ(navyPixels(*b), 0) << b->objectName().toStdString();
+        }
     });
     console->B_Alterar->click();
     EXPECT_TRUE(console->MainTable.isEmpty());  // cancelled imports are not listed by default
