@@ -174,19 +174,19 @@ void TabParametrosEPTA::criarPlacas(db::DataSource& dsParametroPlaca)
          .onValidate = [&p](ui::CellValidation& v) { p.placaValidate(v); }},
         {.fieldName = QStringLiteral("CODIGO_MATERIAL"), .caption = QStringLiteral("Material"), .band = kDe, .width = 65, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.materialValidate(v); }},
-        {.fieldName = QStringLiteral("NOME"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150},
+        {.fieldName = QStringLiteral("NOME"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150, .fitContents = true},
         {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO"), .caption = QStringLiteral("Veículo"), .band = kDe, .readOnly = true, .width = 55},
         {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Obj. Custo"), .band = kDe, .readOnly = true, .width = 65},
-        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150},
+        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150, .fitContents = true},
         {.fieldName = QStringLiteral("CONTA_CONTABIL"), .caption = QStringLiteral("Conta Contábil"), .band = kPara, .width = 95, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.contaContabilValidate(v); }},
-        {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 190},
+        {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 190, .fitContents = true},
         {.fieldName = QStringLiteral("PLACA_PARA"), .caption = QStringLiteral("Placa"), .band = kPara, .width = 80, .editMask = kMascaraPlaca,
          .onValidate = [&p](ui::CellValidation& v) { p.placaParaValidate(v); }},
         {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO_PARA"), .caption = QStringLiteral("Veículo"), .band = kPara, .width = 55},
         {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO"), .caption = QStringLiteral("Obj. Custo"), .band = kPara, .width = 80, .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.objetoCustoValidate(v); }},
-        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 150},
+        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 150, .fitContents = true},
     });
     cxGridPlacas->setGridStyle(QStringLiteral("Default2"));
     cxGridPlacas->setColumnAutoWidth(true);

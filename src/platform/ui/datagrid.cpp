@@ -95,6 +95,7 @@ DataGrid::DataGrid(QWidget* parent)
         const int memo = m_model->memoColumn();
         if (memo >= topLeft.column() && memo <= bottomRight.column())
             layoutMemoRows();
+        refitContents(topLeft.column(), bottomRight.column());
     });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
         if (column != m_model->memoColumn())
@@ -135,10 +136,7 @@ void DataGrid::applyColumns()
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn& column = columns.at(c);
         setColumnHidden(c, !column.visible);
-        if (column.width > 0)
-            setColumnWidth(c, column.width);
-        else
-            resizeColumnToContents(c);
+        setColumnWidth(c, naturalWidth(c));
         bandOf << column.band;
     }
     m_naturalWidths.clear();
@@ -149,6 +147,35 @@ void DataGrid::applyColumns()
     fitMemoColumn();
     layoutMemoRows();
     updateGeometries();   // the header's height changes with the band row
+}
+
+int DataGrid::naturalWidth(int column) const
+{
+    const GridColumn& c = m_model->columns().at(column);
+    if (c.width > 0 && !c.fitContents)
+        return c.width;
+    // As resizeColumnToContents measures: the rows (the first 200 and those in view) and the title.
+    const int contents = std::max(sizeHintForColumn(column), m_header->sectionSizeHint(column));
+    return std::max(c.width, contents);
+}
+
+void DataGrid::refitContents(int first, int last)
+{
+    const QList<GridColumn>& columns = m_model->columns();
+    bool changed = false;
+    for (int c = std::max(first, 0); c <= last && c < columns.size() && c < m_naturalWidths.size(); ++c) {
+        if (!columns.at(c).fitContents || isColumnHidden(c))
+            continue;
+        const int width = naturalWidth(c);
+        if (width == m_naturalWidths.at(c))
+            continue;
+        m_naturalWidths[c] = width;
+        if (!m_autoWidth)
+            setColumnWidth(c, width);
+        changed = true;
+    }
+    if (changed)
+        fitColumns();
 }
 
 // The memo column takes what the other columns leave of the view, and never less than its content
@@ -244,7 +271,6 @@ QDialog* DataGrid::showMemo(int row)
 void DataGrid::setColumnAutoWidth(bool on)
 {
     m_autoWidth = on;
-    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (on) {
         fitColumns();
     } else {
@@ -268,6 +294,12 @@ void DataGrid::fitColumns()
     const int available = viewport()->width();
     if (shown.isEmpty() || available <= 0)
         return;
+    // A view too narrow for the columns' own widths keeps them and scrolls, rather than cut their text.
+    if (total > available) {
+        for (int c : shown)
+            setColumnWidth(c, std::max(1, m_naturalWidths.at(c)));
+        return;
+    }
     // Proportional shares; the last shown column takes what rounding left over.
     int used = 0;
     for (int i = 0; i < shown.size(); ++i) {

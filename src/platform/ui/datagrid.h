@@ -67,7 +67,8 @@ public:
     const GridStyle& gridStyle() const { return m_style; }
 
     /// Columns sized to the view: the shown columns share the view's width in proportion to their
-    /// own widths, and follow it when the grid is resized. Off by default.
+    /// own widths, and follow it when the grid is resized; a view narrower than their own widths
+    /// scrolls instead of cutting them. Off by default.
     void setColumnAutoWidth(bool on);
     bool columnAutoWidth() const { return m_autoWidth; }
 
@@ -137,6 +138,10 @@ private:
     void applyColumns();
     void fitColumns();
     void fitMemoColumn();
+    /// A column's own width: the given one, its contents' (and title's), or the larger (fitContents).
+    int naturalWidth(int column) const;
+    /// Measures again the fitContents columns among these, after their text changed.
+    void refitContents(int first, int last);
     void layoutMemoRows();
     void syncFromDataSet();
     void showRejection();

@@ -20,6 +20,9 @@ struct GridColumn {
     bool readOnly = false;
     bool visible = true;
     int width = 0;                            ///< pixels; 0 sizes the column to its contents
+    /// With a width: that is the least, and the column widens to its contents (the rows' text as they are
+    /// read and as they change) when they need more.
+    bool fitContents = false;
     Qt::Alignment alignment = {};             ///< empty: numbers to the right, the rest to the left
     /// A number's display picture (",0.00": thousands grouped, two decimals; RegionalSettings::formatPicture);
     /// empty: as the field shows it. Only what is shown changes; editing and the value do not.

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -210,6 +211,13 @@ TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
         EXPECT_NEAR(grid->columnWidth(1), 3 * grid->columnWidth(0), 3) << width;
         EXPECT_NEAR(grid->columnWidth(3), 2 * grid->columnWidth(0), 3) << width;
     }
+    // Narrower than the columns' own widths: they keep them and the view scrolls.
+    window->resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(QList<int>({grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(3)}), QList<int>({50, 150, 100}));
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    window->resize(900, 300);
+    QApplication::processEvents();
     grid->setColumnAutoWidth(false);
     EXPECT_EQ(grid->columnWidth(1), 150) << "back to the given widths";
 }
@@ -474,4 +482,19 @@ TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
     QApplication::processEvents();
     EXPECT_TRUE(grid->findChildren<QDialog*>(QStringLiteral("MemoPopup")).isEmpty() || !popup->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(GridTest, AColumnFittingItsContentsWidensAsItsTextGrows)
+{
+    useColumns({{.fieldName = "ID", .width = 40}, {.fieldName = "NOME", .width = 20, .fitContents = true}, {.fieldName = "VALOR", .width = 60}});
+    const QString longo = QStringLiteral("uma descrição bem mais longa que a coluna");
+    const int lido = grid->columnWidth(1);
+    EXPECT_GE(lido, grid->fontMetrics().horizontalAdvance(QStringLiteral("dois")) + 6);
+    EXPECT_EQ(grid->columnWidth(2), 60) << "a given width alone stays";
+    q->first();
+    q->edit();
+    field("NOME").setAsString(longo);
+    EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(longo) + 6);
+    q->cancel();
+    EXPECT_EQ(grid->columnWidth(1), lido);
 }
