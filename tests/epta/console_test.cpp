@@ -395,6 +395,7 @@ TEST_F(Console, ALinesMessagesAreReadableWithoutScrollingSideways)
         // Every message fits the popup's width: nothing to scroll there either.
         for (const QString& m : messages)
             EXPECT_LE(memo->fontMetrics().horizontalAdvance(m), memo->viewport()->width()) << m.toStdString();
+        EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
         EXPECT_LE(popup->geometry().right(), w.geometry().right() + 1);
         popup->close();
     });

@@ -242,6 +242,7 @@ QDialog* DataGrid::showMemo(int row)
     auto* memo = new QPlainTextEdit(text, popup);
     memo->setReadOnly(true);
     memo->setFont(font());
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);   // a line longer than the popup wraps
     layout->addWidget(memo);
     // Under the row, wide enough for its longest line (a longer one than the screen wraps), on the screen.
     const int column = m_model->memoColumn();
@@ -252,7 +253,7 @@ QDialog* DataGrid::showMemo(int row)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int chrome = 2 * (int(memo->document()->documentMargin()) + memo->frameWidth() + 1) + memo->verticalScrollBar()->sizeHint().width();
     const int screenWidth = this->screen() ? this->screen()->availableGeometry().width() : 1024;
-    const int width = std::clamp(widest + chrome, 360, std::max(360, screenWidth - 16));
+    const int width = std::clamp(widest + chrome + 8, 360, std::max(360, screenWidth - 16));
     const int height = std::clamp(int(lines.size()) * metrics.lineSpacing() + chrome, 80, 400);
     const QRect cell = visualRect(m_model->index(row, 0));
     const int left = std::clamp(columnViewportPosition(column), 0, std::max(0, viewport()->width() - width));
