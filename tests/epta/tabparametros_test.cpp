@@ -12,6 +12,7 @@
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -208,6 +209,9 @@ TEST_F(TabParametrosTest, ThePlatesDescriptionsShowWhole)
             }
         }
         EXPECT_GT(linhasVistas, 0) << quando;
+        // And every title is whole.
+        for (int c = 0; c < grid->gridModel()->columnCount(); ++c)
+            EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << quando << ": column " << c;
     };
     conferir("as read");
 

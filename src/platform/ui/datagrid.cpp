@@ -152,11 +152,12 @@ void DataGrid::applyColumns()
 int DataGrid::naturalWidth(int column) const
 {
     const GridColumn& c = m_model->columns().at(column);
+    // A given width still leaves the title whole.
+    const int title = m_header->sectionSizeHint(column);
     if (c.width > 0 && !c.fitContents)
-        return c.width;
+        return std::max(c.width, title);
     // As resizeColumnToContents measures: the rows (the first 200 and those in view) and the title.
-    const int contents = std::max(sizeHintForColumn(column), m_header->sectionSizeHint(column));
-    return std::max(c.width, contents);
+    return std::max({c.width, sizeHintForColumn(column), title});
 }
 
 void DataGrid::refitContents(int first, int last)

@@ -138,7 +138,8 @@ private:
     void applyColumns();
     void fitColumns();
     void fitMemoColumn();
-    /// A column's own width: the given one, its contents' (and title's), or the larger (fitContents).
+    /// A column's own width: the given one, its contents', or the larger (fitContents); never less
+    /// than its title needs.
     int naturalWidth(int column) const;
     /// Measures again the fitContents columns among these, after their text changed.
     void refitContents(int first, int last);

@@ -19,7 +19,7 @@ struct GridColumn {
     int band = -1;                            ///< index into the grid's bands; -1 for none
     bool readOnly = false;
     bool visible = true;
-    int width = 0;                            ///< pixels; 0 sizes the column to its contents
+    int width = 0;                            ///< pixels (at least its title's); 0 sizes the column to its contents
     /// With a width: that is the least, and the column widens to its contents (the rows' text as they are
     /// read and as they change) when they need more.
     bool fitContents = false;
