@@ -136,9 +136,14 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     grdDetalhe->setObjectName(QStringLiteral("grdDetalhe"));
     grdDetalhe->setBands({QString(), QStringLiteral("Informações Abastecimento"), QStringLiteral("Informações do Veículo"), QStringLiteral("Requisição"),
                           QStringLiteral("Erro")});
-    auto coluna = [](const char* field, const char* caption, int band) {
-        return ui::GridColumn{.fieldName = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .band = band, .readOnly = true};
+    auto coluna = [](const char* field, const char* caption, int band, const char* picture = "") {
+        return ui::GridColumn{.fieldName = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .band = band, .readOnly = true,
+                              .displayFormat = QString::fromLatin1(picture)};
     };
+    // Litres with three decimals, money with two, thousands grouped; the unit price keeps the third
+    // decimal the pump prices in.
+    const char* const tresDecimais = ",0.000";
+    const char* const duasDecimais = ",0.00";
     grdDetalhe->setColumns({
         coluna("CODIGO_EMPRESA", "Empresa", 0),
         coluna("CODIGO_FILIAL", "Filial", 0),
@@ -150,11 +155,11 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
         coluna("DESCRICAO_MATERIAL_DE", "Produto", 1),
         coluna("DATA_ABASTECIMENTO", "Data e Hora", 1),
         coluna("NOME_FRENTISTA", "Frentista", 1),
-        coluna("QUANTIDADE", "Quantidade", 1),
-        coluna("VALOR_UNITARIO", "Valor Unitário", 1),
-        coluna("VALOR_TOTAL_ABASTECIMENTO", "Valor Total", 1),
+        coluna("QUANTIDADE", "Quantidade", 1, tresDecimais),
+        coluna("VALOR_UNITARIO", "Valor Unitário", 1, tresDecimais),
+        coluna("VALOR_TOTAL_ABASTECIMENTO", "Valor Total", 1, duasDecimais),
         coluna("NUMERO_CUPOM", "Cupom", 1),
-        coluna("ENCERRANTE_BOMBA", "Encerrante Bomba", 1),
+        coluna("ENCERRANTE_BOMBA", "Encerrante Bomba", 1, tresDecimais),
         coluna("IDENTIFICACAO_VEICULO", "Placa", 2),
         coluna("CPF_CNPJ_MOTORISTA", "Motorista", 2),
         coluna("NOME_MOTORISTA", "Nome Motorista", 2),
@@ -162,7 +167,8 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
         coluna("HORIMETRO", "Horímetro", 2),
         coluna("ANO_REQUISICAO", "Ano", 3),
         coluna("NUMERO_REQUISICAO", "Número", 3),
-        coluna("MENSAGEM_ERRO", "Mensagem", 4),
+        // The messages of a line, one per line of the cell, readable from anywhere on the line.
+        ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ERRO"), .caption = QStringLiteral("Mensagem"), .band = 4, .readOnly = true, .memo = true},
     });
     grdDetalhe->setGridStyle(QStringLiteral("Default2"));
     grdDetalhe->setReadOnly(true);
@@ -349,8 +355,6 @@ void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell
     } else {
         cell.textColor = cell.displayText(QStringLiteral("MENSAGEM_ERRO")).isEmpty() ? QColor(Qt::black) : QColor(255, 0, 0);
     }
-    // The messages of a line are separated by carriage returns; the cell shows them on one line.
-    cell.text.replace(QLatin1Char('\r'), QLatin1Char(' '));
 }
 
 } // namespace vorta::epta

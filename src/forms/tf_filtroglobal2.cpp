@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QStyle>
 
 namespace vorta::forms {
@@ -133,6 +134,7 @@ void TF_FiltroGlobal2::FormShow()
 void TF_FiltroGlobal2::Filtro(db::Query& MTable)
 {
     DBComboBox1->setItems(MTable.fieldNames());
+    ajustarCaixaCampo();
     CampoDefault = MTable.fieldCount() > 0 ? MTable.field(0).fieldName() : QString();
     ParametersValues.clear();
     for (int i = 0; i < MTable.params().count(); ++i) {
@@ -164,6 +166,28 @@ void TF_FiltroGlobal2::Filtro(db::Query& MTable)
         return;
     }
     applyFilter(MTable, filter);
+}
+
+void TF_FiltroGlobal2::ajustarCaixaCampo()
+{
+    constexpr int larguraMinima = 172;
+    int texto = 0;
+    for (const QString& nome : DBComboBox1->items())
+        texto = std::max(texto, DBComboBox1->fontMetrics().horizontalAdvance(nome));
+    // The box's frame, arrow and margins around its text, as the style draws them.
+    QStyleOptionComboBox opt;
+    opt.initFrom(DBComboBox1);
+    opt.editable = DBComboBox1->isEditable();
+    const QSize caixa = DBComboBox1->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(texto, DBComboBox1->height()), DBComboBox1);
+    const int delta = std::max(larguraMinima, caixa.width() + 2) - DBComboBox1->width();
+    if (delta == 0)
+        return;
+    DBComboBox1->resize(DBComboBox1->width() + delta, DBComboBox1->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{DBComboBox2, DBEdit1, DBEdit2, Label_Operador, Label_Valor, DBNavigator1})
+        w->move(w->x() + delta, w->y());
+    for (QWidget* w : std::initializer_list<QWidget*>{DBCtrlGrid1, findChild<QWidget*>(QStringLiteral("Panel_Header"))})
+        w->resize(w->width() + delta, w->height());
+    setFixedSize(width() + delta, height());
 }
 
 QList<FilterCriterion> TF_FiltroGlobal2::criterios()

@@ -71,6 +71,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The column box as wide as the longest column name of the list (never narrower than its 172
+    /// pixels); the boxes right of it move over and the window widens by as much.
+    void ajustarCaixaCampo();
     /// The criteria rows, in order.
     QList<FilterCriterion> criterios();
     void applyFilter(db::Query& MTable, const FilterStatement& filter);

@@ -4,7 +4,10 @@
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/popupmenu.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeySequence>
+#include <QScreen>
 #include <QLabel>
 #include <QStyle>
 #include <QPlainTextEdit>
@@ -61,6 +64,24 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
 }
 
 TF_Erro::~TF_Erro() = default;
+
+void TF_Erro::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // The dialog centres itself only while it was never placed; the second message would show
+        // wherever the first was left (a window manager may put a frameless window at the corner).
+        QScreen* screen = QApplication::activeWindow() && QApplication::activeWindow() != this ? QApplication::activeWindow()->screen()
+                                                                                                : QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::setVisible(visible);
+}
 
 void TF_Erro::SpeedButton1Click()
 {

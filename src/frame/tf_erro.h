@@ -47,6 +47,10 @@ public:
     /// Whether Translate shows the window modally (tests turn it off to look at it without a loop).
     static bool showModal;
 
+    /// Every showing is centred on the screen the user works on (the active window's, else the
+    /// pointer's), wherever the window was left before.
+    void setVisible(bool visible) override;
+
 private:
     QString sMensagemTecnica;
 };

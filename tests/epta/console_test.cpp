@@ -26,6 +26,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +99,19 @@ protected:
         l.replace(4, 7, QString::fromLatin1(plate).leftJustified(7));
         l.replace(77, 3, QString::fromLatin1(product));
         return l;
+    }
+
+    /// Pixels of a widget drawn in navy (the enabled toolbar captions).
+    static int navyPixels(QWidget& widget)
+    {
+        const QImage image = widget.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.blue() > 90 && c.red() < 60 && c.green() < 60;
+            }
+        return n;
     }
 
     std::unique_ptr<TF_IntegracaoEPTA> console;
@@ -331,12 +347,15 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 2);
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger(), 2);
 
-    // Undo from the list: both actions are then closed.
+    // Undo from the list: both actions are then closed, and their captions grey like their glyphs.
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        EXPECT_GT(navyPixels(*w.B_Processar), 10);
         dialogs.answer(ui::mrYes);
         w.B_Processar->click();
-        EXPECT_FALSE(w.B_Processar->isEnabled());
-        EXPECT_FALSE(w.B_Importar->isEnabled());
+        for (ui::ToolbarButton* b : {w.B_Processar, w.B_Importar, w.B_ValidarErros}) {
+            EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+            EXPECT_EQ(navyPixels(*b), 0) << b->objectName().toStdString();
+        }
     });
     console->B_Alterar->click();
     EXPECT_TRUE(console->MainTable.isEmpty());  // cancelled imports are not listed by default
@@ -474,6 +493,89 @@ TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
     });
     console->B_Adiciona->click();
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("P"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, ALinesMessagesAreReadableWithoutScrollingSideways)
+{
+    const QString path = escrever(QStringLiteral("M.txt"), {linha(), linha("ZZZ9Z99", "999")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        w.resize(1280, 800);
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        QApplication::processEvents();
+        ui::DataGrid* grid = w.grdDetalhe;
+        ui::DataGridModel* model = grid->gridModel();
+        const int mensagem = grid->columnOf(QStringLiteral("MENSAGEM_ERRO"));
+        ASSERT_EQ(model->rowCount(), 2);
+        w.qryImportacaoItem.last();
+        const QString stored = w.qryImportacaoItem.fieldByName(QStringLiteral("MENSAGEM_ERRO")).asString();
+        const QStringList messages = stored.split(QLatin1Char('\r'));
+        ASSERT_GE(messages.size(), 2) << stored.toStdString();
+
+        // Each message on its own line of the cell, the row tall enough for all of them.
+        EXPECT_EQ(model->data(model->index(1, mensagem)).toString(), messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(grid->rowHeight(0), grid->verticalHeader()->defaultSectionSize());
+        EXPECT_GE(grid->rowHeight(1), int(messages.size()) * grid->fontMetrics().lineSpacing());
+        // The column is at least as wide as its longest message.
+        for (const QString& m : messages)
+            EXPECT_GE(grid->columnWidth(mensagem), grid->fontMetrics().horizontalAdvance(m)) << m.toStdString();
+
+        // From the first column, in view without scrolling: the tooltip and a double-click give them all.
+        grid->horizontalScrollBar()->setValue(0);
+        const QModelIndex first = model->index(1, 0);
+        const QRect cell = grid->visualRect(first);
+        ASSERT_TRUE(grid->viewport()->rect().contains(cell.center()));
+        EXPECT_EQ(model->data(first, Qt::ToolTipRole).toString(), messages.join(QLatin1Char('\n')));
+        EXPECT_FALSE(model->data(model->index(0, 0), Qt::ToolTipRole).isValid());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto* popup = grid->findChild<QDialog*>(QStringLiteral("MemoPopup"));
+        ASSERT_NE(popup, nullptr);
+        auto* memo = popup->findChild<QPlainTextEdit*>();
+        ASSERT_NE(memo, nullptr);
+        EXPECT_TRUE(memo->isReadOnly());
+        EXPECT_EQ(memo->toPlainText(), messages.join(QLatin1Char('\n')));
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+        // Every message fits the popup's width: nothing to scroll there either.
+        for (const QString& m : messages)
+            EXPECT_LE(memo->fontMetrics().horizontalAdvance(m), memo->viewport()->width()) << m.toStdString();
+        EXPECT_FALSE(memo->horizontalScrollBar()->isVisible());
+        EXPECT_LE(popup->geometry().right(), w.geometry().right() + 1);
+        popup->close();
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Console, AmountsShowTheirDecimalsWithTheThousandsGrouped)
+{
+    const QString path = escrever(QStringLiteral("V.txt"), {linha()});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ui::DataGridModel* model = w.grdDetalhe->gridModel();
+        ASSERT_EQ(model->rowCount(), 1);
+        struct Case {
+            const char* field;
+            const char* shown;
+            double stored;
+        };
+        const Case cases[] = {
+            {"QUANTIDADE", "350,000", 350},
+            {"VALOR_UNITARIO", "5,890", 5.89},
+            {"VALOR_TOTAL_ABASTECIMENTO", "2.061,50", 2061.5},
+            {"ENCERRANTE_BOMBA", "125.478,500", 125478.5},
+        };
+        for (const Case& c : cases) {
+            const QString field = QString::fromLatin1(c.field);
+            EXPECT_EQ(model->data(model->index(0, w.grdDetalhe->columnOf(field))).toString(), QString::fromUtf8(c.shown)) << c.field;
+            EXPECT_DOUBLE_EQ(w.qryImportacaoItem.fieldByName(field).asFloat(), c.stored) << c.field;
+            EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"").arg(field)).toDouble(), c.stored) << c.field;
+        }
+    });
+    console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -12,6 +12,8 @@
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <array>
@@ -218,6 +220,51 @@ TEST_F(TabParametrosTest, APartlyTypedPlateIsRefusedInBothPlateColumnsAndNotStor
     EXPECT_TRUE(valor(qryParametroPlaca, "PLACA").isNull());
     clicar(tab->btnGravarConfiguracao);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA LIKE 'ZZ%'")).toInt(), 0);
+}
+
+TEST_F(TabParametrosTest, ThePlatesDescriptionsShowWhole)
+{
+    janela->resize(1600, 420);
+    tab->PageControl2->setCurrentWidget(tab->tabPlacas);
+    QApplication::processEvents();
+    DataGrid* grid = tab->cxGridPlacas;
+    const QStringList descricoes{"NOME", "DESC_OBJETO_CUSTO_VEICULO", "DESCRICAO_CONTA_CONTABIL", "DESC_OBJETO_CUSTO"};
+    // Every description of every row has room for its whole text in its column.
+    auto conferir = [&](const char* quando) {
+        int linhasVistas = 0;
+        for (int linha = 0; linha < grid->gridModel()->rowCount(); ++linha) {
+            for (const QString& campo : descricoes) {
+                const int coluna = grid->columnOf(campo);
+                const QString texto = grid->gridModel()->data(grid->gridModel()->index(linha, coluna)).toString();
+                linhasVistas += !texto.isEmpty();
+                EXPECT_LE(grid->fontMetrics().horizontalAdvance(texto) + 6, grid->columnWidth(coluna))
+                    << quando << ": " << campo.toStdString() << " " << texto.toStdString();
+            }
+        }
+        EXPECT_GT(linhasVistas, 0) << quando;
+        // And every title is whole.
+        for (int c = 0; c < grid->gridModel()->columnCount(); ++c)
+            EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c)) << quando << ": column " << c;
+    };
+    conferir("as read");
+
+    // A description the lookup brings that is longer than the column was: the column widens.
+    clicar(tab->btnIncluirPlaca);
+    const int linha = qryParametroPlaca.recNo() - 1;
+    respostas.enqueue(3101.0);
+    const int conta = grid->columnOf(QStringLiteral("CONTA_CONTABIL"));
+    grid->setCurrentIndex(grid->gridModel()->index(linha, conta));
+    grid->clickButton(conta);
+    QApplication::processEvents();
+    const QString longa = QStringLiteral("COMBUSTÍVEIS E LUBRIFICANTES - FROTA PESADA");
+    ASSERT_EQ(grid->gridModel()->text(linha, QStringLiteral("DESCRICAO_CONTA_CONTABIL")), longa);
+    conferir("after the lookup");
+    // The columns fill the view; what does not fit in it scrolls rather than being cut.
+    int soma = 0;
+    for (int c = 0; c < grid->gridModel()->columnCount(); ++c)
+        soma += grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    EXPECT_GE(soma, grid->viewport()->width());
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum() > 0, soma > grid->viewport()->width());
 }
 
 TEST_F(TabParametrosTest, AMappingTypedIntoTheGridIsStoredAtOnce)

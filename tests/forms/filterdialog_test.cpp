@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -189,7 +191,9 @@ TEST_F(FilterDialog, WindowAndBoxes)
     w.show();
     whenDialogOpens([](TF_FiltroGlobal2& dlg) {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Filtro"));
-        EXPECT_EQ(dlg.size(), QSize(602, 309));
+        // Wide enough for "CODIGO_OBJETO_CUSTO" in the column box.
+        EXPECT_GE(dlg.width(), 602);
+        EXPECT_EQ(dlg.height(), 309);
         EXPECT_EQ(dlg.B_OK->text(), QStringLiteral("&OK"));
         EXPECT_EQ(dlg.B_Cancela->text(), QStringLiteral("&Cancela"));
         EXPECT_EQ(dlg.Label_Criterio->text(), QStringLiteral("Critério de Seleção"));
@@ -215,6 +219,43 @@ TEST_F(FilterDialog, WindowAndBoxes)
     });
     w.B_Filtro->click();
     EXPECT_TRUE(dialogs.calls().isEmpty());  // cancelled: no message
+}
+
+TEST_F(FilterDialog, TheColumnBoxFitsTheLongestColumnName)
+{
+    const QString longest = QStringLiteral("DESCRICAO_OBJETO_CUSTO_VEICULO");
+    Vehicles w({QStringLiteral("SELECT CODIGO_EQUIPAMENTO ID_IMPORTACAO_DADOS_EPTA, DESCRICAO DESCRICAO_OBJETO_CUSTO_VEICULO"),
+                QStringLiteral("  FROM VORTA_FRO.EQUIPAMENTO"), W, O, QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO")});
+    w.show();
+    whenDialogOpens([&](TF_FiltroGlobal2& dlg) {
+        ui::DbComboBox* box = dlg.DBComboBox1;
+        // Every name shows whole in the box's text area.
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        for (const QString& name : box->items())
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(name), text.width()) << name.toStdString();
+        EXPECT_GT(box->width(), 172);
+        // What follows the box moved over with its titles, and the window holds it all.
+        const int panelLeft = dlg.DBCtrlGrid1->x();
+        EXPECT_GE(dlg.DBComboBox2->x(), box->geometry().right() + 4);
+        EXPECT_EQ(dlg.Label_Operador->x(), panelLeft + dlg.DBComboBox2->x());
+        EXPECT_EQ(dlg.Label_Valor->x() - (panelLeft + dlg.DBEdit1->x()), 356 - (6 + 352)) << "as the design places it";
+        EXPECT_LE(dlg.DBEdit2->geometry().right(), dlg.DBCtrlGrid1->panel()->width());
+        EXPECT_LE(dlg.DBCtrlGrid1->geometry().right(), dlg.width());
+        EXPECT_EQ(dlg.width() - dlg.DBCtrlGrid1->width(), 602 - 590);
+        EXPECT_EQ(dlg.height(), 309);
+        choose(box, longest);
+        EXPECT_EQ(box->currentText(), longest);
+    });
+    w.B_Filtro->click();
+
+    // A list of short names keeps the dialog's own size.
+    Vehicles curta({QStringLiteral("SELECT CODIGO_EQUIPAMENTO CODIGO, DESCRICAO"), QStringLiteral("  FROM VORTA_FRO.EQUIPAMENTO"), W, O,
+                    QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO")});
+    curta.show();
+    whenDialogOpens([](TF_FiltroGlobal2& dlg) { EXPECT_EQ(dlg.size(), QSize(602, 309)); });
+    curta.B_Filtro->click();
 }
 
 TEST_F(FilterDialog, CriteriaTypedInTheDialogFindTheirRows)

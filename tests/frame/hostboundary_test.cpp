@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QToolButton>
 #include <QTimer>
 
 using namespace vorta;
@@ -126,6 +128,29 @@ TEST_F(HostBoundary, ErrorWindowWordsTheMessageAndKeepsTheRawText)
     erro.PopupMenu1->item(QStringLiteral("Fechar1"))->trigger();
     EXPECT_FALSE(erro.isVisible());
     TF_Erro::showModal = true;
+}
+
+TEST_F(HostBoundary, TheErrorWindowIsCentredEveryTimeItShows)
+{
+    bind();
+    TF_Erro erro;
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QList<QPoint> shownAt;
+    for (const char* message : {"primeira mensagem", "segunda mensagem", "terceira mensagem"}) {
+        // Shown modally, as the application's handler shows it; read where it is, then OK.
+        QTimer::singleShot(0, &erro, [&] {
+            shownAt << erro.frameGeometry().center();
+            erro.SpeedButton1->click();
+        });
+        erro.Translate(nullptr, QString::fromLatin1(message));
+        // Left somewhere else, as a window manager may leave it.
+        erro.move(0, 0);
+    }
+    ASSERT_EQ(shownAt.size(), 3);
+    for (int i = 0; i < shownAt.size(); ++i) {
+        EXPECT_LE(std::abs(shownAt[i].x() - centre.x()), 1) << "showing " << i + 1;
+        EXPECT_LE(std::abs(shownAt[i].y() - centre.y()), 1) << "showing " << i + 1;
+    }
 }
 
 TEST_F(HostBoundary, AccountingErrorsTakeTheInconsistencyRoad)

@@ -28,6 +28,9 @@ RegionalSettings::RegionalSettings()
         const QString dec = sys.decimalPoint();
         if (!dec.isEmpty())
             m_decimal = dec.at(0);
+        const QString group = sys.groupSeparator();
+        if (!group.isEmpty())
+            m_thousand = group.at(0);
         for (QChar c : sys.dateFormat(QLocale::ShortFormat)) {
             if (c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-')) {
                 m_dateSep = c;
@@ -37,6 +40,9 @@ RegionalSettings::RegionalSettings()
     }
     auto over = [](const char* key, const char* env) { return setting(QStringLiteral("regional"), QString::fromLatin1(key), env); };
     if (const QString v = over("decimal_separator", "VORTA_DECIMAL_SEPARATOR"); !v.isEmpty()) m_decimal = v.at(0);
+    if (const QString v = over("thousand_separator", "VORTA_THOUSAND_SEPARATOR"); !v.isEmpty()) m_thousand = v.at(0);
+    if (m_thousand == m_decimal)
+        m_thousand = m_decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     if (const QString v = over("date_separator", "VORTA_DATE_SEPARATOR"); !v.isEmpty()) m_dateSep = v.at(0);
     if (const QString v = over("time_separator", "VORTA_TIME_SEPARATOR"); !v.isEmpty()) m_timeSep = v.at(0);
     if (const QString v = over("short_date_format", "VORTA_SHORT_DATE_FORMAT"); !v.isEmpty()) m_shortDate = v;
@@ -45,6 +51,7 @@ RegionalSettings::RegionalSettings()
 void RegionalSettings::useBrazilian()
 {
     m_decimal = QLatin1Char(',');
+    m_thousand = QLatin1Char('.');
     m_dateSep = QLatin1Char('/');
     m_timeSep = QLatin1Char(':');
     m_shortDate = QStringLiteral("dd/mm/yyyy");
@@ -297,6 +304,43 @@ QString RegionalSettings::formatDateTime(const QDateTime& dt) const
         s += QLatin1Char(' ') + two(t.hour()) + m_timeSep + two(t.minute()) + m_timeSep + two(t.second());
     }
     return s;
+}
+
+QString RegionalSettings::formatPicture(const QString& format, double value) const
+{
+    auto isPattern = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.'); };
+    int start = 0;
+    while (start < format.size() && !isPattern(format.at(start)))
+        ++start;
+    int end = start;
+    while (end < format.size() && isPattern(format.at(end)))
+        ++end;
+    const QString pattern = format.mid(start, end - start);
+    if (pattern.isEmpty())
+        return format;
+    const int point = int(pattern.indexOf(QLatin1Char('.')));
+    const int decimals = point < 0 ? 0 : int(pattern.size()) - point - 1;
+    const bool grouping = pattern.left(point < 0 ? pattern.size() : point).contains(QLatin1Char(','));
+    int minDigits = 0;
+    for (QChar c : pattern.left(point < 0 ? pattern.size() : point))
+        if (c == QLatin1Char('0'))
+            ++minDigits;
+    const QChar decimalSep = m_decimal;
+    const QChar groupSep = m_thousand != m_decimal ? m_thousand : decimalSep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    QString digits = QString::number(std::abs(value), 'f', decimals);
+    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
+    const QString fraction = decimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    if (intPart == QLatin1String("0") && minDigits == 0)
+        intPart.clear();
+    while (intPart.size() < minDigits)
+        intPart.prepend(QLatin1Char('0'));
+    if (grouping)
+        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+            intPart.insert(i, groupSep);
+    QString number = intPart + (decimals > 0 ? QString(decimalSep) + fraction : QString());
+    if (value < 0)
+        number.prepend(QLatin1Char('-'));
+    return format.left(start) + number + format.mid(end);
 }
 
 } // namespace vorta::db

@@ -5,9 +5,13 @@
 #include "datagridmodel.h"
 #include "eventguard.h"
 
+#include <QDialog>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "platform/db/regionalsettings.h"
@@ -81,10 +85,22 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
     connect(m_model, &DataGridModel::currentRowChanged, this, &DataGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_tallMemoRows = false;   // the rows are back at their default height
         applyColumns();
         syncFromDataSet();
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::syncFromDataSet);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::layoutMemoRows);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+        const int memo = m_model->memoColumn();
+        if (memo >= topLeft.column() && memo <= bottomRight.column())
+            layoutMemoRows();
+        refitContents(topLeft.column(), bottomRight.column());
+    });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != m_model->memoColumn())
+            fitMemoColumn();
+    });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::syncFromDataSet);
     connect(m_model, &DataGridModel::valueRejected, this, [this](const QModelIndex& index, const QString& typed, const QString& error) {
         m_rejection = {index, typed, error, true};
@@ -120,10 +136,7 @@ void DataGrid::applyColumns()
     for (int c = 0; c < columns.size(); ++c) {
         const GridColumn& column = columns.at(c);
         setColumnHidden(c, !column.visible);
-        if (column.width > 0)
-            setColumnWidth(c, column.width);
-        else
-            resizeColumnToContents(c);
+        setColumnWidth(c, naturalWidth(c));
         bandOf << column.band;
     }
     m_naturalWidths.clear();
@@ -131,13 +144,135 @@ void DataGrid::applyColumns()
         m_naturalWidths << columnWidth(c);
     m_header->setBands(m_bands, bandOf);
     fitColumns();
+    fitMemoColumn();
+    layoutMemoRows();
     updateGeometries();   // the header's height changes with the band row
+}
+
+int DataGrid::naturalWidth(int column) const
+{
+    const GridColumn& c = m_model->columns().at(column);
+    // A given width still leaves the title whole.
+    const int title = m_header->sectionSizeHint(column);
+    if (c.width > 0 && !c.fitContents)
+        return std::max(c.width, title);
+    // As resizeColumnToContents measures: the rows (the first 200 and those in view) and the title.
+    return std::max({c.width, sizeHintForColumn(column), title});
+}
+
+void DataGrid::refitContents(int first, int last)
+{
+    const QList<GridColumn>& columns = m_model->columns();
+    bool changed = false;
+    for (int c = std::max(first, 0); c <= last && c < columns.size() && c < m_naturalWidths.size(); ++c) {
+        if (!columns.at(c).fitContents || isColumnHidden(c))
+            continue;
+        const int width = naturalWidth(c);
+        if (width == m_naturalWidths.at(c))
+            continue;
+        m_naturalWidths[c] = width;
+        if (!m_autoWidth)
+            setColumnWidth(c, width);
+        changed = true;
+    }
+    if (changed)
+        fitColumns();
+}
+
+// The memo column takes what the other columns leave of the view, and never less than its content
+// (its widest line among the rows sized) needs.
+void DataGrid::fitMemoColumn()
+{
+    const int memo = m_model->memoColumn();
+    if (m_autoWidth || memo < 0 || memo >= m_naturalWidths.size() || isColumnHidden(memo))
+        return;
+    int others = 0;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (c != memo && !isColumnHidden(c))
+            others += columnWidth(c);
+    }
+    setColumnWidth(memo, std::max(m_naturalWidths.at(memo), viewport()->width() - others));
+}
+
+// Rows take the height of their memo's lines. The header asks sizeHintForRow() of every row in one
+// pass, which costs a count of line breaks per row; setting rows one by one would cost far more. While
+// every memo has one line, the rows keep the height they had.
+void DataGrid::layoutMemoRows()
+{
+    bool tall = false;
+    if (m_model->memoColumn() >= 0) {
+        for (int row = 0, rows = m_model->rowCount(); row < rows && !tall; ++row)
+            tall = m_model->memoLines(row) > 1;
+    }
+    if (tall || m_tallMemoRows)
+        verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    m_tallMemoRows = tall;
+}
+
+int DataGrid::sizeHintForRow(int row) const
+{
+    if (m_model->memoColumn() < 0)
+        return QTableView::sizeHintForRow(row);
+    const int single = verticalHeader()->defaultSectionSize();
+    const int lines = m_model->memoLines(row);
+    return lines <= 1 ? single : std::max(single, lines * fontMetrics().lineSpacing() + single - fontMetrics().height());
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !(m_model->flags(index) & Qt::ItemIsEditable) && !m_model->memoText(index.row()).isEmpty()) {
+        setCurrentIndex(index);
+        showMemo(index.row());
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+QDialog* DataGrid::showMemo(int row)
+{
+    const QString text = m_model->memoText(row);
+    if (text.isEmpty())
+        return nullptr;
+    auto* popup = new QDialog(this, Qt::Popup);
+    popup->setObjectName(QStringLiteral("MemoPopup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(1, 1, 1, 1);
+    auto* memo = new QPlainTextEdit(text, popup);
+    memo->setReadOnly(true);
+    memo->setFont(font());
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);   // a line longer than the popup wraps
+    layout->addWidget(memo);
+    // Under the row, wide enough for its longest line (a longer one than the screen wraps), on the screen.
+    const int column = m_model->memoColumn();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int chrome = 2 * (int(memo->document()->documentMargin()) + memo->frameWidth() + 1) + memo->verticalScrollBar()->sizeHint().width();
+    const int screenWidth = this->screen() ? this->screen()->availableGeometry().width() : 1024;
+    const int width = std::clamp(widest + chrome + 8, 360, std::max(360, screenWidth - 16));
+    const int height = std::clamp(int(lines.size()) * metrics.lineSpacing() + chrome, 80, 400);
+    const QRect cell = visualRect(m_model->index(row, 0));
+    const int left = std::clamp(columnViewportPosition(column), 0, std::max(0, viewport()->width() - width));
+    QPoint at = viewport()->mapToGlobal(QPoint(left, cell.bottom() + 1));
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width)));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height)));
+    }
+    popup->setGeometry(QRect(at, QSize(width, height)));
+    popup->show();
+    memo->setFocus();
+    return popup;
 }
 
 void DataGrid::setColumnAutoWidth(bool on)
 {
     m_autoWidth = on;
-    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (on) {
         fitColumns();
     } else {
@@ -161,6 +296,12 @@ void DataGrid::fitColumns()
     const int available = viewport()->width();
     if (shown.isEmpty() || available <= 0)
         return;
+    // A view too narrow for the columns' own widths keeps them and scrolls, rather than cut their text.
+    if (total > available) {
+        for (int c : shown)
+            setColumnWidth(c, std::max(1, m_naturalWidths.at(c)));
+        return;
+    }
     // Proportional shares; the last shown column takes what rounding left over.
     int used = 0;
     for (int i = 0; i < shown.size(); ++i) {
@@ -176,6 +317,7 @@ void DataGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     fitColumns();
+    fitMemoColumn();
 }
 
 void DataGrid::setGridStyle(const GridStyle& style)
@@ -369,39 +511,7 @@ QString DataGrid::footerText(int column) const
 
 QString DataGrid::formatSummary(const QString& format, double value)
 {
-    auto isPattern = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.'); };
-    int start = 0;
-    while (start < format.size() && !isPattern(format.at(start)))
-        ++start;
-    int end = start;
-    while (end < format.size() && isPattern(format.at(end)))
-        ++end;
-    const QString pattern = format.mid(start, end - start);
-    if (pattern.isEmpty())
-        return format;
-    const int point = int(pattern.indexOf(QLatin1Char('.')));
-    const int decimals = point < 0 ? 0 : int(pattern.size()) - point - 1;
-    const bool grouping = pattern.left(point < 0 ? pattern.size() : point).contains(QLatin1Char(','));
-    int minDigits = 0;
-    for (QChar c : pattern.left(point < 0 ? pattern.size() : point))
-        if (c == QLatin1Char('0'))
-            ++minDigits;
-    const QChar decimalSep = db::RegionalSettings::instance().decimalSeparator();
-    const QChar groupSep = decimalSep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    QString digits = QString::number(std::abs(value), 'f', decimals);
-    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
-    const QString fraction = decimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
-    if (intPart == QLatin1String("0") && minDigits == 0)
-        intPart.clear();
-    while (intPart.size() < minDigits)
-        intPart.prepend(QLatin1Char('0'));
-    if (grouping)
-        for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
-            intPart.insert(i, groupSep);
-    QString number = intPart + (decimals > 0 ? QString(decimalSep) + fraction : QString());
-    if (value < 0)
-        number.prepend(QLatin1Char('-'));
-    return format.left(start) + number + format.mid(end);
+    return db::RegionalSettings::instance().formatPicture(format, value);
 }
 
 void DataGrid::clickButton(int column)

@@ -1,8 +1,9 @@
 #pragma once
 // A data-aware grid over a dataset (through its data source): a table view on a DataGridModel with
 // an optional band row over the column titles, the look of a named style sheet ("Default",
-// "Default2"), read-only columns, column buttons, edit masks, validation of typed values, a custom
-// cell drawing hook, title clicks, and Enter as a move to the next column.
+// "Default2"), read-only columns, column buttons, edit masks, validation of typed values, a memo
+// column (GridColumn::memo), a custom cell drawing hook, title clicks, and Enter as a move to the next
+// column.
 //
 // The view's current row and the dataset's current record follow each other. Typing puts the
 // dataset into editing; a committed value goes through the column's validation to the field, and a
@@ -27,6 +28,8 @@
 #include <QTableView>
 
 #include <functional>
+
+class QDialog;
 
 namespace vorta::db { class DataSource; }
 
@@ -64,7 +67,8 @@ public:
     const GridStyle& gridStyle() const { return m_style; }
 
     /// Columns sized to the view: the shown columns share the view's width in proportion to their
-    /// own widths, and follow it when the grid is resized. Off by default.
+    /// own widths, and follow it when the grid is resized; a view narrower than their own widths
+    /// scrolls instead of cutting them. Off by default.
     void setColumnAutoWidth(bool on);
     bool columnAutoWidth() const { return m_autoWidth; }
 
@@ -92,6 +96,11 @@ public:
     /// The glyph button of a cell: makes its row current first.
     void clickButtonAt(const QModelIndex& index);
 
+    /// Opens the memo column's text of a row in a read-only memo popup under the row (the window a
+    /// double-click on the row opens); nullptr when the row has no such text. The popup closes with
+    /// Escape or a click outside and deletes itself.
+    QDialog* showMemo(int row);
+
     /// A footer row under the rows: under a column, the number of rows in a display format.
     struct FooterSummary {
         QString fieldName;
@@ -105,9 +114,7 @@ public:
     QWidget* footerBar();
     /// The footer's text under a column; empty where there is no summary.
     QString footerText(int column) const;
-    /// A number in a host display picture: literal text around a digit pattern with ',' for
-    /// thousands grouping and '.' before the decimals ("Total:,0" gives "Total:1.234" with
-    /// Brazilian settings).
+    /// A number in a host display picture, with the regional settings (RegionalSettings::formatPicture).
     static QString formatSummary(const QString& format, double value);
 
 Q_SIGNALS:
@@ -117,6 +124,9 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// With a memo column, the height its lines need (rows are laid out from it); else the view's.
+    int sizeHintForRow(int row) const override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -129,6 +139,13 @@ private:
 
     void applyColumns();
     void fitColumns();
+    void fitMemoColumn();
+    /// A column's own width: the given one, its contents', or the larger (fitContents); never less
+    /// than its title needs.
+    int naturalWidth(int column) const;
+    /// Measures again the fitContents columns among these, after their text changed.
+    void refitContents(int first, int last);
+    void layoutMemoRows();
     void syncFromDataSet();
     void showRejection();
     int firstShownColumn() const;
@@ -143,6 +160,7 @@ private:
     bool m_syncing = false;
     bool m_refusing = false;
     bool m_autoWidth = false;
+    bool m_tallMemoRows = false;    ///< some row is laid out taller for its memo's lines
     QVector<int> m_naturalWidths;   ///< the columns' widths before fitting them to the view
     mutable bool m_drawFailureQueued = false;
     QList<FooterSummary> m_footerSummaries;

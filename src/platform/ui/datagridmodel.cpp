@@ -6,6 +6,9 @@
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
+#include "platform/db/regionalsettings.h"
+
+#include <QSize>
 
 #include <QLineEdit>
 
@@ -67,7 +70,8 @@ db::Field* DataGridModel::fieldOf(int column) const
 bool DataGridModel::isEditable(int column) const
 {
     const db::Field* f = fieldOf(column);
-    return !m_readOnly && f && !f->readOnly() && !m_columns.at(column).readOnly;
+    // A memo is shown read-only: a one-line editor would lose its lines.
+    return !m_readOnly && f && !f->readOnly() && !m_columns.at(column).readOnly && !m_columns.at(column).memo;
 }
 
 // --- following the dataset -------------------------------------------------------------------------
@@ -174,8 +178,11 @@ void DataGridModel::rebuildColumns()
         }
     }
     m_fieldIndex.clear();
+    m_memoColumn = -1;
     for (const GridColumn& c : m_columns) {
         db::Field* f = m_active ? q->findField(c.fieldName) : nullptr;
+        if (c.memo && m_memoColumn < 0)
+            m_memoColumn = int(m_fieldIndex.size());
         m_fieldIndex << (f ? f->index() : -1);
     }
 }
@@ -282,6 +289,18 @@ QString DataGridModel::text(int row, int column) const
     return f ? fieldText(*f, dataSet()->valueAt(row, f->index())) : QString();
 }
 
+QString DataGridModel::shownText(int row, int column) const
+{
+    const QString& picture = m_columns.at(column).displayFormat;
+    const db::Field* f = picture.isEmpty() ? nullptr : fieldOf(column);
+    if (!f || (f->dataType() != db::FieldType::Float && f->dataType() != db::FieldType::Integer))
+        return text(row, column);
+    const QVariant v = dataSet()->valueAt(row, f->index());
+    bool number = false;
+    const double d = v.toDouble(&number);
+    return v.isNull() || !number ? text(row, column) : db::RegionalSettings::instance().formatPicture(picture, d);
+}
+
 QString DataGridModel::text(int row, const QString& fieldName) const
 {
     db::Query* q = dataSet();
@@ -289,6 +308,43 @@ QString DataGridModel::text(int row, const QString& fieldName) const
         return {};
     const db::Field* f = q->findField(fieldName);
     return f ? fieldText(*f, q->valueAt(row, f->index())) : QString();
+}
+
+namespace {
+
+// The lines of a memo are separated by a carriage return, a line feed or both.
+QString memoLinesText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+QString DataGridModel::memoText(int row) const
+{
+    return m_memoColumn < 0 || row < 0 || row >= m_rowCount ? QString() : memoLinesText(text(row, m_memoColumn));
+}
+
+int DataGridModel::memoLines(int row) const
+{
+    if (m_memoColumn < 0 || row < 0 || row >= m_rowCount)
+        return 1;
+    const db::Field* f = fieldOf(m_memoColumn);
+    if (!f)
+        return 1;
+    // Counted on the stored value: this runs for every row when the rows are laid out.
+    const QVariant v = dataSet()->valueAt(row, f->index());
+    if (v.userType() != QMetaType::QString)
+        return 1;
+    const QString s = v.toString();
+    int lines = 1;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('\n') || (s.at(i) == QLatin1Char('\r') && (i + 1 == s.size() || s.at(i + 1) != QLatin1Char('\n'))))
+            ++lines;
+    }
+    return lines;
 }
 
 int DataGridModel::rowCount(const QModelIndex& parent) const
@@ -307,8 +363,14 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return index.column() == m_memoColumn ? memoText(index.row()) : shownText(index.row(), index.column());
     case Qt::EditRole:
         return text(index.row(), index.column());
+    case Qt::ToolTipRole: {
+        // A row's memo can be read from wherever the pointer rests on the row.
+        const QString memo = memoText(index.row());
+        return memo.isEmpty() ? QVariant() : QVariant(memo);
+    }
     case Qt::TextAlignmentRole: {
         const Qt::Alignment given = m_columns.at(index.column()).alignment;
         if (given)
@@ -324,6 +386,9 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // Rows are sized from their cells alone (a memo's lines): no row title to measure.
+    if (orientation == Qt::Vertical && role == Qt::SizeHintRole)
+        return QSize(0, 0);
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole) {

@@ -66,8 +66,17 @@ public:
     void holdViews() { ++m_holds; }
     void releaseViews();
 
+    /// The memo column (GridColumn::memo), or -1.
+    int memoColumn() const { return m_memoColumn; }
+    /// The memo column's text of a row with its lines broken by line feeds; empty without one.
+    QString memoText(int row) const;
+    /// How many lines the memo column's text of a row has (1 when it is empty or there is none).
+    int memoLines(int row) const;
+
     QVariant value(int row, const QString& fieldName) const;
     QString text(int row, int column) const;
+    /// A cell as the grid shows it: text(), through the column's display picture for a number.
+    QString shownText(int row, int column) const;
     QString text(int row, const QString& fieldName) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -104,6 +113,7 @@ private:
     QList<GridColumn> m_givenColumns;
     QList<GridColumn> m_columns;
     QVector<int> m_fieldIndex;       // per column; -1 when the dataset has no such field
+    int m_memoColumn = -1;
     QStringList m_layout;            // field names of the open dataset
     bool m_active = false;
     int m_rowCount = 0;

@@ -27,8 +27,10 @@ ToolbarButton::ToolbarButton(const QString& name, const QString& caption, const 
     setFont(f);
     // 65 pixels, or what a longer caption needs ("&Validar Erros").
     setFixedWidth(std::max(65, QFontMetrics(f).horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 12));
+    // Navy while it can be pressed; a disabled caption keeps the style's grey, as the glyph does.
     QPalette p = palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        p.setColor(group, QPalette::ButtonText, QColor(0, 0, 128));
     setPalette(p);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A flat toolbar button as the windows' toolbars have them: the glyph above a bold navy caption,
-// 65 pixels wide; without a caption, a glyph-only button.
+// 65 pixels wide; without a caption, a glyph-only button. Disabled, its caption greys with its glyph.
 
 #include "uiexport.h"
 

@@ -13,6 +13,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -304,6 +308,13 @@ TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
         EXPECT_NEAR(grid->columnWidth(1), 3 * grid->columnWidth(0), 3) << width;
         EXPECT_NEAR(grid->columnWidth(3), 2 * grid->columnWidth(0), 3) << width;
     }
+    // Narrower than the columns' own widths: they keep them and the view scrolls.
+    window->resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(QList<int>({grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(3)}), QList<int>({50, 150, 100}));
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    window->resize(900, 300);
+    QApplication::processEvents();
     grid->setColumnAutoWidth(false);
     EXPECT_EQ(grid->columnWidth(1), 150) << "back to the given widths";
 }
@@ -489,4 +500,98 @@ TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
     grid->setFooterSummaries({});
     EXPECT_FALSE(grid->hasFooter());
     EXPECT_EQ(grid->footerText(0), QString());
+}
+
+TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
+{
+    conn->execScriptNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = 'primeira' || char(13) || 'segunda' WHERE ID = 2;"
+                                          "UPDATE \"T.ITEM\" SET NOME = 'a' || char(13) || char(10) || 'b' || char(10) || 'c' WHERE ID = 3;"));
+    q->close();
+    q->open();
+    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true}});
+    DataGridModel* model = grid->gridModel();
+    const int single = grid->verticalHeader()->defaultSectionSize();
+    const int lineSpacing = grid->fontMetrics().lineSpacing();
+    struct Case {
+        const char* name;
+        int row;
+        QString shown;
+        int lines;
+    };
+    const Case cases[] = {
+        {"one line", 0, QStringLiteral("um"), 1},
+        {"carriage return", 1, QStringLiteral("primeira\nsegunda"), 2},
+        {"CR LF and LF", 2, QStringLiteral("a\nb\nc"), 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(model->data(model->index(c.row, 2)).toString(), c.shown) << c.name;
+        EXPECT_EQ(model->memoLines(c.row), c.lines) << c.name;
+        // The whole text from any cell of the row.
+        for (int column : {0, 1, 2})
+            EXPECT_EQ(model->data(model->index(c.row, column), Qt::ToolTipRole).toString(), c.shown) << c.name << column;
+        if (c.lines == 1)
+            EXPECT_EQ(grid->rowHeight(c.row), single) << c.name;
+        else
+            EXPECT_GE(grid->rowHeight(c.row), c.lines * lineSpacing) << c.name;
+        EXPECT_FALSE(model->flags(model->index(c.row, 2)) & Qt::ItemIsEditable) << c.name;
+    }
+    EXPECT_GT(grid->rowHeight(2), grid->rowHeight(1));
+
+    // A changed text lays its row out again.
+    q->first();
+    q->edit();
+    field("NOME").setAsString(QStringLiteral("x\ry"));
+    EXPECT_GE(grid->rowHeight(0), 2 * lineSpacing);
+    q->cancel();
+    EXPECT_EQ(grid->rowHeight(0), single);
+
+    // The memo takes what the other columns leave, also after the view or a column changes width; a
+    // view too narrow for its text keeps the text's width.
+    for (int width : {640, 900}) {
+        window->resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - 130) << width;
+    }
+    grid->setColumnWidth(0, 150);
+    EXPECT_EQ(grid->columnWidth(2), grid->viewport()->width() - 230);
+    grid->setColumnWidth(0, 2000);
+    const int natural = grid->columnWidth(2);
+    EXPECT_GE(natural, grid->fontMetrics().horizontalAdvance(QStringLiteral("primeira")));
+    EXPECT_LT(natural, 300);
+    grid->setColumnWidth(0, 2500);
+    EXPECT_EQ(grid->columnWidth(2), natural);
+    grid->setColumnWidth(0, 50);
+
+    // A double-click on a cell that is not edited opens the row's text read-only under it.
+    grid->setReadOnly(true);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(2, 0)).center());
+    auto* popup = grid->findChild<QDialog*>(QStringLiteral("MemoPopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    auto* memo = popup->findChild<QPlainTextEdit*>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb\nc"));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_EQ(memo->document()->blockCount(), 3);
+    EXPECT_EQ(model->currentRow(), 2);
+    EXPECT_GE(popup->geometry().top(), grid->viewport()->mapToGlobal(grid->visualRect(model->index(2, 0)).bottomLeft()).y());
+    QTest::keyClick(memo, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(grid->findChildren<QDialog*>(QStringLiteral("MemoPopup")).isEmpty() || !popup->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(GridTest, AColumnFittingItsContentsWidensAsItsTextGrows)
+{
+    useColumns({{.fieldName = "ID", .width = 40}, {.fieldName = "NOME", .width = 20, .fitContents = true}, {.fieldName = "VALOR", .width = 60}});
+    const QString longo = QStringLiteral("uma descrição bem mais longa que a coluna");
+    const int lido = grid->columnWidth(1);
+    EXPECT_GE(lido, grid->fontMetrics().horizontalAdvance(QStringLiteral("dois")) + 6);
+    EXPECT_EQ(grid->columnWidth(2), 60) << "a given width alone stays";
+    q->first();
+    q->edit();
+    field("NOME").setAsString(longo);
+    EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(longo) + 6);
+    q->cancel();
+    EXPECT_EQ(grid->columnWidth(1), lido);
 }

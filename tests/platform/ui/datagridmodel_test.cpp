@@ -4,6 +4,7 @@
 #include "uifixture.h"
 
 #include "platform/db/field.h"
+#include "platform/db/regionalsettings.h"
 #include "platform/ui/datagridmodel.h"
 
 #include <QSignalSpy>
@@ -315,4 +316,41 @@ TEST_F(GridModelTest, AutoPostPostsEveryAcceptedValue)
     EXPECT_TRUE(q->updatesPending());
     EXPECT_DOUBLE_EQ(field("VALOR").asFloat(), 7.25);
     EXPECT_EQ(model.data(model.index(2, 0)).toString(), QStringLiteral("7,25"));
+}
+
+TEST_F(GridModelTest, DisplayPicturesShowNumbersWithTheRegionalSeparatorsAndLeaveTheValue)
+{
+    conn->execScriptNative(QStringLiteral("UPDATE \"T.ITEM\" SET VALOR = 2061.5 WHERE ID = 2;"));
+    q->close();
+    q->open();
+    model.setColumns({{.fieldName = "VALOR", .displayFormat = QStringLiteral(",0.00")},
+                      {.fieldName = "VALOR", .displayFormat = QStringLiteral(",0.000")},
+                      {.fieldName = "VALOR"},
+                      {.fieldName = "NOME", .displayFormat = QStringLiteral(",0.00")}});
+    auto& regional = vorta::db::RegionalSettings::instance();
+    struct Case {
+        const char* name;
+        QChar decimal;
+        QChar thousand;
+        QStringList money, litres;
+    };
+    const Case cases[] = {
+        {"Brazilian", u',', u'.', {"1,50", "2.061,50", ""}, {"1,500", "2.061,500", ""}},
+        {"English", u'.', u',', {"1.50", "2,061.50", ""}, {"1.500", "2,061.500", ""}},
+        {"thousands like the decimals", u',', u',', {"1,50", "2.061,50", ""}, {"1,500", "2.061,500", ""}},
+    };
+    for (const Case& c : cases) {
+        regional.setDecimalSeparator(c.decimal);
+        regional.setThousandSeparator(c.thousand);
+        EXPECT_EQ(column(0), c.money) << c.name;
+        EXPECT_EQ(column(1), c.litres) << c.name;
+        // Without a picture, and while editing, the value reads as the field gives it.
+        EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("2061") + c.decimal + QStringLiteral("5")) << c.name;
+        EXPECT_EQ(model.data(model.index(1, 0), Qt::EditRole).toString(), QStringLiteral("2061") + c.decimal + QStringLiteral("5")) << c.name;
+        // A text column is not a number to picture.
+        EXPECT_EQ(model.data(model.index(1, 3)).toString(), QStringLiteral("dois")) << c.name;
+    }
+    regional.useBrazilian();
+    q->setRecNo(2);
+    EXPECT_EQ(field("VALOR").asFloat(), 2061.5);
 }

@@ -206,3 +206,32 @@ TEST(ToolbarButtonLook, GlyphAboveABoldNavyCaption)
     ToolbarButton glyphOnly(QStringLiteral("btnIncluirPlaca"), QString(), QStringLiteral("Incluir Placa"), QIcon(pixmap));
     EXPECT_EQ(glyphOnly.toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
+
+TEST(ToolbarButtonLook, ADisabledCaptionIsGreyNotNavy)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    ToolbarButton button(QStringLiteral("B_Processar"), QStringLiteral("&Processar"), QString(), QIcon(pixmap));
+    button.resize(button.sizeHint().expandedTo(QSize(65, 40)));
+    // The caption's pixels, under the glyph: navy ones, and grey ones (no hue, neither white nor black).
+    auto caption = [&button] {
+        const QImage image = button.grab().toImage();
+        int navy = 0, grey = 0;
+        for (int y = 20; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                navy += c.blue() > 90 && c.red() < 60 && c.green() < 60;
+                grey += std::abs(c.red() - c.blue()) < 16 && c.red() > 60 && c.red() < 220;
+            }
+        return std::pair{navy, grey};
+    };
+    const auto [navyEnabled, greyEnabled] = caption();
+    EXPECT_GT(navyEnabled, 10);
+    button.setEnabled(false);
+    EXPECT_NE(button.palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 128));
+    const auto [navyDisabled, greyDisabled] = caption();
+    EXPECT_EQ(navyDisabled, 0);
+    EXPECT_GT(greyDisabled, greyEnabled + 10);
+    button.setEnabled(true);
+    EXPECT_EQ(caption().first, navyEnabled);
+}
