@@ -281,6 +281,15 @@ void ImportacaoEPTA::restaurarCabecalho(const QVariantList& novo)
     }
 }
 
+void ImportacaoEPTA::encerrarDesfeita(const QString& corrida, const std::exception_ptr& erro, const QVariantList& novo)
+{
+    restaurarCabecalho(novo);
+    logarVazio(vermelho);
+    m_progresso.adicionarProgresso(corrida + QStringLiteral(" desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(erro), vermelho);
+    abrirItens();
+    std::rethrow_exception(erro);
+}
+
 void ImportacaoEPTA::exigirPendenteOuImportada()
 {
     // A processed or cancelled import keeps its lines: new lines or new messages would leave
@@ -403,11 +412,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
     m_falhou = falha;
     if (desfeita) {
         unidade.reset();
-        restaurarCabecalho(novo);
-        logarVazio(vermelho);
-        m_progresso.adicionarProgresso(QStringLiteral("Importação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(parada), vermelho);
-        abrirItens();
-        std::rethrow_exception(parada);
+        encerrarDesfeita(QStringLiteral("Importação"), parada, novo);
     }
 
     cabecalho.editIfNeeded();
@@ -444,12 +449,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         // Nothing of the run was kept: the header shows what is stored.
         m_falhou = true;
         unidade.reset();
-        restaurarCabecalho(novo);
-        logarVazio(vermelho);
-        m_progresso.adicionarProgresso(QStringLiteral("Importação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(std::current_exception()),
-                                       vermelho);
-        abrirItens();
-        throw;
+        encerrarDesfeita(QStringLiteral("Importação"), std::current_exception(), novo);
     }
     unidade.reset();
     abrirItens();
@@ -565,11 +565,7 @@ void ImportacaoEPTA::validarErros()
     if (desfeita) {
         m_falhou = true;
         unidade.reset();
-        restaurarCabecalho();
-        logarVazio(vermelho);
-        m_progresso.adicionarProgresso(QStringLiteral("Validação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(erro), vermelho);
-        abrirItens();
-        std::rethrow_exception(erro);
+        encerrarDesfeita(QStringLiteral("Validação"), erro);
     }
     cabecalho.editIfNeeded();
     if (!falha) {
@@ -588,12 +584,7 @@ void ImportacaoEPTA::validarErros()
     } catch (...) {
         m_falhou = true;
         unidade.reset();
-        restaurarCabecalho();
-        logarVazio(vermelho);
-        m_progresso.adicionarProgresso(QStringLiteral("Validação desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(std::current_exception()),
-                                       vermelho);
-        abrirItens();
-        throw;
+        encerrarDesfeita(QStringLiteral("Validação"), std::current_exception());
     }
     unidade.reset();
     abrirItens();

@@ -115,6 +115,10 @@ private:
     QVariantList valoresSeNovo();
     /// The header as stored; a new header (its values given) is new again when its first save was undone.
     void restaurarCabecalho(const QVariantList& novo = {});
+    /// Ends a run whose work was rolled back (unit already undone): the header as stored, the log's
+    /// last red line naming what was undone (corrida: "Importação", "Validação"), the lines reopened,
+    /// and the error raised.
+    [[noreturn]] void encerrarDesfeita(const QString& corrida, const std::exception_ptr& erro, const QVariantList& novo = {});
     void gravarAntesDasLinhas();
     void importarEscolhido(const QString& path);
     double idCabecalho();

@@ -65,7 +65,8 @@ Connection::Connection() = default;
 std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
 {
     // The engine's memory statistics take a global lock on every allocation; nothing reads them.
-    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK || true;
+    // Only before the engine starts; later calls are refused by it and change nothing.
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
     std::shared_ptr<Connection> conn(new Connection());
     conn->m_path = options.path;

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <string>
 
 #include "settings.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 #include <QStringList>
 
 #include <cmath>
@@ -65,47 +65,27 @@ bool RegionalSettings::parseNumber(QStringView text, double* out) const
     if (t.isEmpty())
         return false;
     // Fields of a file are short: the rewritten text stays on the stack.
-    struct Buffer {
-        char small[64];
-        std::string large;
-        size_t n = 0;
-        bool big = false;
-        Buffer& operator+=(char c)
-        {
-            if (!big && n == sizeof small) {
-                large.assign(small, n);
-                big = true;
-            }
-            if (big)
-                large += c;
-            else
-                small[n] = c;
-            ++n;
-            return *this;
-        }
-        const char* data() const { return big ? large.data() : small; }
-        size_t size() const { return n; }
-    } norm;
+    QVarLengthArray<char, 64> norm;
     qsizetype i = 0;
     if (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')) {
         if (t[i] == QLatin1Char('-'))
-            norm += '-';
+            norm.append('-');
         ++i;
     }
     bool digits = false, sep = false;
     for (; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9') { norm += char(c); digits = true; }
-        else if (c == m_decimal.unicode() && !sep) { norm += '.'; sep = true; }
+        if (c >= u'0' && c <= u'9') { norm.append(char(c)); digits = true; }
+        else if (c == m_decimal.unicode() && !sep) { norm.append('.'); sep = true; }
         else if ((c == u'e' || c == u'E') && digits) {
-            norm += 'e';
+            norm.append('e');
             ++i;
-            if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm += char(t[i++].unicode());
+            if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm.append(char(t[i++].unicode()));
             bool expDigits = false;
             for (; i < t.size(); ++i) {
                 const char16_t d = t[i].unicode();
                 if (d < u'0' || d > u'9') return false;
-                norm += char(d);
+                norm.append(char(d));
                 expDigits = true;
             }
             if (!expDigits) return false;
