@@ -1,17 +1,14 @@
 #include "connection.h"
 
+#include "engine.h"
 #include "oracledialect.h"
-#include "oradate.h"
+#include "pgengine.h"
 #include "settings.h"
-#include "sqlfunctions.h"
-
-#include <QFileInfo>
-#include <QRegularExpression>
+#include "sqliteengine.h"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
-#include <sqlite3.h>
 
 namespace vorta::db {
 
@@ -35,13 +32,6 @@ std::vector<Connection::Initializer>& initializers()
     return v;
 }
 
-QString lastMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
-
-SqlError readOnly(const QString& path)
-{
-    return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o arquivo %1 ou a sua pasta não pode ser gravado").arg(path));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -60,63 +50,48 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
     return o;
 }
 
+bool ConnectOptions::isServerUri(const QString& path)
+{
+    return path.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || path.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+QString ConnectOptions::displayName(const QString& path)
+{
+    if (!isServerUri(path))
+        return path;
+    return PgEngine::withoutPassword(path);
+}
+
+SqlError busyError(int timeoutMs)
+{
+    return SqlError::oracle(54, QStringLiteral("banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou; tente novamente em instantes")
+                                    .arg(timeoutMs / 1000.0, 0, 'f', timeoutMs % 1000 ? 1 : 0));
+}
+
 Connection::Connection() = default;
 
 std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
 {
-    // The engine's memory statistics take a global lock on every allocation; nothing reads them.
-    // Only before the engine starts; later calls are refused by it and change nothing.
-    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    (void)configured;
     std::shared_ptr<Connection> conn(new Connection());
-    conn->m_path = options.path;
-    if (!options.create && !QFileInfo::exists(options.path))
-        throw SqlError::oracle(1034, QStringLiteral("database not available: the file %1 does not exist").arg(options.path));
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (options.create)
-        flags |= SQLITE_OPEN_CREATE;
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(options.path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = db ? lastMessage(db) : QStringLiteral("out of memory");
-        if (db)
-            sqlite3_close(db);
-        throw SqlError::oracle(1034, QStringLiteral("database not available: %1 (%2)").arg(options.path, msg));
-    }
-    if (sqlite3_db_readonly(db, "main") == 1) {
-        // A file this session cannot write is refused before its first read: that read would create the
-        // journal files with the file's read-only permissions, and they would keep the database read-only
-        // after its permissions are given back.
-        sqlite3_close(db);
-        throw readOnly(options.path);
-    }
-    conn->m_db = db;
-    conn->m_magic = kMagic;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_commit_hook(db, &Connection::onCommit, conn.get());
-    sqlite3_rollback_hook(db, &Connection::onRollback, conn.get());
-    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    conn->m_path = ConnectOptions::displayName(options.path);
     conn->m_busyTimeoutMs = options.busyTimeoutMs;
+    SqliteEngine* embedded = nullptr;
+    if (ConnectOptions::isServerUri(options.path)) {
+        conn->m_engine = std::make_unique<PgEngine>(*conn, options);
+        conn->m_clientFunctions = true;
+    } else {
+        auto engine = std::make_unique<SqliteEngine>(*conn, options);
+        embedded = engine.get();
+        conn->m_engine = std::move(engine);
+    }
+    conn->m_magic = kMagic;
     try {
-        // The first read of the file tells whether it is a database at all.
-        // Nothing is written to the file before it is known to be ours: the first read tells whether it
-        // is a database at all, the server's initializers whether it is one of ours; WAL comes last.
-        char* err = nullptr;
-        const int prc = sqlite3_exec(db,
-            "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;"
-            "PRAGMA cache_size=-16384; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
-        if (prc != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err ? err : "");
-            sqlite3_free(err);
-            if ((prc & 0xff) == SQLITE_NOTADB)
-                throw SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(options.path));
-            throw conn->mapError(prc, msg);
-        }
-        conn->registerBuiltins();
-        conn->execScriptNative(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS DUAL AS SELECT 'X' AS DUMMY"));
         conn->m_user = options.user.trimmed().toUpper();
         if (conn->m_user.isEmpty())
-            conn->m_user = QStringLiteral("VORTA");
+            conn->m_user = conn->m_engine->kind() == EngineKind::PostgreSQL
+                ? static_cast<PgEngine*>(conn->m_engine.get())->sessionUser().toUpper()
+                : QStringLiteral("VORTA");
         {
             std::lock_guard<std::mutex> lock(registryMutex());
             liveConnections().insert(conn.get());
@@ -128,7 +103,8 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
         }
         for (const auto& init : inits)
             init(*conn, options);
-        conn->execScriptNative(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+        if (embedded)
+            embedded->finishOpening();
     } catch (...) {
         conn->close();
         throw;
@@ -148,18 +124,29 @@ void Connection::close()
         liveConnections().erase(this);
     }
     m_plans.clear();
-    qDeleteAll(m_nativeCache);  // their statements are finalized with the others below
+    qDeleteAll(m_nativeCache);  // statements go before the engine that compiled them
     m_nativeCache.clear();
     m_cachedByStmt.clear();
-    m_sequences.clear();
-    if (m_db) {
-        sqlite3_stmt* s = nullptr;
-        while ((s = sqlite3_next_stmt(m_db, nullptr)) != nullptr)
-            sqlite3_finalize(s);
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
+    if (m_engine)
+        m_engine->close();
     m_magic = 0;
+}
+
+bool Connection::isOpen() const
+{
+    return m_engine && m_engine->isOpen();
+}
+
+EngineKind Connection::engineKind() const
+{
+    return m_engine ? m_engine->kind() : EngineKind::SQLite;
+}
+
+sqlite3* Connection::nativeHandle() const
+{
+    if (!m_engine || m_engine->kind() != EngineKind::SQLite)
+        return nullptr;
+    return static_cast<SqliteEngine*>(m_engine.get())->handle();
 }
 
 void Connection::addInitializer(Initializer init)
@@ -186,84 +173,17 @@ void Connection::setUserName(const QString& user)
 
 void Connection::ensureOpen() const
 {
-    if (!m_db)
+    if (!isOpen())
         throw SqlError::oracle(3114, QStringLiteral("not connected to ORACLE"));
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Errors
-
-SqlError Connection::mapError(int code, const QString& message, const QString& head) const
-{
-    if (message.startsWith(QLatin1String("ORA-")))
-        return SqlError(message);
-    const int primary = code & 0xff;
-    static const QRegularExpression len(QStringLiteral("CHECK constraint failed: LEN\\$([^.]+)\\.([^.]+)\\.([^$]+)\\$(\\d+)"));
-    switch (code) {
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY: {
-        QString detail = message.section(QLatin1Char(':'), 1).trimmed();
-        return SqlError::oracle(1, QStringLiteral("unique constraint (%1) violated").arg(detail));
-    }
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-        if (head == QLatin1String("DELETE"))
-            return SqlError::oracle(2292, QStringLiteral("integrity constraint violated - child record found"));
-        return SqlError::oracle(2291, QStringLiteral("integrity constraint violated - parent key not found"));
-    case SQLITE_CONSTRAINT_NOTNULL:
-        return SqlError::oracle(1400, QStringLiteral("cannot insert NULL into (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
-    case SQLITE_CONSTRAINT_CHECK: {
-        const auto m = len.match(message);
-        if (m.hasMatch())
-            return SqlError::oracle(12899, QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
-                                               .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
-        return SqlError::oracle(2290, QStringLiteral("check constraint (%1) violated").arg(message.section(QLatin1Char(':'), 1).trimmed()));
-    }
-    default:
-        break;
-    }
-    switch (primary) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return SqlError::oracle(54, QStringLiteral("banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou; tente novamente em instantes")
-                                        .arg(m_busyTimeoutMs / 1000.0, 0, 'f', m_busyTimeoutMs % 1000 ? 1 : 0));
-    case SQLITE_FULL:
-        return SqlError::oracle(1653, QStringLiteral("unable to extend table: the disk is full"));
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-        return SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(m_path));
-    case SQLITE_READONLY:
-        return readOnly(m_path);
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        return SqlError::oracle(3113, QStringLiteral("end-of-file on communication channel (%1)").arg(message));
-    default:
-        break;
-    }
-    if (message.startsWith(QLatin1String("no such table:")) || message.startsWith(QLatin1String("unknown database")))
-        return SqlError::oracle(942, QStringLiteral("table or view does not exist (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
-    if (message.startsWith(QLatin1String("no such column:")) || message.startsWith(QLatin1String("no such function:")))
-        return SqlError::oracle(904, QStringLiteral("\"%1\": invalid identifier").arg(message.section(QLatin1Char(':'), 1).trimmed()));
-    if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")))
-        return SqlError::oracle(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
-    if (message.contains(QLatin1String("wrong number of arguments")))
-        return SqlError::oracle(909, QStringLiteral("invalid number of arguments (%1)").arg(message));
-    return SqlError::oracle(600, QStringLiteral("internal error: %1").arg(message));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Native access
 
-sqlite3_stmt* Connection::prepareNative(const QString& sql)
+std::unique_ptr<NativeStatement> Connection::compileNative(const QString& sql)
 {
     ensureOpen();
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString msg = lastMessage(m_db);
-        sqlite3_finalize(stmt);
-        throw mapError(rc, msg, sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper());
-    }
+    auto stmt = m_engine->compile(sql);
     ++m_compiles;
     return stmt;
 }
@@ -272,19 +192,21 @@ namespace {
 constexpr int kNativeCacheSize = 256;
 }
 
-sqlite3_stmt* Connection::acquireNative(const QString& sql)
+NativeStatement* Connection::acquireNative(const QString& sql)
 {
     ensureOpen();
     const auto it = m_nativeCache.constFind(sql);
     if (it != m_nativeCache.cend()) {
         CachedNative* entry = it.value();
-        if (entry->inUse)
-            return prepareNative(sql);  // the same text twice at once (a query inside a query's routine)
-        entry->inUse = true;
-        entry->lastUse = ++m_useClock;
-        return entry->stmt;
+        if (!entry->inUse) {
+            entry->inUse = true;
+            entry->lastUse = ++m_useClock;
+            return entry->stmt.get();
+        }
+        // The same text twice at once (a query inside a query's routine): a fresh copy, not cached.
+        return compileNative(sql).release();
     }
-    sqlite3_stmt* stmt = prepareNative(sql);
+    std::unique_ptr<NativeStatement> stmt = compileNative(sql);
     if (m_nativeCache.size() >= kNativeCacheSize) {
         // Forget the least recently used idle statement.
         auto oldest = m_nativeCache.end();
@@ -292,29 +214,30 @@ sqlite3_stmt* Connection::acquireNative(const QString& sql)
             if (!e.value()->inUse && (oldest == m_nativeCache.end() || e.value()->lastUse < oldest.value()->lastUse))
                 oldest = e;
         if (oldest == m_nativeCache.end())
-            return stmt;  // everything is in use: this one stays uncached
-        sqlite3_finalize(oldest.value()->stmt);
-        m_cachedByStmt.remove(oldest.value()->stmt);
+            return stmt.release();  // everything is in use: this one stays uncached
+        m_cachedByStmt.remove(oldest.value()->stmt.get());
         delete oldest.value();
         m_nativeCache.erase(oldest);
     }
-    auto* entry = new CachedNative{stmt, true, ++m_useClock};
+    auto* entry = new CachedNative{std::move(stmt), true, ++m_useClock};
     m_nativeCache.insert(sql, entry);
-    m_cachedByStmt.insert(stmt, entry);
-    return stmt;
+    m_cachedByStmt.insert(entry->stmt.get(), entry);
+    return entry->stmt.get();
 }
 
-void Connection::releaseNative(sqlite3_stmt* stmt)
+void Connection::releaseNative(NativeStatement* stmt)
 {
-    if (!stmt || !m_db)
-        return;  // a closed connection finalized everything already
+    if (!stmt)
+        return;
     CachedNative* entry = m_cachedByStmt.value(stmt, nullptr);
     if (!entry) {
-        sqlite3_finalize(stmt);
+        delete stmt;  // an uncached copy
         return;
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);  // large texts bound to it are freed now
+    if (isOpen()) {
+        stmt->reset();
+        stmt->clearBindings();  // large texts bound to it are freed now
+    }
     entry->inUse = false;
 }
 
@@ -326,9 +249,7 @@ void Connection::dropIdleNative()
             ++it;
             continue;
         }
-        if (m_db)
-            sqlite3_finalize(entry->stmt);
-        m_cachedByStmt.remove(entry->stmt);
+        m_cachedByStmt.remove(entry->stmt.get());
         delete entry;
         it = m_nativeCache.erase(it);
     }
@@ -336,32 +257,29 @@ void Connection::dropIdleNative()
 
 void Connection::execNative(const QString& sql, const QVariantList& args)
 {
-    std::vector<QVariantList> ignored = queryNative(sql, args);
-    (void)ignored;
+    NativeLease s(*this, sql);
+    for (int i = 0; i < args.size(); ++i)
+        s->bind(i + 1, args[i], ParamType::Unknown);
+    while (s->step()) {
+    }
+    m_lastChanges = s->changes();
 }
 
 std::vector<QVariantList> Connection::queryNative(const QString& sql, const QVariantList& args)
 {
-    NativeLease lease(*this, sql);
-    sqlite3_stmt* s = lease.get();
-    if (!s)
-        return {};
+    NativeLease s(*this, sql);
     for (int i = 0; i < args.size(); ++i)
-        bindValue(s, i + 1, args[i], ParamType::Unknown);
+        s->bind(i + 1, args[i], ParamType::Unknown);
     std::vector<QVariantList> rows;
-    for (;;) {
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper());
+    while (s->step()) {
         QVariantList row;
-        const int n = sqlite3_column_count(s);
+        const int n = s->columnCount();
         row.reserve(n);
         for (int c = 0; c < n; ++c)
-            row.append(columnValue(s, c));
+            row.append(s->value(c));
         rows.push_back(std::move(row));
     }
+    m_lastChanges = s->changes();
     return rows;
 }
 
@@ -376,18 +294,7 @@ QVariant Connection::queryValueNative(const QString& sql, const QVariantList& ar
 void Connection::execScriptNative(const QString& sql)
 {
     ensureOpen();
-    char* err = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "");
-        sqlite3_free(err);
-        throw mapError(sqlite3_extended_errcode(m_db), msg);
-    }
-}
-
-qint64 Connection::changesNative() const
-{
-    return m_db ? sqlite3_changes64(m_db) : 0;
+    m_engine->execScript(sql);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -398,54 +305,24 @@ void Connection::begin()
     ensureOpen();
     if (inTransaction())
         throw SqlError::oracle(1453, QStringLiteral("a transaction is already in progress"));
-    execScriptNative(QStringLiteral("BEGIN IMMEDIATE"));
+    m_engine->begin();
 }
 
 void Connection::commit()
 {
     ensureOpen();
-    if (inTransaction()) {
-        flushSequences();
-        execScriptNative(QStringLiteral("COMMIT"));
-    }
-    m_sequences.clear();
+    m_engine->commit();
 }
 
 void Connection::rollback()
 {
     ensureOpen();
-    m_sequences.clear();
-    if (inTransaction())
-        execScriptNative(QStringLiteral("ROLLBACK"));
-}
-
-void Connection::flushSequences()
-{
-    for (auto it = m_sequences.cbegin(); it != m_sequences.cend(); ++it) {
-        NativeLease s(*this, QStringLiteral("UPDATE ora_sequences SET last_value = ?1 WHERE name = ?2"));
-        bindValue(s.get(), 1, it->last, ParamType::Integer);
-        bindValue(s.get(), 2, it.key(), ParamType::String);
-        if (sqlite3_step(s.get()) != SQLITE_DONE)
-            throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
-    }
-    m_sequences.clear();
-}
-
-int Connection::onCommit(void* self)
-{
-    // Values counted in memory that were not written yet would be given out again after this
-    // commit: such a commit (one that did not come through commit()) becomes a rollback instead.
-    return static_cast<Connection*>(self)->m_sequences.isEmpty() ? 0 : 1;
-}
-
-void Connection::onRollback(void* self)
-{
-    static_cast<Connection*>(self)->m_sequences.clear();
+    m_engine->rollback();
 }
 
 bool Connection::inTransaction() const
 {
-    return m_db && !sqlite3_get_autocommit(m_db);
+    return isOpen() && m_engine->inTransaction();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -457,11 +334,7 @@ void Connection::loadCatalog()
     m_relations.clear();
     m_dateColumns.clear();
     m_schemas.clear();
-    const auto rows = queryNative(QStringLiteral(
-        "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
-        "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')"));
-    for (const auto& row : rows) {
-        const QString name = row.value(0).toString().toUpper();
+    for (const QString& name : m_engine->relations()) {
         const int dot = name.indexOf(QLatin1Char('.'));
         if (dot <= 0)
             continue;
@@ -502,7 +375,7 @@ void Connection::registerFunction(const QString& oracleName, int argCount, Routi
     const QString name = oracleName.toUpper();
     auto entry = std::make_shared<FunctionEntry>(FunctionEntry{argCount, std::move(fn)});
     m_functions.insert(name, entry);
-    registerRoutineFunction(m_db, this, nativeFunctionName(name), argCount, entry->fn);
+    m_engine->registerFunction(nativeFunctionName(name), argCount, entry->fn);
     invalidateCatalog();
 }
 
@@ -532,63 +405,29 @@ QVariant Connection::callProcedure(const QString& oracleName, const RoutineArgs&
     return fn(*this, args);
 }
 
+QVariant Connection::callFunction(const QString& oracleName, const RoutineArgs& args)
+{
+    ensureOpen();
+    const auto it = m_functions.constFind(oracleName.toUpper());
+    if (it == m_functions.cend())
+        throw SqlError::oracle(904, QStringLiteral("\"%1\": invalid identifier").arg(oracleName.toUpper()));
+    const auto entry = it.value();  // kept alive: the routine may register others
+    return entry->fn(*this, args);
+}
+
 void Connection::createSequence(const QString& oracleName, qint64 start, qint64 increment)
 {
-    execScriptNative(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS ora_sequences (name TEXT PRIMARY KEY, last_value INTEGER NOT NULL, increment INTEGER NOT NULL)"));
-    execNative(QStringLiteral("INSERT INTO ora_sequences(name, last_value, increment) VALUES (?1, ?2, ?3)"),
-               {oracleName.toUpper(), start - increment, increment});
+    ensureOpen();
+    m_engine->createSequence(oracleName.toUpper(), start, increment);
 }
 
 qint64 Connection::nextVal(const QString& oracleName)
 {
+    ensureOpen();
     // Names arrive in upper case from the translator and the server: copy only when they are not.
     const bool lower = std::any_of(oracleName.cbegin(), oracleName.cend(), [](QChar c) { return c.unicode() >= 'a' && c.unicode() <= 'z'; });
     const QString name = lower ? oracleName.toUpper() : oracleName;
-    const auto missing = [&name] { return SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name)); };
-    const auto lease = [&](const QString& sql) {
-        try {
-            return acquireNative(sql);
-        } catch (const SqlError& e) {
-            if (e.oraCode() == 942)
-                throw missing();  // no sequence was ever created in this database
-            throw;
-        }
-    };
-    const auto step = [this](sqlite3_stmt* s) {
-        const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw mapError(sqlite3_extended_errcode(m_db), lastMessage(m_db), QStringLiteral("UPDATE"));
-        return rc == SQLITE_ROW;
-    };
-    struct Release {
-        Connection& c;
-        sqlite3_stmt* s;
-        ~Release() { c.releaseNative(s); }
-    };
-    qint64 value = 0;
-    auto counted = m_sequences.find(name);
-    if (counted != m_sequences.end()) {
-        counted->last += counted->increment;
-        value = counted->last;
-    } else if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE) {
-        // This session holds the write lock until it commits: nobody else can take a value meanwhile.
-        Release r{*this, lease(QStringLiteral("SELECT last_value, increment FROM ora_sequences WHERE name = ?1"))};
-        bindValue(r.s, 1, name, ParamType::String);
-        if (!step(r.s))
-            throw missing();
-        SequenceState state{sqlite3_column_int64(r.s, 0), sqlite3_column_int64(r.s, 1)};
-        state.last += state.increment;
-        value = state.last;
-        m_sequences.insert(name, state);
-    } else {
-        Release r{*this, lease(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1 RETURNING last_value"))};
-        bindValue(r.s, 1, name, ParamType::String);
-        if (!step(r.s))
-            throw missing();
-        value = sqlite3_column_int64(r.s, 0);
-        step(r.s);
-    }
+    const qint64 value = m_engine->nextVal(name);
     m_session.insert(QStringLiteral("currval:") + name, value);
     return value;
 }
@@ -610,15 +449,11 @@ std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
     cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
     cat.isDateColumn = [this](const QString& relation, const QString& column) {
         auto it = m_dateColumns.find(relation);
-        if (it == m_dateColumns.end()) {
-            QSet<QString> dates;
-            for (const QVariantList& c : queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {relation}))
-                if (c.value(1).toString().compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
-                    dates.insert(c.value(0).toString().toUpper());
-            it = m_dateColumns.insert(relation, dates);
-        }
+        if (it == m_dateColumns.end())
+            it = m_dateColumns.insert(relation, m_engine->dateColumns(relation));
         return it->contains(column);
     };
+    cat.postgres = m_engine->kind() == EngineKind::PostgreSQL;
     auto plan = std::make_shared<Plan>(translateOracle(oracleSql, cat));
     plan->writes = plan->kind == StatementKind::Select && plan->sql.text.contains(QLatin1String("ORA_NEXTVAL("));
     if (m_plans.size() > 2000)
@@ -680,7 +515,7 @@ void Statement::endOwnTransaction(bool success)
     if (!m_conn->isOpen())
         return;
     if (m_stmt)
-        sqlite3_reset(m_stmt);
+        m_stmt->reset();
     try {
         if (success)
             m_conn->commit();
@@ -724,21 +559,22 @@ void Statement::clearBindings()
     }
 }
 
-void Statement::bindNative(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type)
+void Statement::bindAll(NativeStatement* stmt, const QVariantList& values, const QList<ParamType>& types)
 {
-    bindValue(stmt, nativeIndex, value, type);
+    const int n = stmt->paramCount();
+    int i = 0;
+    for (; i < n && i < values.size(); ++i)
+        stmt->bind(i + 1, values[i], types[i]);
+    // Routines the engine cannot call from SQL were taken out of the text: their values follow the
+    // statement's own parameters.
+    for (const ClientCall& call : m_plan->clientCalls) {
+        RoutineArgs args;
+        for (const ClientCall::Arg& a : call.args)
+            args.append(a.param >= 0 ? values.value(a.param) : a.literal);
+        if (call.nativeIndex <= n)
+            stmt->bind(call.nativeIndex, m_conn->callFunction(call.routine, args), ParamType::Unknown);
+    }
 }
-
-namespace {
-
-void bindAll(sqlite3_stmt* stmt, const QVariantList& values, const QList<ParamType>& types)
-{
-    const int n = sqlite3_bind_parameter_count(stmt);
-    for (int i = 0; i < n && i < values.size(); ++i)
-        bindValue(stmt, i + 1, values[i], types[i]);
-}
-
-} // namespace
 
 void Statement::execute()
 {
@@ -763,7 +599,7 @@ void Statement::execute()
     }
     if (m_ownTransaction)
         endOwnTransaction(false);
-    sqlite3_reset(m_stmt);
+    m_stmt->reset();
     bindAll(m_stmt, m_values, m_types);
     if (m_plan->kind == StatementKind::Select) {
         m_stepped = false;
@@ -781,29 +617,24 @@ void Statement::execute()
 
 void Statement::stepOnce()
 {
-    const int rc = sqlite3_step(m_stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
-        sqlite3_reset(m_stmt);
-        throw err;
+    while (m_stmt->step()) {
     }
-    m_rowsAffected = sqlite3_changes64(m_conn->m_db);
-    sqlite3_reset(m_stmt);
+    m_rowsAffected = m_stmt->changes();
 }
 
 void Statement::executeWith(const QVariant* const* values, const ParamType* types, int count)
 {
-    if (m_plan->kind != StatementKind::Dml) {
+    if (m_plan->kind != StatementKind::Dml || !m_plan->clientCalls.empty()) {
         for (int i = 0; i < count; ++i)
             bind(i, *values[i], types[i]);
         execute();
         return;
     }
     m_conn->ensureOpen();
-    sqlite3_reset(m_stmt);
-    const int n = std::min(count, sqlite3_bind_parameter_count(m_stmt));
+    m_stmt->reset();
+    const int n = std::min(count, m_stmt->paramCount());
     for (int i = 0; i < n; ++i)
-        bindValue(m_stmt, i + 1, *values[i], types[i]);
+        m_stmt->bind(i + 1, *values[i], types[i]);
     stepOnce();
 }
 
@@ -812,46 +643,41 @@ bool Statement::next()
     if (m_plan->kind != StatementKind::Select || !m_stmt)
         return false;
     m_stepped = true;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) {
-        m_hasRow = true;
-        return true;
-    }
-    m_hasRow = false;
-    if (rc == SQLITE_DONE) {
-        sqlite3_reset(m_stmt);
+    bool row = false;
+    try {
+        row = m_stmt->step();
+    } catch (...) {
+        m_hasRow = false;
         if (m_ownTransaction)
-            endOwnTransaction(true);
-        return false;
+            endOwnTransaction(false);
+        throw;
     }
-    const SqlError err = m_conn->mapError(sqlite3_extended_errcode(m_conn->m_db), lastMessage(m_conn->m_db), m_plan->head);
-    sqlite3_reset(m_stmt);
-    if (m_ownTransaction)
-        endOwnTransaction(false);
-    throw err;
+    m_hasRow = row;
+    if (!row && m_ownTransaction)
+        endOwnTransaction(true);
+    return row;
 }
 
 void Statement::reset()
 {
     if (m_stmt)
-        sqlite3_reset(m_stmt);
+        m_stmt->reset();
     m_hasRow = false;
     // The values read so far were handed out: what the statement took from a sequence stays taken.
     if (m_ownTransaction)
         endOwnTransaction(true);
 }
 
-int Statement::columnCount() const { return m_stmt ? sqlite3_column_count(m_stmt) : 0; }
+int Statement::columnCount() const { return m_stmt ? m_stmt->columnCount() : 0; }
 
 QString Statement::columnName(int col) const
 {
-    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, col)) : QString();
+    return m_stmt ? m_stmt->columnName(col) : QString();
 }
 
 QString Statement::columnDeclType(int col) const
 {
-    const char* t = m_stmt ? sqlite3_column_decltype(m_stmt, col) : nullptr;
-    return t ? QString::fromUtf8(t).toUpper() : QString();
+    return m_stmt ? m_stmt->columnDeclType(col) : QString();
 }
 
 char Statement::columnKind(int col) const
@@ -863,7 +689,7 @@ QVariant Statement::value(int col) const
 {
     if (!m_hasRow)
         return {};
-    return columnValue(m_stmt, col);
+    return m_stmt->value(col);
 }
 
 void Statement::runBlock()
@@ -895,22 +721,23 @@ void Statement::runBlock()
             case BlockStep::Type::Sql: {
                 NativeLease g(c, step.sql.text);
                 bindAll(g.get(), m_values, m_types);
-                const int rc = sqlite3_step(g.get());
-                if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                    throw c.mapError(sqlite3_extended_errcode(c.m_db), lastMessage(c.m_db), step.head);
-                m_rowsAffected += sqlite3_changes64(c.m_db);
+                while (g->step()) {
+                }
+                m_rowsAffected += g->changes();
                 break;
             }
             case BlockStep::Type::Call: {
                 RoutineArgs args;
-                if (!step.sql.text.isEmpty()) {
+                if (step.argsFromClient) {
+                    for (const ClientCall::Arg& a : step.clientArgs)
+                        args.append(a.param >= 0 ? m_values.value(a.param) : a.literal);
+                } else if (!step.sql.text.isEmpty()) {
                     NativeLease g(c, step.sql.text);
                     bindAll(g.get(), m_values, m_types);
-                    const int rc = sqlite3_step(g.get());
-                    if (rc != SQLITE_ROW)
-                        throw c.mapError(sqlite3_extended_errcode(c.m_db), lastMessage(c.m_db), step.head);
-                    for (int k = 0; k < sqlite3_column_count(g.get()); ++k)
-                        args.append(columnValue(g.get(), k));
+                    if (!g->step())
+                        throw SqlError::oracle(1403, QStringLiteral("no data found"));
+                    for (int k = 0; k < g->columnCount(); ++k)
+                        args.append(g->value(k));
                 }
                 c.callProcedure(step.routine, args);
                 break;

@@ -1,14 +1,15 @@
 #pragma once
-// One session on the embedded database server: a SQLite file that runs the library's Oracle statements.
+// One session on the database server: an embedded SQLite file, or a PostgreSQL server named by a
+// connection URI (postgresql://user@host:port/dbname?...), that runs the library's Oracle statements.
 //
 // A Connection is what the host hands to the plug-in as its database handle (the stand-in for
 // hDBIDb): handle() gives an opaque pointer and fromHandle() finds the connection again, refusing
 // anything that is not a live connection. Statements are written in Oracle's dialect and prepared
-// through prepare(); the server's own code (schema, packages) talks SQLite directly through the
-// *Native calls, inside the same transaction.
+// through prepare(); the server's own code (schema, packages) talks to the engine directly through the
+// *Native calls, inside the same transaction, in the native form both engines read (engine.h).
 //
-// Names of schema objects: table or view S.O lives in SQLite under the name "S.O" (upper case, the
-// dot included, so always double-quoted in native SQL). Sequences live in the native table ora_sequences.
+// Names of schema objects: table or view S.O is written "S.O" in native SQL (upper case, the dot
+// included, double-quoted); each engine maps it to its own object.
 // Server routines (package functions and procedures) are C++ callables registered under their
 // Oracle name, e.g. "VORTA.PKG_VORTA.GET_EMPRESA", on every new connection by the initializers.
 
@@ -25,12 +26,14 @@
 #include <vector>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace vorta::db {
 
 class Connection;
 class Statement;
+class Engine;
+class NativeStatement;
+enum class EngineKind;
 struct Plan;
 
 /// How a value is handed to the database. Unknown lets the value's own type decide.
@@ -43,7 +46,7 @@ using RoutineArgs = QVariantList;
 using Routine = std::function<QVariant(Connection&, const RoutineArgs&)>;
 
 struct ConnectOptions {
-    QString path;             ///< database file
+    QString path;             ///< database file, or a PostgreSQL connection URI
     bool create = false;      ///< create the file when missing (an empty database; the server fills it)
     QString user;             ///< login; empty means the database's default user
     QString password;         ///< never logged, never shown
@@ -53,7 +56,14 @@ struct ConnectOptions {
     /// and wait for the write lock (database/busy_timeout_ms, when a whole number of 0 or more);
     /// a given user name replaces the configured one.
     static ConnectOptions fromSettings(const QString& path, const QString& user = {});
+    /// Whether a database name is a PostgreSQL connection URI (postgresql:// or postgres://).
+    static bool isServerUri(const QString& path);
+    /// The database name as it may be shown or logged: a URI loses any password it carries.
+    static QString displayName(const QString& path);
 };
+
+/// ORA-00054 as both engines word it when another session's lock outlasts the wait.
+SqlError busyError(int timeoutMs);
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -84,33 +94,37 @@ public:
     void setSessionValue(const QString& key, const QVariant& value) { m_session.insert(key, value); }
     /// Ends the session; every later call fails with ORA-03114 (not connected).
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const;
+    /// Which engine runs this session (the server's own objects are built per engine).
+    EngineKind engineKind() const;
 
     // --- Oracle statements --------------------------------------------------------------------------
     /// Translates and prepares a statement; translations are cached per text.
     std::unique_ptr<Statement> prepare(const QString& oracleSql);
     /// Prepares, binds by name and runs a statement that returns no rows.
     void execute(const QString& oracleSql, const QVariantHash& params = {});
-    /// The translated SQLite text of a plain statement (for diagnostics and tests).
+    /// The translated native text of a plain statement (for diagnostics and tests).
     QString translate(const QString& oracleSql);
 
     // --- transactions -------------------------------------------------------------------------------
-    /// BEGIN IMMEDIATE: a second writer waits (busy timeout) instead of failing half way.
+    /// A write transaction: a second writer waits (busy timeout) instead of failing half way.
     void begin();
     void commit();
     void rollback();
     bool inTransaction() const;
 
-    // --- server side: native SQLite ------------------------------------------------------------------
-    /// Runs SQLite SQL with positional arguments (?1...). QDateTime becomes a day count; '' becomes NULL.
+    // --- server side: native SQL ----------------------------------------------------------------------
+    /// Runs native SQL with positional arguments (?1...). QDateTime is a date; '' becomes NULL.
     void execNative(const QString& sql, const QVariantList& args = {});
-    /// Runs several ';'-separated SQLite statements without arguments (DDL scripts).
+    /// Runs several ';'-separated native statements without arguments (DDL scripts).
     void execScriptNative(const QString& sql);
     std::vector<QVariantList> queryNative(const QString& sql, const QVariantList& args = {});
     /// First column of the first row, or an invalid QVariant when there is no row.
     QVariant queryValueNative(const QString& sql, const QVariantList& args = {});
-    qint64 changesNative() const;
-    sqlite3* nativeHandle() const { return m_db; }
+    /// Rows changed by the last execNative().
+    qint64 changesNative() const { return m_lastChanges; }
+    /// The SQLite handle of an embedded session (for measuring against plain SQLite), else nullptr.
+    sqlite3* nativeHandle() const;
 
     // --- server side: routines and sequences ----------------------------------------------------------
     /// A function callable from SQL, with or without parentheses when it takes no argument.
@@ -121,6 +135,8 @@ public:
     bool hasFunction(const QString& oracleName) const;
     bool hasProcedure(const QString& oracleName) const;
     QVariant callProcedure(const QString& oracleName, const RoutineArgs& args);
+    /// Calls a registered function from the client (what an engine that cannot call back does).
+    QVariant callFunction(const QString& oracleName, const RoutineArgs& args);
 
     void createSequence(const QString& oracleName, qint64 start = 1, qint64 increment = 1);
     /// Next value; ORA-02289 when there is no such sequence. Inside a write transaction the values
@@ -134,16 +150,11 @@ public:
     /// Forget cached catalog lookups and translations (after the server changed the schema).
     void invalidateCatalog();
 
-    /// Turns a native SQLite failure into the Oracle-shaped message of the same meaning.
-    SqlError mapError(int sqliteCode, const QString& sqliteMessage, const QString& statementHead = {}) const;
-
-    /// A freshly compiled native statement that the caller finalizes; not for general use.
-    sqlite3_stmt* prepareNative(const QString& sql);
     /// A compiled native statement for this text, from the connection's cache (compiled on first use).
     /// The caller has it to itself until releaseNative(); a text already handed out gets a fresh copy.
-    sqlite3_stmt* acquireNative(const QString& sql);
+    NativeStatement* acquireNative(const QString& sql);
     /// Gives a statement of acquireNative() back: reset, bindings cleared, kept for the next use.
-    void releaseNative(sqlite3_stmt* stmt);
+    void releaseNative(NativeStatement* stmt);
     /// Compiled statements kept for reuse (for diagnostics and tests).
     int cachedStatementCount() const { return int(m_nativeCache.size()); }
     /// Statements compiled by this connection since it opened (for diagnostics and tests).
@@ -152,11 +163,11 @@ public:
 private:
     Connection();
     void ensureOpen() const;
-    void registerBuiltins();
     void loadCatalog();
     std::shared_ptr<Plan> planFor(const QString& oracleSql);
+    std::unique_ptr<NativeStatement> compileNative(const QString& sql);
 
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<Engine> m_engine;
     quint32 m_magic = 0;
     QString m_path;
     QString m_user;
@@ -167,23 +178,17 @@ private:
     QHash<QString, std::shared_ptr<Plan>> m_plans;
     bool m_catalogLoaded = false;
     struct CachedNative {
-        sqlite3_stmt* stmt = nullptr;
+        std::unique_ptr<NativeStatement> stmt;
         bool inUse = false;
         quint64 lastUse = 0;
     };
-    QHash<QString, CachedNative*> m_nativeCache;           // owns its entries
-    QHash<sqlite3_stmt*, CachedNative*> m_cachedByStmt;    // the same entries, by statement
+    QHash<QString, CachedNative*> m_nativeCache;              // owns its entries
+    QHash<NativeStatement*, CachedNative*> m_cachedByStmt;    // the same entries, by statement
     quint64 m_useClock = 0;
-    struct SequenceState {
-        qint64 last = 0;
-        qint64 increment = 1;
-    };
-    QHash<QString, SequenceState> m_sequences;   // counted in the current write transaction
-    void flushSequences();
-    static int onCommit(void* self);
-    static void onRollback(void* self);
+    qint64 m_lastChanges = 0;
     int m_busyTimeoutMs = 0;
     qint64 m_compiles = 0;
+    bool m_clientFunctions = false;   // the engine cannot call routines from SQL: the translator evaluates them
     void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
     QHash<QString, QSet<QString>> m_dateColumns;  // upper-case "S.O" -> its DATE columns, read when first asked
@@ -198,11 +203,12 @@ public:
     ~NativeLease() { m_conn.releaseNative(m_stmt); }
     NativeLease(const NativeLease&) = delete;
     NativeLease& operator=(const NativeLease&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
+    NativeStatement* get() const { return m_stmt; }
+    NativeStatement* operator->() const { return m_stmt; }
 
 private:
     Connection& m_conn;
-    sqlite3_stmt* m_stmt;
+    NativeStatement* m_stmt;
 };
 
 /// A prepared Oracle statement; reusable: bind, execute (and step through rows for a SELECT), again.
@@ -247,11 +253,12 @@ private:
     void runBlock();
     /// Steps a statement that returns no rows once, counting what it changed.
     void stepOnce();
-    void bindNative(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type);
+    /// Binds the plan's parameters, and the values of routines the client evaluates, to a native statement.
+    void bindAll(NativeStatement* stmt, const QVariantList& values, const QList<ParamType>& types);
 
     std::shared_ptr<Connection> m_conn;
     std::shared_ptr<Plan> m_plan;
-    sqlite3_stmt* m_stmt = nullptr;
+    NativeStatement* m_stmt = nullptr;
     QVariantList m_values;
     QList<ParamType> m_types;
     qint64 m_rowsAffected = 0;

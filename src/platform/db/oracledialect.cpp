@@ -120,7 +120,8 @@ struct Piece {
 
 class Translator {
 public:
-    Translator(const DialectCatalog& cat, QStringList& params) : m_cat(cat), m_params(params) {}
+    Translator(const DialectCatalog& cat, QStringList& params, std::vector<ClientCall>& calls)
+        : m_cat(cat), m_params(params), m_calls(calls) {}
 
     /// Translates tokens [from, to) of one plain statement (or expression list) into native SQL.
     QString translate(const std::vector<Token>& t, size_t from, size_t to)
@@ -259,25 +260,37 @@ private:
 
         if (!star && names.size() >= 2 && parts.back()->type == Tok::Ident && (upperLast == QLatin1String("NEXTVAL") || upperLast == QLatin1String("CURRVAL"))) {
             const QString seq = QStringList(names.mid(0, names.size() - 1)).join(QLatin1Char('.')).toUpper();
-            out.push_back({Piece::Atom, QStringLiteral("ORA_%1('%2')").arg(upperLast, seq)});
+            out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_%1('%2')" : "ORA_%1('%2')")
+                                            .arg(m_cat.postgres ? upperLast.toLower() : upperLast, seq)});
             return last;
         }
         if (!star) {
             const QString full = names.join(QLatin1Char('.')).toUpper();
             if (names.size() >= 2 && m_cat.isFunction && m_cat.isFunction(full)) {
+                if (m_cat.postgres) {
+                    if (const size_t end = clientCall(t, last, to, full, out))
+                        return end;
+                    out.push_back({callFollows ? Piece::Word : Piece::Atom, serverFunctionName(full) + (callFollows ? QString() : QStringLiteral("()"))});
+                    return last;
+                }
                 if (callFollows)
                     out.push_back({Piece::Word, nativeFunctionName(full)});
                 else
                     out.push_back({Piece::Atom, nativeFunctionName(full) + QStringLiteral("()")});
                 return last;
             }
+            if (m_cat.postgres && names.size() == 1 && parts[0]->type == Tok::Ident && !prevIsDot && callFollows
+                && (isOracleBuiltin(upperLast) || upperLast == QLatin1String("ORA_DATE_TEXT"))) {
+                out.push_back({Piece::Word, QStringLiteral("vorta_ora.") + upperLast.toLower()});
+                return last;
+            }
             if (names.size() == 1 && parts[0]->type == Tok::Ident && !prevIsDot && !callFollows) {
                 if (upperLast == QLatin1String("SYSDATE")) {
-                    out.push_back({Piece::Atom, QStringLiteral("ORA_SYSDATE()")});
+                    out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_sysdate()" : "ORA_SYSDATE()")});
                     return last;
                 }
                 if (upperLast == QLatin1String("USER")) {
-                    out.push_back({Piece::Atom, QStringLiteral("ORA_USER()")});
+                    out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_user()" : "ORA_USER()")});
                     return last;
                 }
                 if (upperLast == QLatin1String("MINUS")) {
@@ -294,10 +307,11 @@ private:
             const QString rel = relName;
             QString s = QLatin1Char('"') + rel + QLatin1Char('"');
             const bool isRel = m_cat.isRelation && m_cat.isRelation(rel);
+            const auto functionName = [this](const QString& n) { return m_cat.postgres ? serverFunctionName(n) : nativeFunctionName(n); };
             if (names.size() == 2 && callFollows && !isRel)  // an unknown schema-level function
-                s = nativeFunctionName(rel);
+                s = functionName(rel);
             else if (names.size() >= 3 && callFollows && !(m_cat.isRelation && m_cat.isRelation(rel)))
-                s = nativeFunctionName(names.join(QLatin1Char('.')).toUpper());
+                s = functionName(names.join(QLatin1Char('.')).toUpper());
             else
                 s += emitQuotedParts(2);
             if (star)
@@ -334,7 +348,7 @@ private:
 
     /// Oracle's || treats NULL as the empty text: a || b || c becomes
     /// NULLIF(IFNULL(a,'') || IFNULL(b,'') || IFNULL(c,''), '').
-    static void rewriteConcat(std::vector<Piece>& out)
+    void rewriteConcat(std::vector<Piece>& out) const
     {
         for (size_t i = 0; i < out.size(); ++i) {
             if (out[i].kind != Piece::Concat)
@@ -361,10 +375,10 @@ private:
             for (size_t k = 0; k < operands.size(); ++k) {
                 if (k)
                     text += QStringLiteral(" || ");
-                text += QStringLiteral("IFNULL(");
+                text += QLatin1String(m_cat.postgres ? "vorta_ora.ifnull_text(" : "IFNULL(");
                 for (size_t j = operands[k].first; j < operands[k].second; ++j)
                     text += out[j].text;
-                text += QStringLiteral(",'')");
+                text += QLatin1String(m_cat.postgres ? ")" : ",'')");
             }
             text += QStringLiteral(",'')");
             out.erase(out.begin() + long(l), out.begin() + long(end));
@@ -454,8 +468,65 @@ private:
         return j + 1;
     }
 
+public:
+    /// The arguments of a call whose '(' is at open when each is a bind or a literal: they are filled in
+    /// and the index of the ')' returned; 0 when an argument is an expression.
+    size_t constantArgs(const std::vector<Token>& t, size_t open, size_t to, std::vector<ClientCall::Arg>& args)
+    {
+        bool expectValue = true;
+        bool negative = false;
+        size_t j = skipBlank(t, open + 1);
+        for (; j < to && !t[j].op(")"); j = skipBlank(t, j + 1)) {
+            const Token& a = t[j];
+            if (expectValue && a.op("-")) {
+                negative = !negative;
+                continue;
+            }
+            if (expectValue && (a.type == Tok::Number || a.type == Tok::String || (a.type == Tok::Param && !negative))) {
+                ClientCall::Arg arg;
+                if (a.type == Tok::Param)
+                    arg.param = paramIndex(a.text);
+                else if (a.type == Tok::Number)
+                    arg.literal = (negative ? -1.0 : 1.0) * a.text.toDouble();
+                else if (a.text != QLatin1String("''"))
+                    arg.literal = a.text.mid(1, a.text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+                args.push_back(arg);
+                expectValue = false;
+                negative = false;
+            } else if (!expectValue && a.op(",")) {
+                expectValue = true;
+            } else {
+                return 0;
+            }
+        }
+        if (j >= to || expectValue != args.empty())
+            return 0;
+        return j;
+    }
+
+    /// A registered routine called with constant arguments (binds and literals), its name ending at
+    /// nameEnd: the client evaluates it before the statement runs (an engine that cannot call client code
+    /// from SQL). Returns the index of the call's last token, or 0 when an argument is not constant.
+    size_t clientCall(const std::vector<Token>& t, size_t nameEnd, size_t to, const QString& routine, std::vector<Piece>& out)
+    {
+        ClientCall call;
+        call.routine = routine;
+        size_t last = nameEnd;
+        const size_t open = skipBlank(t, nameEnd + 1);
+        if (open < to && t[open].op("(")) {
+            last = constantArgs(t, open, to, call.args);
+            if (!last)
+                return 0;
+        }
+        out.push_back({Piece::Atom, QStringLiteral("?@%1@").arg(m_calls.size())});
+        m_calls.push_back(std::move(call));
+        return last;
+    }
+
+private:
     const DialectCatalog& m_cat;
     QStringList& m_params;
+    std::vector<ClientCall>& m_calls;
 };
 
 /// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).
@@ -523,7 +594,7 @@ std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to
 /// ROWNUM <= n, ROWNUM < n or ROWNUM = n of a query becomes that query's LIMIT. A level that sorts,
 /// groups, aggregates or joins queries would number its rows before that work, which LIMIT cannot
 /// say: it is refused, as is ROWNUM anywhere else.
-std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& to)
+std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& to, bool postgres)
 {
     bool any = false;
     for (size_t i = from; i < to && !any; ++i)
@@ -571,13 +642,16 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
             const std::vector<Token> bound(t.begin() + long(skipBlank(t, opAt + 1)), t.begin() + long(e));
             // <= n: n rows; < n: the rows before n; = n: one row when n is 1, none otherwise; a null
             // bound lets no row through.
+            // (PostgreSQL: COALESCE and GREATEST; its CAST rounds, so the bound is cut with FLOOR first.)
+            const QString open = QLatin1String(postgres ? " LIMIT COALESCE(GREATEST(CAST(FLOOR((" : " LIMIT IFNULL(max(CAST((");
+            const QString shut = QLatin1String(postgres ? ")) AS INTEGER)" : ") AS INTEGER)");
             QString head, tail;
             if (t[opAt].op("<=")) {
-                head = QStringLiteral(" LIMIT IFNULL(max(CAST((");
-                tail = QStringLiteral(") AS INTEGER), 0), 0)");
+                head = open;
+                tail = shut + QStringLiteral(", 0), 0)");
             } else if (t[opAt].op("<")) {
-                head = QStringLiteral(" LIMIT IFNULL(max(CAST((");
-                tail = QStringLiteral(") AS INTEGER) - (CAST((");
+                head = open;
+                tail = shut + QLatin1String(postgres ? " - (CASE WHEN CAST(FLOOR((" : " - (CAST((");
             } else {
                 head = QStringLiteral(" LIMIT CASE WHEN (");
                 tail = QStringLiteral(") = 1 THEN 1 ELSE 0 END");
@@ -588,10 +662,10 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
             limit.insert(limit.end(), more.begin(), more.end());
             if (t[opAt].op("<")) {
                 limit.insert(limit.end(), bound.begin(), bound.end());
-                const std::vector<Token> mid = tokenize(QStringLiteral(") AS INTEGER) = ("));
+                const std::vector<Token> mid = tokenize(shut + QStringLiteral(" = ("));
                 limit.insert(limit.end(), mid.begin(), mid.end());
                 limit.insert(limit.end(), bound.begin(), bound.end());
-                const std::vector<Token> last = tokenize(QStringLiteral(")), 0), 0)"));
+                const std::vector<Token> last = tokenize(QLatin1String(postgres ? ") THEN 1 ELSE 0 END), 0), 0)" : ")), 0), 0)"));
                 limit.insert(limit.end(), last.begin(), last.end());
             }
             edits.push_back({at, at, std::move(limit)});
@@ -716,7 +790,7 @@ QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator&
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
-    t = withRownumLimits(std::move(t), from, to);
+    t = withRownumLimits(std::move(t), from, to, tr.catalog().postgres);
     t = withDateTexts(std::move(t), from, to, tr.catalog());
     return tr.translate(t, from, to);
 }
@@ -779,7 +853,10 @@ BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Transla
         if (args.size() == 1 && skipBlank(t, args[0].first) >= close)
             args.clear();
         step.argCount = int(args.size());
-        if (!args.empty())
+        // A server that cannot call the client takes no round trip for arguments the client has.
+        if (tr.catalog().postgres && tr.constantArgs(t, j, to, step.clientArgs) == close)
+            step.argsFromClient = true;
+        else if (!args.empty())
             step.sql.text = QStringLiteral("SELECT ") + tr.translate(t, j + 1, close);
         j = skipBlank(t, close + 1);
     }
@@ -796,7 +873,7 @@ Plan translateBlock(const std::vector<Token>& t, size_t beginAt, size_t to, cons
     Plan plan;
     plan.kind = StatementKind::Block;
     plan.head = QStringLiteral("BEGIN");
-    Translator tr(cat, plan.params);
+    Translator tr(cat, plan.params, plan.clientCalls);
     // Find the final END: the last "END" token, optionally followed by a label and ';'.
     size_t endAt = to;
     for (size_t i = to; i-- > beginAt + 1;) {
@@ -823,6 +900,15 @@ Plan translateBlock(const std::vector<Token>& t, size_t beginAt, size_t to, cons
 }
 
 } // namespace
+
+QString serverFunctionName(const QString& oracleName)
+{
+    // VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS -> vorta_fis.pkg_conta_contabil__possui_filhos
+    const QStringList parts = oracleName.toLower().split(QLatin1Char('.'));
+    if (parts.size() < 3)
+        return parts.join(QLatin1Char('.'));
+    return parts[0] + QLatin1Char('.') + QStringList(parts.mid(1)).join(QLatin1String("__"));
+}
 
 QString nativeFunctionName(const QString& oracleName)
 {
@@ -1006,7 +1092,38 @@ QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t
 
 } // namespace
 
+namespace {
+
+Plan translateStatement(const QString& sql, const DialectCatalog& cat);
+
+/// Client calls were written ?@k@: they become the native parameters after the statement's own.
+void numberClientCalls(Plan& plan)
+{
+    if (plan.clientCalls.empty())
+        return;
+    const auto renumber = [&plan](QString& text) {
+        for (size_t k = 0; k < plan.clientCalls.size(); ++k)
+            text.replace(QStringLiteral("?@%1@").arg(k), QStringLiteral("?%1").arg(plan.params.size() + qsizetype(k) + 1));
+    };
+    for (size_t k = 0; k < plan.clientCalls.size(); ++k)
+        plan.clientCalls[k].nativeIndex = int(plan.params.size() + qsizetype(k) + 1);
+    renumber(plan.sql.text);
+    for (BlockStep& step : plan.steps)
+        renumber(step.sql.text);
+}
+
+} // namespace
+
 Plan translateOracle(const QString& sql, const DialectCatalog& cat)
+{
+    Plan plan = translateStatement(sql, cat);
+    numberClientCalls(plan);
+    return plan;
+}
+
+namespace {
+
+Plan translateStatement(const QString& sql, const DialectCatalog& cat)
 {
     std::vector<Token> t = tokenize(sql);
     size_t first = skipBlank(t, 0);
@@ -1067,12 +1184,14 @@ Plan translateOracle(const QString& sql, const DialectCatalog& cat)
     for (size_t i = first; i < to; ++i)
         if (t[i].op(";"))
             throw SqlError::oracle(911, QStringLiteral("invalid character"));
-    Translator tr(cat, plan.params);
+    Translator tr(cat, plan.params, plan.clientCalls);
     if (plan.kind == StatementKind::Select && head.is("SELECT"))
         plan.columnKinds = queryColumnKinds(t, first, to);
     plan.sql.text = translatePlain(t, first, to, tr);
     return plan;
 }
+
+} // namespace
 
 } // namespace vorta::db
 

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <vector>
 
@@ -26,6 +27,18 @@ struct NativeSql {
     QString text;
 };
 
+/// A call of a client routine that the engine cannot make from SQL: the client evaluates it before the
+/// statement runs and binds the result as native parameter nativeIndex.
+struct ClientCall {
+    struct Arg {
+        int param = -1;      ///< index into Plan::params, or -1 for a literal
+        QVariant literal;
+    };
+    QString routine;         ///< upper-case Oracle name
+    std::vector<Arg> args;
+    int nativeIndex = 0;     ///< ?n of the value in the native text
+};
+
 struct BlockStep {
     enum class Type { Sql, Call, Commit, Rollback };
     Type type = Type::Sql;
@@ -33,6 +46,8 @@ struct BlockStep {
     QString routine;      ///< Call: upper-case Oracle name
     int argCount = 0;
     QString head;         ///< first keyword, for error wording
+    bool argsFromClient = false;               ///< Call: the arguments are binds and literals, in clientArgs
+    std::vector<ClientCall::Arg> clientArgs;
 };
 
 struct Plan {
@@ -45,6 +60,8 @@ struct Plan {
     /// Select: per result column, what its expression gives by its form: 'N' a number, 'D' a date (a day
     /// count), 'T' a text, '?' what the columns it reads give; empty when the columns are not known by position.
     QByteArray columnKinds;
+    /// Routines evaluated by the client, bound after the statement's own parameters.
+    std::vector<ClientCall> clientCalls;
 };
 
 /// What the translator needs to know about the database it translates for.
@@ -53,10 +70,21 @@ struct DialectCatalog {
     std::function<bool(const QString&)> isRelation;    ///< upper-case "S.O"
     std::function<bool(const QString&)> isFunction;    ///< upper-case routine name
     std::function<bool(const QString&, const QString&)> isDateColumn;  ///< upper-case "S.O", upper-case column
+    /// The statement goes to PostgreSQL: Oracle's built-ins are the functions of schema vorta_ora, and a
+    /// client routine called with constant arguments is evaluated by the client (ClientCall).
+    bool postgres = false;
 };
 
 /// Translates one Oracle statement; throws SqlError for what is not supported.
 Plan translateOracle(const QString& sql, const DialectCatalog& catalog);
+
+/// The PostgreSQL name of a server routine ("VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS" ->
+/// "vorta_fis.pkg_conta_contabil__possui_filhos").
+QString serverFunctionName(const QString& oracleName);
+
+/// Whether an upper-case name is one of Oracle's built-in functions that the engines provide
+/// (NVL, LPAD, TO_DATE, DECODE...).
+bool isOracleBuiltin(const QString& upperName);
 
 /// The SQLite name of a registered routine ("VORTA.PKG_VORTA.GET_EMPRESA" -> "VORTA__PKG_VORTA__GET_EMPRESA").
 QString nativeFunctionName(const QString& oracleName);

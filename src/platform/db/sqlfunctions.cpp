@@ -1,11 +1,13 @@
 #include "sqlfunctions.h"
 
+#include "oracledialect.h"
 #include "oradate.h"
 #include "regionalsettings.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -703,17 +705,23 @@ void registerRoutineFunction(sqlite3* db, Connection* conn, const QString& nativ
         throw SqlError::oracle(600, QStringLiteral("internal error: cannot register %1").arg(nativeName));
 }
 
-void Connection::registerBuiltins()
+bool isOracleBuiltin(const QString& upperName)
+{
+    return std::any_of(std::begin(kBuiltins), std::end(kBuiltins),
+                       [&upperName](const Builtin& b) { return upperName == QLatin1String(b.name); });
+}
+
+void registerBuiltins(sqlite3* db, Connection* conn)
 {
     for (const Builtin& b : kBuiltins) {
         const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(m_db, b.name, b.argc, flags, const_cast<Builtin*>(&b), callBuiltin, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, b.name, b.argc, flags, const_cast<Builtin*>(&b), callBuiltin, nullptr, nullptr, nullptr);
     }
-    sqlite3_create_function_v2(m_db, "ORA_SYSDATE", 0, SQLITE_UTF8, this, fnSysdate, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "ORA_USER", 0, SQLITE_UTF8, this, fnUser, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "ORA_DATE_TEXT", 1, SQLITE_UTF8, this, fnDateText, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "ORA_NEXTVAL", 1, SQLITE_UTF8, this, fnNextval, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "ORA_CURRVAL", 1, SQLITE_UTF8, this, fnCurrval, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, conn, fnSysdate, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, conn, fnUser, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_DATE_TEXT", 1, SQLITE_UTF8, conn, fnDateText, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_NEXTVAL", 1, SQLITE_UTF8, conn, fnNextval, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_CURRVAL", 1, SQLITE_UTF8, conn, fnCurrval, nullptr, nullptr, nullptr);
 }
 
 } // namespace vorta::db

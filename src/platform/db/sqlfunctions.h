@@ -15,6 +15,9 @@ void bindValue(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, Param
 /// A column of the current row: null, qlonglong, double, QString or QByteArray.
 QVariant columnValue(sqlite3_stmt* stmt, int col);
 
+/// Registers Oracle's built-in functions and the translator's ORA_* helpers on an SQLite handle.
+void registerBuiltins(sqlite3* db, Connection* conn);
+
 /// Makes a server routine callable from SQL under its native name.
 void registerRoutineFunction(sqlite3* db, Connection* conn, const QString& nativeName, int argCount, const Routine& fn);
 

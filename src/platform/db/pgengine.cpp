@@ -1,0 +1,796 @@
+#include "pgengine.h"
+
+#include "oradate.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+#include <libpq-fe.h>
+#include <optional>
+
+namespace vorta::db {
+
+namespace {
+
+// Type OIDs of PostgreSQL's built-in types (fixed by the server's catalog).
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
+              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
+              kTimestampTz = 1184, kNumeric = 1700;
+
+bool isTimeType(Oid t) { return t == kTimestamp || t == kDate || t == kTimestampTz; }
+bool isIntType(Oid t) { return t == kInt8 || t == kInt4 || t == kInt2; }
+bool isNumberType(Oid t) { return isIntType(t) || t == kNumeric || t == kFloat4 || t == kFloat8; }
+
+QString headOf(const QString& sql)
+{
+    return sql.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toUpper();
+}
+
+QString resultField(const PGresult* res, int field)
+{
+    const char* v = res ? PQresultErrorField(res, field) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+QByteArray numberText(double d)
+{
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
+        return QByteArray::number(qint64(d));
+    return QByteArray::number(d, 'g', 17).replace("e+", "e");
+}
+
+QByteArray timestampText(const QDateTime& dt)
+{
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+}
+
+/// Day count of a timestamp text "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" as the server writes it (datestyle ISO).
+std::optional<double> daysOfTimestamp(const char* s, int len)
+{
+    if (len < 10 || s[4] != '-' || s[7] != '-')
+        return std::nullopt;
+    const auto num = [s](int at, int n) {
+        int v = 0;
+        for (int k = 0; k < n; ++k)
+            v = v * 10 + (s[at + k] - '0');
+        return v;
+    };
+    const QDate date(num(0, 4), num(5, 2), num(8, 2));
+    QTime time(0, 0);
+    if (len >= 19)
+        time = QTime(num(11, 2), num(14, 2), num(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return toDays(date, time);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Statements
+
+namespace {
+
+class PgStatement final : public NativeStatement {
+public:
+    PgStatement(PgEngine& engine, const QString& nativeSql)
+        : m_engine(engine), m_head(headOf(nativeSql))
+    {
+        m_sql = engine.toPostgres(nativeSql, &m_argMap).toUtf8();
+        m_count = 0;
+        for (int k : m_argMap)
+            m_count = std::max(m_count, k);
+        m_values.resize(m_argMap.size());
+    }
+    ~PgStatement() override
+    {
+        reset();
+        if (m_prepared && m_engine.isOpen() && PQstatus(m_engine.handle()) == CONNECTION_OK) {
+            // Statements of a session go with it; one dropped earlier is deallocated on the server.
+            const QByteArray sql = "DEALLOCATE " + m_name;
+            PQclear(PQexec(m_engine.handle(), sql.constData()));
+        }
+    }
+
+    int paramCount() const override { return int(m_argMap.size()); }
+    void bind(int index, const QVariant& value, ParamType type) override
+    {
+        if (index >= 1 && index <= m_values.size())
+            m_values[index - 1] = {value, type};
+    }
+    void clearBindings() override
+    {
+        for (Bound& b : m_values)
+            b = Bound{};
+    }
+    bool step() override
+    {
+        if (!m_result) {
+            run();
+            m_row = -1;
+        }
+        if (++m_row < PQntuples(m_result))
+            return true;
+        reset();
+        return false;
+    }
+    void reset() override
+    {
+        if (m_result) {
+            PQclear(m_result);
+            m_result = nullptr;
+        }
+        m_row = -1;
+    }
+    qint64 changes() const override { return m_changes; }
+    int columnCount() const override { return int(m_columns.size()); }
+    QString columnName(int col) const override { return col >= 0 && col < m_columns.size() ? m_columns[col].name : QString(); }
+    QString columnDeclType(int col) const override { return col >= 0 && col < m_columns.size() ? m_columns[col].declType : QString(); }
+    QVariant value(int col) const override
+    {
+        if (!m_result || m_row < 0 || col < 0 || col >= m_columns.size() || PQgetisnull(m_result, m_row, col))
+            return {};
+        const char* v = PQgetvalue(m_result, m_row, col);
+        const int len = PQgetlength(m_result, m_row, col);
+        const Oid type = m_columns[col].type;
+        if (isIntType(type))
+            return QVariant(qlonglong(QByteArray::fromRawData(v, len).toLongLong()));
+        if (type == kNumeric) {
+            const QByteArray text = QByteArray::fromRawData(v, len);
+            if (!text.contains('.') && !text.contains('e') && !text.contains('E') && len < 18)
+                return QVariant(qlonglong(text.toLongLong()));
+            return QVariant(text.toDouble());
+        }
+        if (type == kFloat8 || type == kFloat4)
+            return QVariant(QByteArray::fromRawData(v, len).toDouble());
+        if (isTimeType(type)) {
+            if (const auto days = daysOfTimestamp(v, len))
+                return QVariant(*days);
+            return QVariant(QString::fromUtf8(v, len));
+        }
+        if (type == kBool)
+            return QVariant(qlonglong(v[0] == 't' ? 1 : 0));
+        if (type == kBytea) {
+            if (len >= 2 && v[0] == '\\' && v[1] == 'x')
+                return QVariant(QByteArray::fromHex(QByteArray::fromRawData(v + 2, len - 2)));
+            size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &n);
+            QByteArray bytes(reinterpret_cast<const char*>(raw), qsizetype(n));
+            PQfreemem(raw);
+            return QVariant(bytes);
+        }
+        if (len == 0)
+            return {};  // Oracle has no empty text
+        return QVariant(QString::fromUtf8(v, len));
+    }
+
+private:
+    struct Bound {
+        QVariant value;
+        ParamType type = ParamType::Unknown;
+    };
+    struct Column {
+        QString name;
+        QString declType;
+        Oid type = 0;
+    };
+
+    /// What a value tells of its type when the server cannot tell from the statement.
+    static Oid typeOfValue(const Bound& b)
+    {
+        switch (b.type) {
+        case ParamType::Float: return kNumeric;
+        case ParamType::Integer: return kInt8;
+        case ParamType::DateTime: return kTimestamp;
+        case ParamType::Blob: return kBytea;
+        default: break;
+        }
+        switch (b.value.typeId()) {
+        case QMetaType::Double: return kNumeric;
+        case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong: return kInt8;
+        case QMetaType::QDateTime: case QMetaType::QDate: return kTimestamp;
+        case QMetaType::QByteArray: return kBytea;
+        default: return kText;
+        }
+    }
+
+    /// The text of a value for a parameter of that type, or nullopt for NULL.
+    static std::optional<QByteArray> textFor(const Bound& b, Oid type)
+    {
+        const QVariant& v = b.value;
+        if (!v.isValid() || (v.typeId() != QMetaType::QString && v.isNull()))
+            return std::nullopt;
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QString s = v.toString();
+            if (s.isEmpty())
+                return std::nullopt;  // Oracle stores '' as NULL
+            if (isNumberType(type) && b.type == ParamType::Float) {
+                bool ok = false;
+                const double d = s.trimmed().toDouble(&ok);
+                if (ok)
+                    return numberText(d);
+            }
+            return s.toUtf8();
+        }
+        case QMetaType::Double: case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (isTimeType(type))
+                return timestampText(fromDays(d));
+            return numberText(d);
+        }
+        case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+            if (isTimeType(type))
+                return timestampText(fromDays(double(v.toLongLong())));
+            return QByteArray::number(v.toLongLong());
+        case QMetaType::Bool:
+            if (type == kBool)
+                return QByteArray(v.toBool() ? "t" : "f");
+            return QByteArray(v.toBool() ? "1" : "0");
+        case QMetaType::QDateTime: case QMetaType::QDate: {
+            const QDateTime dt = v.toDateTime();
+            if (!dt.isValid())
+                return std::nullopt;
+            if (isNumberType(type))
+                return numberText(toDays(dt));
+            return timestampText(dt);
+        }
+        case QMetaType::QByteArray:
+            return v.toByteArray();
+        default:
+            return v.toString().toUtf8();
+        }
+    }
+
+    void prepare()
+    {
+        m_name = m_engine.nextStatementName().toLatin1();
+        std::vector<Oid> none(size_t(m_count), 0);
+        PGresult* res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, none.data()); });
+        const QString state = resultField(res, PG_DIAG_SQLSTATE);
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && (state == QLatin1String("42P18") || state == QLatin1String("42725"))) {
+            // The statement does not tell a parameter's type (SELECT ?1, NVL(?1, ?2)): the values do.
+            PQclear(res);
+            std::vector<Oid> types(size_t(m_count), kText);
+            for (int n = 0; n < m_argMap.size(); ++n)
+                if (m_argMap[n] > 0)
+                    types[size_t(m_argMap[n] - 1)] = typeOfValue(m_values[n]);
+            res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, types.data()); });
+        }
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            const SqlError err = m_engine.errorOf(res, m_head);
+            PQclear(res);
+            throw err;
+        }
+        PQclear(res);
+        PGresult* desc = PQdescribePrepared(m_engine.handle(), m_name.constData());
+        if (PQresultStatus(desc) != PGRES_COMMAND_OK) {
+            const SqlError err = m_engine.errorOf(desc, m_head);
+            PQclear(desc);
+            throw err;
+        }
+        m_types.resize(PQnparams(desc));
+        for (int k = 0; k < m_types.size(); ++k)
+            m_types[k] = PQparamtype(desc, k);
+        m_columns.clear();
+        for (int c = 0; c < PQnfields(desc); ++c) {
+            Column col;
+            col.name = QString::fromUtf8(PQfname(desc, c));
+            if (col.name == col.name.toLower())
+                col.name = col.name.toUpper();   // an unquoted name, as Oracle gives it
+            col.type = PQftype(desc, c);
+            if (PQftable(desc, c) != InvalidOid)
+                col.declType = declaredType(col.type, PQfmod(desc, c));
+            m_columns.push_back(col);
+        }
+        PQclear(desc);
+        m_prepared = true;
+    }
+
+    static QString declaredType(Oid type, int mod)
+    {
+        if (isTimeType(type))
+            return QStringLiteral("DATE");
+        if (type == kNumeric) {
+            if (mod < 4)
+                return QStringLiteral("NUMBER");
+            const int precision = ((mod - 4) >> 16) & 0xffff, scale = (mod - 4) & 0xffff;
+            return scale ? QStringLiteral("NUMBER(%1,%2)").arg(precision).arg(scale) : QStringLiteral("NUMBER(%1)").arg(precision);
+        }
+        if (isNumberType(type))
+            return QStringLiteral("NUMBER");
+        if (type == kVarchar)
+            return mod >= 4 ? QStringLiteral("VARCHAR2(%1)").arg(mod - 4) : QStringLiteral("VARCHAR2");
+        if (type == kBpchar)
+            return QStringLiteral("CHAR(%1)").arg(mod - 4);
+        if (type == kText)
+            return QStringLiteral("CLOB");
+        if (type == kBytea)
+            return QStringLiteral("BLOB");
+        return {};
+    }
+
+    /// Sends one command; inside a transaction under a savepoint in the same round trip, so that its
+    /// failure undoes it alone. Returns its result (the caller clears it).
+    template <typename Send>
+    PGresult* guarded(Send send)
+    {
+        pg_conn* pg = m_engine.handle();
+        const bool inTxn = m_engine.inTransaction();
+        if (!inTxn) {
+            if (!send())
+                return PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+            PGresult* last = nullptr;
+            while (PGresult* r = PQgetResult(pg)) {
+                PQclear(last);
+                last = r;
+            }
+            return last ? last : PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+        }
+        if (!PQenterPipelineMode(pg))
+            return PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+        const bool sent = PQsendQueryParams(pg, "SAVEPOINT vorta_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            && send()
+            && PQsendQueryParams(pg, "RELEASE SAVEPOINT vorta_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            && PQpipelineSync(pg);
+        PGresult* results[3] = {nullptr, nullptr, nullptr};
+        int query = 0;
+        bool synced = false;
+        while (sent && !synced) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                ++query;   // the end of one command's results
+                if (PQstatus(pg) != CONNECTION_OK)
+                    break;
+                continue;
+            }
+            if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                PQclear(r);
+                synced = true;
+            } else if (query < 3 && !results[query]) {
+                results[query] = r;
+            } else {
+                PQclear(r);
+            }
+        }
+        PQexitPipelineMode(pg);
+        PGresult* mine = results[1] ? results[1] : PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+        const bool failed = !sent || !synced || !results[0] || PQresultStatus(results[0]) != PGRES_COMMAND_OK
+            || (PQresultStatus(mine) != PGRES_COMMAND_OK && PQresultStatus(mine) != PGRES_TUPLES_OK);
+        PQclear(results[0]);
+        PQclear(results[2]);
+        if (failed && PQstatus(pg) == CONNECTION_OK)
+            PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
+        return mine;
+    }
+
+    void run()
+    {
+        if (PQstatus(m_engine.handle()) != CONNECTION_OK)
+            throw m_engine.errorOf(nullptr, m_head);
+        if (!m_prepared)
+            prepare();
+        const auto count = size_t(m_count);
+        std::vector<QByteArray> texts(count);
+        std::vector<const char*> values(count, nullptr);
+        std::vector<int> lengths(count, 0);
+        std::vector<int> formats(count, 0);
+        for (int n = 0; n < m_argMap.size(); ++n) {
+            const int k = m_argMap[n] - 1;
+            if (k < 0)
+                continue;
+            const Oid type = k < m_types.size() ? m_types[k] : 0;
+            const auto text = textFor(m_values[n], type);
+            if (!text)
+                continue;
+            texts[size_t(k)] = *text;
+            values[size_t(k)] = texts[size_t(k)].constData();
+            lengths[size_t(k)] = int(texts[size_t(k)].size());
+            formats[size_t(k)] = type == kBytea ? 1 : 0;
+        }
+        PGresult* res = guarded([&] {
+            return PQsendQueryPrepared(m_engine.handle(), m_name.constData(), m_count, values.data(), lengths.data(), formats.data(), 0);
+        });
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const SqlError err = m_engine.errorOf(res, m_head);
+            PQclear(res);
+            throw err;
+        }
+        m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
+        m_result = res;
+    }
+
+    PgEngine& m_engine;
+    QString m_head;
+    QByteArray m_sql;
+    QByteArray m_name;
+    QList<int> m_argMap;       // per ?n, its $k (0 when the text does not use it)
+    int m_count = 0;           // parameters of the server's statement
+    bool m_prepared = false;
+    QList<Oid> m_types;        // per $k, the type the server gave it
+    QList<Column> m_columns;
+    QList<Bound> m_values;     // per ?n
+    PGresult* m_result = nullptr;
+    int m_row = -1;
+    qint64 m_changes = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Connecting
+
+QString PgEngine::withoutPassword(const QString& uri)
+{
+    static const QRegularExpression secret(QStringLiteral("^([a-zA-Z]+://[^:@/?]*):[^@/?]*@"));
+    QString shown = uri;
+    shown.replace(secret, QStringLiteral("\\1@"));
+    static const QRegularExpression option(QStringLiteral("([?&]password=)[^&]*"), QRegularExpression::CaseInsensitiveOption);
+    shown.replace(option, QStringLiteral("\\1***"));
+    return shown;
+}
+
+PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
+    : m_owner(owner), m_display(withoutPassword(options.path)), m_busyTimeoutMs(options.busyTimeoutMs)
+{
+    const QByteArray uri = options.path.toUtf8();
+    char* parseError = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(uri.constData(), &parseError);
+    if (!parsed) {
+        const QString why = QString::fromUtf8(parseError ? parseError : "").trimmed();
+        PQfreemem(parseError);
+        throw SqlError::oracle(12154, QStringLiteral("endereço de banco de dados inválido: %1 (%2)").arg(m_display, why));
+    }
+    bool carriesPassword = false;
+    for (PQconninfoOption* o = parsed; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            carriesPassword = true;
+    PQconninfoFree(parsed);
+    if (carriesPassword)
+        throw SqlError::oracle(12154, QStringLiteral("o endereço %1 traz uma senha; a senha vem de PGPASSWORD, de ~/.pgpass ou da configuração "
+                                                     "database/password, nunca do endereço").arg(m_display));
+    const QByteArray password = options.password.toUtf8();
+    const char* keys[] = {"dbname", "password", "application_name", "connect_timeout", nullptr};
+    const char* values[] = {uri.constData(), password.isEmpty() ? nullptr : password.constData(), "vorta", "10", nullptr};
+    m_pg = PQconnectdbParams(keys, values, 1);
+    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
+        const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QStringLiteral("sem memória");
+        close();
+        if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
+            || why.contains(QLatin1String("authentication failed")) || (why.contains(QLatin1String("role \"")) && why.contains(QLatin1String("does not exist"))))
+            throw SqlError::oracle(1017, QStringLiteral("usuário ou senha inválidos: o servidor %1 recusou o acesso (%2)").arg(m_display, why));
+        if (why.contains(QLatin1String("database \"")) && why.contains(QLatin1String("does not exist")))
+            throw SqlError::oracle(1034, QStringLiteral("banco de dados não existe no servidor: %1 (%2)").arg(m_display, why));
+        throw SqlError::oracle(12541, QStringLiteral("servidor de banco de dados indisponível: %1 (%2)").arg(m_display, why));
+    }
+    PQsetNoticeProcessor(m_pg, [](void*, const char*) {}, nullptr);
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    QByteArray setup = "SET search_path = vorta_ora, pg_catalog, public; SET datestyle = 'ISO, DMY'; SET client_encoding = 'UTF8';"
+                       " SET standard_conforming_strings = on; SET lock_timeout = "
+        + QByteArray::number(m_busyTimeoutMs) + ";";
+    if (!zone.isEmpty() && !zone.contains('\''))
+        setup += " SET TIME ZONE '" + zone + "';";
+    PGresult* res = PQexec(m_pg, setup.constData());
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        // An unknown zone name is not worth refusing the session for: the server's own zone stays.
+        PQclear(res);
+        res = PQexec(m_pg, setup.left(setup.indexOf(" SET TIME ZONE")).constData());
+    }
+    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        const SqlError err = errorOf(res);
+        PQclear(res);
+        close();
+        throw err;
+    }
+    PQclear(res);
+}
+
+PgEngine::~PgEngine()
+{
+    close();
+}
+
+void PgEngine::close()
+{
+    if (m_pg) {
+        PQfinish(m_pg);
+        m_pg = nullptr;
+    }
+}
+
+QString PgEngine::sessionUser()
+{
+    PGresult* res = PQexec(m_pg, "SELECT session_user");
+    const QString user = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 ? QString::fromUtf8(PQgetvalue(res, 0, 0)) : QString();
+    PQclear(res);
+    return user;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Errors
+
+SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
+{
+    if (!m_pg)
+        return SqlError::oracle(3114, QStringLiteral("not connected to ORACLE"));
+    const QString state = resultField(res, PG_DIAG_SQLSTATE);
+    QString message = resultField(res, PG_DIAG_MESSAGE_PRIMARY);
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
+    if (message.startsWith(QLatin1String("ORA-")))
+        return SqlError(message);   // raised by the server's own routines
+    if (PQstatus(m_pg) != CONNECTION_OK || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return SqlError::oracle(3113, QStringLiteral("end-of-file on communication channel (a conexão com o servidor %1 caiu: %2)").arg(m_display, message));
+    const QString constraint = resultField(res, PG_DIAG_CONSTRAINT_NAME);
+    if (state == QLatin1String("23505"))
+        return SqlError::oracle(1, QStringLiteral("unique constraint (%1) violated").arg(constraint));
+    if (state == QLatin1String("23503")) {
+        if (head == QLatin1String("DELETE") || message.contains(QLatin1String("still referenced")))
+            return SqlError::oracle(2292, QStringLiteral("integrity constraint violated - child record found"));
+        return SqlError::oracle(2291, QStringLiteral("integrity constraint violated - parent key not found"));
+    }
+    if (state == QLatin1String("23502"))
+        return SqlError::oracle(1400, QStringLiteral("cannot insert NULL into (%1.%2)")
+                                          .arg(resultField(res, PG_DIAG_TABLE_NAME).toUpper(), resultField(res, PG_DIAG_COLUMN_NAME).toUpper()));
+    if (state == QLatin1String("22001")) {
+        static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
+        const auto m = size.match(message);
+        return SqlError::oracle(12899, QStringLiteral("value too large for column (maximum: %1)").arg(m.hasMatch() ? m.captured(1) : QStringLiteral("?")));
+    }
+    if (state == QLatin1String("23514"))
+        return SqlError::oracle(2290, QStringLiteral("check constraint (%1) violated").arg(constraint));
+    if (state == QLatin1String("55P03"))
+        return busyError(m_busyTimeoutMs);
+    if (state == QLatin1String("40P01"))
+        return SqlError::oracle(60, QStringLiteral("deadlock detected while waiting for resource"));
+    if (state == QLatin1String("40001"))
+        return SqlError::oracle(8177, QStringLiteral("can't serialize access for this transaction"));
+    if (state == QLatin1String("53100"))
+        return SqlError::oracle(1653, QStringLiteral("unable to extend table: the disk is full"));
+    if (state == QLatin1String("25006"))
+        return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o servidor %1 não aceita gravações").arg(m_display));
+    if (state == QLatin1String("42501"))
+        return SqlError::oracle(1031, QStringLiteral("insufficient privileges (%1)").arg(message));
+    if (state == QLatin1String("42P01"))
+        return SqlError::oracle(942, QStringLiteral("table or view does not exist (%1)").arg(message));
+    if (state == QLatin1String("42703") || state == QLatin1String("42883"))
+        return SqlError::oracle(904, QStringLiteral("invalid identifier (%1)").arg(message));
+    if (state == QLatin1String("42601"))
+        return SqlError::oracle(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
+    if (state == QLatin1String("22P02"))
+        return SqlError::oracle(1722, QStringLiteral("invalid number (%1)").arg(message));
+    if (state == QLatin1String("22012"))
+        return SqlError::oracle(1476, QStringLiteral("divisor is equal to zero"));
+    if (state == QLatin1String("25P02"))
+        return SqlError::oracle(2091, QStringLiteral("transaction rolled back (%1)").arg(message));
+    return SqlError::oracle(600, QStringLiteral("internal error: %1 [%2]").arg(message, state));
+}
+
+void PgEngine::run(const char* sql)
+{
+    if (!m_pg)
+        throw errorOf(nullptr);
+    PGresult* res = PQexec(m_pg, sql);
+    const ExecStatusType status = PQresultStatus(res);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const SqlError err = errorOf(res, headOf(QString::fromUtf8(sql)));
+        PQclear(res);
+        throw err;
+    }
+    PQclear(res);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Native SQL
+
+QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QString lastWord, wordBefore;   // upper case, for CREATE TEMP TABLE "S.O"
+    bool tempTable = false;
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = i;
+            while (j < n && sql[j] != QLatin1Char('\n')) ++j;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const int j = sql.indexOf(QLatin1String("*/"), i + 2);
+            const int end = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            int j = sql.indexOf(QLatin1Char('"'), i + 1);
+            if (j < 0) j = n - 1;
+            const QString inner = sql.mid(i + 1, j - i - 1);
+            const bool temporary = out.endsWith(QLatin1String("pg_temp."));
+            if (inner.contains(QLatin1Char('.')) && !temporary) {
+                const QString upper = inner.toUpper();
+                if (tempTable) {
+                    m_temporaries.insert(upper);
+                    out += QLatin1Char('"') + inner + QLatin1Char('"');
+                } else if (m_temporaries.contains(upper)) {
+                    out += QStringLiteral("pg_temp.\"") + inner + QLatin1Char('"');
+                } else {
+                    out += inner;   // schema.object, unquoted: PostgreSQL folds it as Oracle would
+                }
+            } else {
+                out += QStringView(sql).mid(i, j + 1 - i);
+            }
+            tempTable = false;
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('?') && i + 1 < n && sql[i + 1].isDigit()) {
+            int j = i + 1;
+            while (j < n && sql[j].isDigit()) ++j;
+            const int index = sql.mid(i + 1, j - i - 1).toInt();
+            if (argMap) {
+                while (argMap->size() < index)
+                    argMap->append(0);
+                if ((*argMap)[index - 1] == 0) {
+                    int used = 0;
+                    for (int k : *argMap)
+                        used += k > 0 ? 1 : 0;
+                    (*argMap)[index - 1] = used + 1;
+                }
+                out += QLatin1Char('$') + QString::number((*argMap)[index - 1]);
+            } else {
+                out += QLatin1Char('$') + QString::number(index);
+            }
+            i = j;
+            continue;
+        }
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            int j = i;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$'))) ++j;
+            const QString word = sql.mid(i, j - i);
+            const QString upper = word.toUpper();
+            if (upper == QLatin1String("TEMP") && j + 1 < n && sql[j] == QLatin1Char('.') && sql[j + 1] == QLatin1Char('"')) {
+                out += QStringLiteral("pg_temp.");   // temp."S.O": a session's own table
+                i = j + 1;
+                continue;
+            }
+            if (upper == QLatin1String("TABLE"))
+                tempTable = lastWord == QLatin1String("TEMP") || lastWord == QLatin1String("TEMPORARY");
+            else if (!(tempTable && (upper == QLatin1String("IF") || upper == QLatin1String("NOT") || upper == QLatin1String("EXISTS"))))
+                tempTable = false;
+            wordBefore = lastWord;
+            lastWord = upper;
+            out += word;
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::unique_ptr<NativeStatement> PgEngine::compile(const QString& nativeSql)
+{
+    if (!m_pg)
+        throw errorOf(nullptr);
+    // The server compiles it at its first run, when the values tell what the statement cannot.
+    return std::make_unique<PgStatement>(*this, nativeSql);
+}
+
+void PgEngine::execScript(const QString& nativeSql)
+{
+    run(toPostgres(nativeSql, nullptr).toUtf8().constData());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Transactions
+
+void PgEngine::begin()
+{
+    run("BEGIN");
+}
+
+void PgEngine::commit()
+{
+    if (!inTransaction())
+        return;
+    if (PQtransactionStatus(m_pg) == PQTRANS_INERROR) {
+        // The server would answer COMMIT with a rollback: say so instead of reporting success.
+        run("ROLLBACK");
+        throw SqlError::oracle(2091, QStringLiteral("transaction rolled back: a statement of it failed"));
+    }
+    run("COMMIT");
+}
+
+void PgEngine::rollback()
+{
+    if (inTransaction() && PQstatus(m_pg) == CONNECTION_OK)
+        run("ROLLBACK");
+}
+
+bool PgEngine::inTransaction() const
+{
+    if (!m_pg)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(m_pg);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Catalog and sequences
+
+void PgEngine::loadTemporaries()
+{
+    m_temporaries.clear();
+    for (const auto& row : m_owner.queryNative(QStringLiteral(
+             "SELECT c.relname FROM pg_class c WHERE c.relnamespace = pg_my_temp_schema() AND c.relkind IN ('r', 'v')")))
+        m_temporaries.insert(row.value(0).toString().toUpper());
+}
+
+QStringList PgEngine::relations()
+{
+    loadTemporaries();
+    QStringList names(m_temporaries.cbegin(), m_temporaries.cend());
+    for (const auto& row : m_owner.queryNative(QStringLiteral(
+             "SELECT upper(n.nspname) || '.' || upper(c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+             "WHERE c.relkind IN ('r', 'v', 'm', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'vorta_ora') "
+             "AND n.nspname NOT LIKE 'pg\\_%'")))
+        names << row.value(0).toString();
+    names << QStringLiteral("DUAL");
+    return names;
+}
+
+QSet<QString> PgEngine::dateColumns(const QString& relation)
+{
+    QSet<QString> dates;
+    const bool temporary = m_temporaries.contains(relation.toUpper());
+    const QString schema = temporary ? QString() : relation.section(QLatin1Char('.'), 0, 0).toLower();
+    const QString name = temporary ? relation : relation.section(QLatin1Char('.'), 1).toLower();
+    const auto rows = m_owner.queryNative(QStringLiteral(
+        "SELECT upper(a.attname) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE c.relname = ?1 AND (n.nspname = ?2 OR (?2 IS NULL AND c.relnamespace = pg_my_temp_schema())) "
+        "AND a.attnum > 0 AND NOT a.attisdropped AND a.atttypid IN (1082, 1114, 1184)"), {name, schema});
+    for (const auto& row : rows)
+        dates.insert(row.value(0).toString());
+    return dates;
+}
+
+void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 increment)
+{
+    execScript(QStringLiteral("CREATE SEQUENCE %1 START WITH %2 INCREMENT BY %3")
+                   .arg(oracleName.toLower()).arg(start).arg(increment));
+}
+
+qint64 PgEngine::nextVal(const QString& oracleName)
+{
+    try {
+        return m_owner.queryValueNative(QStringLiteral("SELECT nextval(CAST(?1 AS regclass))"), {oracleName.toLower()}).toLongLong();
+    } catch (const SqlError& e) {
+        if (e.oraCode() == 942)
+            throw SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(oracleName));
+        throw;
+    }
+}
+
+} // namespace vorta::db

@@ -1,0 +1,76 @@
+#pragma once
+// The server engine: a PostgreSQL database named by a connection URI, reached through libpq.
+//
+// Native SQL arrives in the form both engines read (engine.h) and is turned into PostgreSQL's once,
+// when it is compiled: "S.O" becomes the object o of schema s (a session's temporary table keeps its
+// quoted name in pg_temp), ?n becomes $k. Statements are prepared on the server at their first run; each
+// value is sent as text in the form the parameter's type reads (a date as a timestamp, a number as a
+// number), whatever the caller handed in. Results come back as text and are read by column type: a
+// timestamp becomes a day count, numeric a qlonglong or a double, bytea bytes.
+//
+// Oracle's statement-level atomicity: inside a transaction every statement runs under a savepoint sent
+// in the same round trip, so a failing statement is undone alone and the transaction goes on, as on
+// Oracle and SQLite (PostgreSQL itself would abort the whole transaction).
+//
+// Oracle's built-ins live in schema vorta_ora (installed with the server's schema); the session's
+// search_path puts it first so that Oracle's date arithmetic in days applies.
+
+#include "engine.h"
+
+#include <QHash>
+#include <QSet>
+
+struct pg_conn;
+struct pg_result;
+
+namespace vorta::db {
+
+class PgEngine final : public Engine {
+public:
+    /// Connects; throws SqlError with a message in Portuguese (wrong URI, refused login, server down).
+    PgEngine(Connection& owner, const ConnectOptions& options);
+    ~PgEngine() override;
+
+    EngineKind kind() const override { return EngineKind::PostgreSQL; }
+    std::unique_ptr<NativeStatement> compile(const QString& nativeSql) override;
+    void execScript(const QString& nativeSql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override;
+    QStringList relations() override;
+    QSet<QString> dateColumns(const QString& relation) override;
+    void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
+    qint64 nextVal(const QString& oracleName) override;
+    bool registerFunction(const QString&, int, const Routine&) override { return false; }
+    void close() override;
+    bool isOpen() const override { return m_pg != nullptr; }
+
+    /// The login the server accepted.
+    QString sessionUser();
+    /// A URI without the password it may carry (for messages and logs).
+    static QString withoutPassword(const QString& uri);
+    /// Native SQL in PostgreSQL's form; argMap receives, per ?n (1-based), its $k (0 when unused).
+    QString toPostgres(const QString& nativeSql, QList<int>* argMap) const;
+
+    // for the engine's statements
+    pg_conn* handle() const { return m_pg; }
+    /// The Oracle-shaped error of a failed result (and of a lost connection).
+    SqlError errorOf(const pg_result* res, const QString& head = {}) const;
+    /// Runs one statement of the simple protocol; throws on failure.
+    void run(const char* sql);
+    QString nextStatementName() { return QStringLiteral("v%1").arg(++m_statementCounter); }
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
+
+private:
+    void loadTemporaries();
+
+    Connection& m_owner;
+    pg_conn* m_pg = nullptr;
+    QString m_display;
+    int m_busyTimeoutMs = 0;
+    quint64 m_statementCounter = 0;
+    mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
+};
+
+} // namespace vorta::db
