@@ -1,5 +1,6 @@
 #include "catalog.h"
 
+#include "pgbuiltins.h"
 #include "platform/db/connection.h"
 #include "server.h"
 
@@ -30,8 +31,16 @@ FileState inspect(db::Connection& conn)
 {
     std::vector<QVariantList> objects;
     try {
-        objects = conn.queryNative(QStringLiteral(
-            "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+        // On PostgreSQL the catalog lives in schema vorta_ora, beside the Oracle built-ins; a database
+        // made with createdb holds nothing of its own.
+        objects = conn.engineKind() == db::EngineKind::PostgreSQL
+            ? conn.queryNative(QStringLiteral(
+                  "SELECT CASE WHEN n.nspname = 'vorta_ora' THEN c.relname ELSE n.nspname || '.' || c.relname END "
+                  "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                  "WHERE c.relkind IN ('r', 'v', 'm', 'S', 'p', 'f') AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                  "AND n.nspname NOT LIKE 'pg\\_%' ESCAPE '\\' AND c.relnamespace <> pg_my_temp_schema()"))
+            : conn.queryNative(QStringLiteral(
+                  "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     } catch (const db::SqlError& e) {
         // Not an SQLite file at all (or an encrypted / damaged one).
         throw notOurs(conn, e.message());
@@ -65,10 +74,17 @@ FileState inspect(db::Connection& conn)
 
 void create(db::Connection& conn)
 {
-    conn.execScriptNative(QStringLiteral(
+    QString tables = QStringLiteral(
         "CREATE TABLE vorta_server_info (key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
         "CREATE TABLE vorta_server_logins (user_name TEXT PRIMARY KEY, password_hash TEXT) WITHOUT ROWID;"
-        "CREATE TABLE vorta_server_roles (role_name TEXT PRIMARY KEY, password_hash TEXT) WITHOUT ROWID;"));
+        "CREATE TABLE vorta_server_roles (role_name TEXT PRIMARY KEY, password_hash TEXT) WITHOUT ROWID;");
+    if (conn.engineKind() == db::EngineKind::PostgreSQL) {
+        // The built-ins come first: their schema is the first of the session's search path, where
+        // the catalog tables go too.
+        conn.execScriptNative(oracleBuiltinsSql());
+        tables.replace(QLatin1String(" WITHOUT ROWID"), QString()).replace(QLatin1String("CREATE TABLE "), QLatin1String("CREATE TABLE vorta_ora."));
+    }
+    conn.execScriptNative(tables);
     setInfo(conn, QStringLiteral("product"), kProduct);
     setInfo(conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
 }

@@ -21,8 +21,9 @@ void removeDatabaseFiles(const QString& path)
 
 void createDatabase(const QString& path, bool demo, const QString& samplesFolder)
 {
+    const bool server = db::ConnectOptions::isServerUri(path);
     const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || info.size() > 0))
+    if (!server && info.exists() && (!info.isFile() || info.size() > 0))
         throw db::SqlError::oracle(1119, QStringLiteral("error in creating database file '%1': the file already "
                                                         "exists and is not empty").arg(path));
     // Secrets go straight from the settings into the hash; they are not kept or shown anywhere.
@@ -35,6 +36,13 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
     try {
         auto conn = db::Connection::open(options);
         createSchema(*conn);
+        if (server) {
+            // The server checks its logins itself; only the demo data is left to load.
+            if (demo)
+                loadDemoData(*conn, samplesFolder);
+            conn->close();
+            return;
+        }
         conn->begin();
         try {
             logins::store(*conn, user,
@@ -50,7 +58,8 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
             loadDemoData(*conn, samplesFolder);
         conn->close();
     } catch (...) {
-        removeDatabaseFiles(path);
+        if (!server)
+            removeDatabaseFiles(path);
         throw;
     }
 }

@@ -37,6 +37,9 @@ void store(db::Connection& conn, const QString& user, const QString& password, c
 
 void checkLogin(db::Connection& conn, const db::ConnectOptions& options)
 {
+    // A database server checked the login itself: the session's user is the one it accepted.
+    if (conn.engineKind() == db::EngineKind::PostgreSQL)
+        return;
     QString user = options.user.trimmed().toUpper();
     if (user.isEmpty()) {
         user = catalog::info(conn, QStringLiteral("default_user"));

@@ -21,7 +21,7 @@ QString pk(const char* columns)
 }
 
 // Master data of the ERP that the integration reads.
-QStringList masterTables()
+QStringList masterTables(bool pg)
 {
     return {
         TableBuilder("VORTA_FIS.EMPRESA",
@@ -32,20 +32,20 @@ QStringList masterTables()
                       {"INSCRICAO_ESTADUAL", "VARCHAR2(20)"},
                       {"LOGOTIPO", "BLOB"}})
             .constraint(pk("CODIGO_EMPRESA"))
-            .sql(),
+            .sql(false, pg),
         // A row (head, branch) with head <> branch makes the branch company a branch of the head.
         TableBuilder("VORTA_FIS.FILIAL",
                      {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"}, {"CODIGO_EMPRESA_FILIAL", "NUMBER", "NOT NULL"}})
             .constraint(pk("CODIGO_EMPRESA, CODIGO_EMPRESA_FILIAL"))
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
             .constraint(fk("CODIGO_EMPRESA_FILIAL", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
-            .sql(),
+            .sql(false, pg),
         TableBuilder("VORTA_GER.OBJETO_CUSTO",
                      {{"CODIGO_OBJETO_CUSTO", "NUMBER", "NOT NULL"},
                       {"DESCRICAO", "VARCHAR2(100)", "NOT NULL"},
                       {"ATIVO", "NUMBER(1)", "DEFAULT 1 NOT NULL"}})
             .constraint(pk("CODIGO_OBJETO_CUSTO"))
-            .sql(),
+            .sql(false, pg),
         // CONTA is the reduced account number users type; CLASSIFICACAO the structured one.
         TableBuilder("VORTA_FIS.CONTA_CONTABIL",
                      {{"CODIGO_CONTA_CONTABIL", "NUMBER", "NOT NULL"},
@@ -59,14 +59,14 @@ QStringList masterTables()
             .constraint(pk("CODIGO_CONTA_CONTABIL"))
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
             .constraint(fk("CODIGO_CONTA_PAI", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
-            .sql(),
+            .sql(false, pg),
         // TIPO: 'E' moves stock in, 'S' moves it out.
         TableBuilder("VORTA_MAT.TIPO_MOVIMENTACAO",
                      {{"CODIGO_TIPO_MOVIMENTACAO", "NUMBER", "NOT NULL"},
                       {"DESCRICAO", "VARCHAR2(60)", "NOT NULL"},
                       {"TIPO", "VARCHAR2(1)", "NOT NULL CHECK (TIPO IN ('E', 'S'))"}})
             .constraint(pk("CODIGO_TIPO_MOVIMENTACAO"))
-            .sql(),
+            .sql(false, pg),
         // SITUACAO 'D' (disponível) is an active material; anything else is not offered.
         TableBuilder("VORTA_MAT.MATERIAL",
                      {{"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
@@ -74,7 +74,7 @@ QStringList masterTables()
                       {"UNIDADE", "VARCHAR2(6)"},
                       {"SITUACAO", "VARCHAR2(1)", "DEFAULT 'D' NOT NULL"}})
             .constraint(pk("CODIGO_MATERIAL"))
-            .sql(),
+            .sql(false, pg),
         TableBuilder("VORTA_FRO.EQUIPAMENTO",
                      {{"CODIGO_EQUIPAMENTO", "NUMBER", "NOT NULL"},
                       {"NUMERO_PLACA", "VARCHAR2(8)"},
@@ -83,7 +83,7 @@ QStringList masterTables()
                       {"DATA_BAIXA", "DATE"}})
             .constraint(pk("CODIGO_EQUIPAMENTO"))
             .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
-            .sql(),
+            .sql(false, pg),
         // An employee is active while DATA_DEMISSAO is empty.
         TableBuilder("VORTA_RH.FUNCIONARIO",
                      {{"CODIGO_FUNCIONARIO", "NUMBER", "NOT NULL"},
@@ -92,19 +92,19 @@ QStringList masterTables()
                       {"DATA_ADMISSAO", "DATE"},
                       {"DATA_DEMISSAO", "DATE"}})
             .constraint(pk("CODIGO_FUNCIONARIO"))
-            .sql(),
+            .sql(false, pg),
         TableBuilder("VORTA_VEN.ENTIDADE",
                      {{"CODIGO_ENTIDADE", "NUMBER", "NOT NULL"},
                       {"NOME", "VARCHAR2(100)", "NOT NULL"},
                       {"CPF_CNPJ", "VARCHAR2(14)"},
                       {"TIPO_PESSOA", "VARCHAR2(1)"}})
             .constraint(pk("CODIGO_ENTIDADE"))
-            .sql(),
+            .sql(false, pg),
     };
 }
 
 // The integration's own tables. Text widths are those of the EPTA file fields.
-QStringList integrationTables()
+QStringList integrationTables(bool pg)
 {
     return {
         TableBuilder("VORTA_FRO.IMPORTACAO_DADOS_EPTA",
@@ -118,7 +118,7 @@ QStringList integrationTables()
                       {"ARQUIVO_IMPORTADO", "CLOB"}})
             .constraint(pk("ID_IMPORTACAO_DADOS_EPTA"))
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
-            .sql(),
+            .sql(false, pg),
         // Company, attendant and product of a line are kept as the file gives them (no foreign keys):
         // a line that does not match the master data is stored and then flagged by the validation.
         TableBuilder("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM",
@@ -149,7 +149,7 @@ QStringList integrationTables()
                       {"MENSAGEM_ERRO", "VARCHAR2(4000)"}})
             .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM"))
             .constraint(fk("ID_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "ID_IMPORTACAO_DADOS_EPTA"))
-            .sql(),
+            .sql(false, pg),
         // The movement type may hold a code that no longer exists (the screen lets it be stored); the
         // processing checks it.
         TableBuilder("VORTA_FRO.PARAMETRO_EPTA",
@@ -157,7 +157,7 @@ QStringList integrationTables()
                       {"CODIGO_TIPO_MOVIMENTACAO_REQ", "NUMBER"},
                       {"CAMINHO_ARQUIVO_EPTA", "VARCHAR2(500)"}})
             .constraint(pk("ID_PARAMETRO_EPTA"))
-            .sql(),
+            .sql(false, pg),
         TableBuilder("VORTA_FRO.MATERIAL_DE_PARA_EPTA",
                      {{"ID_MATERIAL_DE_PARA_EPTA", "NUMBER", "NOT NULL"},
                       {"CODIGO_MATERIAL_DE", "VARCHAR2(3)", "NOT NULL"},
@@ -165,7 +165,7 @@ QStringList integrationTables()
                       {"CODIGO_MATERIAL_PARA", "NUMBER"}})
             .constraint(pk("ID_MATERIAL_DE_PARA_EPTA"))
             .constraint(fk("CODIGO_MATERIAL_PARA", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
-            .sql(),
+            .sql(false, pg),
         // The replacement vehicle is typed without a check on screen: no foreign key on it, the
         // processing checks it.
         TableBuilder("VORTA_FRO.PARAMETRO_PLACA_EPTA",
@@ -182,12 +182,12 @@ QStringList integrationTables()
             .constraint(fk("CODIGO_CONTA_CONTABIL", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
             .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
             .constraint(fk("CODIGO_EQUIPAMENTO", "VORTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO"))
-            .sql(),
+            .sql(false, pg),
     };
 }
 
 // What the processing writes: requisitions, stock and the ledger.
-QStringList processingTables()
+QStringList processingTables(bool pg)
 {
     return {
         // SITUACAO 'A' active, 'C' cancelled by an undo (kept, so numbers are never given twice).
@@ -217,7 +217,7 @@ QStringList processingTables()
             .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
             .constraint(fk("ID_IMPORTACAO_DADOS_EPTA_ITEM", "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM",
                            "ID_IMPORTACAO_DADOS_EPTA_ITEM"))
-            .sql(),
+            .sql(false, pg),
         TableBuilder("VORTA_MAT.ITEM_REQUISICAO",
                      {{"ANO_REQUISICAO", "NUMBER(4)", "NOT NULL"},
                       {"NUMERO_REQUISICAO", "NUMBER", "NOT NULL"},
@@ -230,7 +230,7 @@ QStringList processingTables()
             .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
                            "ANO_REQUISICAO, NUMERO_REQUISICAO"))
             .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
-            .sql(),
+            .sql(false, pg),
         TableBuilder("VORTA_MAT.ESTOQUE_MATERIAL",
                      {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
                       {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
@@ -239,7 +239,7 @@ QStringList processingTables()
             .constraint(pk("CODIGO_EMPRESA, CODIGO_MATERIAL"))
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
             .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
-            .sql(),
+            .sql(false, pg),
         // ENTRADA_SAIDA 'S' takes stock out (a requisition), 'E' puts it back (its cancellation).
         TableBuilder("VORTA_MAT.MOVIMENTO_ESTOQUE",
                      {{"ID_MOVIMENTO_ESTOQUE", "NUMBER", "NOT NULL"},
@@ -260,7 +260,7 @@ QStringList processingTables()
                            "CODIGO_EMPRESA, CODIGO_MATERIAL"))
             .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
                            "ANO_REQUISICAO, NUMERO_REQUISICAO"))
-            .sql(),
+            .sql(false, pg),
         // One leg per row; a cancellation adds the opposite leg pointing at the entry it reverses.
         TableBuilder("VORTA_FIS.LANCAMENTO_CONTABIL",
                      {{"ID_LANCAMENTO_CONTABIL", "NUMBER", "NOT NULL"},
@@ -285,7 +285,7 @@ QStringList processingTables()
             .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
                            "ANO_REQUISICAO, NUMERO_REQUISICAO"))
             .constraint(fk("ID_LANCAMENTO_ESTORNADO", "VORTA_FIS.LANCAMENTO_CONTABIL", "ID_LANCAMENTO_CONTABIL"))
-            .sql(),
+            .sql(false, pg),
     };
 }
 
@@ -346,6 +346,15 @@ CREATE INDEX "IX_LANCAMENTO_CONTA_DATA" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (CODI
 CREATE INDEX "IX_LANCAMENTO_ESTORNADO" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (ID_LANCAMENTO_ESTORNADO);
 )SQL";
 
+// Routines that queries call with a column as argument run on the server itself (on SQLite the
+// connection calls the C++ routine registered under the same name).
+const char* const kServerFunctions = R"SQL(
+CREATE FUNCTION vorta_fis.pkg_conta_contabil__possui_filhos(conta numeric) RETURNS integer
+LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM vorta_fis.conta_contabil c WHERE c.codigo_conta_pai = conta) THEN 1 ELSE 0 END
+$$;
+)SQL";
+
 struct SequenceDef {
     const char* name;
 };
@@ -363,10 +372,11 @@ const SequenceDef kSequences[] = {
 
 void createSessionTables(db::Connection& conn)
 {
+    const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
     conn.execNative(TableBuilder("VORTA.VORTA_SESSION",
                                  {{"NAME", "VARCHAR2(100)"}, {"C_VALUE", "VARCHAR2(4000)"}, {"N_VALUE", "NUMBER"}},
                                  true)
-                        .sql(true));
+                        .sql(true, pg));
     // CHAVE is the key of the line whose accounting failed.
     conn.execNative(TableBuilder("VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
                                  {{"CODIGO_EMPRESA", "NUMBER"},
@@ -376,7 +386,7 @@ void createSessionTables(db::Connection& conn)
                                   {"DOCUMENTO", "VARCHAR2(60)"},
                                   {"DESCRICAO_ERRO", "VARCHAR2(4000)"}},
                                  true)
-                        .sql(true));
+                        .sql(true, pg));
 }
 
 void createSchema(db::Connection& conn)
@@ -385,16 +395,36 @@ void createSchema(db::Connection& conn)
         throw db::SqlError::oracle(
             955, QStringLiteral("name is already used by an existing object: '%1' already holds a VORTA schema")
                      .arg(conn.path()));
+    const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
     conn.begin();
     try {
         catalog::create(conn);
-        for (const QStringList& group : {masterTables(), integrationTables(), processingTables()})
+        if (pg) {
+            QStringList schemas;
+            for (const QStringList& group : {masterTables(pg), integrationTables(pg), processingTables(pg)})
+                for (const QString& ddl : group) {
+                    const QString schema = ddl.section(QLatin1Char('"'), 1, 1).section(QLatin1Char('.'), 0, 0);
+                    if (!schemas.contains(schema))
+                        schemas << schema;
+                }
+            schemas << QStringLiteral("VORTA");
+            for (const QString& schema : schemas)
+                conn.execScriptNative(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema));
+        }
+        for (const QStringList& group : {masterTables(pg), integrationTables(pg), processingTables(pg)})
             for (const QString& ddl : group)
                 conn.execNative(ddl);
         conn.execScriptNative(QString::fromUtf8(kViews));
-        conn.execScriptNative(QString::fromUtf8(kIndexes));
+        // The expression indexes are written as the translated queries write them: on PostgreSQL the
+        // Oracle functions are those of schema vorta_ora.
+        QString indexes = QString::fromUtf8(kIndexes);
+        if (pg)
+            indexes.replace(QLatin1String("(replace("), QLatin1String("(vorta_ora.replace(")).replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
+        conn.execScriptNative(indexes);
         for (const SequenceDef& s : kSequences)
             conn.createSequence(QString::fromLatin1(s.name), 1, 1);
+        if (pg)
+            conn.execScriptNative(QString::fromUtf8(kServerFunctions));
         conn.commit();
     } catch (...) {
         conn.rollback();

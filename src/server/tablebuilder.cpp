@@ -11,10 +11,7 @@ TableBuilder::TableBuilder(const QString& oracleName, std::initializer_list<Colu
     for (const ColumnDef& c : columns) {
         const QString name = QString::fromLatin1(c.name);
         const QString type = QString::fromLatin1(c.type);
-        QString def = name + QLatin1Char(' ') + type;
-        if (*c.extra)
-            def += QLatin1Char(' ') + QString::fromLatin1(c.extra);
-        m_columns.append(def);
+        m_columns.append({name, type, QString::fromLatin1(c.extra)});
         const auto m = textType.match(type);
         if (m.hasMatch()) {
             const QString max = m.captured(2);
@@ -30,7 +27,27 @@ TableBuilder& TableBuilder::constraint(const QString& text)
     return *this;
 }
 
-QString TableBuilder::sql(bool ifNotExists) const
+QString TableBuilder::postgresType(const QString& oracleType)
+{
+    static const QRegularExpression typed(QStringLiteral("^(NUMBER|VARCHAR2|CHAR)(\\(.*\\))?$"));
+    const auto m = typed.match(oracleType);
+    if (m.hasMatch()) {
+        const QString kind = m.captured(1);
+        const QString size = m.captured(2);
+        if (kind == QLatin1String("NUMBER"))
+            return QStringLiteral("numeric") + size;
+        return (kind == QLatin1String("CHAR") ? QStringLiteral("char") : QStringLiteral("varchar")) + size;
+    }
+    if (oracleType == QLatin1String("DATE"))
+        return QStringLiteral("timestamp(0)");
+    if (oracleType == QLatin1String("CLOB"))
+        return QStringLiteral("text");
+    if (oracleType == QLatin1String("BLOB"))
+        return QStringLiteral("bytea");
+    return oracleType;
+}
+
+QString TableBuilder::sql(bool ifNotExists, bool postgres) const
 {
     QString s = QStringLiteral("CREATE ");
     if (m_temporary)
@@ -39,9 +56,16 @@ QString TableBuilder::sql(bool ifNotExists) const
     if (ifNotExists)
         s += QStringLiteral("IF NOT EXISTS ");
     s += quoted(m_name) + QStringLiteral(" (\n  ");
-    QStringList parts = m_columns;
+    QStringList parts;
+    for (const Column& c : m_columns) {
+        QString def = c.name + QLatin1Char(' ') + (postgres ? postgresType(c.type) : c.type);
+        if (!c.extra.isEmpty())
+            def += QLatin1Char(' ') + c.extra;
+        parts.append(def);
+    }
     parts += m_constraints;
-    parts += m_checks;
+    if (!postgres)
+        parts += m_checks;
     s += parts.join(QStringLiteral(",\n  "));
     s += QStringLiteral("\n)");
     return s;

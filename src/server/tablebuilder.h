@@ -1,7 +1,8 @@
 #pragma once
 // Writes the CREATE TABLE statement of one table in the database layer's conventions: the Oracle name
-// S.O as the quoted SQLite name "S.O", Oracle type names, and a length check on every VARCHAR2/CHAR
-// column that the layer reports as ORA-12899.
+// S.O as the quoted native name "S.O". On SQLite the Oracle type names, and a length check on every
+// VARCHAR2/CHAR column that the layer reports as ORA-12899; on PostgreSQL real types (numeric, varchar,
+// char, timestamp(0) for DATE, text for CLOB, bytea for BLOB), whose own length limit gives ORA-12899.
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,11 @@ public:
 
     /// A table constraint: PRIMARY KEY (...), UNIQUE (...), FOREIGN KEY (...) REFERENCES ...
     TableBuilder& constraint(const QString& text);
-    /// CREATE TABLE text, with IF NOT EXISTS when asked.
-    QString sql(bool ifNotExists = false) const;
+    /// CREATE TABLE text, with IF NOT EXISTS when asked; PostgreSQL's types when postgres is set.
+    QString sql(bool ifNotExists = false, bool postgres = false) const;
+
+    /// The PostgreSQL type of an Oracle type name (NUMBER(p,s) -> numeric(p,s), DATE -> timestamp(0)...).
+    static QString postgresType(const QString& oracleType);
 
     /// "S.O" quoted for native SQL.
     static QString quoted(const QString& oracleName);
@@ -32,7 +36,12 @@ public:
 private:
     QString m_name;
     bool m_temporary;
-    QStringList m_columns;
+    struct Column {
+        QString name;
+        QString type;
+        QString extra;
+    };
+    QList<Column> m_columns;
     QStringList m_checks;
     QStringList m_constraints;
 };

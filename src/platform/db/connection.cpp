@@ -87,11 +87,12 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
     }
     conn->m_magic = kMagic;
     try {
-        conn->m_user = options.user.trimmed().toUpper();
+        // On a server the session's user is the login the server accepted.
+        conn->m_user = conn->m_engine->kind() == EngineKind::PostgreSQL
+            ? static_cast<PgEngine*>(conn->m_engine.get())->sessionUser().toUpper()
+            : options.user.trimmed().toUpper();
         if (conn->m_user.isEmpty())
-            conn->m_user = conn->m_engine->kind() == EngineKind::PostgreSQL
-                ? static_cast<PgEngine*>(conn->m_engine.get())->sessionUser().toUpper()
-                : QStringLiteral("VORTA");
+            conn->m_user = QStringLiteral("VORTA");
         {
             std::lock_guard<std::mutex> lock(registryMutex());
             liveConnections().insert(conn.get());

@@ -33,8 +33,10 @@ class Connection;
 class Statement;
 class Engine;
 class NativeStatement;
-enum class EngineKind;
 struct Plan;
+
+/// The engine behind a session: an embedded SQLite file or a PostgreSQL server.
+enum class EngineKind { SQLite, PostgreSQL };
 
 /// How a value is handed to the database. Unknown lets the value's own type decide.
 enum class ParamType { Unknown, String, Float, Integer, DateTime, Memo, Blob, Boolean };

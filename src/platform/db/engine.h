@@ -23,8 +23,6 @@
 
 namespace vorta::db {
 
-enum class EngineKind { SQLite, PostgreSQL };
-
 /// One compiled statement of an engine. Reusable: bind, step until it gives no row, reset, again.
 class NativeStatement {
 public:

@@ -83,6 +83,10 @@ public:
         for (int k : m_argMap)
             m_count = std::max(m_count, k);
         m_values.resize(m_argMap.size());
+        static const QStringList control = {QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"),
+                                            QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("START"),
+                                            QStringLiteral("END"), QStringLiteral("SET")};
+        m_control = control.contains(m_head);
     }
     ~PgStatement() override
     {
@@ -125,9 +129,22 @@ public:
         m_row = -1;
     }
     qint64 changes() const override { return m_changes; }
-    int columnCount() const override { return int(m_columns.size()); }
-    QString columnName(int col) const override { return col >= 0 && col < m_columns.size() ? m_columns[col].name : QString(); }
-    QString columnDeclType(int col) const override { return col >= 0 && col < m_columns.size() ? m_columns[col].declType : QString(); }
+    // The server describes the columns when it compiles, at the first run or when they are asked first.
+    int columnCount() const override
+    {
+        described();
+        return int(m_columns.size());
+    }
+    QString columnName(int col) const override
+    {
+        described();
+        return col >= 0 && col < m_columns.size() ? m_columns[col].name : QString();
+    }
+    QString columnDeclType(int col) const override
+    {
+        described();
+        return col >= 0 && col < m_columns.size() ? m_columns[col].declType : QString();
+    }
     QVariant value(int col) const override
     {
         if (!m_result || m_row < 0 || col < 0 || col >= m_columns.size() || PQgetisnull(m_result, m_row, col))
@@ -244,11 +261,24 @@ private:
         }
     }
 
+    void described() const
+    {
+        if (!m_prepared)
+            const_cast<PgStatement*>(this)->prepare();
+    }
+
     void prepare()
     {
         m_name = m_engine.nextStatementName().toLatin1();
-        std::vector<Oid> none(size_t(m_count), 0);
-        PGresult* res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, none.data()); });
+        // The statement tells each parameter's type, except for a date: Oracle's date arithmetic
+        // (:D + 0.99999) would make it a number, so a date value says it is a timestamp. So do bytes.
+        std::vector<Oid> told(size_t(m_count), 0);
+        for (int n = 0; n < m_argMap.size(); ++n) {
+            const Oid t = typeOfValue(m_values[n]);
+            if (m_argMap[n] > 0 && (t == kTimestamp || t == kBytea))
+                told[size_t(m_argMap[n] - 1)] = t;
+        }
+        PGresult* res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, told.data()); });
         const QString state = resultField(res, PG_DIAG_SQLSTATE);
         if (PQresultStatus(res) != PGRES_COMMAND_OK && (state == QLatin1String("42P18") || state == QLatin1String("42725"))) {
             // The statement does not tell a parameter's type (SELECT ?1, NVL(?1, ?2)): the values do.
@@ -318,7 +348,9 @@ private:
     PGresult* guarded(Send send)
     {
         pg_conn* pg = m_engine.handle();
-        const bool inTxn = m_engine.inTransaction();
+        // Transaction control is not wrapped: releasing the statement's savepoint would release the
+        // savepoint it makes.
+        const bool inTxn = m_engine.inTransaction() && !m_control;
         if (!inTxn) {
             if (!send())
                 return PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
@@ -410,6 +442,7 @@ private:
     QList<int> m_argMap;       // per ?n, its $k (0 when the text does not use it)
     int m_count = 0;           // parameters of the server's statement
     bool m_prepared = false;
+    bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
     QList<Oid> m_types;        // per $k, the type the server gave it
     QList<Column> m_columns;
     QList<Bound> m_values;     // per ?n
@@ -452,9 +485,13 @@ PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
     if (carriesPassword)
         throw SqlError::oracle(12154, QStringLiteral("o endereço %1 traz uma senha; a senha vem de PGPASSWORD, de ~/.pgpass ou da configuração "
                                                      "database/password, nunca do endereço").arg(m_display));
+    // A user named in the URI wins; the configured one is the default. Both keyword values are left out
+    // when empty, so that libpq takes PGUSER / PGPASSWORD / ~/.pgpass as usual.
     const QByteArray password = options.password.toUtf8();
-    const char* keys[] = {"dbname", "password", "application_name", "connect_timeout", nullptr};
-    const char* values[] = {uri.constData(), password.isEmpty() ? nullptr : password.constData(), "vorta", "10", nullptr};
+    const QByteArray user = options.user.trimmed().toUtf8();
+    const char* keys[] = {"user", "dbname", "password", "application_name", "connect_timeout", nullptr};
+    const char* values[] = {user.isEmpty() ? nullptr : user.constData(), uri.constData(),
+                            password.isEmpty() ? nullptr : password.constData(), "vorta", "10", nullptr};
     m_pg = PQconnectdbParams(keys, values, 1);
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
         const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QStringLiteral("sem memória");
@@ -643,6 +680,19 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
             tempTable = false;
             i = j + 1;
             continue;
+        }
+        if (c == QLatin1Char('$') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_')))) {
+            // A dollar-quoted body ($$ ... $$, $tag$ ... $tag$) goes as it stands.
+            int j = i + 1;
+            while (j < n && (sql[j].isLetter() || sql[j] == QLatin1Char('_'))) ++j;
+            if (j < n && sql[j] == QLatin1Char('$')) {
+                const QString tag = sql.mid(i, j + 1 - i);
+                const int close = sql.indexOf(tag, j + 1);
+                const int end = close < 0 ? n : close + int(tag.size());
+                out += QStringView(sql).mid(i, end - i);
+                i = end;
+                continue;
+            }
         }
         if (c == QLatin1Char('?') && i + 1 < n && sql[i + 1].isDigit()) {
             int j = i + 1;

@@ -570,3 +570,6 @@ BEGIN
         END IF;
     END LOOP;
 END $gen$;
+
+-- Oracle's one-row table, found through the session's search path as DUAL.
+CREATE OR REPLACE VIEW vorta_ora.dual AS SELECT 'X'::varchar(1) AS dummy;
