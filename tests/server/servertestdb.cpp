@@ -43,7 +43,8 @@ TestDatabase::TestDatabase(bool demo, const Credentials& credentials)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
-    m_path = m_dir.filePath(QStringLiteral("server.vdb"));
+    m_database = std::make_unique<testdb::ScratchDatabase>(m_dir.path(), QStringLiteral("server.vdb"));
+    m_path = m_database->name();
     {
         SettingsScope settings(credentials);
         vorta::server::createDatabase(m_path, demo, m_dir.path());

@@ -3,6 +3,7 @@
 // small helpers the server tests share.
 
 #include "platform/db/connection.h"
+#include "testdatabase.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ class TestDatabase {
 public:
     explicit TestDatabase(bool demo = true, const Credentials& credentials = {});
 
+    /// The database's file, or its URI on a server.
     const QString& path() const { return m_path; }
     QString folder() const { return m_dir.path(); }
     /// A new session on the database.
@@ -32,6 +34,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<testdb::ScratchDatabase> m_database;
     QString m_path;
     Credentials m_credentials;
     std::shared_ptr<vorta::db::Connection> m_conn;

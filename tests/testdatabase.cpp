@@ -1,0 +1,30 @@
+#include "testdatabase.h"
+
+#include "pgtestserver.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+namespace testdb {
+
+bool onPostgres()
+{
+    return qgetenv("VORTA_TEST_ENGINE").compare("postgresql", Qt::CaseInsensitive) == 0;
+}
+
+ScratchDatabase::ScratchDatabase(const QString& folder, const QString& fileName)
+{
+    if (!onPostgres()) {
+        m_name = QDir(folder).filePath(fileName);
+        return;
+    }
+    if (testpg::serverUri().isEmpty())
+        throw std::runtime_error("VORTA_TEST_ENGINE=postgresql needs the test server: run the tests through scripts/test.sh");
+    m_server = std::make_unique<testpg::FreshDatabase>();
+    m_name = m_server->uri();
+}
+
+ScratchDatabase::~ScratchDatabase() = default;
+
+} // namespace testdb

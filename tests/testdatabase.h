@@ -1,0 +1,36 @@
+#pragma once
+// The database a test runs on, on either engine. A test program registered for both engines runs twice:
+// once as it stands (an SQLite file), once with VORTA_TEST_ENGINE=postgresql (a fresh database on the
+// throwaway PostgreSQL server of scripts/test.sh).
+
+#include <QString>
+
+#include <memory>
+
+namespace testpg {
+class FreshDatabase;
+}
+
+namespace testdb {
+
+/// Whether this run tests the PostgreSQL engine.
+bool onPostgres();
+
+/// A new empty database for one test: a file named fileName in folder, or a fresh database on the test
+/// server. name() is what a connection or a program is given (a path or a URI); the database goes with
+/// the object.
+class ScratchDatabase {
+public:
+    ScratchDatabase(const QString& folder, const QString& fileName = QStringLiteral("test.vdb"));
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& name() const { return m_name; }
+
+private:
+    std::unique_ptr<testpg::FreshDatabase> m_server;
+    QString m_name;
+};
+
+} // namespace testdb
