@@ -55,7 +55,14 @@ bool ChildRun::succeeded() const
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ChildRun runProgram(const std::vector<std::string>& args)
+namespace {
+
+struct Spawned {
+    pid_t pid = 0;
+    std::chrono::steady_clock::time_point started;
+};
+
+Spawned spawnProgram(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const auto& a : args)
@@ -65,19 +72,42 @@ ChildRun runProgram(const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun c;
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    Spawned s;
+    s.started = std::chrono::steady_clock::now();
+    if (posix_spawn(&s.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
         std::exit(2);
     }
-    struct rusage usage {};
-    wait4(pid, &c.status, 0, &usage);
-    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    c.maxRssKb = usage.ru_maxrss;
     posix_spawn_file_actions_destroy(&actions);
+    return s;
+}
+
+ChildRun waitProgram(const Spawned& s)
+{
+    ChildRun c;
+    struct rusage usage {};
+    wait4(s.pid, &c.status, 0, &usage);
+    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
+    c.maxRssKb = usage.ru_maxrss;
     return c;
+}
+
+} // namespace
+
+ChildRun runProgram(const std::vector<std::string>& args)
+{
+    return waitProgram(spawnProgram(args));
+}
+
+std::vector<ChildRun> runProgramsTogether(const std::vector<std::vector<std::string>>& runs)
+{
+    std::vector<Spawned> started;
+    for (const auto& args : runs)
+        started.push_back(spawnProgram(args));
+    std::vector<ChildRun> done;
+    for (const Spawned& s : started)
+        done.push_back(waitProgram(s));
+    return done;
 }
 
 std::string programBeside(const char* name)
@@ -85,10 +115,10 @@ std::string programBeside(const char* name)
     return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name)).toStdString();
 }
 
-std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder)
+std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder, const QString& database)
 {
     vorta::db::RegionalSettings::instance().useBrazilian();
-    const QString path = QDir(folder).filePath(QStringLiteral("demo.vdb"));
+    const QString path = database.isEmpty() ? QDir(folder).filePath(QStringLiteral("demo.vdb")) : database;
     vorta::server::install();
     vorta::server::createDatabase(path, true, folder);
     auto conn = vorta::db::Connection::open({path});

@@ -40,11 +40,13 @@ struct ChildRun {
 };
 /// Runs a program (argv[0] a path) with its output thrown away.
 ChildRun runProgram(const std::vector<std::string>& args);
+/// Runs several programs at the same time and waits for all; each run's seconds count from its start.
+std::vector<ChildRun> runProgramsTogether(const std::vector<std::vector<std::string>>& runs);
 /// A program built beside the running benchmark ("epta").
 std::string programBeside(const char* name);
 
-/// Creates the demo database demo.vdb in folder (also its EPTA folder) with Brazilian regional
-/// settings and opens a session on it.
-std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder);
+/// Creates the demo database (demo.vdb in folder, or the empty server database named) with Brazilian
+/// regional settings, folder as its EPTA folder, stock for any file, and opens a session on it.
+std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder, const QString& database = {});
 
 } // namespace bench

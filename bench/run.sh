@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks; prints the figures quoted on the issues.
 #   bench/run.sh [dataset rows] [import lines] [processing lines] [list imports] [list lines]
+#   (VORTA_BENCH_PG_URI: a PostgreSQL server for bench_pg; else a throwaway cluster is started)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
@@ -10,3 +11,12 @@ QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" build/bin/bench_window_import "$
 build/bin/bench_processing 100000
 build/bin/bench_list 5000 1000000
 build/bin/bench_epta 100000 200000
+# PostgreSQL beside SQLite: on the server named by VORTA_BENCH_PG_URI, or on a throwaway cluster.
+if [ -n "${VORTA_BENCH_PG_URI:-}" ]; then
+  build/bin/bench_pg "$VORTA_BENCH_PG_URI" 100000
+else
+  cluster=$(mktemp -d)
+  trap 'scripts/pg-cluster.sh stop "$cluster" >/dev/null 2>&1 || true' EXIT
+  uri=$(scripts/pg-cluster.sh start "$cluster/pg")
+  build/bin/bench_pg "$uri" 100000
+fi
