@@ -433,6 +433,14 @@ qint64 Connection::nextVal(const QString& oracleName)
     return value;
 }
 
+qint64 Connection::currVal(const QString& oracleName)
+{
+    const QVariant v = m_session.value(QStringLiteral("currval:") + oracleName.toUpper());
+    if (!v.isValid())
+        throw SqlError::oracle(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(oracleName.toUpper()));
+    return v.toLongLong();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Oracle statements
 
@@ -572,7 +580,13 @@ void Statement::bindAll(NativeStatement* stmt, const QVariantList& values, const
         RoutineArgs args;
         for (const ClientCall::Arg& a : call.args)
             args.append(a.param >= 0 ? values.value(a.param) : a.literal);
-        if (call.nativeIndex <= n)
+        if (call.nativeIndex > n)
+            continue;
+        if (call.routine == QLatin1String("ORA$NEXTVAL"))
+            stmt->bind(call.nativeIndex, m_conn->nextVal(args.value(0).toString()), ParamType::Integer);
+        else if (call.routine == QLatin1String("ORA$CURRVAL"))
+            stmt->bind(call.nativeIndex, m_conn->currVal(args.value(0).toString()), ParamType::Integer);
+        else
             stmt->bind(call.nativeIndex, m_conn->callFunction(call.routine, args), ParamType::Unknown);
     }
 }

@@ -145,6 +145,8 @@ public:
     /// are counted in memory and the sequence's row is written once, when the transaction commits
     /// (a rollback gives them out again, as the sequence's row would).
     qint64 nextVal(const QString& oracleName);
+    /// The value nextVal() last gave this session; ORA-08002 before the first.
+    qint64 currVal(const QString& oracleName);
 
     /// Whether a table or view of that Oracle name exists (looked up in the file's catalog).
     bool hasRelation(const QString& oracleName);

@@ -126,6 +126,7 @@ public:
     /// Translates tokens [from, to) of one plain statement (or expression list) into native SQL.
     QString translate(const std::vector<Token>& t, size_t from, size_t to)
     {
+        m_oneRow = selectsFromDualOnly(t, from, to);
         std::vector<Piece> out;
         // REPLACE keeps its '' arguments (they mean "remove"), and its two-argument form gets the
         // empty replacement, so the text matches the server's expression indexes on replace(col, ' ', '').
@@ -260,6 +261,18 @@ private:
 
         if (!star && names.size() >= 2 && parts.back()->type == Tok::Ident && (upperLast == QLatin1String("NEXTVAL") || upperLast == QLatin1String("CURRVAL"))) {
             const QString seq = QStringList(names.mid(0, names.size() - 1)).join(QLatin1Char('.')).toUpper();
+            if (m_cat.postgres && m_oneRow) {
+                // SELECT seq.NEXTVAL FROM DUAL: one value, taken by the client from the values it
+                // reserves a block at a time, with no round trip of its own.
+                ClientCall call;
+                call.routine = QStringLiteral("ORA$") + upperLast;
+                ClientCall::Arg name;
+                name.literal = seq;
+                call.args.push_back(name);
+                out.push_back({Piece::Atom, QStringLiteral("?@%1@").arg(m_calls.size())});
+                m_calls.push_back(std::move(call));
+                return last;
+            }
             out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_%1('%2')" : "ORA_%1('%2')")
                                             .arg(m_cat.postgres ? upperLast.toLower() : upperLast, seq)});
             return last;
@@ -524,9 +537,30 @@ public:
     }
 
 private:
+    /// SELECT <list> FROM DUAL and nothing after it: a statement that gives exactly one row.
+    static bool selectsFromDualOnly(const std::vector<Token>& t, size_t from, size_t to)
+    {
+        std::vector<size_t> solid;
+        for (size_t i = from; i < to; ++i)
+            if (t[i].type != Tok::Space && t[i].type != Tok::Comment)
+                solid.push_back(i);
+        if (solid.size() < 4 || !t[solid.front()].is("SELECT") || !t[solid.back()].is("DUAL") || !t[solid[solid.size() - 2]].is("FROM"))
+            return false;
+        int depth = 0;
+        for (size_t k = 1; k + 2 < solid.size(); ++k) {
+            const Token& tok = t[solid[k]];
+            if (tok.op("(")) ++depth;
+            else if (tok.op(")")) --depth;
+            else if (tok.is("SELECT") || tok.is("FROM") || tok.is("DISTINCT") || tok.is("UNION") || tok.is("COUNT"))
+                return false;
+        }
+        return depth == 0;
+    }
+
     const DialectCatalog& m_cat;
     QStringList& m_params;
     std::vector<ClientCall>& m_calls;
+    bool m_oneRow = false;
 };
 
 /// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).

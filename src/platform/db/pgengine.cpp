@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <libpq-fe.h>
 #include <optional>
@@ -83,6 +84,9 @@ public:
         for (int k : m_argMap)
             m_count = std::max(m_count, k);
         m_values.resize(m_argMap.size());
+        m_local = constantSelect(QString::fromUtf8(m_sql), &m_localColumns);
+        for (int& k : m_local)
+            k = int(m_argMap.indexOf(k + 1));   // $k back to the caller's ?n
         static const QStringList control = {QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"),
                                             QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("START"),
                                             QStringLiteral("END"), QStringLiteral("SET")};
@@ -111,6 +115,15 @@ public:
     }
     bool step() override
     {
+        if (!m_localColumns.isEmpty()) {
+            // SELECT of values the client already has, FROM DUAL: one row, no round trip.
+            m_row = m_row < 0 ? 0 : 1;
+            m_changes = 0;
+            if (m_row == 0)
+                return true;
+            m_row = -1;
+            return false;
+        }
         if (!m_result) {
             run();
             m_row = -1;
@@ -147,6 +160,12 @@ public:
     }
     QVariant value(int col) const override
     {
+        if (!m_localColumns.isEmpty()) {
+            if (m_row != 0 || col < 0 || col >= m_local.size())
+                return {};
+            const QVariant& v = m_values.value(m_local[col]).value;
+            return v.typeId() == QMetaType::QString && v.toString().isEmpty() ? QVariant() : v;
+        }
         if (!m_result || m_row < 0 || col < 0 || col >= m_columns.size() || PQgetisnull(m_result, m_row, col))
             return {};
         const char* v = PQgetvalue(m_result, m_row, col);
@@ -261,8 +280,41 @@ private:
         }
     }
 
+    /// SELECT ?a [alias], ?b [alias] FROM DUAL: the parameters' indexes (0-based) and the column names.
+    static QList<int> constantSelect(const QString& sql, QStringList* names)
+    {
+        static const QRegularExpression whole(QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s+DUAL\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression item(QStringLiteral("^\\s*\\$(\\d+)(?:\\s+(?:AS\\s+)?(\\w+|\"[^\"]+\"))?\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        QList<int> params;
+        const auto m = whole.match(sql);
+        if (!m.hasMatch())
+            return {};
+        for (const QString& part : m.captured(1).split(QLatin1Char(','))) {
+            const auto i = item.match(part);
+            if (!i.hasMatch()) {
+                names->clear();
+                return {};
+            }
+            params << i.captured(1).toInt() - 1;
+            QString name = i.captured(2);
+            if (name.startsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2);
+            else
+                name = name.isEmpty() ? QStringLiteral("?COLUMN?") : name.toUpper();
+            names->append(name);
+        }
+        return params;
+    }
+
     void described() const
     {
+        if (!m_localColumns.isEmpty() && m_columns.isEmpty()) {
+            for (const QString& name : m_localColumns)
+                const_cast<PgStatement*>(this)->m_columns.push_back({name, QString(), 0});
+            return;
+        }
         if (!m_prepared)
             const_cast<PgStatement*>(this)->prepare();
     }
@@ -443,6 +495,8 @@ private:
     int m_count = 0;           // parameters of the server's statement
     bool m_prepared = false;
     bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
+    QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
+    QStringList m_localColumns;  // ... and its column names
     QList<Oid> m_types;        // per $k, the type the server gave it
     QList<Column> m_columns;
     QList<Bound> m_values;     // per ?n
@@ -834,13 +888,25 @@ void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 in
 
 qint64 PgEngine::nextVal(const QString& oracleName)
 {
-    try {
-        return m_owner.queryValueNative(QStringLiteral("SELECT nextval(CAST(?1 AS regclass))"), {oracleName.toLower()}).toLongLong();
-    } catch (const SqlError& e) {
-        if (e.oraCode() == 942)
-            throw SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(oracleName));
-        throw;
+    // As an Oracle sequence with a cache: the session reserves a block of values at a time, so a run
+    // that takes one per line asks the server once per block. Values left over are skipped, as Oracle
+    // skips its cached ones; every session gets values of its own.
+    std::deque<qint64>& reserved = m_reserved[oracleName];
+    if (reserved.empty()) {
+        try {
+            for (const auto& row : m_owner.queryNative(QStringLiteral("SELECT nextval(CAST(?1 AS regclass)) FROM generate_series(1, ?2)"),
+                                                       {oracleName.toLower(), kSequenceBlock}))
+                reserved.push_back(row.value(0).toLongLong());
+        } catch (const SqlError& e) {
+            if (e.oraCode() == 942)
+                throw SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(oracleName));
+            throw;
+        }
+        std::sort(reserved.begin(), reserved.end());
     }
+    const qint64 value = reserved.front();
+    reserved.pop_front();
+    return value;
 }
 
 } // namespace vorta::db

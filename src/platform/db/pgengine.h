@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
+
 struct pg_conn;
 struct pg_result;
 
@@ -70,7 +72,9 @@ private:
     QString m_display;
     int m_busyTimeoutMs = 0;
     quint64 m_statementCounter = 0;
-    mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
+    mutable QSet<QString> m_temporaries;
+    static constexpr int kSequenceBlock = 100;
+    QHash<QString, std::deque<qint64>> m_reserved;   // sequence values this session took and has not given out   // upper-case "S.O" of the session's temporary tables
 };
 
 } // namespace vorta::db
