@@ -3,6 +3,7 @@
 #include "pgtestserver.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <stdexcept>
 
@@ -11,6 +12,14 @@ namespace testdb {
 bool onPostgres()
 {
     return qgetenv("VORTA_TEST_ENGINE").compare("postgresql", Qt::CaseInsensitive) == 0;
+}
+
+QString oracleBuiltinsSql()
+{
+    QFile file(QStringLiteral(VORTA_PG_BUILTINS_SQL));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " VORTA_PG_BUILTINS_SQL);
+    return QString::fromUtf8(file.readAll());
 }
 
 ScratchDatabase::ScratchDatabase(const QString& folder, const QString& fileName)

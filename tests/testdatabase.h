@@ -16,6 +16,10 @@ namespace testdb {
 /// Whether this run tests the PostgreSQL engine.
 bool onPostgres();
 
+/// The script that installs Oracle's built-ins (schema vorta_ora) on a PostgreSQL database, as the server
+/// ships it, for tests that build their own schema without the server library.
+QString oracleBuiltinsSql();
+
 /// A new empty database for one test: a file named fileName in folder, or a fresh database on the test
 /// server. name() is what a connection or a program is given (a path or a URI); the database goes with
 /// the object.

@@ -1,6 +1,7 @@
 #include "oracledialect.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -250,11 +251,27 @@ private:
             names << partName(*p);
         const QString upperLast = names.last().toUpper();
 
+        // On the server, a quoted name in Oracle's own case ("DATA") names what was created unquoted
+        // (data); a quoted alias keeps its spelling, as it names the result column.
+        size_t before = i;
+        while (before > 0 && (t[before - 1].type == Tok::Space || t[before - 1].type == Tok::Comment))
+            --before;
+        const Token* prev = before > 0 ? &t[before - 1] : nullptr;
+        const bool aliasPosition = prev
+            && ((prev->type == Tok::Ident && (!isKeyword(prev->upper()) || prev->is("AS") || prev->is("END") || prev->is("NULL")))
+                || prev->type == Tok::Quoted || prev->type == Tok::Number || prev->type == Tok::String
+                || prev->type == Tok::Param || prev->op(")"));
+        auto quotedName = [&](const Token& p, bool reference) {
+            static const QRegularExpression oracleCase(QStringLiteral("^\"[A-Z][A-Z0-9_$#]*\"$"));
+            if (m_cat.postgres && reference && oracleCase.match(p.text).hasMatch())
+                return p.text.toLower();
+            return p.text;
+        };
         auto emitQuotedParts = [&](int from) {
             QString s;
             for (int k = from; k < names.size(); ++k) {
                 s += QLatin1Char('.');
-                s += parts[k]->type == Tok::Quoted ? parts[k]->text : names[k];
+                s += parts[k]->type == Tok::Quoted ? quotedName(*parts[k], true) : names[k];
             }
             return s;
         };
@@ -332,7 +349,7 @@ private:
             out.push_back({callFollows && !isRel ? Piece::Word : Piece::Atom, s});
             return last;
         }
-        QString s = parts[0]->type == Tok::Quoted ? parts[0]->text : names[0];
+        QString s = parts[0]->type == Tok::Quoted ? quotedName(*parts[0], !aliasPosition || prevIsDot) : names[0];
         s += emitQuotedParts(1);
         if (star)
             s += QStringLiteral(".*");
@@ -820,12 +837,66 @@ std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, 
     return t;
 }
 
+/// Oracle lets a subquery in FROM go without a name; PostgreSQL (before 16) wants one: each unnamed
+/// one gets its own.
+std::vector<Token> withDerivedTableNames(std::vector<Token> t, size_t from, size_t& to)
+{
+    static const char* const notAnAlias[] = {"WHERE", "GROUP", "ORDER", "UNION", "MINUS", "INTERSECT", "EXCEPT",
+                                             "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "ON", "HAVING",
+                                             "CONNECT", "START", "FOR", "LIMIT", "OFFSET", "FETCH", "WINDOW", "USING"};
+    int named = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (!t[i].op("("))
+            continue;
+        size_t before = i;
+        while (before > from && (t[before - 1].type == Tok::Space || t[before - 1].type == Tok::Comment))
+            --before;
+        if (before == from || !(t[before - 1].is("FROM") || t[before - 1].is("JOIN") || t[before - 1].op(",")))
+            continue;
+        const size_t inside = skipBlank(t, i + 1);
+        if (inside >= to || !(t[inside].is("SELECT") || t[inside].op("(")))
+            continue;
+        if (t[before - 1].op(",")) {
+            // a comma counts only in a FROM list: the last keyword before it at this level is FROM
+            int depth = 0;
+            bool inFrom = false;
+            for (size_t k = before - 1; k-- > from;) {
+                if (t[k].op(")")) ++depth;
+                else if (t[k].op("(")) { if (depth-- == 0) break; }
+                else if (depth == 0 && (t[k].is("FROM") || t[k].is("SELECT") || t[k].is("WHERE") || t[k].is("SET") || t[k].is("VALUES") || t[k].is("BY"))) {
+                    inFrom = t[k].is("FROM");
+                    break;
+                }
+            }
+            if (!inFrom)
+                continue;
+        }
+        const size_t close = matchingClose(t, i, to);
+        if (close >= to)
+            continue;
+        const size_t next = skipBlank(t, close + 1);
+        bool hasName = next < to && (t[next].type == Tok::Ident || t[next].type == Tok::Quoted);
+        if (hasName && t[next].type == Tok::Ident)
+            for (const char* word : notAnAlias)
+                if (t[next].is(word))
+                    hasName = false;
+        if (hasName)
+            continue;
+        t.insert(t.begin() + long(close) + 1, {Token{Tok::Space, QStringLiteral(" ")},
+                                               Token{Tok::Ident, QStringLiteral("vorta_from%1").arg(++named)}});
+        to += 2;
+    }
+    return t;
+}
+
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
     t = withRownumLimits(std::move(t), from, to, tr.catalog().postgres);
     t = withDateTexts(std::move(t), from, to, tr.catalog());
+    if (tr.catalog().postgres)
+        t = withDerivedTableNames(std::move(t), from, to);
     return tr.translate(t, from, to);
 }
 

@@ -1,6 +1,7 @@
 #include "pgengine.h"
 
 #include "oradate.h"
+#include "regionalsettings.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -456,6 +457,7 @@ private:
             throw m_engine.errorOf(nullptr, m_head);
         if (!m_prepared)
             prepare();
+        m_engine.syncSession();
         const auto count = size_t(m_count);
         std::vector<QByteArray> texts(count);
         std::vector<const char*> values(count, nullptr);
@@ -479,8 +481,11 @@ private:
         });
         const ExecStatusType status = PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const SqlError err = m_engine.errorOf(res, m_head);
+            SqlError err = m_engine.errorOf(res, m_head);
             PQclear(res);
+            m_engine.forgetSessionSettings();   // a rollback to a savepoint may have undone them
+            if (err.oraCode() == 12899)
+                err = m_engine.valueTooLarge(QString::fromUtf8(m_sql), err);
             throw err;
         }
         m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
@@ -602,6 +607,91 @@ QString PgEngine::sessionUser()
 
 // ---------------------------------------------------------------------------------------------------
 // Errors
+
+// The short date format of the regional settings as a mask of to_char.
+static QString dateMask()
+{
+    const RegionalSettings& rs = RegionalSettings::instance();
+    const QString pic = rs.shortDateFormat().toLower();
+    QString mask;
+    auto literal = [&mask](const QString& text) {
+        if (!text.isEmpty())
+            mask += QLatin1Char('"') + QString(text).remove(QLatin1Char('"')) + QLatin1Char('"');
+    };
+    for (int i = 0; i < pic.size();) {
+        const QChar c = pic[i];
+        int run = 1;
+        while (i + run < pic.size() && pic[i + run] == c) ++run;
+        if (c == QLatin1Char('d')) mask += QLatin1String(run >= 2 ? "DD" : "FMDD");
+        else if (c == QLatin1Char('m')) mask += QLatin1String(run >= 2 ? "MM" : "FMMM");
+        else if (c == QLatin1Char('y')) mask += QLatin1String(run >= 3 ? "YYYY" : "YY");
+        else if (c == QLatin1Char('/')) literal(QString(run, rs.dateSeparator()));
+        else literal(QString(run, c));
+        i += run;
+    }
+    return mask;
+}
+
+SqlError PgEngine::valueTooLarge(const QString& sql, const SqlError& plain)
+{
+    // The server does not say which column: the one of the written table whose limit was passed,
+    // when the statement names just one such column.
+    static const QRegularExpression target(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+([A-Za-z0-9_$#.\"]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression limit(QStringLiteral("maximum: (\\d+)"));
+    const auto t = target.match(sql);
+    const auto l = limit.match(plain.message());
+    if (!t.hasMatch() || !l.hasMatch() || PQtransactionStatus(m_pg) == PQTRANS_INERROR)
+        return plain;
+    std::vector<QVariantList> columns;
+    try {
+        columns = m_owner.queryNative(QStringLiteral(
+            "SELECT n.nspname, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE a.attrelid = to_regclass(?1) AND a.attnum > 0 "
+            "AND NOT a.attisdropped AND a.atttypid IN ('varchar'::regtype, 'bpchar'::regtype) AND a.atttypmod = ?2 + 4"),
+            {t.captured(1), l.captured(1).toInt()});
+    } catch (const SqlError&) {
+        return plain;
+    }
+    const QString lower = sql.toLower();
+    QStringList named;
+    for (const QVariantList& c : columns) {
+        const QString column = c.value(2).toString();
+        if (QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column))).match(lower).hasMatch()
+            || !lower.contains(QLatin1Char('(')))
+            named << QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(c.value(0).toString().toUpper(), c.value(1).toString().toUpper(), column.toUpper());
+    }
+    if (named.size() != 1)
+        return plain;
+    return SqlError::oracle(12899, QStringLiteral("value too large for column %1 (maximum: %2)").arg(named.first(), l.captured(1)));
+}
+
+void PgEngine::syncSession()
+{
+    // What USER and the text of a date read on the server (vorta_ora.ora_user, ora_date_text) follow
+    // the session's user name and the regional settings, as they do on the embedded engine.
+    const QString user = m_owner.userName();
+    const QString mask = dateMask();
+    if (user == m_sentUser && mask == m_sentDateMask)
+        return;
+    const QByteArray u = user.toUtf8(), d = mask.toUtf8();
+    const char* values[] = {u.constData(), d.constData()};
+    PGresult* res = PQexecParams(m_pg, "SELECT pg_catalog.set_config('vorta.user', $1, false),"
+                                       " pg_catalog.set_config('vorta.date_format', $2, false)",
+                                 2, nullptr, values, nullptr, nullptr, 0);
+    const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
+    PQclear(res);
+    if (ok) {
+        m_sentUser = user;
+        m_sentDateMask = mask;
+    }
+}
+
+void PgEngine::forgetSessionSettings()
+{
+    m_sentUser.clear();
+    m_sentDateMask.clear();
+}
 
 SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
 {
@@ -829,6 +919,7 @@ void PgEngine::commit()
 
 void PgEngine::rollback()
 {
+    forgetSessionSettings();
     if (inTransaction() && PQstatus(m_pg) == CONNECTION_OK)
         run("ROLLBACK");
 }

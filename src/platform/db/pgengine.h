@@ -63,6 +63,12 @@ public:
     void run(const char* sql);
     QString nextStatementName() { return QStringLiteral("v%1").arg(++m_statementCounter); }
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    /// ORA-12899 naming the column, when the statement that failed tells which it is.
+    SqlError valueTooLarge(const QString& sql, const SqlError& plain);
+    /// Brings the server's copy of the session user and the date format up to date (before a statement).
+    void syncSession();
+    /// After a rollback: the server may have dropped them, so they are sent again.
+    void forgetSessionSettings();
 
 private:
     void loadTemporaries();
@@ -72,9 +78,10 @@ private:
     QString m_display;
     int m_busyTimeoutMs = 0;
     quint64 m_statementCounter = 0;
-    mutable QSet<QString> m_temporaries;
+    mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
+    QString m_sentUser, m_sentDateMask;    // the session settings the server has
     static constexpr int kSequenceBlock = 100;
-    QHash<QString, std::deque<qint64>> m_reserved;   // sequence values this session took and has not given out   // upper-case "S.O" of the session's temporary tables
+    QHash<QString, std::deque<qint64>> m_reserved;   // sequence values this session took and has not given out
 };
 
 } // namespace vorta::db

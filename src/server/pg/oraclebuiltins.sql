@@ -41,8 +41,10 @@ CREATE OR REPLACE FUNCTION vorta_ora.as_text(x timestamp) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.to_char(x, 'DD/MM/YYYY') $$;
 
 -- A date as the session shows it; a text passes through.
+-- The session's format comes from the client (vorta.date_format, a mask of to_char).
 CREATE OR REPLACE FUNCTION vorta_ora.ora_date_text(x timestamp) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.to_char(x, 'DD/MM/YYYY') $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT pg_catalog.to_char(x, coalesce(NULLIF(pg_catalog.current_setting('vorta.date_format', true), ''), 'DD/MM/YYYY')) $$;
 CREATE OR REPLACE FUNCTION vorta_ora.ora_date_text(x text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(x, '') $$;
 
@@ -299,8 +301,10 @@ END $gen$;
 CREATE OR REPLACE FUNCTION vorta_ora.ora_sysdate() RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT LOCALTIMESTAMP(0) $$;
 
+-- The session's user name as the client knows it (vorta.user), else the login.
 CREATE OR REPLACE FUNCTION vorta_ora.ora_user() RETURNS text
-LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT pg_catalog.upper(session_user::text) $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT coalesce(NULLIF(pg_catalog.current_setting('vorta.user', true), ''), pg_catalog.upper(session_user::text)) $$;
 
 -- ADD_MONTHS: the same day n whole months on, the month's last day when the date is a last day or
 -- the day does not exist there; the time is kept.

@@ -8,6 +8,7 @@
 #include "platform/db/sqlerror.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <thread>
@@ -175,6 +176,9 @@ TEST_F(DialectTest, SessionFunctionsAndSequences)
 
 TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
 {
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "the embedded engine keeps sequences in a table of its own; the server's sequences are "
+                        "Oracle's kind, checked in ServerSequencesAreNotUndone";
     auto next = [] { return selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(); };
     auto other = Connection::open({path});
     auto storedLast = [&] { return other->queryValueNative(QStringLiteral("SELECT last_value FROM ora_sequences WHERE name = 'T.SQ_PAI'")).toInt(); };
@@ -210,6 +214,34 @@ TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
     EXPECT_THROW(conn->execScriptNative(QStringLiteral("COMMIT")), SqlError);
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(next(), 15);
+}
+
+// On the server a sequence behaves as Oracle's: a value once taken is gone, whatever becomes of the
+// transaction, and every session goes on after the last value any session took.
+TEST_F(DialectTest, ServerSequencesAreNotUndone)
+{
+    if (!testdb::onPostgres())
+        GTEST_SKIP() << "the embedded engine's sequences follow its transactions (SequenceValuesInATransactionAreWrittenWhenItCommits)";
+    auto next = [] { return selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(); };
+    auto other = Connection::open({path});
+    conn->begin();
+    EXPECT_EQ(next(), 10);
+    EXPECT_EQ(next(), 11);
+    EXPECT_EQ(other->nextVal(QStringLiteral("T.SQ_PAI")), 12) << "another session does not wait for the transaction";
+    conn->rollback();
+    EXPECT_EQ(next(), 13);
+
+    // A block that commits inside itself, and one that fails: neither gives a value twice.
+    Query block;
+    block.setSqlText(QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); COMMIT; END;"));
+    block.execSql();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 14")).toInt(), 1);
+    Query failing;
+    failing.setSqlText(QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); T.FAIL; END;"));
+    EXPECT_THROW(failing.execSql(), SqlError);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 15")).toInt(), 0);
+    EXPECT_EQ(other->nextVal(QStringLiteral("T.SQ_PAI")), 16);
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.CURRVAL X FROM DUAL")).toInt(), 15) << "CURRVAL is the session's own";
 }
 
 TEST_F(DialectTest, StatementsAreCompiledOnce)
@@ -259,14 +291,16 @@ TEST_F(DialectTest, ASequenceValueWaitsForAnotherSessionsLock)
     EXPECT_EQ(error, QStringLiteral("<no error>"));
     EXPECT_EQ(value.toInt(), 10);
 
-    // Held longer than this session waits: a clear busy message, and the value is not lost.
+    // Held longer than this session waits: a clear busy message. The embedded engine locks the whole
+    // file and gives the value back; the server locks the row the insert waits for (the key it is about
+    // to write) and, as Oracle, does not give a taken value back.
     auto impatient = Connection::open({path, false, {}, {}, 200});
     other->begin();
-    other->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (81, 'outra')"));
+    other->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (11, 'outra')"));
     const QString busy = oraError([&] { impatient->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'x')")); });
     EXPECT_TRUE(busy.startsWith(QLatin1String("ORA-00054: banco de dados ocupado"))) << busy.toStdString();
     other->rollback();
-    EXPECT_EQ(impatient->nextVal(QStringLiteral("T.SQ_PAI")), 11);
+    EXPECT_EQ(impatient->nextVal(QStringLiteral("T.SQ_PAI")), testdb::onPostgres() ? 12 : 11);
 }
 
 TEST_F(DialectTest, BlocksRunCallsDmlAndCommitAtomically)
@@ -281,7 +315,7 @@ TEST_F(DialectTest, BlocksRunCallsDmlAndCommitAtomically)
               QStringLiteral("  end ;")});
     q.paramByName(QStringLiteral("ID")).setAsFloat(2);
     q.execSql();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ID, ',') FROM (SELECT ID FROM \"T.PAI\" ORDER BY ID)")).toString(), QStringLiteral("1,102"));
+    EXPECT_EQ(joined(QStringLiteral("SELECT ID FROM \"T.PAI\" ORDER BY ID")), QStringLiteral("1,102"));
     EXPECT_FALSE(conn->inTransaction());
 
     // A failure half way undoes what the block did.
@@ -373,6 +407,47 @@ TEST_F(DialectTest, SessionsAndFiles)
     EXPECT_EQ(Connection::fromHandle(&notAConnection), nullptr);
     EXPECT_EQ(Connection::fromHandle(conn->handle()), conn);
 
+    // A second writer that cannot get the lock in time gets a clear error, and nothing is half written.
+    auto other = Connection::open({path, false, {}, {}, 100});
+    conn->begin();
+    conn->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (70, 'lock')"));
+    const QString locked = oraError([&] { other->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (70, 'x')")); });
+    EXPECT_TRUE(locked.startsWith(QLatin1String("ORA-00054"))) << locked.toStdString();
+    conn->rollback();
+    EXPECT_EQ(other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
+
+    // A full disk fails clearly and keeps what was there.
+    if (testdb::onPostgres())
+        conn->execScriptNative(QStringLiteral(
+            "CREATE FUNCTION t_disk_full() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN RAISE EXCEPTION 'could not extend file' USING ERRCODE = 'disk_full'; END $$;"
+            "CREATE TRIGGER t_disk_full BEFORE INSERT ON \"T.ITEM\" FOR EACH ROW EXECUTE FUNCTION t_disk_full()"));
+    else   // the file may not grow
+        conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(conn->queryValueNative(QStringLiteral("PRAGMA page_count")).toInt()));
+    const QString full = oraError([&] {
+        Query q;
+        q.setSqlText(QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, OBS) SELECT 1000, 1, rpad('x', 200000) FROM DUAL"));
+        q.execSql();
+    });
+    EXPECT_TRUE(full.startsWith(QLatin1String("ORA-01653"))) << full.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);
+    conn->execScriptNative(testdb::onPostgres() ? QStringLiteral("DROP TRIGGER t_disk_full ON \"T.ITEM\"")
+                                                 : QStringLiteral("PRAGMA max_page_count = 1073741823"));
+
+    // A closed session answers "not connected".
+    other->close();
+    EXPECT_TRUE(oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
+}
+
+TEST_F(DialectTest, FilesThatAreNotDatabases)
+{
+    if (testdb::onPostgres()) {
+        // On a server the counterpart of a missing file is a database that is not there.
+        const QString missing = QString(path).replace(QRegularExpression(QStringLiteral("/vorta_t_[^?]*")), QStringLiteral("/vorta_no_such_db"));
+        ASSERT_NE(missing, path);
+        EXPECT_TRUE(oraError([&] { Connection::open({missing}); }).startsWith(QLatin1String("ORA-01034")));
+        GTEST_SKIP() << "files, their journals and their contents are the embedded engine's";
+    }
     // A file that is not a database.
     const QString junk = dir.filePath(QStringLiteral("junk.vdb"));
     QFile f(junk);
@@ -386,31 +461,6 @@ TEST_F(DialectTest, SessionsAndFiles)
     EXPECT_EQ(again.readAll(), QByteArray(4096, 'x'));
     EXPECT_FALSE(QFile::exists(junk + QStringLiteral("-wal")));
     EXPECT_TRUE(oraError([&] { Connection::open({dir.filePath(QStringLiteral("missing.vdb"))}); }).startsWith(QLatin1String("ORA-01034")));
-
-    // A second writer that cannot get the lock in time gets a clear error, and nothing is half written.
-    auto other = Connection::open({path, false, {}, {}, 100});
-    conn->begin();
-    conn->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (70, 'lock')"));
-    const QString locked = oraError([&] { other->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (71, 'x')")); });
-    EXPECT_TRUE(locked.startsWith(QLatin1String("ORA-00054"))) << locked.toStdString();
-    conn->rollback();
-    EXPECT_EQ(other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
-
-    // A full disk (the file may not grow) fails clearly and keeps what was there.
-    const int pages = conn->queryValueNative(QStringLiteral("PRAGMA page_count")).toInt();
-    conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
-    const QString full = oraError([&] {
-        Query q;
-        q.setSqlText(QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, OBS) SELECT 1000, 1, rpad('x', 200000) FROM DUAL"));
-        q.execSql();
-    });
-    EXPECT_TRUE(full.startsWith(QLatin1String("ORA-01653"))) << full.toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);
-    conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = 1073741823"));
-
-    // A closed session answers "not connected".
-    other->close();
-    EXPECT_TRUE(oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
 }
 
 TEST(ConnectOptionsTest, TheWaitForTheWriteLockIsASetting)

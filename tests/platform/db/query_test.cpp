@@ -114,7 +114,7 @@ TEST_F(QueryTest, CachedUpdatesApplyCommitAndCancel)
     q.deleteRecord();
     q.applyUpdates();
     q.commitUpdates();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(ID) FROM \"T.ITEM\"")).toString(), QStringLiteral("10"));
+    EXPECT_EQ(joined(QStringLiteral("SELECT ID FROM \"T.ITEM\" ORDER BY ID")), QStringLiteral("10"));
 
     // Cancel gives back the records as read.
     q.first();

@@ -7,6 +7,7 @@
 #include "platform/db/regionalsettings.h"
 #include "platform/db/sqlerror.h"
 #include "server/server.h"
+#include "testdatabase.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,7 +48,8 @@ protected:
     {
         db::RegionalSettings::instance().useBrazilian();
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath(QStringLiteral("demo.vdb"));
+        scratch = std::make_unique<testdb::ScratchDatabase>(dir.path(), QStringLiteral("demo.vdb"));
+        path = scratch->name();
         server::install();
         server::createDatabase(path, true, dir.path());
         conn = db::Connection::open({path});
@@ -58,7 +60,7 @@ protected:
                                         "('*BDE*LANGUAGE', '2', 2), ('*BDE*SERVER NAME', 'x', 1), ('OUTRO', 'y', 0)"));
         conn->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
                                         "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
-                                        "VALUES (900, 1, 'VORTA', 46000.5, 'ABAST0101', NULL, 'P')"));
+                                        "VALUES (900, 1, 'VORTA', ?1, 'ABAST0101', NULL, 'P')"), {46000.5});
         conn->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
                                         "ID_IMPORTACAO_DADOS_EPTA, MENSAGEM_ERRO) VALUES (9001, 900, NULL), (9002, 900, '- erro')"));
     }
@@ -92,9 +94,17 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<testdb::ScratchDatabase> scratch;
     QString path;
     std::shared_ptr<db::Connection> conn;
     std::unique_ptr<db::Database> database;
+
+    void TearDown() override
+    {
+        database.reset();
+        conn.reset();
+        scratch.reset();
+    }
 };
 
 TEST_F(LibraryStatements, RunAsWritten)
@@ -104,7 +114,7 @@ TEST_F(LibraryStatements, RunAsWritten)
         {"session rows", {QStringLiteral("select * from vorta.vorta_session where name like '*BDE*%' order by n_value")}, {}, 2,
          QStringLiteral("*BDE*SERVER NAME"), {}, {}},
         {"session rows deleted", {QStringLiteral("delete vorta.vorta_session where name like '*BDE*%'")}, {}, -1, {},
-         QStringLiteral("SELECT group_concat(NAME) FROM temp.\"VORTA.VORTA_SESSION\""), QStringLiteral("OUTRO")},
+         QStringLiteral("SELECT count(*) || ':' || max(NAME) FROM temp.\"VORTA.VORTA_SESSION\""), QStringLiteral("1:OUTRO")},
         {"set company", {QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;")}, {{"empresa", 2.0, db::ParamType::Float}}, -1, {}, {}, {}},
         {"current company", {QStringLiteral("select VORTA.PKG_VORTA.Get_Empresa EMPRESA from dual")}, {}, 1, QStringLiteral("2"), {}, {}},
         {"nls", {QStringLiteral("BEGIN VORTA.SET_NLS_PARAMETERS; END;")}, {}, -1, {}, {}, {}},

@@ -214,8 +214,8 @@ class ReportData : public DbFixture {};
 
 TEST_F(ReportData, ReadsTheRowsOfADatasetWithoutMovingIt)
 {
-    conn->execScriptNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES "
-                                          "(1, 1, 'primeiro', 1234.5, 45665), (2, 1, 'segundo', 7, NULL), (3, 2, NULL, NULL, NULL);"));
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES "
+                                    "(1, 1, 'primeiro', 1234.5, ?1), (2, 1, 'segundo', 7, NULL), (3, 2, NULL, NULL, NULL)"), {45665.0});
     vorta::db::Query q;
     q.setSqlText(QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM T.ITEM ORDER BY ID"));
     q.open();

@@ -250,16 +250,18 @@ TEST_F(DataAwareTest, ADateBoxShowsNullAsEmptyAndWritesTheChosenDate)
     EXPECT_FALSE(date->value().isValid());
     q->prior();
     EXPECT_EQ(date->value(), QDate(2026, 12, 13));
+    struct Case { const char* picture; char separator; const char* qt; };
+    const Case cases[] = {{"dd/mm/yyyy", '/', "dd/MM/yyyy"}, {"dd/mm/yyyy", '.', "dd.MM.yyyy"}, {"yyyy/m/d", '-', "yyyy-M-d"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DbDateEdit::displayFormatOf(QString::fromLatin1(c.picture), QLatin1Char(c.separator)), QString::fromLatin1(c.qt));
+
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "only the embedded engine can hold a text in a date column (a timestamp column refuses it)";
     conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET DATA = 'amanhã' WHERE ID = 2"));
     q->close();
     q->open();
     EXPECT_NO_THROW(q->setRecNo(2));
     EXPECT_FALSE(date->value().isValid()) << "a stored text that is no date shows as nothing";
-
-    struct Case { const char* picture; char separator; const char* qt; };
-    const Case cases[] = {{"dd/mm/yyyy", '/', "dd/MM/yyyy"}, {"dd/mm/yyyy", '.', "dd.MM.yyyy"}, {"yyyy/m/d", '-', "yyyy-M-d"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(DbDateEdit::displayFormatOf(QString::fromLatin1(c.picture), QLatin1Char(c.separator)), QString::fromLatin1(c.qt));
 }
 
 TEST_F(DataAwareTest, ADateIsTypedWholeIntoTheBoxAndTabLeavesItAtOnce)

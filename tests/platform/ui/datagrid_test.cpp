@@ -504,8 +504,8 @@ TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
 
 TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
 {
-    conn->execScriptNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = 'primeira' || char(13) || 'segunda' WHERE ID = 2;"
-                                          "UPDATE \"T.ITEM\" SET NOME = 'a' || char(13) || char(10) || 'b' || char(10) || 'c' WHERE ID = 3;"));
+    conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = ?1 WHERE ID = 2"), {QStringLiteral("primeira\rsegunda")});
+    conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = ?1 WHERE ID = 3"), {QStringLiteral("a\r\nb\nc")});
     q->close();
     q->open();
     useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true}});
