@@ -33,4 +33,15 @@ private:
     QString m_name;
 };
 
+/// Scripts (for execScriptNative) that make every `event` on `table` fail with `message`, as a rule of the
+/// database or a failing disk would, and that take the failure away again. `table` is written as the
+/// library writes it ("VORTA_FRO.IMPORTACAO_DADOS_EPTA"); `event` is INSERT, UPDATE, DELETE or
+/// "UPDATE OF column"; `name` names the trigger. An SQLite trigger that raises, or on PostgreSQL a
+/// trigger function that raises and its trigger.
+struct FailingWrites {
+    QString create;
+    QString drop;
+};
+FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message);
+
 } // namespace testdb

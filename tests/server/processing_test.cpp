@@ -128,9 +128,8 @@ TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
                                                 "WHERE SITUACAO = 'C' AND DATA_CANCELAMENTO IS NOT NULL")).toInt(), 3);
     // Every entry has its reversal, so every account and cost object nets to zero.
     EXPECT_EQ(c.queryValueNative(QStringLiteral(
-                  "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, "
-                  "SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END) S FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
-                  "GROUP BY 1, 2 HAVING abs(S) > 0.001)")).toInt(), 0);
+                  "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
+                  "GROUP BY 1, 2 HAVING abs(SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END)) > 0.001) T")).toInt(), 0);
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
                                                 "WHERE ID_LANCAMENTO_ESTORNADO IS NOT NULL")).toInt(), 3);
 
@@ -204,9 +203,10 @@ TEST_F(ProcessingTest, ASituationThatCannotBeWrittenTakesTheWholeRunWithIt)
         const qint64 id = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
         if (QLatin1String(k.from) == QLatin1String("R"))
             runImportBlock(conn, "PROCESSAR_IMPORTACAO", id);
-        conn.execNative(QStringLiteral("CREATE TEMP TRIGGER SITUACAO_BLOQUEADA BEFORE UPDATE OF SITUACAO "
-                                       "ON \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
-                                       "BEGIN SELECT RAISE(ABORT, 'situação bloqueada'); END"));
+        conn.execScriptNative(testdb::failingWrites(QStringLiteral("SITUACAO_BLOQUEADA"),
+                                                    QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA"),
+                                                    QStringLiteral("UPDATE OF SITUACAO"), QStringLiteral("situação bloqueada"))
+                                  .create);
         const QString before = processingState(conn);
         const QString error = errorOf([&] {
             if (k.inBlock)

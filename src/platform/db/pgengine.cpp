@@ -34,6 +34,55 @@ QString resultField(const PGresult* res, int field)
     return v ? QString::fromUtf8(v) : QString();
 }
 
+/// The server's "value too long for type character varying(n)" names no column, and ORA-12899 does. The
+/// column is the one of the statement's table (INSERT INTO t, UPDATE t) with that limit, or, when the table
+/// has several, the only one of them the statement names. Asked after the statement was undone; the error
+/// stays as it is when the session cannot ask or the column cannot be told.
+SqlError withTooLongColumn(pg_conn* pg, const QByteArray& sql, const SqlError& error)
+{
+    static const QRegularExpression limit(QStringLiteral("\\(maximum: (\\d+)\\)"));
+    static const QRegularExpression target(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+((?:\"[^\"]+\"|[\\w$#]+)(?:\\.(?:\"[^\"]+\"|[\\w$#]+))?)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto max = limit.match(error.message());
+    const QString text = QString::fromUtf8(sql);
+    const auto table = target.match(text);
+    if (!max.hasMatch() || !table.hasMatch() 
+        || (PQtransactionStatus(pg) != PQTRANS_IDLE && PQtransactionStatus(pg) != PQTRANS_INTRANS))
+        return error;
+    const QByteArray name = table.captured(1).toUtf8(), typmod = QByteArray::number(max.captured(1).toInt() + 4);
+    const char* values[2] = {name.constData(), typmod.constData()};
+    PGresult* res = PQexecParams(pg,
+                                 "SELECT n.nspname, c.relname, a.attname FROM pg_catalog.pg_attribute a "
+                                 "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                                 "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE a.attrelid = pg_catalog.to_regclass($1::pg_catalog.text) AND a.atttypid = 1043 "
+                                 "AND a.atttypmod = $2::pg_catalog.int4 AND a.attnum > 0 AND NOT a.attisdropped",
+                                 2, nullptr, values, nullptr, nullptr, 0);
+    QStringList columns, named;
+    QString schema, relation;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+        for (int r = 0; r < PQntuples(res); ++r) {
+            schema = QString::fromUtf8(PQgetvalue(res, r, 0)).toUpper();
+            relation = QString::fromUtf8(PQgetvalue(res, r, 1));
+            const QString column = QString::fromUtf8(PQgetvalue(res, r, 2)).toUpper();
+            columns << column;
+            if (text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column)),
+                                                 QRegularExpression::CaseInsensitiveOption)))
+                named << column;
+        }
+    }
+    PQclear(res);
+    const QString column = columns.size() == 1 ? columns.front() : named.size() == 1 ? named.front() : QString();
+    if (column.isEmpty())
+        return error;
+    // A session table keeps its Oracle name whole ("S.T" in pg_temp).
+    if (relation.contains(QLatin1Char('.')))
+        schema = relation.section(QLatin1Char('.'), 0, 0);
+    relation = relation.section(QLatin1Char('.'), -1).toUpper();
+    return SqlError::oracle(12899, QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
+                                       .arg(schema, relation, column, max.captured(1)));
+}
+
 QByteArray numberText(double d)
 {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
@@ -427,8 +476,11 @@ private:
         });
         const ExecStatusType status = PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            const SqlError err = m_engine.errorOf(res, m_head);
+            SqlError err = m_engine.errorOf(res, m_head);
+            const bool tooLong = resultField(res, PG_DIAG_SQLSTATE) == QLatin1String("22001");
             PQclear(res);
+            if (tooLong)
+                err = withTooLongColumn(m_engine.handle(), m_sql, err);
             throw err;
         }
         m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
