@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 using namespace servertest;
 using vorta::db::Connection;
@@ -183,6 +186,36 @@ TEST_F(ProcessingTest, LinesAreTakenInKeyOrderAndOnlyTheImportsOwn)
               perImport);
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" WHERE SITUACAO = 'C'")).toInt(),
               perImport);
+}
+
+// The same import processed from two sessions at once: the second waits for the first to finish and
+// is then refused by the situation the first left; the lines get one requisition each, not two.
+TEST_F(ProcessingTest, TwoSessionsProcessingOneImportEndWithOneWinner)
+{
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    const auto first = db.open();
+    const auto second = db.open();
+    first->begin();
+    first->callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"), {id});
+
+    std::atomic<bool> finished = false;
+    QString refusal;
+    std::thread other([&] {
+        refusal = errorOf([&] {
+            second->callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"), {id});
+        });
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(finished) << "the second session must wait for the first one's unit of work";
+    first->commit();
+    other.join();
+
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("ORA-20002"))) << refusal.toStdString();
+    EXPECT_EQ(situation(id), "R");
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\"")).toInt(), 3);
+    EXPECT_EQ(movements(c, 'S').size(), 3u);
+    EXPECT_FALSE(second->inTransaction());
 }
 
 // The situation is written inside the unit of work, not after it: when writing it fails, the
