@@ -44,4 +44,12 @@ struct FailingWrites {
 };
 FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message);
 
+/// A script (for execScriptNative) that makes the session's database take no writes, or take them again:
+/// SQLite's query_only, PostgreSQL's read-only transactions. Either way a write fails with ORA-16000.
+QString readOnlyScript(bool readOnly);
+
+/// PostgreSQL: `table` takes rows until it holds `rows` of them, and then fails every insert as a full
+/// disk does (SQLSTATE 53100). SQLite fills its file instead (PRAGMA max_page_count).
+FailingWrites tableFullAt(const QString& name, const QString& table, qint64 rows);
+
 } // namespace testdb
