@@ -251,6 +251,11 @@ private:
         case ParamType::Integer: return kInt8;
         case ParamType::DateTime: return kTimestamp;
         case ParamType::Blob: return kBytea;
+        case ParamType::String: case ParamType::Memo:
+            // Bytes bound as text are the text's UTF-8, as the SQLite engine binds them.
+            if (b.value.typeId() == QMetaType::QByteArray)
+                return kText;
+            break;
         default: break;
         }
         switch (b.value.typeId()) {
@@ -304,6 +309,8 @@ private:
             return timestampText(dt);
         }
         case QMetaType::QByteArray:
+            if ((b.type == ParamType::String || b.type == ParamType::Memo) && v.toByteArray().isEmpty())
+                return std::nullopt;  // empty text is NULL
             return v.toByteArray();
         default:
             return v.toString().toUtf8();
