@@ -37,4 +37,23 @@ private:
     QString m_name;
 };
 
+/// Scripts (for execScriptNative) that make every `event` on `table` fail with `message`, as a rule of the
+/// database or a failing disk would, and that take the failure away again. `table` is written as the
+/// library writes it ("VORTA_FRO.IMPORTACAO_DADOS_EPTA"); `event` is INSERT, UPDATE, DELETE or
+/// "UPDATE OF column"; `name` names the trigger. An SQLite trigger that raises, or on PostgreSQL a
+/// trigger function that raises and its trigger.
+struct FailingWrites {
+    QString create;
+    QString drop;
+};
+FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message);
+
+/// A script (for execScriptNative) that makes the session's database take no writes, or take them again:
+/// SQLite's query_only, PostgreSQL's read-only transactions. Either way a write fails with ORA-16000.
+QString readOnlyScript(bool readOnly);
+
+/// PostgreSQL: `table` takes rows until it holds `rows` of them, and then fails every insert as a full
+/// disk does (SQLSTATE 53100). SQLite fills its file instead (PRAGMA max_page_count).
+FailingWrites tableFullAt(const QString& name, const QString& table, qint64 rows);
+
 } // namespace testdb

@@ -138,9 +138,14 @@ EptaProcessing::Header EptaProcessing::header(const QVariant& importId, const QS
     const auto id = values::integer(importId);
     if (!id)
         throw refuse(ImportNotFound, QStringLiteral("Importação EPTA não informada."));
+    // Two sessions may run the same import at once. On SQLite the unit of work already holds the
+    // database's write lock; on PostgreSQL the header's row lock makes the second wait for the first and
+    // then read the situation the first left, so it is refused instead of running the import again.
+    const bool rowLock = m_conn.engineKind() == db::EngineKind::PostgreSQL;
     const auto rows = m_conn.queryNative(
         QStringLiteral("SELECT CODIGO_EMPRESA, SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
-                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1%1")
+            .arg(rowLock ? QStringLiteral(" FOR UPDATE") : QString()),
         {*id});
     if (rows.empty())
         throw refuse(ImportNotFound, QStringLiteral("Importação EPTA %1 não encontrada.").arg(*id));

@@ -348,10 +348,11 @@ CREATE INDEX "IX_LANCAMENTO_ESTORNADO" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (ID_LA
 
 // Routines that queries call with a column as argument run on the server itself (on SQLite the
 // connection calls the C++ routine registered under the same name).
+// Parameters are referred to by position: a name would lose to a column of the same name (CONTA is one).
 const char* const kServerFunctions = R"SQL(
 CREATE FUNCTION vorta_fis.pkg_conta_contabil__possui_filhos(conta numeric) RETURNS integer
 LANGUAGE sql STABLE AS $$
-  SELECT CASE WHEN EXISTS (SELECT 1 FROM vorta_fis.conta_contabil c WHERE c.codigo_conta_pai = conta) THEN 1 ELSE 0 END
+  SELECT CASE WHEN EXISTS (SELECT 1 FROM vorta_fis.conta_contabil c WHERE c.codigo_conta_pai = $1) THEN 1 ELSE 0 END
 $$;
 )SQL";
 

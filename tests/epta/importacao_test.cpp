@@ -9,6 +9,7 @@
 #include "platform/db/sqlerror.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/eventguard.h"
+#include "testdatabase.h"
 
 using namespace vorta;
 using epta::ImportacaoEPTA;
@@ -139,8 +140,14 @@ TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTh
         const QStringList mensagensAntes = messages();
 
         const QString path = escrever(QStringLiteral("CHEIO.txt"), muitas);
-        const int paginas = scalar(QStringLiteral("PRAGMA page_count")).toInt();
-        host->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(paginas + 8));
+        // Room for some of the lines, not all: an SQLite file that may grow by a few pages, a PostgreSQL
+        // table that takes a few more rows.
+        const testdb::FailingWrites cheio = testdb::tableFullAt(QStringLiteral("DISCO_CHEIO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
+                                                                scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")).toLongLong() + 100);
+        if (testdb::onPostgres())
+            host->execScriptNative(cheio.create);
+        else
+            host->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar(QStringLiteral("PRAGMA page_count")).toInt() + 8));
         if (c.antes)
             dialogs.answer(ui::mrYes);
         try {
@@ -149,7 +156,7 @@ TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTh
         } catch (const db::SqlError& e) {
             EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01653"))) << e.message().toStdString();
         }
-        host->execScriptNative(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        host->execScriptNative(testdb::onPostgres() ? cheio.drop : QStringLiteral("PRAGMA max_page_count = 1073741823"));
         EXPECT_GT(progresso.position, 0) << "the run failed half way, not before its first line";
         EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ")))
             << progresso.texts().mid(progresso.texts().size() - 3).join(QStringLiteral(" / ")).toStdString();
@@ -182,9 +189,9 @@ TEST_F(Importacao, AValidationRunThatCannotWriteChangesNothing)
     sessao->deParaProdutos.open();
 
     // The database takes no writes: the run fails as a whole and says so; nothing is half written.
-    host->execScriptNative(QStringLiteral("PRAGMA query_only = 1"));
+    host->execScriptNative(testdb::readOnlyScript(true));
     EXPECT_THROW(importacao().validarErros(), db::SqlError);
-    host->execScriptNative(QStringLiteral("PRAGMA query_only = 0"));
+    host->execScriptNative(testdb::readOnlyScript(false));
     EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Validação desfeita, nada foi gravado: ORA-16000"))) << progresso.texts().join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(messages(), antes);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
@@ -291,8 +298,10 @@ TEST_F(Importacao, AnUndoneFirstRunLeavesTheNewHeaderNewAndUnsaved)
 {
     // The disk fills up at the first line: the database's own failure undoes the whole run, the new
     // header's first save included.
-    host->execScriptNative(QStringLiteral("CREATE TRIGGER DISCO_CHEIO BEFORE INSERT ON \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                          "BEGIN SELECT RAISE(ABORT, 'ORA-01653: unable to extend table: the disk is full'); END"));
+    const testdb::FailingWrites cheio = testdb::failingWrites(QStringLiteral("DISCO_CHEIO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
+                                                             QStringLiteral("INSERT"),
+                                                             QStringLiteral("ORA-01653: unable to extend table: the disk is full"));
+    host->execScriptNative(cheio.create);
     const double chave = id();
     const QString path = escrever(QStringLiteral("ABAST.txt"), {linha()});
     EXPECT_THROW(importacao().importarArquivo(path), vorta::db::SqlError);
@@ -304,7 +313,7 @@ TEST_F(Importacao, AnUndoneFirstRunLeavesTheNewHeaderNewAndUnsaved)
     EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ORA-01653"))) << progresso.last().toStdString();
 
     // With room on the disk, the same session imports the file under the same header.
-    host->execScriptNative(QStringLiteral("DROP TRIGGER DISCO_CHEIO"));
+    host->execScriptNative(cheio.drop);
     importacao().importarArquivo(path);
     EXPECT_EQ(id(), chave);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));

@@ -4,6 +4,7 @@
 #include "forms/tf_pesquisaglobal.h"
 #include "platform/db/connection.h"
 #include "server/server.h"
+#include "testdatabase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,8 @@ using namespace vorta;
 TEST(Plugin, LifecycleThroughItsEntryPoints)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("demo.vdb"));
+    testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
+    const QString path = database.name();
     server::install();
     server::createDatabase(path, true, dir.path());
     auto host = db::Connection::open({path});

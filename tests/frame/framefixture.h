@@ -7,6 +7,7 @@
 #include "platform/db/regionalsettings.h"
 #include "platform/ui/scripteddialogservice.h"
 #include "server/server.h"
+#include "testdatabase.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ protected:
     {
         vorta::db::RegionalSettings::instance().useBrazilian();
         ASSERT_TRUE(dir.isValid());
-        path = dir.filePath(QStringLiteral("demo.vdb"));
+        database = std::make_unique<testdb::ScratchDatabase>(dir.path(), QStringLiteral("demo.vdb"));
+        path = database->name();
         vorta::server::install();
         vorta::server::createDatabase(path, true, dir.path());
         host = vorta::db::Connection::open({path});
@@ -29,6 +31,7 @@ protected:
     {
         dm.reset();
         host.reset();
+        database.reset();
     }
     /// Binds the data module to the host's session directly (as after DBSync).
     void bind() { dm->Database1->bindHandle(host->handle()); }
@@ -39,6 +42,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::unique_ptr<testdb::ScratchDatabase> database;
     QString path;
     std::shared_ptr<vorta::db::Connection> host;
     std::unique_ptr<vorta::frame::TDataModule_Library> dm;

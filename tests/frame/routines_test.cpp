@@ -37,7 +37,7 @@ TEST_F(Routines, CompanyUserClockAndSequences)
         EXPECT_STREQ(e.what(), "Sequence VORTA_FRO.SQ_NADA não existe!");
     }
     // Any other failure passes its own message on: a database that takes no writes says so.
-    host->execScriptNative(QStringLiteral("PRAGMA query_only = 1"));
+    host->execScriptNative(testdb::readOnlyScript(true));
     try {
         ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA"));
         ADD_FAILURE() << "a read-only database must fail";
@@ -46,7 +46,7 @@ TEST_F(Routines, CompanyUserClockAndSequences)
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QLatin1String("ORA-16000"))) << e.what();
     }
-    host->execScriptNative(QStringLiteral("PRAGMA query_only = 0"));
+    host->execScriptNative(testdb::readOnlyScript(false));
     EXPECT_EQ(ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA")), first + 2);
 }
 

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 using namespace servertest;
 using vorta::db::Connection;
@@ -128,9 +131,8 @@ TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
                                                 "WHERE SITUACAO = 'C' AND DATA_CANCELAMENTO IS NOT NULL")).toInt(), 3);
     // Every entry has its reversal, so every account and cost object nets to zero.
     EXPECT_EQ(c.queryValueNative(QStringLiteral(
-                  "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, "
-                  "SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END) S FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
-                  "GROUP BY 1, 2 HAVING abs(S) > 0.001)")).toInt(), 0);
+                  "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
+                  "GROUP BY 1, 2 HAVING abs(SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END)) > 0.001) T")).toInt(), 0);
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
                                                 "WHERE ID_LANCAMENTO_ESTORNADO IS NOT NULL")).toInt(), 3);
 
@@ -186,6 +188,36 @@ TEST_F(ProcessingTest, LinesAreTakenInKeyOrderAndOnlyTheImportsOwn)
               perImport);
 }
 
+// The same import processed from two sessions at once: the second waits for the first to finish and
+// is then refused by the situation the first left; the lines get one requisition each, not two.
+TEST_F(ProcessingTest, TwoSessionsProcessingOneImportEndWithOneWinner)
+{
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    const auto first = db.open();
+    const auto second = db.open();
+    first->begin();
+    first->callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"), {id});
+
+    std::atomic<bool> finished = false;
+    QString refusal;
+    std::thread other([&] {
+        refusal = errorOf([&] {
+            second->callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"), {id});
+        });
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(finished) << "the second session must wait for the first one's unit of work";
+    first->commit();
+    other.join();
+
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("ORA-20002"))) << refusal.toStdString();
+    EXPECT_EQ(situation(id), "R");
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\"")).toInt(), 3);
+    EXPECT_EQ(movements(c, 'S').size(), 3u);
+    EXPECT_FALSE(second->inTransaction());
+}
+
 // The situation is written inside the unit of work, not after it: when writing it fails, the
 // requisitions, stock and ledger of the run go with it, and the import keeps its letter. Called
 // directly, outside any transaction, the procedure's own transaction is the only one that can hold both.
@@ -204,9 +236,10 @@ TEST_F(ProcessingTest, ASituationThatCannotBeWrittenTakesTheWholeRunWithIt)
         const qint64 id = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
         if (QLatin1String(k.from) == QLatin1String("R"))
             runImportBlock(conn, "PROCESSAR_IMPORTACAO", id);
-        conn.execNative(QStringLiteral("CREATE TEMP TRIGGER SITUACAO_BLOQUEADA BEFORE UPDATE OF SITUACAO "
-                                       "ON \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
-                                       "BEGIN SELECT RAISE(ABORT, 'situação bloqueada'); END"));
+        conn.execScriptNative(testdb::failingWrites(QStringLiteral("SITUACAO_BLOQUEADA"),
+                                                    QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA"),
+                                                    QStringLiteral("UPDATE OF SITUACAO"), QStringLiteral("situação bloqueada"))
+                                  .create);
         const QString before = processingState(conn);
         const QString error = errorOf([&] {
             if (k.inBlock)

@@ -577,11 +577,11 @@ void Statement::bindAll(NativeStatement* stmt, const QVariantList& values, const
     // Routines the engine cannot call from SQL were taken out of the text: their values follow the
     // statement's own parameters.
     for (const ClientCall& call : m_plan->clientCalls) {
+        if (call.nativeIndex > n || !stmt->usesParam(call.nativeIndex))
+            continue;   // another statement of the block's (a sequence value is taken only where it is used)
         RoutineArgs args;
         for (const ClientCall::Arg& a : call.args)
             args.append(a.param >= 0 ? values.value(a.param) : a.literal);
-        if (call.nativeIndex > n)
-            continue;
         if (call.routine == QLatin1String("ORA$NEXTVAL"))
             stmt->bind(call.nativeIndex, m_conn->nextVal(args.value(0).toString()), ParamType::Integer);
         else if (call.routine == QLatin1String("ORA$CURRVAL"))

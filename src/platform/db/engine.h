@@ -28,6 +28,8 @@ class NativeStatement {
 public:
     virtual ~NativeStatement() = default;
     virtual int paramCount() const = 0;
+    /// Whether the text refers to parameter index (1-based) at all.
+    virtual bool usesParam(int index) const { return index >= 1 && index <= paramCount(); }
     /// Binds parameter index (1-based) the Oracle way: '' and null texts become NULL.
     virtual void bind(int index, const QVariant& value, ParamType type) = 0;
     virtual void clearBindings() = 0;

@@ -278,9 +278,10 @@ private:
 
         if (!star && names.size() >= 2 && parts.back()->type == Tok::Ident && (upperLast == QLatin1String("NEXTVAL") || upperLast == QLatin1String("CURRVAL"))) {
             const QString seq = QStringList(names.mid(0, names.size() - 1)).join(QLatin1Char('.')).toUpper();
-            if (m_cat.postgres && m_oneRow) {
-                // SELECT seq.NEXTVAL FROM DUAL: one value, taken by the client from the values it
-                // reserves a block at a time, with no round trip of its own.
+            if (m_cat.postgres && (m_oneRow || upperLast == QLatin1String("CURRVAL"))) {
+                // A statement that makes one row (SELECT ... FROM DUAL, INSERT ... VALUES): one value,
+                // taken by the client from the values it reserves a block at a time, with no round trip
+                // of its own. CURRVAL is the session's last value, the same for every row.
                 ClientCall call;
                 call.routine = QStringLiteral("ORA$") + upperLast;
                 ClientCall::Arg name;
@@ -554,13 +555,23 @@ public:
     }
 
 private:
-    /// SELECT <list> FROM DUAL and nothing after it: a statement that gives exactly one row.
+    /// SELECT <list> FROM DUAL and nothing after it, or INSERT ... VALUES (...) without a query: a
+    /// statement that reads or writes exactly one row.
     static bool selectsFromDualOnly(const std::vector<Token>& t, size_t from, size_t to)
     {
         std::vector<size_t> solid;
         for (size_t i = from; i < to; ++i)
             if (t[i].type != Tok::Space && t[i].type != Tok::Comment)
                 solid.push_back(i);
+        if (!solid.empty() && t[solid.front()].is("INSERT")) {
+            bool values = false;
+            for (size_t k : solid) {
+                if (t[k].is("SELECT"))
+                    return false;
+                values = values || t[k].is("VALUES");
+            }
+            return values;
+        }
         if (solid.size() < 4 || !t[solid.front()].is("SELECT") || !t[solid.back()].is("DUAL") || !t[solid[solid.size() - 2]].is("FROM"))
             return false;
         int depth = 0;

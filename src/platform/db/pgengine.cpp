@@ -36,6 +36,55 @@ QString resultField(const PGresult* res, int field)
     return v ? QString::fromUtf8(v) : QString();
 }
 
+/// The server's "value too long for type character varying(n)" names no column, and ORA-12899 does. The
+/// column is the one of the statement's table (INSERT INTO t, UPDATE t) with that limit, or, when the table
+/// has several, the only one of them the statement names. Asked after the statement was undone; the error
+/// stays as it is when the session cannot ask or the column cannot be told.
+SqlError withTooLongColumn(pg_conn* pg, const QByteArray& sql, const SqlError& error)
+{
+    static const QRegularExpression limit(QStringLiteral("\\(maximum: (\\d+)\\)"));
+    static const QRegularExpression target(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+((?:\"[^\"]+\"|[\\w$#]+)(?:\\.(?:\"[^\"]+\"|[\\w$#]+))?)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto max = limit.match(error.message());
+    const QString text = QString::fromUtf8(sql);
+    const auto table = target.match(text);
+    if (!max.hasMatch() || !table.hasMatch() 
+        || (PQtransactionStatus(pg) != PQTRANS_IDLE && PQtransactionStatus(pg) != PQTRANS_INTRANS))
+        return error;
+    const QByteArray name = table.captured(1).toUtf8(), typmod = QByteArray::number(max.captured(1).toInt() + 4);
+    const char* values[2] = {name.constData(), typmod.constData()};
+    PGresult* res = PQexecParams(pg,
+                                 "SELECT n.nspname, c.relname, a.attname FROM pg_catalog.pg_attribute a "
+                                 "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                                 "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                 "WHERE a.attrelid = pg_catalog.to_regclass($1::pg_catalog.text) AND a.atttypid = 1043 "
+                                 "AND a.atttypmod = $2::pg_catalog.int4 AND a.attnum > 0 AND NOT a.attisdropped",
+                                 2, nullptr, values, nullptr, nullptr, 0);
+    QStringList columns, named;
+    QString schema, relation;
+    if (PQresultStatus(res) == PGRES_TUPLES_OK) {
+        for (int r = 0; r < PQntuples(res); ++r) {
+            schema = QString::fromUtf8(PQgetvalue(res, r, 0)).toUpper();
+            relation = QString::fromUtf8(PQgetvalue(res, r, 1));
+            const QString column = QString::fromUtf8(PQgetvalue(res, r, 2)).toUpper();
+            columns << column;
+            if (text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column)),
+                                                 QRegularExpression::CaseInsensitiveOption)))
+                named << column;
+        }
+    }
+    PQclear(res);
+    const QString column = columns.size() == 1 ? columns.front() : named.size() == 1 ? named.front() : QString();
+    if (column.isEmpty())
+        return error;
+    // A session table keeps its Oracle name whole ("S.T" in pg_temp).
+    if (relation.contains(QLatin1Char('.')))
+        schema = relation.section(QLatin1Char('.'), 0, 0);
+    relation = relation.section(QLatin1Char('.'), -1).toUpper();
+    return SqlError::oracle(12899, QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
+                                       .arg(schema, relation, column, max.captured(1)));
+}
+
 QByteArray numberText(double d)
 {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
@@ -104,6 +153,7 @@ public:
     }
 
     int paramCount() const override { return int(m_argMap.size()); }
+    bool usesParam(int index) const override { return index >= 1 && index <= m_argMap.size() && m_argMap[index - 1] > 0; }
     void bind(int index, const QVariant& value, ParamType type) override
     {
         if (index >= 1 && index <= m_values.size())
@@ -222,6 +272,11 @@ private:
         case ParamType::Integer: return kInt8;
         case ParamType::DateTime: return kTimestamp;
         case ParamType::Blob: return kBytea;
+        case ParamType::String: case ParamType::Memo:
+            // Bytes bound as text are the text's UTF-8, as the SQLite engine binds them.
+            if (b.value.typeId() == QMetaType::QByteArray)
+                return kText;
+            break;
         default: break;
         }
         switch (b.value.typeId()) {
@@ -275,6 +330,8 @@ private:
             return timestampText(dt);
         }
         case QMetaType::QByteArray:
+            if ((b.type == ParamType::String || b.type == ParamType::Memo) && v.toByteArray().isEmpty())
+                return std::nullopt;  // empty text is NULL
             return v.toByteArray();
         default:
             return v.toString().toUtf8();
@@ -485,7 +542,7 @@ private:
             PQclear(res);
             m_engine.forgetSessionSettings();   // a rollback to a savepoint may have undone them
             if (err.oraCode() == 12899)
-                err = m_engine.valueTooLarge(QString::fromUtf8(m_sql), err);
+                err = withTooLongColumn(m_engine.handle(), m_sql, err);
             throw err;
         }
         m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
@@ -630,40 +687,6 @@ static QString dateMask()
         i += run;
     }
     return mask;
-}
-
-SqlError PgEngine::valueTooLarge(const QString& sql, const SqlError& plain)
-{
-    // The server does not say which column: the one of the written table whose limit was passed,
-    // when the statement names just one such column.
-    static const QRegularExpression target(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+([A-Za-z0-9_$#.\"]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression limit(QStringLiteral("maximum: (\\d+)"));
-    const auto t = target.match(sql);
-    const auto l = limit.match(plain.message());
-    if (!t.hasMatch() || !l.hasMatch() || PQtransactionStatus(m_pg) == PQTRANS_INERROR)
-        return plain;
-    std::vector<QVariantList> columns;
-    try {
-        columns = m_owner.queryNative(QStringLiteral(
-            "SELECT n.nspname, c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE a.attrelid = to_regclass(?1) AND a.attnum > 0 "
-            "AND NOT a.attisdropped AND a.atttypid IN ('varchar'::regtype, 'bpchar'::regtype) AND a.atttypmod = ?2 + 4"),
-            {t.captured(1), l.captured(1).toInt()});
-    } catch (const SqlError&) {
-        return plain;
-    }
-    const QString lower = sql.toLower();
-    QStringList named;
-    for (const QVariantList& c : columns) {
-        const QString column = c.value(2).toString();
-        if (QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column))).match(lower).hasMatch()
-            || !lower.contains(QLatin1Char('(')))
-            named << QStringLiteral("\"%1\".\"%2\".\"%3\"").arg(c.value(0).toString().toUpper(), c.value(1).toString().toUpper(), column.toUpper());
-    }
-    if (named.size() != 1)
-        return plain;
-    return SqlError::oracle(12899, QStringLiteral("value too large for column %1 (maximum: %2)").arg(named.first(), l.captured(1)));
 }
 
 void PgEngine::syncSession()
@@ -979,24 +1002,26 @@ void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 in
 
 qint64 PgEngine::nextVal(const QString& oracleName)
 {
-    // As an Oracle sequence with a cache: the session reserves a block of values at a time, so a run
-    // that takes one per line asks the server once per block. Values left over are skipped, as Oracle
-    // skips its cached ones; every session gets values of its own.
-    std::deque<qint64>& reserved = m_reserved[oracleName];
-    if (reserved.empty()) {
+    // As an Oracle sequence with a cache, for a session that takes many values (a run that takes one
+    // per line): after its first few values it reserves a block at a time and asks the server once per
+    // block. Values left over are skipped, as Oracle skips its cached ones; every session gets values
+    // of its own. A session that takes a value now and then gets each from the server, in order.
+    Reserved& reserved = m_reserved[oracleName];
+    if (reserved.values.empty()) {
+        const int block = ++reserved.asks > kSequenceWarmUp ? kSequenceBlock : 1;
         try {
             for (const auto& row : m_owner.queryNative(QStringLiteral("SELECT nextval(CAST(?1 AS regclass)) FROM generate_series(1, ?2)"),
-                                                       {oracleName.toLower(), kSequenceBlock}))
-                reserved.push_back(row.value(0).toLongLong());
+                                                       {oracleName.toLower(), block}))
+                reserved.values.push_back(row.value(0).toLongLong());
         } catch (const SqlError& e) {
             if (e.oraCode() == 942)
                 throw SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(oracleName));
             throw;
         }
-        std::sort(reserved.begin(), reserved.end());
+        std::sort(reserved.values.begin(), reserved.values.end());
     }
-    const qint64 value = reserved.front();
-    reserved.pop_front();
+    const qint64 value = reserved.values.front();
+    reserved.values.pop_front();
     return value;
 }
 

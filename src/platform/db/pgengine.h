@@ -63,8 +63,6 @@ public:
     void run(const char* sql);
     QString nextStatementName() { return QStringLiteral("v%1").arg(++m_statementCounter); }
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
-    /// ORA-12899 naming the column, when the statement that failed tells which it is.
-    SqlError valueTooLarge(const QString& sql, const SqlError& plain);
     /// Brings the server's copy of the session user and the date format up to date (before a statement).
     void syncSession();
     /// After a rollback: the server may have dropped them, so they are sent again.
@@ -81,7 +79,12 @@ private:
     mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
     QString m_sentUser, m_sentDateMask;    // the session settings the server has
     static constexpr int kSequenceBlock = 100;
-    QHash<QString, std::deque<qint64>> m_reserved;   // sequence values this session took and has not given out
+    static constexpr int kSequenceWarmUp = 16;
+    struct Reserved {
+        int asks = 0;                 // times this session asked the server for values
+        std::deque<qint64> values;    // values taken from the server and not given out yet
+    };
+    QHash<QString, Reserved> m_reserved;
 };
 
 } // namespace vorta::db
