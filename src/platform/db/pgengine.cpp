@@ -382,12 +382,8 @@ private:
         m_name = m_engine.nextStatementName().toLatin1();
         // The statement tells each parameter's type, except for a date: Oracle's date arithmetic
         // (:D + 0.99999) would make it a number, so a date value says it is a timestamp. So do bytes.
-        std::vector<Oid> told(size_t(m_count), 0);
-        for (int n = 0; n < m_argMap.size(); ++n) {
-            const Oid t = typeOfValue(m_values[n]);
-            if (m_argMap[n] > 0 && (t == kTimestamp || t == kBytea))
-                told[size_t(m_argMap[n] - 1)] = t;
-        }
+        m_told = toldTypes();
+        const std::vector<Oid> told = m_told;
         PGresult* res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, told.data()); });
         const QString state = resultField(res, PG_DIAG_SQLSTATE);
         if (PQresultStatus(res) != PGRES_COMMAND_OK && (state == QLatin1String("42P18") || state == QLatin1String("42725"))) {
@@ -398,6 +394,29 @@ private:
                 if (m_argMap[n] > 0)
                     types[size_t(m_argMap[n] - 1)] = typeOfValue(m_values[n]);
             res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, types.data()); });
+        } else if (PQresultStatus(res) != PGRES_COMMAND_OK && state == QLatin1String("42883") && !std::any_of(told.begin(), told.end(), [](Oid t) { return t != 0; })) {
+            // Described before any value came (a data set reading its columns): a parameter in date
+            // arithmetic (:DATA_FINAL + 0.99999) reads as a number and the comparison with the date
+            // fails. As Oracle's DATE + n, such a parameter is taken for a date; its first values then
+            // tell for good.
+            static const QRegularExpression arithmetic(QStringLiteral("\\$(\\d+)\\s*[-+]\\s*[0-9.]"));
+            std::vector<Oid> dated = told;
+            auto it = arithmetic.globalMatch(QString::fromUtf8(m_sql));
+            while (it.hasNext()) {
+                const int k = it.next().captured(1).toInt() - 1;
+                if (k >= 0 && size_t(k) < dated.size())
+                    dated[size_t(k)] = kTimestamp;
+            }
+            if (dated != told) {
+                PGresult* again = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, dated.data()); });
+                if (PQresultStatus(again) == PGRES_COMMAND_OK) {
+                    PQclear(res);
+                    res = again;
+                    m_told = dated;
+                } else {
+                    PQclear(again);
+                }
+            }
         }
         if (PQresultStatus(res) != PGRES_COMMAND_OK) {
             const SqlError err = m_engine.errorOf(res, m_head);
@@ -508,10 +527,37 @@ private:
         return mine;
     }
 
+    /// The types the values tell (a timestamp, bytes; 0 lets the statement tell). A null keeps what
+    /// the statement was compiled with.
+    std::vector<Oid> toldTypes() const
+    {
+        std::vector<Oid> told(size_t(m_count), 0);
+        for (int n = 0; n < m_argMap.size(); ++n) {
+            const int k = m_argMap[n] - 1;
+            if (k < 0)
+                continue;
+            const Bound& b = m_values[n];
+            if (!b.value.isValid() || (b.value.typeId() != QMetaType::QString && b.value.isNull())) {
+                told[size_t(k)] = size_t(k) < m_told.size() ? m_told[size_t(k)] : 0;
+                continue;
+            }
+            const Oid t = typeOfValue(b);
+            if (t == kTimestamp || t == kBytea)
+                told[size_t(k)] = t;
+        }
+        return told;
+    }
+
     void run()
     {
         if (PQstatus(m_engine.handle()) != CONNECTION_OK)
             throw m_engine.errorOf(nullptr, m_head);
+        if (m_prepared && toldTypes() != m_told) {
+            // First run with nulls, now a date (:DATA_FINAL + 0.99999): compiled again, as a date.
+            const QByteArray sql = "DEALLOCATE " + m_name;
+            PQclear(PQexec(m_engine.handle(), sql.constData()));
+            m_prepared = false;
+        }
         if (!m_prepared)
             prepare();
         m_engine.syncSession();
@@ -557,6 +603,7 @@ private:
     int m_count = 0;           // parameters of the server's statement
     bool m_prepared = false;
     bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
+    std::vector<Oid> m_told;   // the parameter types the statement was compiled with (0: its own)
     QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
     QStringList m_localColumns;  // ... and its column names
     QList<Oid> m_types;        // per $k, the type the server gave it
