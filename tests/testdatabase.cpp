@@ -36,21 +36,23 @@ ScratchDatabase::ScratchDatabase(const QString& folder, const QString& fileName)
 
 ScratchDatabase::~ScratchDatabase() = default;
 
-FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message)
+FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message,
+                            const QString& when)
 {
     QString quoted = message;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     if (!onPostgres())
-        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" BEGIN SELECT RAISE(ABORT, '%4'); END")
-                    .arg(name, event, table, quoted),
+        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" %5 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                    .arg(name, event, table, quoted, when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when),
                 QStringLiteral("DROP TRIGGER %1").arg(name)};
     // The function lives in public: the session's first schema is that of the Oracle built-ins.
     const QString function = QStringLiteral("public.%1").arg(name.toLower());
     const QString onTable = table.toLower();
+    const QString raise = QStringLiteral("RAISE EXCEPTION '%', '%1';").arg(quoted);
     return {QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
-                           "RAISE EXCEPTION '%', '%2'; END $body$; "
+                           "%2 RETURN NEW; END $body$; "
                            "CREATE TRIGGER %3 BEFORE %4 ON %5 FOR EACH ROW EXECUTE FUNCTION %1()")
-                .arg(function, quoted, name.toLower(), event, onTable),
+                .arg(function, when.isEmpty() ? raise : QStringLiteral("IF %1 THEN %2 END IF;").arg(when, raise), name.toLower(), event, onTable),
             QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %3()").arg(name.toLower(), onTable, function)};
 }
 

@@ -46,7 +46,10 @@ struct FailingWrites {
     QString create;
     QString drop;
 };
-FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message);
+/// `when` limits the failure to the rows for which it holds, a condition on NEW.<column> (both engines
+/// read it alike); empty fails every row.
+FailingWrites failingWrites(const QString& name, const QString& table, const QString& event, const QString& message,
+                            const QString& when = {});
 
 /// A script (for execScriptNative) that makes the session's database take no writes, or take them again:
 /// SQLite's query_only, PostgreSQL's read-only transactions. Either way a write fails with ORA-16000.

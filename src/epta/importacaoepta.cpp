@@ -17,6 +17,8 @@
 
 #include <QVarLengthArray>
 
+#include <deque>
+
 #include <optional>
 #include <utility>
 
@@ -121,9 +123,15 @@ public:
         QVarLengthArray<const QVariant*, 32> valores(n);
         for (int i = 0; i < n; ++i)
             valores[i] = &m_valores[m_campoDoParametro[i]];
-        m_insert->executeWith(valores.data(), m_tipos.data(), n);
+        m_insert->queueWith(valores.data(), m_tipos.data(), n);
         return mensagem;
     }
+
+    /// Lines handed to the database whose storing it has not confirmed yet (a server takes them in
+    /// batches; the embedded file stores each at once).
+    int pendentes() const { return m_insert->queuedCount(); }
+    /// Waits for the lines not confirmed yet; a db::QueuedError tells which of them was refused.
+    void confirmar() { m_insert->flushQueued(); }
 
 private:
     int indice(const QString& nome) { return m_itens.fieldByName(nome).index(); }
@@ -378,18 +386,72 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
             if (!m_dados.itens.active())
                 abrirItens();
             EscritaLinhas escrita(m_dados.itens, idCabecalho());
-            for (int i = 0; i < arquivo.linhas(); ++i) {
-                const QString linha = arquivo.linha(i);
+            // A line's log is written once the database has it: the lines a server has not confirmed
+            // yet wait here, and a line it refuses ends the log as it ends the loop.
+            struct Registro {
+                int linha;
+                QString mensagem;
+            };
+            std::deque<Registro> aConfirmar;
+            const auto registrar = [&](const Registro& r, bool gravada = true) {
                 logarVazio(verde);
-                m_progresso.adicionarProgresso(
-                    QStringLiteral("----------- Importando Identificação - ") + identificacaoDaLinha(linha) + QStringLiteral("---------------"), verde);
-                const QString mensagem = escrita.gravar(linha, validacao);
-                if (!mensagem.isEmpty()) {
+                m_progresso.adicionarProgresso(QStringLiteral("----------- Importando Identificação - ")
+                                                   + identificacaoDaLinha(arquivo.linha(r.linha)) + QStringLiteral("---------------"),
+                                               verde);
+                if (!r.mensagem.isEmpty() && gravada) {
                     falha = true;
                     logarVazio(vermelho);
-                    m_progresso.adicionarProgresso(mensagem, vermelho);
+                    m_progresso.adicionarProgresso(r.mensagem, vermelho);
                 }
-                m_progresso.avancarBarra();
+                if (gravada)
+                    m_progresso.avancarBarra();
+            };
+            const auto registrarConfirmadas = [&] {
+                while (int(aConfirmar.size()) > escrita.pendentes()) {
+                    registrar(aConfirmar.front());
+                    aConfirmar.pop_front();
+                }
+            };
+            int atual = -1;
+            try {
+                for (int i = 0; i < arquivo.linhas(); ++i) {
+                    atual = i;
+                    const QString mensagem = escrita.gravar(arquivo.linha(i), validacao);
+                    aConfirmar.push_back({i, mensagem});
+                    registrarConfirmadas();
+                }
+                atual = -1;
+                escrita.confirmar();
+                registrarConfirmadas();
+            } catch (const db::QueuedError& e) {
+                // A line of the batch was refused: those before it are stored and logged; the log and
+                // the loop end at it.
+                for (int k = 0; k < e.index() && !aConfirmar.empty(); ++k) {
+                    registrar(aConfirmar.front());
+                    aConfirmar.pop_front();
+                }
+                if (!aConfirmar.empty())
+                    registrar(aConfirmar.front(), false);
+                throw;
+            } catch (...) {
+                // A line that does not convert: the lines before it are confirmed and logged first
+                // (one of them may be the one refused), then this one.
+                const std::exception_ptr esta = std::current_exception();
+                try {
+                    escrita.confirmar();
+                } catch (const db::QueuedError& e) {
+                    for (int k = 0; k < e.index() && !aConfirmar.empty(); ++k) {
+                        registrar(aConfirmar.front());
+                        aConfirmar.pop_front();
+                    }
+                    if (!aConfirmar.empty())
+                        registrar(aConfirmar.front(), false);
+                    throw;
+                }
+                registrarConfirmadas();
+                if (atual >= 0)
+                    registrar({atual, QString()}, false);
+                std::rethrow_exception(esta);
             }
         } catch (const ui::Abort&) {
             throw;

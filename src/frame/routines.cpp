@@ -95,12 +95,12 @@ QVariant EmpresaAtual()
 namespace {
 
 /// Only a sequence that is not there is named as such; a busy or read-only database, a lost session
-/// and the like pass their own message on.
+/// and the like pass their own error on, as it was raised (called inside the handler that caught it).
 [[noreturn]] void falhaDaSequencia(const db::SqlError& e, const QString& name)
 {
     if (e.oraCode() == 2289 || e.oraCode() == 942 || e.oraCode() == 900 || e.oraCode() == 904 || e.oraCode() == 3001)
         throw SequenceError(name);
-    throw e;
+    throw;
 }
 
 } // namespace

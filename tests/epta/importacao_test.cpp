@@ -113,6 +113,36 @@ TEST_F(Importacao, AConversionErrorStopsTheRunAndKeepsTheLinesBefore)
     EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("VAZIA"));
 }
 
+TEST_F(Importacao, ALineTheDatabaseRefusesEndsTheRunAndKeepsTheLinesBefore)
+{
+    // Far enough into the file that a server takes it in a later batch than the first lines.
+    constexpr int total = 1300, refused = 777;
+    QStringList linhas;
+    for (int i = 0; i < total; ++i)
+        linhas << linha({{QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), i == refused ? QStringLiteral("RECUSADA") : QStringLiteral("L%1").arg(i)}});
+    const QString path = escrever(QStringLiteral("RECUSA.txt"), linhas);
+    const auto regra = testdb::failingWrites(QStringLiteral("RECUSA_LINHA"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
+                                             QStringLiteral("INSERT"), QStringLiteral("ORA-20001: linha recusada pela regra"),
+                                             QStringLiteral("trim(NEW.IDENTIFICADOR_CUSTOMIZADO) = 'RECUSADA'"));
+    host->execScriptNative(regra.create);
+    importar(path);
+    host->execScriptNative(regra.drop);
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(storedLines(), refused);
+    EXPECT_EQ(progresso.position, refused) << "the bar counts the lines stored";
+    int anunciadas = 0;
+    QString ultima;
+    for (const auto& l : progresso.lines)
+        if (l.text.startsWith(QStringLiteral("----------- Importando Identificação"))) {
+            ++anunciadas;
+            ultima = l.text;
+        }
+    EXPECT_EQ(anunciadas, refused + 1) << "the log names every stored line and the refused one, and no line after it";
+    EXPECT_TRUE(ultima.contains(QLatin1String("RECUSADA"))) << ultima.toStdString();
+    EXPECT_TRUE(progresso.last().contains(QLatin1String("linha recusada pela regra"))) << progresso.last().toStdString();
+    EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
+}
+
 TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTheFile)
 {
     // The disk fills up half way through the lines (the file may grow by a few pages only). Nothing

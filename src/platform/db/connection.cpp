@@ -653,6 +653,31 @@ void Statement::executeWith(const QVariant* const* values, const ParamType* type
     stepOnce();
 }
 
+void Statement::queueWith(const QVariant* const* values, const ParamType* types, int count)
+{
+    if (m_plan->kind != StatementKind::Dml || !m_plan->clientCalls.empty()) {
+        executeWith(values, types, count);
+        return;
+    }
+    m_conn->ensureOpen();
+    m_stmt->reset();
+    const int n = std::min(count, m_stmt->paramCount());
+    for (int i = 0; i < n; ++i)
+        m_stmt->bind(i + 1, *values[i], types[i]);
+    m_stmt->queue();
+}
+
+int Statement::queuedCount() const
+{
+    return m_stmt ? m_stmt->queuedCount() : 0;
+}
+
+void Statement::flushQueued()
+{
+    if (m_stmt)
+        m_stmt->flushQueue();
+}
+
 bool Statement::next()
 {
     if (m_plan->kind != StatementKind::Select || !m_stmt)

@@ -64,6 +64,17 @@ struct ConnectOptions {
     static QString displayName(const QString& path);
 };
 
+/// The failure of an execution that was queued for a batch (Statement::queueWith): index counts the
+/// executions queued since the last flush, from 0; those before it were kept.
+class QueuedError : public SqlError {
+public:
+    QueuedError(const SqlError& error, int index) : SqlError(error), m_index(index) {}
+    int index() const { return m_index; }
+
+private:
+    int m_index;
+};
+
 /// ORA-00054 as both engines word it when another session's lock outlasts the wait.
 SqlError busyError(int timeoutMs);
 
@@ -233,6 +244,14 @@ public:
     /// Runs a statement that returns no rows with these values for its parameters, in order,
     /// without keeping them (the fast path of update objects).
     void executeWith(const QVariant* const* values, const ParamType* types, int count);
+    /// Like executeWith, as part of a batch the engine sends together (a server takes many rows in one
+    /// round trip); the embedded engine runs it at once. A failure may come from this call or from
+    /// flushQueued() as a QueuedError.
+    void queueWith(const QVariant* const* values, const ParamType* types, int count);
+    /// Runs what queueWith() queued; throws QueuedError for the first execution that failed.
+    void flushQueued();
+    /// Executions queued and not yet confirmed by the engine (0 on an engine that runs them at once).
+    int queuedCount() const;
     /// SELECT: the next row; false at the end.
     bool next();
     int columnCount() const;

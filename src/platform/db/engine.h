@@ -47,6 +47,15 @@ public:
     /// expression.
     virtual QString columnDeclType(int col) const = 0;
     virtual QVariant value(int col) const = 0;
+
+    /// Runs the statement (one that returns no rows) with its current bindings as part of a batch the
+    /// engine sends together; an engine that does not batch runs it at once (and throws at once).
+    virtual void queue() { while (step()) {} }
+    /// Runs what was queued. On a failure the executions before the failing one are kept and the
+    /// failing one and those after it are not; throws QueuedError telling which one failed.
+    virtual void flushQueue() {}
+    /// Executions queued and not confirmed yet.
+    virtual int queuedCount() const { return 0; }
 };
 
 class Engine {

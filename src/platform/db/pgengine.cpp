@@ -144,6 +144,12 @@ public:
     }
     ~PgStatement() override
     {
+        if (!m_queued.empty()) {
+            try {
+                flushQueue();
+            } catch (...) {
+            }
+        }
         reset();
         if (m_prepared && m_engine.isOpen() && PQstatus(m_engine.handle()) == CONNECTION_OK) {
             // Statements of a session go with it; one dropped earlier is deallocated on the server.
@@ -379,6 +385,7 @@ private:
 
     void prepare()
     {
+        m_engine.settle();
         m_name = m_engine.nextStatementName().toLatin1();
         // The statement tells each parameter's type, except for a date: Oracle's date arithmetic
         // (:D + 0.99999) would make it a number, so a date value says it is a timestamp. So do bytes.
@@ -548,10 +555,145 @@ private:
         return told;
     }
 
+    /// One execution's values as the server reads them.
+    struct Execution {
+        std::vector<QByteArray> texts;
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+    };
+
+    Execution execution() const
+    {
+        const auto count = size_t(m_count);
+        Execution e{std::vector<QByteArray>(count), std::vector<const char*>(count, nullptr), std::vector<int>(count, 0),
+                    std::vector<int>(count, 0)};
+        for (int n = 0; n < m_argMap.size(); ++n) {
+            const int k = m_argMap[n] - 1;
+            if (k < 0)
+                continue;
+            const Oid type = k < m_types.size() ? m_types[k] : 0;
+            const auto text = textFor(m_values[n], type);
+            if (!text)
+                continue;
+            e.texts[size_t(k)] = *text;
+            e.lengths[size_t(k)] = int(e.texts[size_t(k)].size());
+            e.formats[size_t(k)] = type == kBytea ? 1 : 0;
+        }
+        for (size_t k = 0; k < count; ++k)
+            if (e.lengths[k] || !e.texts[k].isNull())
+                e.values[k] = e.texts[k].constData();
+        return e;
+    }
+
+    int send(const Execution& e) const
+    {
+        return PQsendQueryPrepared(m_engine.handle(), m_name.constData(), m_count, e.values.data(), e.lengths.data(), e.formats.data(), 0);
+    }
+
+public:
+    void queue() override
+    {
+        if (!m_engine.inTransaction() || m_control || !m_localColumns.isEmpty()) {
+            while (step()) {
+            }
+            return;
+        }
+        if (PQstatus(m_engine.handle()) != CONNECTION_OK)
+            throw m_engine.errorOf(nullptr, m_head);
+        if (!m_prepared || toldTypes() != m_told) {
+            // Compiled (again) outside the batch: the first execution runs on its own.
+            flushQueue();
+            while (step()) {
+            }
+            return;
+        }
+        if (m_queued.empty()) {
+            m_engine.settle();
+            m_engine.syncSession();
+            if (!PQenterPipelineMode(m_engine.handle())
+                || !PQsendQueryParams(m_engine.handle(), "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0))
+                throw m_engine.errorOf(nullptr, m_head);
+            m_engine.setBatch(this);
+        }
+        m_queued.push_back(execution());
+        if (!send(m_queued.back()))
+            throw m_engine.errorOf(nullptr, m_head);
+        if (m_queued.size() >= kBatchSize)
+            flushQueue();
+    }
+
+    int queuedCount() const override { return int(m_queued.size()); }
+
+    void flushQueue() override
+    {
+        if (m_queued.empty())
+            return;
+        m_engine.setBatch(nullptr);
+        std::vector<Execution> queued = std::move(m_queued);
+        m_queued.clear();
+        pg_conn* pg = m_engine.handle();
+        const bool sent = PQsendQueryParams(pg, "RELEASE SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)
+            && PQpipelineSync(pg);
+        // One result per command, each followed by a null: the savepoint, each execution, the release;
+        // then the sync.
+        int command = -1;
+        int failedAt = -1;
+        std::optional<SqlError> failure;
+        bool synced = false;
+        int nulls = 0;
+        while (sent && !synced && PQstatus(pg) == CONNECTION_OK && nulls < 2) {
+            PGresult* r = PQgetResult(pg);
+            if (!r) {
+                ++nulls;   // the end of one command's results (two in a row: nothing more will come)
+                continue;
+            }
+            nulls = 0;
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_PIPELINE_SYNC) {
+                synced = true;
+            } else {
+                ++command;
+                if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && !failure) {
+                    failure = m_engine.errorOf(r, m_head);
+                    failedAt = std::clamp(command - 1, 0, int(queued.size()) - 1);
+                }
+            }
+            PQclear(r);
+        }
+        PQexitPipelineMode(pg);
+        if (!synced) {
+            // The session was lost: nothing of the batch is known to be stored.
+            throw QueuedError(m_engine.errorOf(nullptr, m_head), 0);
+        }
+        if (!failure)
+            return;
+        // Undo the batch and store again what came before the failing execution, which succeeded.
+        PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
+        m_engine.forgetSessionSettings();
+        SqlError err = *failure;
+        if (err.oraCode() == 12899)
+            err = withTooLongColumn(pg, m_sql, err);
+        for (int i = 0; i < failedAt; ++i) {
+            PGresult* again = PQexecPrepared(pg, m_name.constData(), m_count, queued[size_t(i)].values.data(),
+                                             queued[size_t(i)].lengths.data(), queued[size_t(i)].formats.data(), 0);
+            const bool ok = PQresultStatus(again) == PGRES_COMMAND_OK;
+            if (!ok)
+                err = m_engine.errorOf(again, m_head);
+            PQclear(again);
+            if (!ok)
+                throw QueuedError(err, i);
+        }
+        throw QueuedError(err, failedAt);
+    }
+
+private:
     void run()
     {
         if (PQstatus(m_engine.handle()) != CONNECTION_OK)
             throw m_engine.errorOf(nullptr, m_head);
+        if (m_engine.batch() != this)
+            m_engine.settle();
         if (m_prepared && toldTypes() != m_told) {
             // First run with nulls, now a date (:DATA_FINAL + 0.99999): compiled again, as a date.
             const QByteArray sql = "DEALLOCATE " + m_name;
@@ -561,27 +703,8 @@ private:
         if (!m_prepared)
             prepare();
         m_engine.syncSession();
-        const auto count = size_t(m_count);
-        std::vector<QByteArray> texts(count);
-        std::vector<const char*> values(count, nullptr);
-        std::vector<int> lengths(count, 0);
-        std::vector<int> formats(count, 0);
-        for (int n = 0; n < m_argMap.size(); ++n) {
-            const int k = m_argMap[n] - 1;
-            if (k < 0)
-                continue;
-            const Oid type = k < m_types.size() ? m_types[k] : 0;
-            const auto text = textFor(m_values[n], type);
-            if (!text)
-                continue;
-            texts[size_t(k)] = *text;
-            values[size_t(k)] = texts[size_t(k)].constData();
-            lengths[size_t(k)] = int(texts[size_t(k)].size());
-            formats[size_t(k)] = type == kBytea ? 1 : 0;
-        }
-        PGresult* res = guarded([&] {
-            return PQsendQueryPrepared(m_engine.handle(), m_name.constData(), m_count, values.data(), lengths.data(), formats.data(), 0);
-        });
+        const Execution e = execution();
+        PGresult* res = guarded([&] { return send(e); });
         const ExecStatusType status = PQresultStatus(res);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             SqlError err = m_engine.errorOf(res, m_head);
@@ -603,6 +726,8 @@ private:
     int m_count = 0;           // parameters of the server's statement
     bool m_prepared = false;
     bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
+    static constexpr size_t kBatchSize = 500;
+    std::vector<Execution> m_queued;   // executions sent in the open batch, not yet confirmed
     std::vector<Oid> m_told;   // the parameter types the statement was compiled with (0: its own)
     QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
     QStringList m_localColumns;  // ... and its column names
@@ -822,6 +947,7 @@ SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
 
 void PgEngine::run(const char* sql)
 {
+    settle();
     if (!m_pg)
         throw errorOf(nullptr);
     PGresult* res = PQexec(m_pg, sql);
@@ -962,8 +1088,17 @@ std::unique_ptr<NativeStatement> PgEngine::compile(const QString& nativeSql)
     return std::make_unique<PgStatement>(*this, nativeSql);
 }
 
+void PgEngine::settle()
+{
+    if (NativeStatement* open = m_batch) {
+        m_batch = nullptr;
+        open->flushQueue();
+    }
+}
+
 void PgEngine::execScript(const QString& nativeSql)
 {
+    settle();
     run(toPostgres(nativeSql, nullptr).toUtf8().constData());
 }
 
@@ -972,11 +1107,13 @@ void PgEngine::execScript(const QString& nativeSql)
 
 void PgEngine::begin()
 {
+    settle();
     run("BEGIN");
 }
 
 void PgEngine::commit()
 {
+    settle();
     if (!inTransaction())
         return;
     if (PQtransactionStatus(m_pg) == PQTRANS_INERROR) {
@@ -989,6 +1126,10 @@ void PgEngine::commit()
 
 void PgEngine::rollback()
 {
+    try {
+        settle();   // its results are read; what it stored goes with the rollback
+    } catch (const SqlError&) {
+    }
     forgetSessionSettings();
     if (inTransaction() && PQstatus(m_pg) == CONNECTION_OK)
         run("ROLLBACK");

@@ -68,8 +68,15 @@ public:
     /// After a rollback: the server may have dropped them, so they are sent again.
     void forgetSessionSettings();
 
+    /// The statement whose batch is open on the session (its executions sent, their results not read).
+    NativeStatement* batch() const { return m_batch; }
+    void setBatch(NativeStatement* statement) { m_batch = statement; }
+    /// Reads the open batch's results before anything else goes to the server; throws its failure.
+    void settle();
+
 private:
     void loadTemporaries();
+    NativeStatement* m_batch = nullptr;
 
     Connection& m_owner;
     pg_conn* m_pg = nullptr;
