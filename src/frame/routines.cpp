@@ -78,7 +78,17 @@ QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& 
         key = d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
     }
     q.paramByName(QStringLiteral("1")).setAsString(key);
-    q.open();
+    try {
+        q.open();
+    } catch (const db::SqlError& e) {
+        // A key that is no number finds no row of a numeric key column (a database server refuses to
+        // compare them instead).
+        bool isNumber = false;
+        key.trimmed().toDouble(&isNumber);
+        if (e.oraCode() == 1722 && !isNumber)
+            return {};
+        throw;
+    }
     if (q.isEmpty())
         return {};
     return q.field(0).value();

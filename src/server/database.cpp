@@ -37,7 +37,9 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
         auto conn = db::Connection::open(options);
         createSchema(*conn);
         if (server) {
-            // The server checks its logins itself; only the demo data is left to load.
+            // The server checks its logins itself; the application's role and the demo data are left.
+            logins::storeRole(*conn, db::setting(QStringLiteral("database"), QStringLiteral("role_password"),
+                                                 "VORTA_ROLE_PASSWORD"));
             if (demo)
                 loadDemoData(*conn, samplesFolder);
             conn->close();

@@ -3,6 +3,9 @@
 // undoing with its buttons, deleting an import and opening the file it stored.
 
 #include "importacaofixture.h"
+#include "testdatabase.h"
+
+#include <QRegularExpression>
 #include "forms/whenmodal.h"
 
 #include "epta/cabecalhoepta.h"
@@ -239,8 +242,27 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
                                     "EXTENSAO_ARQUIVO", "SITUACAO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS", "QTDE_PROCESSADOS"}));
 
     // At a million lines the counts must come from the item index alone, without grouping the lines.
+    epta::abrirImportacoes(list, 1, QDate(2025, 3, 9), QDate(2025, 3, 10), cases[1].boxes);
+    const QString native = host->translate(list.sql().join(QLatin1Char('\n')));
     QStringList plan;
-    for (const QVariantList& step : host->queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + host->translate(list.sql().join(QLatin1Char('\n')))))
+    if (testdb::onPostgres()) {
+        // The planner's choice on tables of a few rows says nothing: sequential scans are taken away, as
+        // if the tables were large, and the plan is that of the statement with the list's values.
+        QVariantList values;
+        for (const char* name : {"CODIGO_EMPRESA", "DATA_INICIAL", "DATA_FINAL", "PENDENTE", "IMPORTADO", "PROCESSADO", "CANCELADO"})
+            values << list.paramByName(QString::fromLatin1(name)).value();
+        host->execNative(QStringLiteral("SET enable_seqscan = off"));
+        for (const QVariantList& step : host->queryNative(QStringLiteral("EXPLAIN ") + native, values))
+            plan << step.value(0).toString();
+        host->execNative(QStringLiteral("RESET enable_seqscan"));
+        const QString text = plan.join(QLatin1Char('\n')).remove(QLatin1Char('"'));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Index Scan (Backward )?(using|on) IX_IMPORTACAO_EMPRESA_DATA "))))
+            << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Index Only Scan using IX_IMPORTACAO_ITEM_IMPORTACAO")), 2) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("GroupAggregate")) || text.contains(QStringLiteral("HashAggregate"))) << text.toStdString();
+        return;
+    }
+    for (const QVariantList& step : host->queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + native))
         plan << step.value(3).toString();
     const QString text = plan.join(QLatin1Char('\n'));
     EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX IX_IMPORTACAO_EMPRESA_DATA"))) << text.toStdString();

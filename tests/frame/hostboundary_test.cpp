@@ -38,7 +38,10 @@ TEST_F(HostBoundary, SessionRowsBecomeTheParameterListAndAreDeleted)
     EXPECT_EQ(dm->siLangDispatcher_Main->activeLanguage(), 2);
     // Qt's stock buttons speak the host's language too.
     EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Yes).button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Sí"));
-    EXPECT_EQ(host->queryValueNative(QStringLiteral("SELECT group_concat(NAME) FROM temp.\"VORTA.VORTA_SESSION\"")).toString(), QStringLiteral("OTHER"));
+    QStringList left;
+    for (const QVariantList& row : host->queryNative(QStringLiteral("SELECT NAME FROM temp.\"VORTA.VORTA_SESSION\"")))
+        left << row.value(0).toString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("OTHER")});
     EXPECT_TRUE(ui::EventGuard::hasExceptionHandler());
 
     // A second call without new rows empties the list and goes back to Portuguese.
@@ -160,7 +163,8 @@ TEST_F(HostBoundary, AccountingErrorsTakeTheInconsistencyRoad)
     int listed = 0;
     TF_Erro::showAccountingInconsistencies = [&listed] { ++listed; };
     host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                                    "VALUES (1, 46000, 1, 'REQ', '1', 'conta inativa')"));
+                                    "VALUES (1, ?1, 1, 'REQ', '1', 'conta inativa')"),
+                     {46000});
     TF_Erro erro;
     erro.Translate(nullptr, QStringLiteral("ORA-20900: CTB_ONLINE - conta inativa"));
     EXPECT_FALSE(erro.isVisible());
@@ -171,7 +175,8 @@ TEST_F(HostBoundary, AccountingErrorsTakeTheInconsistencyRoad)
     // A failing list still clears the records, and its failure goes on.
     TF_Erro::showAccountingInconsistencies = [] { throw std::runtime_error("falhou"); };
     host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                                    "VALUES (1, 46000, 1, 'REQ', '1', 'x')"));
+                                    "VALUES (1, ?1, 1, 'REQ', '1', 'x')"),
+                     {46000});
     EXPECT_THROW(erro.Translate(nullptr, QStringLiteral("CTB_ONLINE")), std::runtime_error);
     EXPECT_EQ(host->queryValueNative(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(), 0);
     TF_Erro::showAccountingInconsistencies = {};

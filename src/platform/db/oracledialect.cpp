@@ -324,6 +324,11 @@ private:
                     out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_user()" : "ORA_USER()")});
                     return last;
                 }
+                if (m_cat.postgres && upperLast == QLatin1String("ROWID")) {
+                    // The row's address as a text, under the pseudo-column's own name.
+                    out.push_back({Piece::Atom, QStringLiteral("vorta_ora.rowid(ctid)")});
+                    return last;
+                }
                 if (upperLast == QLatin1String("MINUS")) {
                     out.push_back({Piece::Word, QStringLiteral("EXCEPT")});
                     return last;

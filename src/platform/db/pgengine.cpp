@@ -94,7 +94,8 @@ QByteArray numberText(double d)
 
 QByteArray timestampText(const QDateTime& dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    // The milliseconds too: the column's own precision rounds them, as a comparison keeps them.
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
 }
 
 /// Day count of a timestamp text "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" as the server writes it (datestyle ISO).

@@ -112,6 +112,10 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(NULLIF(x, ''), NULLIF
 CREATE OR REPLACE FUNCTION vorta_ora.nvl(x anycompatible, y anycompatible) RETURNS anycompatible
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT coalesce(x, y) $$;
 
+-- ROWID: a row's address as a text.
+CREATE OR REPLACE FUNCTION vorta_ora.rowid(t tid) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT t::text $$;
+
 CREATE OR REPLACE FUNCTION vorta_ora.nvl2(x text, y anycompatible, z anycompatible) RETURNS anycompatible
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT CASE WHEN NULLIF(x, '') IS NULL THEN z ELSE y END $$;
 CREATE OR REPLACE FUNCTION vorta_ora.nvl2(x anyelement, y anycompatible, z anycompatible) RETURNS anycompatible

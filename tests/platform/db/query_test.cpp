@@ -9,6 +9,8 @@
 #include "platform/db/sqlerror.h"
 #include "platform/db/updatesql.h"
 
+#include <QUrl>
+
 using namespace vorta::db;
 
 namespace {
@@ -326,8 +328,20 @@ TEST_F(QueryTest, DatabaseBindsHandlesAndOpensItsOwnSession)
     EXPECT_TRUE(conn->isOpen());  // the host's session itself stays open
     EXPECT_THROW(db->bindHandle(reinterpret_cast<void*>(&q)), SqlError);
 
-    // Without a handle, the first query opens an own session from the parameters, once.
-    db->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=operador")});
+    // Without a handle, the first query opens an own session from the parameters, once, as USER NAME.
+    // On a server the login is the address's user when it names one; this address names none, so
+    // USER NAME logs in, as a role of the server that may read the tables.
+    QString server = path;
+    if (testdb::onPostgres()) {
+        conn->execScriptNative(QStringLiteral(
+            "DO $$ BEGIN CREATE ROLE operador LOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+            "GRANT USAGE ON SCHEMA vorta_ora, t TO operador;"
+            "GRANT SELECT ON ALL TABLES IN SCHEMA vorta_ora, t TO operador;"));
+        QUrl url(path);
+        url.setUserName(QString());
+        server = url.toString();
+    }
+    db->setParams({QStringLiteral("SERVER NAME=") + server, QStringLiteral("USER NAME=operador")});
     int connects = 0;
     db->afterConnect = [&connects](Database&) { ++connects; };
     q.open();
@@ -340,4 +354,11 @@ TEST_F(QueryTest, DatabaseBindsHandlesAndOpensItsOwnSession)
     u.open();
     EXPECT_EQ(u.field(0).asString(), QStringLiteral("OPERADOR"));
     EXPECT_EQ(Database::find(QStringLiteral("DATA_BASE")), db.get());
+
+    // A user named in the server's address is the login: USER NAME does not replace it.
+    if (testdb::onPostgres()) {
+        auto other = Connection::open({.path = path, .user = QStringLiteral("operador")});
+        EXPECT_EQ(other->userName(), QUrl(path).userName().toUpper());
+        EXPECT_NE(other->userName(), QStringLiteral("OPERADOR"));
+    }
 }
