@@ -30,6 +30,11 @@ void store(db::Connection& conn, const QString& user, const QString& password, c
     conn.execNative(QStringLiteral("INSERT INTO vorta_server_logins (user_name, password_hash) VALUES (?1, ?2) "
                                    "ON CONFLICT (user_name) DO UPDATE SET password_hash = excluded.password_hash"),
                     {name, storedHash(password)});
+    storeRole(conn, rolePassword);
+}
+
+void storeRole(db::Connection& conn, const QString& rolePassword)
+{
     conn.execNative(QStringLiteral("INSERT INTO vorta_server_roles (role_name, password_hash) VALUES (?1, ?2) "
                                    "ON CONFLICT (role_name) DO UPDATE SET password_hash = excluded.password_hash"),
                     {kRoleVortaUser, storedHash(rolePassword)});

@@ -17,6 +17,9 @@ inline const QString kRoleVortaUser = QStringLiteral("VORTA_USER");
 /// password stores the login without one; an empty role password leaves the role unprotected.
 void store(db::Connection& conn, const QString& user, const QString& password, const QString& rolePassword);
 
+/// Records only the role password: a database server checks its logins itself.
+void storeRole(db::Connection& conn, const QString& rolePassword);
+
 /// The session's user from the connect options (the file's default user when none is given); refuses a
 /// wrong user or password with ORA-01017. Sets the connection's user name.
 void checkLogin(db::Connection& conn, const db::ConnectOptions& options);
