@@ -54,6 +54,17 @@ FileState inspect(db::Connection& conn)
         else if (!isLayerTable(name))
             hasForeign = true;
     }
+    if (hasMarker && conn.engineKind() == db::EngineKind::PostgreSQL
+        && conn.queryValueNative(QStringLiteral("SELECT CASE WHEN has_schema_privilege('vorta_ora', 'USAGE') "
+                                                "AND has_table_privilege('vorta_ora.vorta_server_info', 'SELECT') THEN 1 ELSE 0 END"))
+                   .toInt() != 1) {
+        // Without rights on the schemas the server's tables are out of sight, and every statement would
+        // say that a table does not exist.
+        throw db::SqlError::oracle(
+            1031, QStringLiteral("privilégios insuficientes: o usuário %1 não tem direitos sobre os esquemas do banco %2; "
+                                 "peça ao administrador do banco que lhe conceda acesso (GRANT)")
+                      .arg(conn.queryValueNative(QStringLiteral("SELECT current_user")).toString(), conn.path()));
+    }
     if (!hasMarker) {
         if (hasForeign)
             throw notOurs(conn, QStringLiteral("it holds tables of another program"));

@@ -36,21 +36,17 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
     try {
         auto conn = db::Connection::open(options);
         createSchema(*conn);
-        if (server) {
-            // The server checks its logins itself; the application's role and the demo data are left.
-            logins::storeRole(*conn, db::setting(QStringLiteral("database"), QStringLiteral("role_password"),
-                                                 "VORTA_ROLE_PASSWORD"));
-            if (demo)
-                loadDemoData(*conn, samplesFolder);
-            conn->close();
-            return;
-        }
         conn->begin();
         try {
-            logins::store(*conn, user,
-                          db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD"),
-                          db::setting(QStringLiteral("database"), QStringLiteral("role_password"),
-                                      "VORTA_ROLE_PASSWORD"));
+            const QString rolePassword = db::setting(QStringLiteral("database"), QStringLiteral("role_password"),
+                                                     "VORTA_ROLE_PASSWORD");
+            // A database server checks its logins itself; the role VORTA_USER is ours on either.
+            if (server)
+                logins::storeRole(*conn, rolePassword);
+            else
+                logins::store(*conn, user,
+                              db::setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD"),
+                              rolePassword);
             conn->commit();
         } catch (...) {
             conn->rollback();

@@ -6,7 +6,9 @@
 #include "server/server.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -57,9 +59,35 @@ TEST_P(IndexTest, QueryIsServedByItsIndex)
     Connection& c = db.conn();
     const QString native = c.translate(QString::fromUtf8(GetParam().sql));
     QStringList plan;
+    QString expected = QString::fromLatin1(GetParam().index);
+    if (testdb::onPostgres()) {
+        // The tables are nearly empty: a sequential scan would win on cost alone, so the planner is told
+        // to take one only when no index serves. Every parameter gets a value (1 in its own type), as a
+        // null would fold the condition away.
+        static const QRegularExpression parameter(QStringLiteral("\\?(\\d+)"));
+        int parameters = 0;
+        for (auto m = parameter.globalMatch(native); m.hasNext();)
+            parameters = std::max(parameters, m.next().captured(1).toInt());
+        c.execNative(QStringLiteral("SET enable_seqscan = off"));
+        for (const QVariantList& row : c.queryNative(QStringLiteral("EXPLAIN ") + native, QVariantList(parameters, 1)))
+            plan << row.value(0).toString();
+        c.execNative(QStringLiteral("RESET enable_seqscan"));
+        // SQLite's covering index is PostgreSQL's index-only scan; either names the index.
+        static const QRegularExpression scan(QStringLiteral("(Index Scan using|Index Only Scan using|Bitmap Index Scan on) \"?([A-Za-z0-9_]+)"));
+        QStringList used;
+        for (auto m = scan.globalMatch(plan.join(QLatin1Char('\n'))); m.hasNext();) {
+            const auto match = m.next();
+            used << (expected.startsWith(QLatin1String("COVERING INDEX")) && match.captured(1).startsWith(QLatin1String("Index Only"))
+                         ? QStringLiteral("COVERING INDEX ") : QString())
+                    + match.captured(2).toUpper();
+        }
+        EXPECT_TRUE(used.contains(expected))
+            << native.toStdString() << "\n" << plan.join(QLatin1Char('\n')).toStdString();
+        return;
+    }
     for (const QVariantList& row : c.queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + native))
         plan << row.value(3).toString();
-    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(QString::fromLatin1(GetParam().index)))
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(expected))
         << native.toStdString() << "\n" << plan.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -173,6 +201,95 @@ INSTANTIATE_TEST_SUITE_P(
                                             "INSERT INTO vorta_server_info VALUES ('format_version', '99');"); },
                         "layout version 99 is newer than this program reads"}),
     [](const ::testing::TestParamInfo<ForeignFileCase>& info) { return std::string(info.param.name); });
+
+// The same refusals on a database server: a database holding another program's tables, one of a newer
+// layout, one that already holds the schema. Opening is refused, creation too, and nothing changes.
+struct ForeignDatabaseCase {
+    const char* name;
+    const char* script;  ///< what the database holds (nothing: the schema, made by createDatabase)
+    const char* expected;
+    const char* creation;  ///< the error code of createDatabase over it
+};
+
+void PrintTo(const ForeignDatabaseCase& f, std::ostream* os) { *os << f.name; }
+
+class ForeignDatabaseTest : public ::testing::TestWithParam<ForeignDatabaseCase> {};
+
+/// Every relation of the database with its rows, as one text; read with libpq alone, since the library
+/// refuses a database that is not ours.
+QString databaseContent(const QString& uri)
+{
+    const std::unique_ptr<PGconn, void (*)(PGconn*)> c(PQconnectdb(uri.toUtf8().constData()), PQfinish);
+    EXPECT_EQ(PQstatus(c.get()), CONNECTION_OK) << PQerrorMessage(c.get());
+    auto rows = [&c](const QString& sql) {
+        QStringList out;
+        PGresult* r = PQexec(c.get(), sql.toUtf8().constData());
+        EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(c.get());
+        for (int i = 0; i < PQntuples(r); ++i)
+            out << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return out;
+    };
+    QStringList out;
+    for (const QString& relation : rows(QStringLiteral(
+             "SELECT format('%I.%I', n.nspname, c.relname) || CASE c.relkind WHEN 'S' THEN ' sequence' ELSE '' END "
+             "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+             "WHERE c.relkind IN ('r', 'v', 'S') AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+             "AND n.nspname NOT LIKE 'pg\\_%' ORDER BY 1"))) {
+        out << relation;
+        out << (relation.endsWith(QLatin1String(" sequence"))
+                    ? rows(QStringLiteral("SELECT last_value || ' ' || is_called FROM %1").arg(relation.chopped(9)))
+                    : rows(QStringLiteral("SELECT t::text FROM %1 t ORDER BY 1").arg(relation)));
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+TEST_P(ForeignDatabaseTest, IsRefusedWithAClearError)
+{
+    if (!testdb::onPostgres())
+        GTEST_SKIP() << "a database server's databases; the files are ForeignFileTest's";
+    QTemporaryDir dir;
+    testdb::ScratchDatabase database(dir.path());
+    const ForeignDatabaseCase& k = GetParam();
+    if (*k.script) {
+        vorta::db::ConnectOptions options;
+        options.path = database.name();
+        options.create = true;
+        Connection::open(options)->execScriptNative(QString::fromUtf8(k.script));
+    } else {
+        vorta::server::createDatabase(database.name(), false);
+    }
+    vorta::db::ConnectOptions options;
+    options.path = database.name();
+    const QString error = errorOf([&] { Connection::open(options); });
+    if (*k.script) {
+        EXPECT_TRUE(error.contains(QString::fromUtf8(k.expected))) << error.toStdString();
+    } else {
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    const QString before = databaseContent(database.name());
+    const QString creation = errorOf([&] { vorta::server::createDatabase(database.name(), true); });
+    EXPECT_TRUE(creation.startsWith(QLatin1String(k.creation))) << creation.toStdString();
+    if (!*k.script) {
+        EXPECT_TRUE(creation.contains(QString::fromUtf8(k.expected))) << creation.toStdString();
+    }
+    EXPECT_EQ(databaseContent(database.name()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ForeignDatabaseTest,
+    ::testing::Values(
+        ForeignDatabaseCase{"AnotherProgramsDatabase",
+                            "CREATE TABLE public.clientes (id integer PRIMARY KEY, nome text); "
+                            "INSERT INTO public.clientes VALUES (1, 'ANA')",
+                            "is not a VORTA database (it holds tables of another program)", "ORA-01122"},
+        ForeignDatabaseCase{"NewerLayout",
+                            "CREATE SCHEMA vorta_ora; CREATE TABLE vorta_ora.vorta_server_info (key text PRIMARY KEY, value text); "
+                            "INSERT INTO vorta_ora.vorta_server_info VALUES ('product', 'VORTA embedded server'), ('format_version', '99')",
+                            "layout version 99 is newer than this program reads", "ORA-01122"},
+        ForeignDatabaseCase{"HoldsTheSchemaAlready", "", "already holds a VORTA schema", "ORA-00955"}),
+    [](const ::testing::TestParamInfo<ForeignDatabaseCase>& info) { return std::string(info.param.name); });
 
 TEST(Database, AnEmptyFileOpensOnlyToBeCreated)
 {

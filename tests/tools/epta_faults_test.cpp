@@ -63,9 +63,8 @@ bool committedBefore(Scenario s, Moment m)
     return m == Moment::LastCommit && (s == Scenario::Processing || s == Scenario::Undo);
 }
 
-/// Every row of every table, as one digest per table. The sequences are left out: as in Oracle, a value
-/// taken stays taken whether or not its transaction is kept.
-using Content = std::map<QString, QByteArray>;
+// Content (toolrun.h): the sequences are left out; as in Oracle, a value taken stays taken whether or not
+// its transaction is kept.
 
 /// What is stored of the import a command works on (the last one), and the stock.
 struct Stored {
@@ -171,16 +170,6 @@ QString straceMissing()
         return r.status == 0 ? QString() : QStringLiteral("strace cannot trace here: ") + r.err.trimmed();
     }();
     return why;
-}
-
-/// The red lines of a progress log.
-QString redLines(const QString& log)
-{
-    QStringList red;
-    for (const QString& l : log.split(QLatin1Char('\n')))
-        if (l.startsWith(QLatin1String("! ")))
-            red << l;
-    return red.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -355,19 +344,6 @@ protected:
             *why = text.str();
         }
         return ok;
-    }
-
-    /// The tables whose rows differ from the content before the run, by name.
-    static std::string changed(const Content& before, const Content& after)
-    {
-        QStringList t;
-        for (const auto& [table, digest] : after)
-            if (!before.count(table) || before.at(table) != digest)
-                t << table;
-        for (const auto& [table, digest] : before)
-            if (!after.count(table))
-                t << table;
-        return t.join(QLatin1String(", ")).toStdString();
     }
 
     /// Runs the command under strace counting its writes, on a copy of the database as it is now.
@@ -581,30 +557,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EptaWriteFails, ::testing::ValuesIn(kWriteFailur
 
 namespace {
 
-/// Another session holding the database's write lock: vorta-sql --hold-lock, holding it once constructed.
-class LockHolder {
-public:
-    LockHolder(const QString& db, double seconds)
-    {
-        m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(toolPath(QStringLiteral("vorta-sql")), {QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QString::number(seconds)});
-        m_process.closeWriteChannel();
-        while (!m_said.contains("Bloqueio de gravação tomado") && m_process.waitForReadyRead(30000))
-            m_said += m_process.readAll();
-    }
-    ~LockHolder() { m_process.waitForFinished(60000); }
-    bool holding() const { return m_said.contains("Bloqueio de gravação tomado"); }
-    /// Waits for the end of the session; its exit status.
-    int finish()
-    {
-        m_process.waitForFinished(60000);
-        return m_process.exitCode();
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_said;
-};
+/// Another session holding the database's write lock once constructed.
+using LockHolder = HeldSession;
 
 constexpr int kShortBusyTimeoutMs = 500;
 

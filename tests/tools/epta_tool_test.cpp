@@ -2,6 +2,7 @@
 // the exit status telling whether the import reached the situation the command aims at.
 
 #include "toolrun.h"
+#include "testdatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +15,8 @@
 TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("demo.vdb"));
+    testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
+    const QString db = database.name();
     ASSERT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
     const QString valid = dir.filePath(QStringLiteral("OK.txt"));
     const QString invalid = dir.filePath(QStringLiteral("ERRO.txt"));
@@ -71,7 +73,8 @@ namespace {
 /// A fresh demo database and the epta program run on it.
 struct EptaDemo {
     QTemporaryDir dir;
-    QString db = dir.filePath(QStringLiteral("demo.vdb"));
+    testdb::ScratchDatabase database{dir.path(), QStringLiteral("demo.vdb")};
+    QString db = database.name();
     EptaDemo()
     {
         EXPECT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);

@@ -11,6 +11,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 struct ToolRun {
     int status = -1;
     bool crashed = false;  ///< ended by a signal (status means nothing then)
@@ -55,3 +58,59 @@ inline QByteArray linhaEpta(int i)
     l.replace(31, 20, QStringLiteral("LINHA-%1").arg(i, 10, 10, QLatin1Char('0')).leftJustified(20).toLatin1());
     return l;
 }
+
+/// The red lines of a progress log.
+inline QString redLines(const QString& log)
+{
+    QStringList red;
+    for (const QString& l : log.split(QLatin1Char('\n')))
+        if (l.startsWith(QLatin1String("! ")))
+            red << l;
+    return red.join(QLatin1Char('\n'));
+}
+
+/// Every row of every table of a database, one digest per table.
+using Content = std::map<QString, QByteArray>;
+
+/// The tables whose rows differ between two contents, by name.
+inline std::string changed(const Content& before, const Content& after)
+{
+    QStringList t;
+    for (const auto& [table, digest] : after)
+        if (!before.count(table) || before.at(table) != digest)
+            t << table;
+    for (const auto& [table, digest] : before)
+        if (!after.count(table))
+            t << table;
+    return t.join(QLatin1String(", ")).toStdString();
+}
+
+/// Another session of vorta-sql --hold-lock: it runs the statements inside its transaction and holds
+/// what they took (on the embedded server, the whole database's write lock) for so many seconds, from
+/// the moment its standard error shows the mark.
+class HeldSession {
+public:
+    HeldSession(const QString& db, double seconds, const QStringList& statements = {},
+                const QByteArray& mark = "Bloqueio de gravação tomado")
+    {
+        m_process.setReadChannel(QProcess::StandardError);
+        m_process.start(toolPath(QStringLiteral("vorta-sql")),
+                        QStringList{QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QString::number(seconds)} + statements);
+        m_process.closeWriteChannel();
+        while (!m_said.contains(mark) && m_process.waitForReadyRead(30000))
+            m_said += m_process.readAll();
+    }
+    ~HeldSession() { m_process.waitForFinished(60000); }
+    /// Whether the session said what shows that it holds.
+    bool holding(const QByteArray& shown = "Bloqueio de gravação tomado") const { return m_said.contains(shown); }
+    /// Waits for the end of the session; its exit status.
+    int finish()
+    {
+        m_process.waitForFinished(60000);
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_said;
+};

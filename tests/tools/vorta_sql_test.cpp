@@ -1,6 +1,8 @@
 // The SQL console: SQL*Plus-style splitting, and the program run on a fresh demo database.
 
 #include "toolrun.h"
+#include "testdatabase.h"
+#include "pgtestserver.h"
 #include "tools/sqlplusscript.h"
 
 #include <QTemporaryDir>
@@ -35,7 +37,8 @@ ToolRun console(const QStringList& args, const QByteArray& input = {})
 TEST(VortaSql, RunsOracleStatementsInOneSession)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("demo.vdb"));
+    testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
+    const QString db = database.name();
     ToolRun r = console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
                            "begin\n  VORTA.PKG_VORTA.SET_EMPRESA(2);\nend;\n/\n"
                            "select VORTA.PKG_VORTA.Get_Empresa EMPRESA, user \"USER\" from dual;\n"
@@ -51,7 +54,9 @@ TEST(VortaSql, RunsOracleStatementsInOneSession)
     EXPECT_EQ(r.out, QStringLiteral("N\n3\n"));
 
     // A database that does not exist, and creating over an existing one, are refused.
-    r = console({QStringLiteral("--database"), dir.filePath(QStringLiteral("nada.vdb")), QStringLiteral("select 1 from dual;")});
+    const QString missing = testdb::onPostgres() ? testpg::withDatabase(testpg::serverUri(), QStringLiteral("vorta_nada"))
+                                                 : dir.filePath(QStringLiteral("nada.vdb"));
+    r = console({QStringLiteral("--database"), missing, QStringLiteral("select 1 from dual;")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-01034")));
     r = console({QStringLiteral("--database"), db, QStringLiteral("--create")});
@@ -62,7 +67,8 @@ TEST(VortaSql, RunsOracleStatementsInOneSession)
 TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
 {
     QTemporaryDir dir;
-    const QString db = dir.filePath(QStringLiteral("demo.vdb"));
+    testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
+    const QString db = database.name();
     ASSERT_EQ(console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
     const QStringList razao{QStringLiteral("--database"), db, QStringLiteral("select RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;")};
     const QString antes = console(razao).out;
@@ -81,8 +87,11 @@ TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
     EXPECT_EQ(console(razao).out, antes);
     QProcessEnvironment impatient = QProcessEnvironment::systemEnvironment();
     impatient.insert(QStringLiteral("VORTA_DB_BUSY_TIMEOUT_MS"), QStringLiteral("200"));
+    // SQLite's lock is the whole file's; a server locks the rows the held statements wrote.
+    const QString other = testdb::onPostgres() ? QStringLiteral("1") : QStringLiteral("2");
     const ToolRun writer = runTool(QStringLiteral("vorta-sql"),
-                                   {QStringLiteral("--database"), db, QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'OUTRA' where CODIGO_EMPRESA = 2;")},
+                                   {QStringLiteral("--database"), db,
+                                    QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'OUTRA' where CODIGO_EMPRESA = %1;").arg(other)},
                                    {}, impatient);
     EXPECT_EQ(writer.status, 1);
     EXPECT_TRUE(writer.err.contains(QStringLiteral("ORA-00054: banco de dados ocupado"))) << writer.err.toStdString();
