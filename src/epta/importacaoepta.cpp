@@ -412,6 +412,16 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
                     aConfirmar.pop_front();
                 }
             };
+            // A line of a batch was refused: those before it are stored and logged; the log and the
+            // loop end at it.
+            const auto registrarAteARecusada = [&](const db::QueuedError& e) {
+                for (int k = 0; k < e.index() && !aConfirmar.empty(); ++k) {
+                    registrar(aConfirmar.front());
+                    aConfirmar.pop_front();
+                }
+                if (!aConfirmar.empty())
+                    registrar(aConfirmar.front(), false);
+            };
             int atual = -1;
             try {
                 for (int i = 0; i < arquivo.linhas(); ++i) {
@@ -424,14 +434,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
                 escrita.confirmar();
                 registrarConfirmadas();
             } catch (const db::QueuedError& e) {
-                // A line of the batch was refused: those before it are stored and logged; the log and
-                // the loop end at it.
-                for (int k = 0; k < e.index() && !aConfirmar.empty(); ++k) {
-                    registrar(aConfirmar.front());
-                    aConfirmar.pop_front();
-                }
-                if (!aConfirmar.empty())
-                    registrar(aConfirmar.front(), false);
+                registrarAteARecusada(e);
                 throw;
             } catch (...) {
                 // A line that does not convert: the lines before it are confirmed and logged first
@@ -440,12 +443,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
                 try {
                     escrita.confirmar();
                 } catch (const db::QueuedError& e) {
-                    for (int k = 0; k < e.index() && !aConfirmar.empty(); ++k) {
-                        registrar(aConfirmar.front());
-                        aConfirmar.pop_front();
-                    }
-                    if (!aConfirmar.empty())
-                        registrar(aConfirmar.front(), false);
+                    registrarAteARecusada(e);
                     throw;
                 }
                 registrarConfirmadas();
