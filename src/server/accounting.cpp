@@ -85,7 +85,7 @@ bool Accounting::post(const Posting& p)
         return false;
     }
     const auto opt = [](const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); };
-    m_conn.execNative(
+    m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_FIS.LANCAMENTO_CONTABIL\" (ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, "
                        "DATA_LANCAMENTO, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, DEBITO_CREDITO, VALOR, "
                        "HISTORICO, ESPECIE, DOCUMENTO, ANO_REQUISICAO, NUMERO_REQUISICAO, "

@@ -330,7 +330,7 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
     const QString history = QStringLiteral("Abastecimento EPTA %1 - placa %2 - cupom %3")
                                 .arg(line[L_IDENTIFICADOR].toString().trimmed(), vehiclePlate,
                                      values::text(line[L_CUPOM]).trimmed());
-    m_conn.execNative(
+    m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA, "
                        "DATA_REQUISICAO, CODIGO_TIPO_MOVIMENTACAO, CODIGO_EQUIPAMENTO, PLACA, CODIGO_CONTA_CONTABIL, "
                        "CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO, ID_IMPORTACAO_DADOS_EPTA_ITEM, OBSERVACAO, SITUACAO, "
@@ -338,7 +338,7 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 'A', ?13, ?14)"),
         {year, number, h.company, date, type, nullable(equipment), vehiclePlate, account, nullable(costObject),
          nullable(values::integer(line[L_FRENTISTA])), itemId, history.left(200), m_conn.userName(), run.now});
-    m_conn.execNative(
+    m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.ITEM_REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM, "
                        "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6)"),
         {year, number, material, qty, line[L_VALOR_UNITARIO], value});
@@ -360,7 +360,7 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
     posting.requisitionNumber = number;
     accounting.post(posting);
 
-    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+    m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                      "SET ANO_REQUISICAO = ?1, NUMERO_REQUISICAO = ?2 "
                                      "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?3"),
                       {year, number, itemId});
@@ -392,7 +392,7 @@ EptaProcessing::Stock& EptaProcessing::stockOf(Run& run, qint64 company, qint64 
 
 void EptaProcessing::storeStock(qint64 company, qint64 material, const Stock& stock)
 {
-    m_conn.execNative(
+    m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.ESTOQUE_MATERIAL\" (CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, "
                        "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
                        "ON CONFLICT (CODIGO_EMPRESA, CODIGO_MATERIAL) DO UPDATE SET "
@@ -423,7 +423,7 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
         storeStock(company, material, stock);
         stock.stored = true;
     }
-    m_conn.execNative(
+    m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.MOVIMENTO_ESTOQUE\" (ID_MOVIMENTO_ESTOQUE, CODIGO_EMPRESA, "
                        "CODIGO_MATERIAL, DATA_MOVIMENTO, ENTRADA_SAIDA, QUANTIDADE, VALOR_TOTAL, SALDO_ANTERIOR, "
                        "CODIGO_TIPO_MOVIMENTACAO, ANO_REQUISICAO, NUMERO_REQUISICAO, HISTORICO, USUARIO) "
@@ -506,10 +506,10 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
         accounting.post(posting);
     }
 
-    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
+    m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
                                      "DATA_CANCELAMENTO = ?2 WHERE ANO_REQUISICAO = ?3 AND NUMERO_REQUISICAO = ?4"),
                       {m_conn.userName(), run.now, year, number});
-    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+    m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                      "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
                                      "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"), {itemId});
 }

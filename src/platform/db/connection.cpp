@@ -266,6 +266,15 @@ void Connection::execNative(const QString& sql, const QVariantList& args)
     m_lastChanges = s->changes();
 }
 
+void Connection::queueNative(const QString& sql, const QVariantList& args)
+{
+    NativeLease s(*this, sql);
+    for (int i = 0; i < args.size(); ++i)
+        s->bind(i + 1, args[i], ParamType::Unknown);
+    s->queue();
+    m_lastChanges = s->changes();
+}
+
 std::vector<QVariantList> Connection::queryNative(const QString& sql, const QVariantList& args)
 {
     NativeLease s(*this, sql);

@@ -129,6 +129,10 @@ public:
     // --- server side: native SQL ----------------------------------------------------------------------
     /// Runs native SQL with positional arguments (?1...). QDateTime is a date; '' becomes NULL.
     void execNative(const QString& sql, const QVariantList& args = {});
+    /// Like execNative for a write whose outcome nobody reads at once: a server takes it in a batch
+    /// with the next ones (its failure may come from a later call, as a QueuedError); the embedded
+    /// engine runs it at once. For writes of a unit of work that is all or nothing.
+    void queueNative(const QString& sql, const QVariantList& args = {});
     /// Runs several ';'-separated native statements without arguments (DDL scripts).
     void execScriptNative(const QString& sql);
     std::vector<QVariantList> queryNative(const QString& sql, const QVariantList& args = {});

@@ -123,7 +123,25 @@ std::optional<double> daysOfTimestamp(const char* s, int len)
 // ---------------------------------------------------------------------------------------------------
 // Statements
 
-namespace {
+/// One execution's values as the server reads them.
+struct Execution {
+    std::vector<QByteArray> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+class PgStatement;
+
+/// Executions sent together in one pipeline under one savepoint, their results read when the batch
+/// is settled (before anything else goes to the server, or when it is full).
+struct PgBatch {
+    struct Entry {
+        PgStatement* statement;
+        Execution execution;
+    };
+    std::vector<Entry> entries;
+};
 
 class PgStatement final : public NativeStatement {
 public:
@@ -145,9 +163,9 @@ public:
     }
     ~PgStatement() override
     {
-        if (!m_queued.empty()) {
+        if (m_engine.queuedFor(this) > 0) {
             try {
-                flushQueue();
+                m_engine.settle();   // its executions are read before it goes
             } catch (...) {
             }
         }
@@ -556,14 +574,6 @@ private:
         return told;
     }
 
-    /// One execution's values as the server reads them.
-    struct Execution {
-        std::vector<QByteArray> texts;
-        std::vector<const char*> values;
-        std::vector<int> lengths;
-        std::vector<int> formats;
-    };
-
     Execution execution() const
     {
         const auto count = size_t(m_count);
@@ -604,97 +614,29 @@ public:
             throw m_engine.errorOf(nullptr, m_head);
         if (!m_prepared || toldTypes() != m_told) {
             // Compiled (again) outside the batch: the first execution runs on its own.
-            flushQueue();
             while (step()) {
             }
             return;
         }
-        if (m_queued.empty()) {
-            m_engine.settle();
-            m_engine.syncSession();
-            if (!PQenterPipelineMode(m_engine.handle())
-                || !PQsendQueryParams(m_engine.handle(), "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0))
-                throw m_engine.errorOf(nullptr, m_head);
-            m_engine.setBatch(this);
-        }
-        m_queued.push_back(execution());
-        if (!send(m_queued.back()))
-            throw m_engine.errorOf(nullptr, m_head);
-        if (m_queued.size() >= kBatchSize)
-            flushQueue();
+        m_engine.enqueue(this);
     }
 
-    int queuedCount() const override { return int(m_queued.size()); }
+    int queuedCount() const override { return m_engine.queuedFor(this); }
+    void flushQueue() override { m_engine.settle(); }
 
-    void flushQueue() override
-    {
-        if (m_queued.empty())
-            return;
-        m_engine.setBatch(nullptr);
-        std::vector<Execution> queued = std::move(m_queued);
-        m_queued.clear();
-        pg_conn* pg = m_engine.handle();
-        const bool sent = PQsendQueryParams(pg, "RELEASE SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)
-            && PQpipelineSync(pg);
-        // One result per command, each followed by a null: the savepoint, each execution, the release;
-        // then the sync.
-        int command = -1;
-        int failedAt = -1;
-        std::optional<SqlError> failure;
-        bool synced = false;
-        int nulls = 0;
-        while (sent && !synced && PQstatus(pg) == CONNECTION_OK && nulls < 2) {
-            PGresult* r = PQgetResult(pg);
-            if (!r) {
-                ++nulls;   // the end of one command's results (two in a row: nothing more will come)
-                continue;
-            }
-            nulls = 0;
-            const ExecStatusType status = PQresultStatus(r);
-            if (status == PGRES_PIPELINE_SYNC) {
-                synced = true;
-            } else {
-                ++command;
-                if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && !failure) {
-                    failure = m_engine.errorOf(r, m_head);
-                    failedAt = std::clamp(command - 1, 0, int(queued.size()) - 1);
-                }
-            }
-            PQclear(r);
-        }
-        PQexitPipelineMode(pg);
-        if (!synced) {
-            // The session was lost: nothing of the batch is known to be stored.
-            throw QueuedError(m_engine.errorOf(nullptr, m_head), 0);
-        }
-        if (!failure)
-            return;
-        // Undo the batch and store again what came before the failing execution, which succeeded.
-        PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
-        m_engine.forgetSessionSettings();
-        SqlError err = *failure;
-        if (err.oraCode() == 12899)
-            err = withTooLongColumn(pg, m_sql, err);
-        for (int i = 0; i < failedAt; ++i) {
-            PGresult* again = PQexecPrepared(pg, m_name.constData(), m_count, queued[size_t(i)].values.data(),
-                                             queued[size_t(i)].lengths.data(), queued[size_t(i)].formats.data(), 0);
-            const bool ok = PQresultStatus(again) == PGRES_COMMAND_OK;
-            if (!ok)
-                err = m_engine.errorOf(again, m_head);
-            PQclear(again);
-            if (!ok)
-                throw QueuedError(err, i);
-        }
-        throw QueuedError(err, failedAt);
-    }
+    // For the batch.
+    friend class PgEngine;
+    const QByteArray& name() const { return m_name; }
+    int count() const { return m_count; }
+    const QString& head() const { return m_head; }
+    const QByteArray& sql() const { return m_sql; }
 
 private:
     void run()
     {
         if (PQstatus(m_engine.handle()) != CONNECTION_OK)
             throw m_engine.errorOf(nullptr, m_head);
-        if (m_engine.batch() != this)
-            m_engine.settle();
+        m_engine.settle();
         if (m_prepared && toldTypes() != m_told) {
             // First run with nulls, now a date (:DATA_FINAL + 0.99999): compiled again, as a date.
             const QByteArray sql = "DEALLOCATE " + m_name;
@@ -727,8 +669,6 @@ private:
     int m_count = 0;           // parameters of the server's statement
     bool m_prepared = false;
     bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
-    static constexpr size_t kBatchSize = 500;
-    std::vector<Execution> m_queued;   // executions sent in the open batch, not yet confirmed
     std::vector<Oid> m_told;   // the parameter types the statement was compiled with (0: its own)
     QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
     QStringList m_localColumns;  // ... and its column names
@@ -740,7 +680,6 @@ private:
     qint64 m_changes = 0;
 };
 
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Connecting
@@ -816,6 +755,11 @@ PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
 
 PgEngine::~PgEngine()
 {
+    try {
+        if (m_pg && PQstatus(m_pg) == CONNECTION_OK)
+            settle();
+    } catch (...) {
+    }
     close();
 }
 
@@ -1089,12 +1033,93 @@ std::unique_ptr<NativeStatement> PgEngine::compile(const QString& nativeSql)
     return std::make_unique<PgStatement>(*this, nativeSql);
 }
 
+int PgEngine::queuedFor(const void* statement) const
+{
+    if (!m_batch)
+        return 0;
+    return int(std::count_if(m_batch->entries.begin(), m_batch->entries.end(),
+                             [statement](const PgBatch::Entry& e) { return e.statement == statement; }));
+}
+
+void PgEngine::enqueue(PgStatement* statement)
+{
+    if (!m_batch)
+        m_batch = std::make_unique<PgBatch>();
+    if (m_batch->entries.empty()) {
+        syncSession();
+        if (!PQenterPipelineMode(m_pg) || !PQsendQueryParams(m_pg, "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0))
+            throw errorOf(nullptr, statement->head());
+    }
+    m_batch->entries.push_back({statement, statement->execution()});
+    const Execution& e = m_batch->entries.back().execution;
+    if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(), e.lengths.data(), e.formats.data(), 0))
+        throw errorOf(nullptr, statement->head());
+    if (m_batch->entries.size() >= kBatchSize)
+        settle();
+}
+
 void PgEngine::settle()
 {
-    if (NativeStatement* open = m_batch) {
-        m_batch = nullptr;
-        open->flushQueue();
+    if (!m_batch || m_batch->entries.empty())
+        return;
+    std::vector<PgBatch::Entry> queued = std::move(m_batch->entries);
+    m_batch->entries.clear();
+    const bool sent = PQsendQueryParams(m_pg, "RELEASE SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)
+        && PQpipelineSync(m_pg);
+    // One result per command, each followed by a null: the savepoint, each execution, the release;
+    // then the sync.
+    int command = -1;
+    int failedAt = -1;
+    std::optional<SqlError> failure;
+    bool synced = false;
+    int nulls = 0;
+    while (sent && !synced && PQstatus(m_pg) == CONNECTION_OK && nulls < 2) {
+        PGresult* r = PQgetResult(m_pg);
+        if (!r) {
+            ++nulls;   // the end of one command's results (two in a row: nothing more will come)
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            synced = true;
+        } else {
+            ++command;
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && !failure) {
+                failedAt = std::clamp(command - 1, 0, int(queued.size()) - 1);
+                failure = errorOf(r, queued[size_t(failedAt)].statement->head());
+            }
+        }
+        PQclear(r);
     }
+    PQexitPipelineMode(m_pg);
+    if (!synced)   // the session was lost: nothing of the batch is known to be stored
+        throw QueuedError(errorOf(nullptr, queued.front().statement->head()), 0);
+    if (!failure)
+        return;
+    // Undo the batch and store again what came before the failing execution, which succeeded. The
+    // index told is the failing execution's among those of its own statement.
+    PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
+    forgetSessionSettings();
+    const PgStatement* failing = queued[size_t(failedAt)].statement;
+    SqlError err = *failure;
+    if (err.oraCode() == 12899)
+        err = withTooLongColumn(m_pg, failing->sql(), err);
+    int index = 0;
+    for (int i = 0; i < failedAt; ++i) {
+        const PgBatch::Entry& e = queued[size_t(i)];
+        PGresult* again = PQexecPrepared(m_pg, e.statement->name().constData(), e.statement->count(), e.execution.values.data(),
+                                         e.execution.lengths.data(), e.execution.formats.data(), 0);
+        const bool ok = PQresultStatus(again) == PGRES_COMMAND_OK;
+        if (!ok)
+            err = errorOf(again, e.statement->head());
+        PQclear(again);
+        if (!ok)
+            throw QueuedError(err, 0);
+        if (e.statement == failing)
+            ++index;
+    }
+    throw QueuedError(err, index);
 }
 
 void PgEngine::execScript(const QString& nativeSql)

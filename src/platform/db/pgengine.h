@@ -27,6 +27,9 @@ struct pg_result;
 
 namespace vorta::db {
 
+struct PgBatch;
+class PgStatement;
+
 class PgEngine final : public Engine {
 public:
     /// Connects; throws SqlError with a message in Portuguese (wrong URI, refused login, server down).
@@ -68,15 +71,19 @@ public:
     /// After a rollback: the server may have dropped them, so they are sent again.
     void forgetSessionSettings();
 
-    /// The statement whose batch is open on the session (its executions sent, their results not read).
-    NativeStatement* batch() const { return m_batch; }
-    void setBatch(NativeStatement* statement) { m_batch = statement; }
-    /// Reads the open batch's results before anything else goes to the server; throws its failure.
+    /// Sends an execution of a compiled statement with its current values in the open batch (opening
+    /// one); a full batch is settled.
+    void enqueue(PgStatement* statement);
+    /// Executions of a statement sent in the open batch and not confirmed yet.
+    int queuedFor(const void* statement) const;
+    /// Reads the open batch's results before anything else goes to the server; throws its failure as a
+    /// QueuedError (the executions before the failing one stay).
     void settle();
 
 private:
     void loadTemporaries();
-    NativeStatement* m_batch = nullptr;
+    static constexpr size_t kBatchSize = 500;
+    std::unique_ptr<PgBatch> m_batch;
 
     Connection& m_owner;
     pg_conn* m_pg = nullptr;
