@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")});
     parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."), QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});

@@ -210,7 +210,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | validate | process | undo | list"));
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("id"), QStringLiteral("Importação existente."), QStringLiteral("ID")});

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
     parser.addOption({QStringLiteral("samples"), QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."), QStringLiteral("DIR")});
