@@ -18,6 +18,9 @@ namespace vorta::server {
 
 namespace {
 
+/// The key of the server lock under which a year's requisition numbers are taken.
+constexpr qint64 kRequisitionNumbersLock = 0x56524551;   // "VREQ"
+
 enum Refusal : int {
     ImportNotFound = 20001,
     WrongSituation = 20002,
@@ -369,11 +372,17 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
 qint64 EptaProcessing::nextRequisition(Run& run, qint64 year)
 {
     auto it = run.nextNumber.find(year);
-    if (it == run.nextNumber.end())
+    if (it == run.nextNumber.end()) {
+        // Another desk processing at the same time would read the same last number: on a server the
+        // year's numbers are taken under a lock held until this unit of work ends (the embedded file
+        // has one writer at a time already).
+        if (m_conn.engineKind() == db::EngineKind::PostgreSQL)
+            m_conn.queryNative(QStringLiteral("SELECT pg_advisory_xact_lock(?1, ?2)"), {kRequisitionNumbersLock, year});
         it = run.nextNumber.insert(
             year, m_conn.queryValueNative(QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM "
                                                          "\"VORTA_MAT.REQUISICAO\" WHERE ANO_REQUISICAO = ?1"),
                                           {year}).toLongLong());
+    }
     return it.value()++;
 }
 

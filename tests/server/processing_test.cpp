@@ -218,6 +218,56 @@ TEST_F(ProcessingTest, TwoSessionsProcessingOneImportEndWithOneWinner)
     EXPECT_FALSE(second->inTransaction());
 }
 
+// Two desks processing two different imports at once: the second waits for the first one's
+// requisition numbers instead of taking the same ones, and both end processed.
+TEST_F(ProcessingTest, TwoImportsProcessedAtOnceTakeRequisitionNumbersOfTheirOwn)
+{
+    const qint64 one = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    const qint64 two = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    const auto first = db.open();
+    const auto second = db.open();
+    first->begin();
+    first->callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"), {one});
+
+    std::atomic<bool> finished = false;
+    QString failure;
+    std::thread other([&] {
+        failure = errorOf([&] {
+            second->callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO"), {two});
+        });
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(finished) << "the second desk must wait for the first one's numbers";
+    first->commit();
+    other.join();
+
+    EXPECT_EQ(failure, QString()) << failure.toStdString();
+    EXPECT_EQ(situation(one), "R");
+    EXPECT_EQ(situation(two), "R");
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\"")).toInt(), 6);
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT ANO_REQUISICAO, NUMERO_REQUISICAO "
+                                                "FROM \"VORTA_MAT.REQUISICAO\") T")).toInt(), 6);
+}
+
+// A desk that reads while another imports sees only what the other has committed.
+TEST_F(ProcessingTest, AnotherDeskSeesOnlyCommittedLines)
+{
+    const auto writer = db.open();
+    const auto reader = db.open();
+    const auto linesOf = [&](qint64 id) {
+        return reader->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toInt();
+    };
+    writer->begin();
+    const qint64 id = insertImport(*writer, 1, QStringLiteral("P"), threeFuellings());
+    EXPECT_EQ(linesOf(id), 0);
+    EXPECT_FALSE(reader->queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
+                                                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).isValid());
+    writer->commit();
+    EXPECT_EQ(linesOf(id), 3);
+}
+
 // The situation is written inside the unit of work, not after it: when writing it fails, the
 // requisitions, stock and ledger of the run go with it, and the import keeps its letter. Called
 // directly, outside any transaction, the procedure's own transaction is the only one that can hold both.
