@@ -79,7 +79,7 @@ TEST(Host, WithoutADisplayPrintsItsHelpOrSaysWhatToDo)
         const char* err;  // in standard error
     };
     const Case cases[] = {
-        {"--help", {QStringLiteral("--help")}, 0, "--database <FILE>", ""},
+        {"--help", {QStringLiteral("--help")}, 0, "--database <BANCO>", ""},
         {"-h", {QStringLiteral("-h")}, 0, "--open-console", ""},
         {"--list-services", {QStringLiteral("--list-services")}, 0, "interface\t", ""},
         {"a window", {QStringLiteral("--database"), db, QStringLiteral("--demo")}, 2, "", "xvfb-run"},
