@@ -128,6 +128,8 @@ void Connection::close()
     qDeleteAll(m_nativeCache);  // statements go before the engine that compiled them
     m_nativeCache.clear();
     m_cachedByStmt.clear();
+    qDeleteAll(m_uncached);
+    m_uncached.clear();
     if (m_engine)
         m_engine->close();
     m_magic = 0;
@@ -205,7 +207,9 @@ NativeStatement* Connection::acquireNative(const QString& sql)
             return entry->stmt.get();
         }
         // The same text twice at once (a query inside a query's routine): a fresh copy, not cached.
-        return compileNative(sql).release();
+        NativeStatement* copy = compileNative(sql).release();
+        m_uncached.insert(copy);
+        return copy;
     }
     std::unique_ptr<NativeStatement> stmt = compileNative(sql);
     if (m_nativeCache.size() >= kNativeCacheSize) {
@@ -214,8 +218,11 @@ NativeStatement* Connection::acquireNative(const QString& sql)
         for (auto e = m_nativeCache.begin(); e != m_nativeCache.end(); ++e)
             if (!e.value()->inUse && (oldest == m_nativeCache.end() || e.value()->lastUse < oldest.value()->lastUse))
                 oldest = e;
-        if (oldest == m_nativeCache.end())
-            return stmt.release();  // everything is in use: this one stays uncached
+        if (oldest == m_nativeCache.end()) {
+            NativeStatement* copy = stmt.release();  // everything is in use: this one stays uncached
+            m_uncached.insert(copy);
+            return copy;
+        }
         m_cachedByStmt.remove(oldest.value()->stmt.get());
         delete oldest.value();
         m_nativeCache.erase(oldest);
@@ -232,7 +239,8 @@ void Connection::releaseNative(NativeStatement* stmt)
         return;
     CachedNative* entry = m_cachedByStmt.value(stmt, nullptr);
     if (!entry) {
-        delete stmt;  // an uncached copy
+        if (m_uncached.remove(stmt))
+            delete stmt;  // an uncached copy; anything else went when the session closed
         return;
     }
     if (isOpen()) {

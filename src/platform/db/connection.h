@@ -203,6 +203,7 @@ private:
     };
     QHash<QString, CachedNative*> m_nativeCache;              // owns its entries
     QHash<NativeStatement*, CachedNative*> m_cachedByStmt;    // the same entries, by statement
+    QSet<NativeStatement*> m_uncached;                        // copies handed out beside the cache (owned)
     quint64 m_useClock = 0;
     qint64 m_lastChanges = 0;
     int m_busyTimeoutMs = 0;

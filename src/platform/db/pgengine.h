@@ -82,7 +82,7 @@ public:
 
 private:
     void loadTemporaries();
-    static constexpr size_t kBatchSize = 500;
+    static constexpr size_t kBatchSize = 1000;
     std::unique_ptr<PgBatch> m_batch;
 
     Connection& m_owner;
@@ -92,7 +92,7 @@ private:
     quint64 m_statementCounter = 0;
     mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
     QString m_sentUser, m_sentDateMask;    // the session settings the server has
-    static constexpr int kSequenceBlock = 100;
+    static constexpr int kSequenceBlock = 1000;
     static constexpr int kSequenceWarmUp = 16;
     struct Reserved {
         int asks = 0;                 // times this session asked the server for values

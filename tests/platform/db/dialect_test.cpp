@@ -400,6 +400,24 @@ TEST_F(DialectTest, FailuresCarryOracleShapedMessages)
     }).startsWith(QLatin1String("ORA-02292")));
 }
 
+// Statements a program still holds when their session closes (a data module closing its own session
+// before its data sets go): using one says the session is gone, and letting it go frees nothing twice.
+TEST_F(DialectTest, StatementsOutlivingTheirSessionGoQuietly)
+{
+    auto session = Connection::open({path});
+    auto held = session->prepare(QStringLiteral("SELECT NOME FROM T.PAI WHERE ID = :ID"));
+    held->bind(QStringLiteral("ID"), 1);
+    held->execute();
+    ASSERT_TRUE(held->next());
+    // The same text twice at once: the second is a copy beside the connection's cache.
+    auto twin = session->prepare(QStringLiteral("SELECT NOME FROM T.PAI WHERE ID = :ID"));
+    session->close();
+    EXPECT_TRUE(oraError([&] { held->execute(); }).startsWith(QLatin1String("ORA-03114"))) << "the session is gone";
+    held.reset();
+    twin.reset();
+    EXPECT_FALSE(session->isOpen());
+}
+
 TEST_F(DialectTest, SessionsAndFiles)
 {
     // A handle that is not a live session is refused.
