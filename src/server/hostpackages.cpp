@@ -28,13 +28,26 @@ db::Routine sessionGetter(const QString& key)
     return [key](db::Connection& c, const db::RoutineArgs&) { return c.sessionValue(key); };
 }
 
+/// Keeps a value of the session's package state; on a server also in the session there (the setting
+/// vorta.<name> that the package's functions read), so that a view or another program calling
+/// VORTA.PKG_VORTA.GET_EMPRESA on the server sees the same company.
+void keepSessionValue(db::Connection& conn, const QString& key, const QVariant& value)
+{
+    conn.setSessionValue(key, value);
+    if (conn.engineKind() != db::EngineKind::PostgreSQL)
+        return;
+    const QString setting = QStringLiteral("vorta.") + key.section(QLatin1Char('.'), -1).toLower();
+    conn.queryNative(QStringLiteral("SELECT set_config(?1, ?2, false)"),
+                     {setting, values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', 17)});
+}
+
 } // namespace
 
 void setRights(db::Connection& conn, const QVariant& noInsert, const QVariant& noUpdate, const QVariant& noDelete)
 {
-    conn.setSessionValue(kNoInsert, sessionNumber(noInsert));
-    conn.setSessionValue(kNoUpdate, sessionNumber(noUpdate));
-    conn.setSessionValue(kNoDelete, sessionNumber(noDelete));
+    keepSessionValue(conn, kNoInsert, sessionNumber(noInsert));
+    keepSessionValue(conn, kNoUpdate, sessionNumber(noUpdate));
+    keepSessionValue(conn, kNoDelete, sessionNumber(noDelete));
 }
 
 void registerHostPackages(db::Connection& conn)
@@ -43,12 +56,15 @@ void registerHostPackages(db::Connection& conn)
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_EMPRESA"), 0, sessionGetter(kEmpresa));
     conn.registerProcedure(QStringLiteral("VORTA.PKG_VORTA.SET_EMPRESA"),
                            [](db::Connection& c, const db::RoutineArgs& a) {
-                               c.setSessionValue(kEmpresa, sessionNumber(a.value(0)));
+                               keepSessionValue(c, kEmpresa, sessionNumber(a.value(0)));
                                return QVariant();
                            });
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_INSERT"), 0, sessionGetter(kNoInsert));
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_UPDATE"), 0, sessionGetter(kNoUpdate));
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_DELETE"), 0, sessionGetter(kNoDelete));
+    // On a server these read the session's state there (created with the schema), as Oracle's package.
+    for (const char* getter : {"GET_EMPRESA", "GET_NO_INSERT", "GET_NO_UPDATE", "GET_NO_DELETE"})
+        conn.markServerFunction(QStringLiteral("VORTA.PKG_VORTA.") + QLatin1String(getter));
     conn.registerProcedure(QStringLiteral("VORTA.PKG_VORTA.SET_DIREITOS"),
                            [](db::Connection& c, const db::RoutineArgs& a) {
                                setRights(c, a.value(0), a.value(1), a.value(2));

@@ -2,6 +2,7 @@
 // account tree and the wording of error messages.
 
 #include "servertestdb.h"
+#include "testdatabase.h"
 
 #include "server/server.h"
 
@@ -23,6 +24,13 @@ TEST(HostPackages, CompanyAndRightsBelongToTheSession)
     a.execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), 2.0}});
     EXPECT_EQ(scalar(a, kGetEmpresa), QVariant(2));
     EXPECT_FALSE(scalar(*b, kGetEmpresa).isValid());
+    if (testdb::onPostgres()) {
+        // On a server the package keeps the state in the server's session: a view or another program
+        // calling the function there reads the same company, and the library's statements call it there.
+        EXPECT_EQ(a.queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()")).toInt(), 2);
+        EXPECT_FALSE(b->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()")).isValid());
+        EXPECT_TRUE(a.translate(kGetEmpresa).contains(QLatin1String("vorta.pkg_vorta__get_empresa()"))) << a.translate(kGetEmpresa).toStdString();
+    }
 
     vorta::server::setRights(a, 1, 0, QVariant());
     b->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_DIREITOS(0, 1, 1); END;"));

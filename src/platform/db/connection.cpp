@@ -397,6 +397,12 @@ void Connection::registerFunction(const QString& oracleName, int argCount, Routi
     invalidateCatalog();
 }
 
+void Connection::markServerFunction(const QString& oracleName)
+{
+    m_serverFunctions.insert(oracleName.toUpper());
+    invalidateCatalog();
+}
+
 void Connection::registerProcedure(const QString& oracleName, Routine fn)
 {
     m_procedures.insert(oracleName.toUpper(), std::move(fn));
@@ -473,6 +479,7 @@ std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
     cat.isSchema = [this](const QString& s) { return m_schemas.contains(s); };
     cat.isRelation = [this](const QString& r) { return m_relations.contains(r); };
     cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
+    cat.isServerFunction = [this](const QString& f) { return m_serverFunctions.contains(f); };
     cat.isDateColumn = [this](const QString& relation, const QString& column) {
         auto it = m_dateColumns.find(relation);
         if (it == m_dateColumns.end())

@@ -147,6 +147,9 @@ public:
     /// A function callable from SQL, with or without parentheses when it takes no argument.
     /// argCount -1 accepts any number.
     void registerFunction(const QString& oracleName, int argCount, Routine fn);
+    /// Says that a registered function also exists on a database server, under its server name (an
+    /// engine that cannot call client code from SQL calls that one instead of evaluating it itself).
+    void markServerFunction(const QString& oracleName);
     /// A procedure callable from an anonymous block.
     void registerProcedure(const QString& oracleName, Routine fn);
     bool hasFunction(const QString& oracleName) const;
@@ -194,6 +197,7 @@ private:
     QHash<QString, Routine> m_procedures;
     struct FunctionEntry { int argCount; Routine fn; };
     QHash<QString, std::shared_ptr<FunctionEntry>> m_functions;
+    QSet<QString> m_serverFunctions;
     QHash<QString, std::shared_ptr<Plan>> m_plans;
     bool m_catalogLoaded = false;
     struct CachedNative {

@@ -299,7 +299,8 @@ private:
             const QString full = names.join(QLatin1Char('.')).toUpper();
             if (names.size() >= 2 && m_cat.isFunction && m_cat.isFunction(full)) {
                 if (m_cat.postgres) {
-                    if (const size_t end = clientCall(t, last, to, full, out))
+                    const bool onServer = m_cat.isServerFunction && m_cat.isServerFunction(full);
+                    if (const size_t end = onServer ? 0 : clientCall(t, last, to, full, out))
                         return end;
                     out.push_back({callFollows ? Piece::Word : Piece::Atom, serverFunctionName(full) + (callFollows ? QString() : QStringLiteral("()"))});
                     return last;

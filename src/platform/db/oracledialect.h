@@ -69,6 +69,7 @@ struct DialectCatalog {
     std::function<bool(const QString&)> isSchema;      ///< upper-case schema name
     std::function<bool(const QString&)> isRelation;    ///< upper-case "S.O"
     std::function<bool(const QString&)> isFunction;    ///< upper-case routine name
+    std::function<bool(const QString&)> isServerFunction;  ///< a routine that also exists on the server
     std::function<bool(const QString&, const QString&)> isDateColumn;  ///< upper-case "S.O", upper-case column
     /// The statement goes to PostgreSQL: Oracle's built-ins are the functions of schema vorta_ora, and a
     /// client routine called with constant arguments is evaluated by the client (ClientCall).
