@@ -350,18 +350,6 @@ CREATE INDEX "IX_LANCAMENTO_ESTORNADO" ON "VORTA_FIS.LANCAMENTO_CONTABIL" (ID_LA
 // connection calls the C++ routine registered under the same name).
 // Parameters are referred to by position: a name would lose to a column of the same name (CONTA is one).
 const char* const kServerFunctions = R"SQL(
-CREATE FUNCTION vorta.pkg_vorta__get_empresa() RETURNS numeric LANGUAGE sql STABLE AS $$
-  SELECT NULLIF(pg_catalog.current_setting('vorta.empresa', true), '')::numeric
-$$;
-CREATE FUNCTION vorta.pkg_vorta__get_no_insert() RETURNS numeric LANGUAGE sql STABLE AS $$
-  SELECT NULLIF(pg_catalog.current_setting('vorta.no_insert', true), '')::numeric
-$$;
-CREATE FUNCTION vorta.pkg_vorta__get_no_update() RETURNS numeric LANGUAGE sql STABLE AS $$
-  SELECT NULLIF(pg_catalog.current_setting('vorta.no_update', true), '')::numeric
-$$;
-CREATE FUNCTION vorta.pkg_vorta__get_no_delete() RETURNS numeric LANGUAGE sql STABLE AS $$
-  SELECT NULLIF(pg_catalog.current_setting('vorta.no_delete', true), '')::numeric
-$$;
 CREATE FUNCTION vorta_fis.pkg_conta_contabil__possui_filhos(conta numeric) RETURNS integer
 LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN EXISTS (SELECT 1 FROM vorta_fis.conta_contabil c WHERE c.codigo_conta_pai = $1) THEN 1 ELSE 0 END
@@ -436,8 +424,14 @@ void createSchema(db::Connection& conn)
         conn.execScriptNative(indexes);
         for (const SequenceDef& s : kSequences)
             conn.createSequence(QString::fromLatin1(s.name), 1, 1);
-        if (pg)
+        if (pg) {
             conn.execScriptNative(QString::fromUtf8(kServerFunctions));
+            // VORTA.PKG_VORTA's getters read what the package keeps in the server session.
+            for (const char* value : {"empresa", "no_insert", "no_update", "no_delete"})
+                conn.execScriptNative(QStringLiteral(
+                    "CREATE FUNCTION vorta.pkg_vorta__get_%1() RETURNS numeric LANGUAGE sql STABLE AS $$ "
+                    "SELECT NULLIF(pg_catalog.current_setting('vorta.%1', true), '')::numeric $$").arg(QLatin1String(value)));
+        }
         conn.commit();
     } catch (...) {
         conn.rollback();
