@@ -350,7 +350,7 @@ void Connection::loadCatalog()
 {
     ensureOpen();
     m_relations.clear();
-    m_dateColumns.clear();
+    m_columnKinds.clear();
     m_schemas.clear();
     for (const QString& name : m_engine->relations()) {
         const int dot = name.indexOf(QLatin1Char('.'));
@@ -467,6 +467,14 @@ qint64 Connection::currVal(const QString& oracleName)
 // ---------------------------------------------------------------------------------------------------
 // Oracle statements
 
+char Connection::columnKind(const QString& relation, const QString& column)
+{
+    auto it = m_columnKinds.find(relation);
+    if (it == m_columnKinds.end())
+        it = m_columnKinds.insert(relation, m_engine->columnKinds(relation));
+    return it->value(column, '\0');
+}
+
 std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
 {
     ensureOpen();
@@ -480,12 +488,8 @@ std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
     cat.isRelation = [this](const QString& r) { return m_relations.contains(r); };
     cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
     cat.isServerFunction = [this](const QString& f) { return m_serverFunctions.contains(f); };
-    cat.isDateColumn = [this](const QString& relation, const QString& column) {
-        auto it = m_dateColumns.find(relation);
-        if (it == m_dateColumns.end())
-            it = m_dateColumns.insert(relation, m_engine->dateColumns(relation));
-        return it->contains(column);
-    };
+    cat.isDateColumn = [this](const QString& relation, const QString& column) { return columnKind(relation, column) == 'D'; };
+    cat.columnKind = [this](const QString& relation, const QString& column) { return columnKind(relation, column); };
     cat.postgres = m_engine->kind() == EngineKind::PostgreSQL;
     auto plan = std::make_shared<Plan>(translateOracle(oracleSql, cat));
     plan->writes = plan->kind == StatementKind::Select && plan->sql.text.contains(QLatin1String("ORA_NEXTVAL("));

@@ -215,7 +215,8 @@ private:
     bool m_clientFunctions = false;   // the engine cannot call routines from SQL: the translator evaluates them
     void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
-    QHash<QString, QSet<QString>> m_dateColumns;  // upper-case "S.O" -> its DATE columns, read when first asked
+    QHash<QString, QHash<QString, char>> m_columnKinds;  // upper-case "S.O" -> its columns' kinds, read when first asked
+    char columnKind(const QString& relation, const QString& column);
     QHash<QString, bool> m_schemas;
     friend class Statement;
 };

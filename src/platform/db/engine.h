@@ -14,6 +14,7 @@
 
 #include "connection.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -75,8 +76,9 @@ public:
 
     /// Every table and view, upper-case "S.O", temporary ones included.
     virtual QStringList relations() = 0;
-    /// The DATE columns (upper case) of a relation "S.O".
-    virtual QSet<QString> dateColumns(const QString& relation) = 0;
+    /// The columns (upper case) of a relation "S.O" by what they hold: 'D' a date, 'N' a number, 'T' a
+    /// text (others are left out).
+    virtual QHash<QString, char> columnKinds(const QString& relation) = 0;
 
     virtual void createSequence(const QString& oracleName, qint64 start, qint64 increment) = 0;
     /// The next value of a sequence; ORA-02289 when there is none of that name.

@@ -1,6 +1,7 @@
 #include "oracledialect.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -796,6 +797,8 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
 
 char expressionKind(const std::vector<Token>& t, size_t b, size_t e);
 size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
+QStringList relationsRead(const std::vector<Token>& t, size_t from, size_t to, const DialectCatalog& cat);
+QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const QStringList& relations, const DialectCatalog& cat);
 
 /// Oracle turns a date given to UPPER or LOWER into text in the session's date format; here a date is
 /// a day count, so the argument is wrapped in ORA_DATE_TEXT when it is a date: by its form (SYSDATE,
@@ -813,33 +816,12 @@ std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, 
     }
     if (calls.empty())
         return t;
-    // The relations the statement reads.
-    QStringList relations;
-    for (size_t i = from; i + 2 < to; ++i) {
-        if (t[i].type == Tok::Ident && t[i + 1].op(".") && t[i + 2].type == Tok::Ident && (i == from || !t[i - 1].op("."))) {
-            const QString rel = t[i].text.toUpper() + QLatin1Char('.') + t[i + 2].text.toUpper();
-            if (cat.isRelation && cat.isRelation(rel) && !relations.contains(rel))
-                relations << rel;
-        }
-    }
+    const QStringList relations = relationsRead(t, from, to, cat);
     const auto isDate = [&](size_t b, size_t e) {
         const char kind = expressionKind(t, b, e);
         if (kind != '?')
             return kind == 'D';
-        // a column: name, alias.name or "name", alone
-        b = skipBlank(t, b);
-        size_t last = b;
-        while (last + 2 < e && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
-            last += 2;
-        if (skipBlank(t, last + 1) < e || (t[last].type != Tok::Ident && t[last].type != Tok::Quoted) || !cat.isDateColumn)
-            return false;
-        const QString column = partName(t[last]).toUpper();
-        bool date = false;
-        for (const QString& rel : relations) {
-            if (cat.isDateColumn(rel, column))
-                date = true;
-        }
-        return date;
+        return columnKindsOf(t, b, e, relations, cat).contains('D');
     };
     std::vector<std::pair<size_t, size_t>> wraps;
     for (const auto& [b, e] : calls)
@@ -906,12 +888,96 @@ std::vector<Token> withDerivedTableNames(std::vector<Token> t, size_t from, size
     return t;
 }
 
+/// The relations (known "S.O" names) a statement reads.
+QStringList relationsRead(const std::vector<Token>& t, size_t from, size_t to, const DialectCatalog& cat)
+{
+    QStringList relations;
+    for (size_t i = from; i + 2 < to; ++i) {
+        if (t[i].type == Tok::Ident && t[i + 1].op(".") && t[i + 2].type == Tok::Ident && (i == from || !t[i - 1].op("."))) {
+            const QString rel = t[i].text.toUpper() + QLatin1Char('.') + t[i + 2].text.toUpper();
+            if (cat.isRelation && cat.isRelation(rel) && !relations.contains(rel))
+                relations << rel;
+        }
+    }
+    return relations;
+}
+
+/// For an expression that is a column alone (name, alias.name or "name"), what that column holds in
+/// the relations the statement reads ('D', 'N', 'T'); empty for anything else.
+QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const QStringList& relations, const DialectCatalog& cat)
+{
+    b = skipBlank(t, b);
+    size_t last = b;
+    while (last + 2 < e && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
+        last += 2;
+    if (b >= e || skipBlank(t, last + 1) < e || (t[last].type != Tok::Ident && t[last].type != Tok::Quoted) || !cat.columnKind)
+        return {};
+    const QString column = partName(t[last]).toUpper();
+    QSet<char> kinds;
+    for (const QString& rel : relations)
+        if (const char k = cat.columnKind(rel, column))
+            kinds.insert(k);
+    return kinds;
+}
+
+/// Oracle's NVL(a, b) gives a's type and converts b to it; PostgreSQL finds no function for a text and a
+/// number. When the statement tells both kinds (by their form, or as columns of the relations it reads),
+/// b is converted as Oracle would: TO_CHAR of a number for a text, TO_NUMBER of a text for a number.
+std::vector<Token> withNvlConversions(std::vector<Token> t, size_t from, size_t& to, const DialectCatalog& cat)
+{
+    if (!cat.postgres)
+        return t;
+    struct Wrap {
+        size_t begin, end;
+        const char* function;
+    };
+    std::vector<Wrap> wraps;
+    QStringList relations;
+    bool relationsKnown = false;
+    for (size_t i = from; i < to; ++i) {
+        if (!t[i].is("NVL") || (i > from && t[i - 1].op(".")))
+            continue;
+        const size_t open = skipBlank(t, i + 1);
+        if (open >= to || !t[open].op("("))
+            continue;
+        const size_t close = matchingClose(t, open, to);
+        const auto args = splitOutsideParentheses(t, ",", open + 1, close);
+        if (args.size() != 2)
+            continue;
+        if (!relationsKnown) {
+            relations = relationsRead(t, from, to, cat);
+            relationsKnown = true;
+        }
+        const auto kindOf = [&](size_t b, size_t e) {
+            const char kind = expressionKind(t, b, e);
+            if (kind != '?')
+                return kind;
+            const QSet<char> kinds = columnKindsOf(t, b, e, relations, cat);
+            return kinds.size() == 1 ? *kinds.cbegin() : '?';
+        };
+        const char first = kindOf(args[0].first, args[0].second);
+        const char second = kindOf(args[1].first, args[1].second);
+        if (first == 'T' && second == 'N')
+            wraps.push_back({args[1].first, args[1].second, "TO_CHAR"});
+        else if (first == 'N' && second == 'T')
+            wraps.push_back({args[1].first, args[1].second, "TO_NUMBER"});
+    }
+    std::sort(wraps.begin(), wraps.end(), [](const Wrap& x, const Wrap& y) { return x.begin > y.begin; });
+    for (const Wrap& w : wraps) {
+        t.insert(t.begin() + long(w.end), Token{Tok::Op, QStringLiteral(")")});
+        t.insert(t.begin() + long(w.begin), {Token{Tok::Ident, QString::fromLatin1(w.function)}, Token{Tok::Op, QStringLiteral("(")}});
+        to += 3;
+    }
+    return t;
+}
+
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
     t = withRownumLimits(std::move(t), from, to, tr.catalog().postgres);
     t = withDateTexts(std::move(t), from, to, tr.catalog());
+    t = withNvlConversions(std::move(t), from, to, tr.catalog());
     if (tr.catalog().postgres)
         t = withDerivedTableNames(std::move(t), from, to);
     return tr.translate(t, from, to);

@@ -71,6 +71,8 @@ struct DialectCatalog {
     std::function<bool(const QString&)> isFunction;    ///< upper-case routine name
     std::function<bool(const QString&)> isServerFunction;  ///< a routine that also exists on the server
     std::function<bool(const QString&, const QString&)> isDateColumn;  ///< upper-case "S.O", upper-case column
+    /// What a column holds: 'D' a date, 'N' a number, 'T' a text, 0 unknown.
+    std::function<char(const QString&, const QString&)> columnKind;
     /// The statement goes to PostgreSQL: Oracle's built-ins are the functions of schema vorta_ora, and a
     /// client routine called with constant arguments is evaluated by the client (ClientCall).
     bool postgres = false;

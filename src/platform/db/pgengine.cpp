@@ -1193,19 +1193,22 @@ QStringList PgEngine::relations()
     return names;
 }
 
-QSet<QString> PgEngine::dateColumns(const QString& relation)
+QHash<QString, char> PgEngine::columnKinds(const QString& relation)
 {
-    QSet<QString> dates;
+    QHash<QString, char> kinds;
     const bool temporary = m_temporaries.contains(relation.toUpper());
     const QString schema = temporary ? QString() : relation.section(QLatin1Char('.'), 0, 0).toLower();
     const QString name = temporary ? relation : relation.section(QLatin1Char('.'), 1).toLower();
     const auto rows = m_owner.queryNative(QStringLiteral(
-        "SELECT upper(a.attname) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "SELECT upper(a.attname), t.typcategory FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type t ON t.oid = a.atttypid "
         "WHERE c.relname = ?1 AND (n.nspname = ?2 OR (?2 IS NULL AND c.relnamespace = pg_my_temp_schema())) "
-        "AND a.attnum > 0 AND NOT a.attisdropped AND a.atttypid IN (1082, 1114, 1184)"), {name, schema});
-    for (const auto& row : rows)
-        dates.insert(row.value(0).toString());
-    return dates;
+        "AND a.attnum > 0 AND NOT a.attisdropped AND t.typcategory IN ('D', 'N', 'S')"), {name, schema});
+    for (const auto& row : rows) {
+        const QString category = row.value(1).toString();
+        kinds.insert(row.value(0).toString(), category == QLatin1String("S") ? 'T' : char(category.at(0).toLatin1()));
+    }
+    return kinds;
 }
 
 void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 increment)

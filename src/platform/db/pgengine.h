@@ -44,7 +44,7 @@ public:
     void rollback() override;
     bool inTransaction() const override;
     QStringList relations() override;
-    QSet<QString> dateColumns(const QString& relation) override;
+    QHash<QString, char> columnKinds(const QString& relation) override;
     void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
     qint64 nextVal(const QString& oracleName) override;
     bool registerFunction(const QString&, int, const Routine&) override { return false; }

@@ -296,13 +296,19 @@ QStringList SqliteEngine::relations()
     return names;
 }
 
-QSet<QString> SqliteEngine::dateColumns(const QString& relation)
+QHash<QString, char> SqliteEngine::columnKinds(const QString& relation)
 {
-    QSet<QString> dates;
-    for (const QVariantList& c : m_owner.queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {relation}))
-        if (c.value(1).toString().compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
-            dates.insert(c.value(0).toString().toUpper());
-    return dates;
+    QHash<QString, char> kinds;
+    for (const QVariantList& c : m_owner.queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {relation})) {
+        const QString type = c.value(1).toString().toUpper();
+        const char kind = type == QLatin1String("DATE") ? 'D'
+            : type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("INT")) || type == QLatin1String("REAL") ? 'N'
+            : type.contains(QLatin1String("CHAR")) || type == QLatin1String("CLOB") || type == QLatin1String("TEXT") ? 'T'
+                                                                                                                     : '\0';
+        if (kind)
+            kinds.insert(c.value(0).toString().toUpper(), kind);
+    }
+    return kinds;
 }
 
 bool SqliteEngine::registerFunction(const QString& nativeName, int argCount, const Routine& fn)

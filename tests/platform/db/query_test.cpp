@@ -250,6 +250,17 @@ TEST_F(QueryTest, ExpressionColumnsTakeTheirTypeFromTheStatement)
     q.open();
     EXPECT_EQ(q.field(0).dataType(), FieldType::String);
     EXPECT_EQ(q.field(1).dataType(), FieldType::Float);
+
+    // Oracle converts NVL's second value to the first one's type: a number where the text is missing
+    // reads as its text, a text of digits where the number is missing as its number.
+    conn->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (3, NULL)"));
+    conn->execute(QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, NOME, VALOR) VALUES (9, 3, '42', NULL)"));
+    Query values;
+    values.setSqlText(QStringLiteral("SELECT NVL(P.NOME, P.ID) X, NVL(I.VALOR, I.NOME) + 1 Y FROM T.PAI P, T.ITEM I "
+                                     "WHERE P.ID = 3 AND I.ID = 9"));
+    values.open();
+    EXPECT_EQ(values.field(0).asString(), QStringLiteral("3"));
+    EXPECT_EQ(values.field(1).asFloat(), 43.0);
 }
 
 TEST_F(QueryTest, ParametersSurviveANewStatementByName)
