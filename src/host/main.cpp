@@ -126,8 +126,17 @@ int main(int argc, char** argv)
     std::shared_ptr<db::Connection> conn;
     try {
         server::install();
-        if (!QFileInfo::exists(path) && parser.isSet(QStringLiteral("demo")))
-            server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
+        // A file is created when missing; on a server the database exists (createdb) and gets the
+        // schema when it has none yet.
+        const bool onServer = db::ConnectOptions::isServerUri(path);
+        if (parser.isSet(QStringLiteral("demo")) && (onServer || !QFileInfo::exists(path))) {
+            try {
+                server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
+            } catch (const db::SqlError& e) {
+                if (!onServer || e.oraCode() != 955)
+                    throw;  // on a server, a schema already there is simply opened
+            }
+        }
         const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
         conn = db::Connection::open(options);
         conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), double(company)}});

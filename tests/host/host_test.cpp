@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "testdatabase.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +56,21 @@ TEST(Host, RefusesAMissingOrBrokenPlugin)
                             QStringLiteral("--plugin-file"), c.plugin});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    }
+}
+
+// --demo makes the demo database once: a second start opens it (a file, or a schema on a server).
+TEST(Host, TheDemoDatabaseIsMadeOnceAndOpenedAfterwards)
+{
+    QTemporaryDir dir;
+    testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const HostRun r = host({QStringLiteral("--database"), database.name(), QStringLiteral("--demo"),
+                                QStringLiteral("--plugin-file"), dir.filePath(QStringLiteral("nada.so"))});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("não foi encontrado"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("ORA-"))) << r.err.toStdString();
     }
 }
 
