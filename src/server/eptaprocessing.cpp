@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace vorta::server {
 
@@ -114,6 +115,11 @@ struct EptaProcessing::Run {
     QHash<qint64, bool> equipment;                         ///< registered or not
     std::map<std::pair<qint64, qint64>, Stock> stock;      ///< by company and material
     QHash<qint64, qint64> nextNumber;                      ///< by year
+    // Undo: the requisitions (with their items) and the ledger entries of the lines of the slice being
+    // undone, read once per slice, by year and number; the requisitions cancelled so far.
+    std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> requisitions;
+    std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> entries;
+    std::set<std::pair<qint64, qint64>> cancelled;
 };
 
 EptaProcessing::EptaProcessing(db::Connection& conn)
@@ -191,7 +197,8 @@ void EptaProcessing::setSituation(qint64 importId, const QString& situation)
                       {situation, importId});
 }
 
-void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn)
+void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn,
+                                 const std::function<void(const QVariant&, const QVariant&)>& beforeSlice)
 {
     // The keys first, then the lines in slices of key ranges: memory stays small whatever the size of the
     // import, and a slice is read before any of its lines is written. A range may also hold lines of
@@ -210,6 +217,8 @@ void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed, const std:
                               .arg(QLatin1String(kLineColumns));
     for (qsizetype from = 0; from < keys.size(); from += kSlice) {
         const qsizetype to = std::min(from + kSlice, keys.size());
+        if (beforeSlice)
+            beforeSlice(keys[from], keys[to - 1]);
         qsizetype next = from;
         for (const QVariantList& line : m_conn.queryNative(slice, {keys[from], keys[to - 1]})) {
             if (next < to && line[L_ID] == keys[next]) {
@@ -442,6 +451,35 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
          m_conn.userName()});
 }
 
+void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const QVariant& lastLine)
+{
+    // What undoLine reads per line, for the requisitions made from the lines of a slice: two reads a
+    // slice instead of two a line. Reversals written for one requisition do not touch another's entries.
+    run.requisitions.clear();
+    run.entries.clear();
+    for (const QVariantList& row : m_conn.queryNative(
+             QStringLiteral("SELECT R.ANO_REQUISICAO, R.NUMERO_REQUISICAO, R.SITUACAO, R.CODIGO_EMPRESA, "
+                            "       R.CODIGO_TIPO_MOVIMENTACAO, I.CODIGO_MATERIAL, I.QUANTIDADE, I.VALOR_TOTAL "
+                            "  FROM \"VORTA_MAT.REQUISICAO\" R "
+                            "  LEFT JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
+                            "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
+                            " WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
+                            " ORDER BY R.ANO_REQUISICAO, R.NUMERO_REQUISICAO, I.SEQUENCIA_ITEM"), {firstLine, lastLine}))
+        run.requisitions[{row[0].toLongLong(), row[1].toLongLong()}].push_back(row.mid(2));
+    for (const QVariantList& row : m_conn.queryNative(
+             QStringLiteral("SELECT L.ANO_REQUISICAO, L.NUMERO_REQUISICAO, L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, "
+                            "       L.CODIGO_OBJETO_CUSTO, L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
+                            "  FROM \"VORTA_MAT.REQUISICAO\" R "
+                            "  CROSS JOIN \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "   // the slice's requisitions lead (SQLite keeps the order)
+                            " WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
+                            "   AND L.ANO_REQUISICAO = R.ANO_REQUISICAO AND L.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
+                            "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
+                            "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
+                            "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
+                            " ORDER BY L.ID_LANCAMENTO_CONTABIL"), {firstLine, lastLine}))
+        run.entries[{row[0].toLongLong(), row[1].toLongLong()}].push_back(row.mid(2));
+}
+
 void EptaProcessing::undo(const QVariant& importId)
 {
     AtomicWork work(m_conn);
@@ -449,7 +487,8 @@ void EptaProcessing::undo(const QVariant& importId)
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
     Accounting accounting(m_conn, h.company);
     Run run;
-    forEachLine(h.id, true, [&](const QVariantList& line) { undoLine(line, run, accounting); });
+    forEachLine(h.id, true, [&](const QVariantList& line) { undoLine(line, run, accounting); },
+                [&](const QVariant& first, const QVariant& last) { readRequisitions(run, first, last); });
     writeStock(run);
     accounting.finish();
     setSituation(h.id, QStringLiteral("C"));
@@ -461,9 +500,11 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
     const qint64 itemId = line[L_ID].toLongLong();
     const qint64 year = line[L_ANO].toLongLong();
     const qint64 number = line[L_NUMERO].toLongLong();
-    // The requisition and its items in one read: one row per item, in item order (one row with empty
-    // item columns when it has none).
-    const auto reqs = m_conn.queryNative(
+    // The requisition and its items: one row per item, in item order (one row with empty item columns
+    // when it has none); read with the slice's, or alone when it belongs to no line of the slice.
+    const auto key = std::make_pair(year, number);
+    const auto prefetched = run.requisitions.find(key);
+    std::vector<QVariantList> reqs = prefetched != run.requisitions.end() ? prefetched->second : m_conn.queryNative(
         QStringLiteral("SELECT R.SITUACAO, R.CODIGO_EMPRESA, R.CODIGO_TIPO_MOVIMENTACAO, "
                        "       I.CODIGO_MATERIAL, I.QUANTIDADE, I.VALOR_TOTAL "
                        "  FROM \"VORTA_MAT.REQUISICAO\" R "
@@ -474,7 +515,7 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
     if (reqs.empty())
         throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
                                              .arg(lineName(line)).arg(year).arg(number));
-    if (reqs.front()[0].toString() != QLatin1String("A"))
+    if (reqs.front()[0].toString() != QLatin1String("A") || run.cancelled.count(key))
         throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 já está cancelada.")
                                              .arg(lineName(line)).arg(year).arg(number));
     const qint64 company = reqs.front()[1].toLongLong();
@@ -489,7 +530,10 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
                       year, number, history);
     }
 
-    const auto entries = m_conn.queryNative(
+    const auto prefetchedEntries = run.entries.find(key);
+    const std::vector<QVariantList> entries = prefetched != run.requisitions.end()
+        ? (prefetchedEntries != run.entries.end() ? prefetchedEntries->second : std::vector<QVariantList>())
+        : m_conn.queryNative(
         QStringLiteral("SELECT L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, L.CODIGO_OBJETO_CUSTO, "
                        "       L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
                        "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "
@@ -515,6 +559,7 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
         accounting.post(posting);
     }
 
+    run.cancelled.insert(key);
     m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
                                      "DATA_CANCELAMENTO = ?2 WHERE ANO_REQUISICAO = ?3 AND NUMERO_REQUISICAO = ?4"),
                       {m_conn.userName(), run.now, year, number});

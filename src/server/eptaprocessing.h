@@ -53,7 +53,11 @@ private:
     void setSituation(qint64 importId, const QString& situation);
     /// Calls fn with each of the import's lines, in key order; with onlyProcessed, those that carry a
     /// requisition number.
-    void forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn);
+    /// Calls fn for each line of the import in key order, read a slice at a time; beforeSlice (when
+    /// given) hears the first and last key of each slice before its lines.
+    void forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn,
+                     const std::function<void(const QVariant&, const QVariant&)>& beforeSlice = {});
+    void readRequisitions(Run& run, const QVariant& firstLine, const QVariant& lastLine);
     void processLine(const QVariantList& line, const Header& header, qint64 movementType, Run& run,
                      Accounting& accounting);
     void undoLine(const QVariantList& line, Run& run, Accounting& accounting);
