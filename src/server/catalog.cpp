@@ -76,6 +76,8 @@ FileState inspect(db::Connection& conn)
     const int version = info(conn, QStringLiteral("format_version")).toInt(&ok);
     if (!ok)
         throw notOurs(conn, QStringLiteral("no layout version"));
+    if (version < kFormatVersion)
+        return FileState::Older;
     if (version > kFormatVersion)
         throw notOurs(conn, QStringLiteral("layout version %1 is newer than this program reads (%2)")
                                 .arg(version)
@@ -98,6 +100,11 @@ void create(db::Connection& conn)
     conn.execScriptNative(tables);
     setInfo(conn, QStringLiteral("product"), kProduct);
     setInfo(conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
+}
+
+int version(db::Connection& conn)
+{
+    return info(conn, QStringLiteral("format_version")).toInt();
 }
 
 QString info(db::Connection& conn, const QString& key)

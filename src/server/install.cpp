@@ -18,6 +18,17 @@ namespace {
 void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
 {
     switch (catalog::inspect(conn)) {
+    case catalog::FileState::Older:
+        // An older layout is opened only to be upgraded; anyone else is told what to do.
+        if (!options.upgrade)
+            throw db::SqlError::oracle(
+                1122, QStringLiteral("o banco %1 está na versão %2 do esquema e este programa usa a versão %3: "
+                                     "atualize-o com vorta-sql --database '%1' --upgrade")
+                          .arg(conn.path())
+                          .arg(catalog::version(conn))
+                          .arg(kFormatVersion));
+        logins::checkLogin(conn, options);
+        break;
     case catalog::FileState::Ours:
         logins::checkLogin(conn, options);
         break;

@@ -390,6 +390,37 @@ void createSessionTables(db::Connection& conn)
                         .sql(true, pg));
 }
 
+void createSessionGetters(db::Connection& conn)
+{
+    // VORTA.PKG_VORTA's getters read what the package keeps in the server session.
+    for (const char* value : {"empresa", "no_insert", "no_update", "no_delete"})
+        conn.execScriptNative(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_%1() RETURNS numeric LANGUAGE sql STABLE AS $$ "
+            "SELECT NULLIF(pg_catalog.current_setting('vorta.%1', true), '')::numeric $$").arg(QLatin1String(value)));
+}
+
+int upgradeDatabase(const QString& path)
+{
+    db::ConnectOptions options = db::ConnectOptions::fromSettings(path);
+    options.upgrade = true;
+    auto conn = db::Connection::open(options);
+    const int from = catalog::version(*conn);
+    if (from >= kFormatVersion)
+        return from;
+    conn->begin();
+    try {
+        // One step per version, in order.
+        if (from < 2 && conn->engineKind() == db::EngineKind::PostgreSQL)
+            createSessionGetters(*conn);
+        catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
+        conn->commit();
+    } catch (...) {
+        conn->rollback();
+        throw;
+    }
+    return from;
+}
+
 void createSchema(db::Connection& conn)
 {
     if (catalog::inspect(conn) != catalog::FileState::Empty)
@@ -426,11 +457,7 @@ void createSchema(db::Connection& conn)
             conn.createSequence(QString::fromLatin1(s.name), 1, 1);
         if (pg) {
             conn.execScriptNative(QString::fromUtf8(kServerFunctions));
-            // VORTA.PKG_VORTA's getters read what the package keeps in the server session.
-            for (const char* value : {"empresa", "no_insert", "no_update", "no_delete"})
-                conn.execScriptNative(QStringLiteral(
-                    "CREATE FUNCTION vorta.pkg_vorta__get_%1() RETURNS numeric LANGUAGE sql STABLE AS $$ "
-                    "SELECT NULLIF(pg_catalog.current_setting('vorta.%1', true), '')::numeric $$").arg(QLatin1String(value)));
+            createSessionGetters(conn);
         }
         conn.commit();
     } catch (...) {

@@ -12,4 +12,7 @@ namespace vorta::server {
 /// VORTA.VORTA_SESSION and VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO.
 void createSessionTables(db::Connection& conn);
 
+/// On a PostgreSQL server: the functions that read VORTA.PKG_VORTA's session state there.
+void createSessionGetters(db::Connection& conn);
+
 } // namespace vorta::server

@@ -18,8 +18,9 @@ class Connection;
 
 namespace vorta::server {
 
-/// Version of the file layout that this build writes and reads.
-constexpr int kFormatVersion = 1;
+/// Version of the database layout that this build writes and reads. 2: on a PostgreSQL server the
+/// package's session getters (VORTA.PKG_VORTA.GET_EMPRESA...) are functions of the server too.
+constexpr int kFormatVersion = 2;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.
@@ -39,6 +40,11 @@ VORTA_SERVER_EXPORT void loadDemoData(db::Connection& conn, const QString& sampl
 /// database/role_password) and are kept only as salted hashes. Refuses a path that holds a non-empty
 /// file; a failure leaves no file behind.
 VORTA_SERVER_EXPORT void createDatabase(const QString& path, bool demo, const QString& samplesFolder = {});
+
+/// Brings a database of an older layout to this build's (vorta-sql --upgrade), in one transaction.
+/// Returns the version it was at; throws vorta::db::SqlError when it is not a database of ours or is
+/// newer than this build.
+VORTA_SERVER_EXPORT int upgradeDatabase(const QString& path);
 
 /// The sample EPTA files folder (data/samples) found from a program's folder upwards; empty when
 /// there is none (an installed program has no source tree).

@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
+    parser.addOption({QStringLiteral("upgrade"), QStringLiteral("Atualiza o esquema de um banco criado por uma versão anterior do programa.")});
     parser.addOption({QStringLiteral("samples"), QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("hold-lock"),
@@ -114,6 +115,13 @@ int main(int argc, char** argv)
             const QString samples = parser.isSet(QStringLiteral("samples")) ? parser.value(QStringLiteral("samples")) : server::samplesFolderNear(QCoreApplication::applicationDirPath());
             server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
             err << QStringLiteral("Banco criado: %1%2\n").arg(path, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
+        }
+        if (parser.isSet(QStringLiteral("upgrade"))) {
+            const int from = server::upgradeDatabase(path);
+            if (from < server::kFormatVersion)
+                err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n").arg(from).arg(server::kFormatVersion).arg(path);
+            else
+                err << QStringLiteral("O banco já está na versão %1 do esquema: %2\n").arg(from).arg(path);
         }
         const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
         auto conn = db::Connection::open(options);

@@ -2,6 +2,7 @@
 // refusal of files that are not ours.
 
 #include "servertestdb.h"
+#include "testdatabase.h"
 
 #include "server/server.h"
 
@@ -290,6 +291,36 @@ INSTANTIATE_TEST_SUITE_P(
                             "layout version 99 is newer than this program reads", "ORA-01122"},
         ForeignDatabaseCase{"HoldsTheSchemaAlready", "", "already holds a VORTA schema", "ORA-00955"}),
     [](const ::testing::TestParamInfo<ForeignDatabaseCase>& info) { return std::string(info.param.name); });
+
+// A database of an older layout: opening it says which versions and what to run; the upgrade brings it
+// up to date once, and a database already up to date is left as it is.
+TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
+{
+    TestDatabase db(false);
+    Connection& c = db.conn();
+    c.execNative(QStringLiteral("UPDATE vorta_server_info SET value = '1' WHERE key = 'format_version'"));
+    const QString getters = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
+    if (testdb::onPostgres()) {
+        // Version 1 on a server had no session getters there.
+        for (const char* value : {"empresa", "no_insert", "no_update", "no_delete"})
+            c.execScriptNative(QStringLiteral("DROP FUNCTION vorta.pkg_vorta__get_%1()").arg(QLatin1String(value)));
+        EXPECT_EQ(c.queryValueNative(getters).toInt(), 0);
+    }
+    const QString refused = errorOf([&] { db.open(); });
+    EXPECT_TRUE(refused.startsWith(QLatin1String("ORA-01122")) && refused.contains(QStringLiteral("versão 1"))
+                && refused.contains(QStringLiteral("versão 2")) && refused.contains(QLatin1String("--upgrade")))
+        << refused.toStdString();
+
+    EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), 1);
+    std::shared_ptr<Connection> session;
+    EXPECT_EQ(errorOf([&] { session = db.open(); }), QString());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT value FROM vorta_server_info WHERE key = 'format_version'")).toString(),
+              QString::number(vorta::server::kFormatVersion));
+    if (testdb::onPostgres())
+        EXPECT_EQ(session->queryValueNative(getters).toInt(), 4);
+    EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
+}
 
 TEST(Database, AnEmptyFileOpensOnlyToBeCreated)
 {

@@ -53,6 +53,7 @@ struct ConnectOptions {
     QString user;             ///< login; empty means the database's default user
     QString password;         ///< never logged, never shown
     int busyTimeoutMs = 10000;  ///< how long a writer waits for another session's write lock
+    bool upgrade = false;     ///< accept a database of an older layout, to bring it up to date
 
     /// A login to a file with the configured user and password (database/user, database/password)
     /// and wait for the write lock (database/busy_timeout_ms, when a whole number of 0 or more);
