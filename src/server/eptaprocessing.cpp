@@ -34,6 +34,7 @@ enum Refusal : int {
     VehicleNotFound = 20009,
     StockInsufficient = 20010,
     RequisitionInvalid = 20011,
+    FuellingAlreadyCharged = 20012,
 };
 
 db::SqlError refuse(Refusal code, const QString& text)
@@ -120,6 +121,8 @@ struct EptaProcessing::Run {
     std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> requisitions;
     std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> entries;
     std::set<std::pair<qint64, qint64>> cancelled;
+    // Processing: the lines whose fuelling another import has already charged, with where.
+    QHash<qint64, QString> chargedElsewhere;
 };
 
 EptaProcessing::EptaProcessing(db::Connection& conn)
@@ -237,6 +240,7 @@ void EptaProcessing::process(const QVariant& importId)
     const qint64 type = movementType();
     Accounting accounting(m_conn, h.company);
     Run run;
+    findChargedElsewhere(h.id, run);
     forEachLine(h.id, false, [&](const QVariantList& line) { processLine(line, h, type, run, accounting); });
     writeStock(run);
     accounting.finish();
@@ -248,6 +252,10 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
                                  Accounting& accounting)
 {
     const qint64 itemId = line[L_ID].toLongLong();
+    if (const auto other = run.chargedElsewhere.constFind(itemId); other != run.chargedElsewhere.cend())
+        throw refuse(FuellingAlreadyCharged, QStringLiteral("%1: o abastecimento já foi cobrado na %2; processá-lo de novo "
+                                                            "o cobraria duas vezes do estoque e da contabilidade.")
+                                                 .arg(lineName(line), other.value()));
     if (!values::isNull(line[L_MENSAGEM]))
         throw refuse(LineNotProcessable, QStringLiteral("%1 possui mensagens de validação; valide os erros antes "
                                                         "de processar.").arg(lineName(line)));
@@ -449,6 +457,35 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
         {m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material, date,
          QString(QLatin1Char(direction)), quantity, value, previous, movementType, year, number, history.left(200),
          m_conn.userName()});
+}
+
+void EptaProcessing::findChargedElsewhere(qint64 importId, Run& run)
+{
+    // A fuelling is its company, branch, station and customised identification (trimmed); without an
+    // identification, its plate, date and time and receipt. Charged elsewhere: a line of another import
+    // with the same fuelling that has a requisition (undo takes it away).
+    const QString sameFuelling = QStringLiteral(
+        "SELECT L.ID_IMPORTACAO_DADOS_EPTA_ITEM, O.ID_IMPORTACAO_DADOS_EPTA, O.ID_IMPORTACAO_DADOS_EPTA_ITEM "
+        "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" L "
+        "  CROSS JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" O "   // the import's lines lead
+        " WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1 AND %1 "
+        "   AND O.ID_IMPORTACAO_DADOS_EPTA <> L.ID_IMPORTACAO_DADOS_EPTA "
+        "   AND O.NUMERO_REQUISICAO IS NOT NULL AND O.NUMERO_REQUISICAO <> 0 "
+        " ORDER BY L.ID_IMPORTACAO_DADOS_EPTA_ITEM, O.ID_IMPORTACAO_DADOS_EPTA_ITEM");
+    const QString byIdentification = QStringLiteral(
+        "COALESCE(trim(L.IDENTIFICADOR_CUSTOMIZADO), '') <> '' "
+        "AND O.CODIGO_EMPRESA = L.CODIGO_EMPRESA AND trim(O.IDENTIFICADOR_CUSTOMIZADO) = trim(L.IDENTIFICADOR_CUSTOMIZADO) "
+        "AND O.CODIGO_FILIAL = L.CODIGO_FILIAL AND O.NUMERO_POSTO = L.NUMERO_POSTO");
+    const QString byReceipt = QStringLiteral(
+        "COALESCE(trim(L.IDENTIFICADOR_CUSTOMIZADO), '') = '' AND COALESCE(trim(O.IDENTIFICADOR_CUSTOMIZADO), '') = '' "
+        "AND O.IDENTIFICACAO_VEICULO = L.IDENTIFICACAO_VEICULO AND O.DATA_ABASTECIMENTO = L.DATA_ABASTECIMENTO "
+        "AND trim(O.NUMERO_CUPOM) = trim(L.NUMERO_CUPOM)");
+    for (const QString& condition : {byIdentification, byReceipt})
+        for (const QVariantList& row : m_conn.queryNative(sameFuelling.arg(condition), {importId})) {
+            const qint64 line = row[0].toLongLong();
+            if (!run.chargedElsewhere.contains(line))
+                run.chargedElsewhere.insert(line, QStringLiteral("importação %1, linha %2").arg(values::text(row[1]), values::text(row[2])));
+        }
 }
 
 void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const QVariant& lastLine)

@@ -58,6 +58,7 @@ private:
     void forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn,
                      const std::function<void(const QVariant&, const QVariant&)>& beforeSlice = {});
     void readRequisitions(Run& run, const QVariant& firstLine, const QVariant& lastLine);
+    void findChargedElsewhere(qint64 importId, Run& run);
     void processLine(const QVariantList& line, const Header& header, qint64 movementType, Run& run,
                      Accounting& accounting);
     void undoLine(const QVariantList& line, Run& run, Accounting& accounting);

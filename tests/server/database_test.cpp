@@ -308,7 +308,7 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     }
     const QString refused = errorOf([&] { db.open(); });
     EXPECT_TRUE(refused.startsWith(QLatin1String("ORA-01122")) && refused.contains(QStringLiteral("versão 1"))
-                && refused.contains(QStringLiteral("versão 2")) && refused.contains(QLatin1String("--upgrade")))
+                && refused.contains(QStringLiteral("versão %1").arg(vorta::server::kFormatVersion)) && refused.contains(QLatin1String("--upgrade")))
         << refused.toStdString();
 
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), 1);

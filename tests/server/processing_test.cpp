@@ -268,6 +268,52 @@ TEST_F(ProcessingTest, AnotherDeskSeesOnlyCommittedLines)
     EXPECT_EQ(linesOf(id), 3);
 }
 
+// A fuelling charged by one import is not charged again by another: its processing is refused, naming
+// where it was charged, and nothing of it is written; once the first import is undone it goes through.
+// A fuelling is its company, branch, station and identification, or without one its plate, date and
+// time and receipt.
+TEST_F(ProcessingTest, AFuellingChargedByAnotherImportIsRefusedUntilThatOneIsUndone)
+{
+    struct Case {
+        const char* name;
+        const char* change;   // on the second import's lines, after both were made alike
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the same identification", "", true},
+        {"the same identification at another station", "NUMERO_POSTO = 2", false},
+        {"no identification, the same plate, time and receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL", true},
+        {"no identification, another receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL, NUMERO_CUPOM = '9' || NUMERO_CUPOM", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestDatabase fresh;
+        Connection& conn = fresh.conn();
+        const qint64 first = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
+        const qint64 second = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
+        conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_FILIAL = 1, NUMERO_POSTO = 1"));
+        if (QString::fromLatin1(k.change).contains(QLatin1String("NULL")))
+            conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = NULL"));
+        if (*k.change)
+            conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1 WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
+                                .arg(QLatin1String(k.change)), {second});
+        runImportBlock(conn, "PROCESSAR_IMPORTACAO", first);
+        const QVariant firstLine = conn.queryValueNative(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM "
+                                                                        "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {first});
+        const QString before = processingState(conn);
+        const QString refusal = errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", second); });
+        if (!k.refused) {
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith(QLatin1String("ORA-20012")) && refusal.contains(QStringLiteral("importação %1, linha %2").arg(first).arg(firstLine.toLongLong())))
+            << refusal.toStdString();
+        EXPECT_EQ(processingState(conn), before) << "nothing of the refused run is written";
+        runImportBlock(conn, "DESFAZER_IMPORTACAO", first);
+        EXPECT_EQ(errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", second); }), QString());
+    }
+}
+
 // The situation is written inside the unit of work, not after it: when writing it fails, the
 // requisitions, stock and ledger of the run go with it, and the import keeps its letter. Called
 // directly, outside any transaction, the procedure's own transaction is the only one that can hold both.
