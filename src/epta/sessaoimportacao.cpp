@@ -5,6 +5,9 @@
 
 #include "platform/db/field.h"
 
+#include <QDate>
+#include <QDateTime>
+
 namespace vorta::epta {
 
 SessaoImportacao::SessaoImportacao(ProgressoImportacao& progresso, bool mostrarLinhas)
@@ -64,6 +67,32 @@ QString SessaoImportacao::situacao()
 double SessaoImportacao::id()
 {
     return lista.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat();
+}
+
+ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codigoEmpresa, const QDate& de, const QDate& ate)
+{
+    db::Query pendentes;
+    pendentes.setSqlText(QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                        "WHERE CODIGO_EMPRESA = :EMPRESA AND SITUACAO = 'P' "
+                                        "AND DATA_IMPORTACAO BETWEEN :DE AND :ATE + 0.99999 ORDER BY ID_IMPORTACAO_DADOS_EPTA"));
+    pendentes.paramByName(QStringLiteral("EMPRESA")).setAsFloat(codigoEmpresa);
+    pendentes.paramByName(QStringLiteral("DE")).setAsDateTime(QDateTime(de, QTime(0, 0)));
+    pendentes.paramByName(QStringLiteral("ATE")).setAsDateTime(QDateTime(ate, QTime(0, 0)));
+    QList<double> ids;
+    for (pendentes.open(); !pendentes.eof(); pendentes.next())
+        ids << pendentes.field(0).asFloat();
+    pendentes.close();
+
+    ResultadoPendentes resultado;
+    resultado.pendentes = int(ids.size());
+    for (const double id : ids) {
+        SessaoImportacao sessao(progresso, false);
+        sessao.abrir(id);
+        sessao.importacao().validarErros();
+        if (sessao.situacao() == QLatin1String("I"))
+            ++resultado.validadas;
+    }
+    return resultado;
 }
 
 } // namespace vorta::epta

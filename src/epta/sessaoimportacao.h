@@ -47,4 +47,16 @@ private:
     std::unique_ptr<ImportacaoEPTA> m_importacao;
 };
 
+/// What revalidating the pending imports of a company gave.
+struct ResultadoPendentes {
+    int pendentes = 0;   ///< imports found pending ('P') in the period
+    int validadas = 0;   ///< of them, those that became imported ('I')
+};
+
+/// Runs the validation run over every pending import of a company imported within the period, each as
+/// its own unit of work (after a mapping was fixed): how many there were and how many became 'I'. A
+/// failure of the database ends it with that error; the imports validated before it keep their result.
+VORTA_EPTA_CORE_EXPORT ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codigoEmpresa,
+                                                           const QDate& de, const QDate& ate);
+
 } // namespace vorta::epta

@@ -3,6 +3,7 @@
 //
 //   epta import   --database FILE --company N --file EPTA.txt [--id ID] [--yes] [--verbose]
 //   epta validate --database FILE --id ID
+//   epta validate --database FILE --all --company N [--from D] [--to D]   (every pending import)
 //   epta process  --database FILE --id ID [--yes]
 //   epta undo     --database FILE --id ID [--yes]
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("yes"), QStringLiteral("Responde Sim às perguntas.")});
     parser.addOption({QStringLiteral("from"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("all"), QStringLiteral("Lista também as canceladas.")});
+    parser.addOption({QStringLiteral("all"), QStringLiteral("list: também as canceladas; validate: todas as importações pendentes da empresa no período.")});
     parser.addOption({QStringLiteral("verbose"), QStringLiteral("No terminal, mostra o registro completo de cada linha.")});
     parser.process(app);
 
@@ -277,6 +278,18 @@ int main(int argc, char** argv)
             // import is then saved by the run itself, and a run that is undone leaves none behind.
             sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
             alvo = QStringLiteral("I");
+        } else if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {
+            // Every pending import of the company in the period (today by default), each on its own.
+            const auto& rs = db::RegionalSettings::instance();
+            QDate de = QDate::currentDate(), ate = de;
+            if (parser.isSet(QStringLiteral("from")) && !rs.parseDate(parser.value(QStringLiteral("from")), &de))
+                throw std::runtime_error("--from: data inválida");
+            if (parser.isSet(QStringLiteral("to")) && !rs.parseDate(parser.value(QStringLiteral("to")), &ate))
+                throw std::runtime_error("--to: data inválida");
+            const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero("company"), de, ate);
+            progresso.apagarBarra();
+            out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2").arg(r.pendentes).arg(r.validadas) << Qt::endl;
+            return 0;
         } else if (comando == QLatin1String("validate")) {
             sessao.abrir(numero("id"));
             sessao.importacao().validarErros();

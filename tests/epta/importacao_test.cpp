@@ -6,6 +6,7 @@
 #include "platform/db/sqlerror.h"
 
 #include "epta/eptafile.h"
+#include "epta/sessaoimportacao.h"
 #include "platform/db/sqlerror.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/eventguard.h"
@@ -373,6 +374,37 @@ TEST_F(Importacao, ValidationRunSetsTheSituationFromTheLines)
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
     EXPECT_EQ(messages(), QStringList({QString()}));
     EXPECT_FALSE(importacao().possuiErros());
+}
+
+// After a mapping is fixed, every pending import of the company in the period is validated again, each
+// on its own: those whose lines are now all valid become imported; the others stay pending.
+TEST_F(Importacao, ValidatingThePendingImportsTurnsTheFixedOnesImported)
+{
+    const auto importarNovo = [&](const QString& nome, const QString& conteudo, double empresa) {
+        epta::SessaoImportacao s(progresso, false);
+        s.novo(empresa);
+        s.importacao().importarArquivo(escrever(nome, {conteudo}));
+        EXPECT_EQ(s.situacao(), QStringLiteral("P")) << nome.toStdString();
+        return s.id();
+    };
+    const double corrigivel1 = importarNovo(QStringLiteral("A.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}}), 1);
+    const double corrigivel2 = importarNovo(QStringLiteral("B.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-B"}}), 1);
+    const double semPlaca = importarNovo(QStringLiteral("C.txt"), linha({{"IDENTIFICACAO_VEICULO", "ZZZ9Z99"}}), 1);
+    const double outraEmpresa = importarNovo(QStringLiteral("D.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}, {"CODIGO_EMPRESA", "0002"}}), 2);
+
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
+    const epta::ResultadoPendentes r = epta::validarPendentes(progresso, 1, QDate::currentDate(), QDate::currentDate());
+    EXPECT_EQ(r.pendentes, 3);
+    EXPECT_EQ(r.validadas, 2);
+    const auto situacaoDe = [&](double id) {
+        return host->queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toString();
+    };
+    EXPECT_EQ(situacaoDe(corrigivel1), QStringLiteral("I"));
+    EXPECT_EQ(situacaoDe(corrigivel2), QStringLiteral("I"));
+    EXPECT_EQ(situacaoDe(semPlaca), QStringLiteral("P"));
+    EXPECT_EQ(situacaoDe(outraEmpresa), QStringLiteral("P")) << "another company's import is not touched";
+    EXPECT_EQ(epta::validarPendentes(progresso, 1, QDate::currentDate(), QDate::currentDate()).pendentes, 1);
 }
 
 TEST_F(Importacao, ValidationRunOnAnImportWithoutLinesSucceeds)
