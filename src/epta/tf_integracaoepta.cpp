@@ -2,6 +2,7 @@
 
 #include "cabecalhoepta.h"
 #include "integracaosql.h"
+#include "sessaoimportacao.h"
 #include "tabparametrosepta.h"
 #include "tf_integracaoeptadetalhe.h"
 
@@ -16,6 +17,7 @@
 #include "platform/ui/eventguard.h"
 #include "platform/ui/toolbarbutton.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -43,6 +45,14 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     B_Print->setVisible(false);
     prepararImportacoes(MainTable, UPD_MainTable);
     MainTable.afterInsert = [this](db::Query&) { MainTableAfterInsert(); };
+
+    // After a mapping fix: the pending imports of the company and period validated again.
+    B_ValidarPendentes = new ui::ToolbarButton(QStringLiteral("B_ValidarPendentes"), QStringLiteral("&Validar Pendentes"),
+                                               QStringLiteral("Valida de novo as importações pendentes da empresa no período"),
+                                               style()->standardIcon(QStyle::SP_BrowserReload), B_Localiza->parentWidget());
+    if (auto* bar = qobject_cast<QBoxLayout*>(B_Localiza->parentWidget()->layout()))
+        bar->insertWidget(bar->indexOf(B_Localiza) + 1, B_ValidarPendentes);
+    ui::EventGuard::connect(B_ValidarPendentes, &QAbstractButton::clicked, this, [this] { B_ValidarPendentesClick(); });
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
@@ -195,6 +205,26 @@ void TF_IntegracaoEPTA::B_LocalizaClick()
                      {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(), ckbCancelados->isChecked()});
     // Unsaved parameter changes go with the reload.
     m_parametros->parametros().abrir();
+}
+
+void TF_IntegracaoEPTA::B_ValidarPendentesClick()
+{
+    // The runs' own logs belong to the detail window; here only their result is told.
+    struct SemLog : ProgressoImportacao {
+        void limparProgresso() override {}
+        void adicionarProgresso(const QString&, const QColor&) override {}
+        void iniciarBarra(int) override {}
+        void avancarBarra() override {}
+    } semLog;
+    bool numero = false;
+    const double codigo = cmbEmpresa->keyValue().toDouble(&numero);
+    if (!numero)
+        throw std::runtime_error("'' não é um valor numérico válido");
+    const ResultadoPendentes r = validarPendentes(semLog, codigo, edtDataInicial->value(), edtDataFinal->value());
+    B_LocalizaClick();
+    ui::DialogService::instance().information(
+        r.pendentes == 0 ? QStringLiteral("Não há importações pendentes da empresa no período.")
+                         : QStringLiteral("Importações pendentes validadas: %1. Passaram a Importado: %2.").arg(r.pendentes).arg(r.validadas));
 }
 
 void TF_IntegracaoEPTA::MainTableAfterInsert()

@@ -52,6 +52,7 @@ public:
     ui::ToolbarButton* B_Adiciona = nullptr;
     ui::ToolbarButton* B_Alterar = nullptr;
     ui::ToolbarButton* B_Excluir = nullptr;
+    ui::ToolbarButton* B_ValidarPendentes = nullptr;
 
     // --- data sets ------------------------------------------------------------------------------------
     db::Query qryEmpresa;
@@ -76,6 +77,9 @@ public:
 
     // --- handlers -------------------------------------------------------------------------------------
     void B_LocalizaClick() override;
+    /// Validates every pending import of the chosen company and period again (after a mapping fix)
+    /// and says how many became imported.
+    void B_ValidarPendentesClick();
     void B_AlteraClick() override;
     void B_ExcluiClick() override;
     void B_AdicionaClick();

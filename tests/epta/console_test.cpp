@@ -482,6 +482,29 @@ TEST_F(Console, ANewImportClosedWithoutAFileKeepsOnlyWhatTheClosingQuestionSaves
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// "Validar Pendentes" validates again every pending import of the chosen company and period, says how
+// many became imported and shows the list anew.
+TEST_F(Console, ValidarPendentesRevalidatesThePendingImportsOfTheCompanyAndPeriod)
+{
+    header(801, 1, QStringLiteral("P"));   // no lines left with messages: it validates
+    header(802, 1, QStringLiteral("I"));
+    header(803, 2, QStringLiteral("P"));   // another company
+    header(804, 1, QStringLiteral("P"), QStringLiteral("ORA_SYSDATE() - 3"));   // outside the period
+    console->show();
+    console->B_ValidarPendentes->click();
+    const auto situacao = [&](int id) {
+        return host->queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toString();
+    };
+    EXPECT_EQ(situacao(801), QStringLiteral("I"));
+    EXPECT_EQ(situacao(803), QStringLiteral("P"));
+    EXPECT_EQ(situacao(804), QStringLiteral("P"));
+    EXPECT_EQ(dialogs.textsOf(Call::Information), QStringList({QStringLiteral("Importações pendentes validadas: 1. Passaram a Importado: 1.")}));
+    EXPECT_TRUE(listed().contains(801));
+    console->B_ValidarPendentes->click();
+    EXPECT_EQ(dialogs.textsOf(Call::Information).last(), QStringLiteral("Não há importações pendentes da empresa no período."));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
 {
     const QString path = escrever(QStringLiteral("E.txt"), {linha(), linha("ZZZ9Z99")});
