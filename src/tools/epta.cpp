@@ -245,18 +245,31 @@ int main(int argc, char** argv)
         database.bindHandle(conn->handle());
         TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes")));
 
-        if (comando == QLatin1String("list")) {
+        // The period of list and validate --all: --from and --to, today by default.
+        const auto periodo = [&parser] {
             const auto& rs = db::RegionalSettings::instance();
             QDate de = QDate::currentDate(), ate = de;
             if (parser.isSet(QStringLiteral("from")) && !rs.parseDate(parser.value(QStringLiteral("from")), &de))
                 throw std::runtime_error("--from: data inválida");
             if (parser.isSet(QStringLiteral("to")) && !rs.parseDate(parser.value(QStringLiteral("to")), &ate))
                 throw std::runtime_error("--to: data inválida");
+            return std::pair{de, ate};
+        };
+        if (comando == QLatin1String("list")) {
+            const auto [de, ate] = periodo();
             listar(numero("company"), de, ate, parser.isSet(QStringLiteral("all")));
             return 0;
         }
 
         TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
+        if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {
+            // Every pending import of the company in the period, each in a session of its own.
+            const auto [de, ate] = periodo();
+            const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero("company"), de, ate);
+            progresso.apagarBarra();
+            out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2").arg(r.pendentes).arg(r.validadas) << Qt::endl;
+            return 0;
+        }
         epta::SessaoImportacao sessao(progresso, false);
         QString alvo;
         if (comando == QLatin1String("import")) {
@@ -278,18 +291,6 @@ int main(int argc, char** argv)
             // import is then saved by the run itself, and a run that is undone leaves none behind.
             sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
             alvo = QStringLiteral("I");
-        } else if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {
-            // Every pending import of the company in the period (today by default), each on its own.
-            const auto& rs = db::RegionalSettings::instance();
-            QDate de = QDate::currentDate(), ate = de;
-            if (parser.isSet(QStringLiteral("from")) && !rs.parseDate(parser.value(QStringLiteral("from")), &de))
-                throw std::runtime_error("--from: data inválida");
-            if (parser.isSet(QStringLiteral("to")) && !rs.parseDate(parser.value(QStringLiteral("to")), &ate))
-                throw std::runtime_error("--to: data inválida");
-            const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero("company"), de, ate);
-            progresso.apagarBarra();
-            out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2").arg(r.pendentes).arg(r.validadas) << Qt::endl;
-            return 0;
         } else if (comando == QLatin1String("validate")) {
             sessao.abrir(numero("id"));
             sessao.importacao().validarErros();

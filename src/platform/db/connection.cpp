@@ -79,7 +79,6 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
     SqliteEngine* embedded = nullptr;
     if (ConnectOptions::isServerUri(options.path)) {
         conn->m_engine = std::make_unique<PgEngine>(*conn, options);
-        conn->m_clientFunctions = true;
     } else {
         auto engine = std::make_unique<SqliteEngine>(*conn, options);
         embedded = engine.get();
@@ -279,8 +278,7 @@ void Connection::queueNative(const QString& sql, const QVariantList& args)
     NativeLease s(*this, sql);
     for (int i = 0; i < args.size(); ++i)
         s->bind(i + 1, args[i], ParamType::Unknown);
-    s->queue();
-    m_lastChanges = s->changes();
+    s->queue();   // what it changed is not known yet on a server: changesNative() stays the last execNative's
 }
 
 std::vector<QVariantList> Connection::queryNative(const QString& sql, const QVariantList& args)

@@ -213,7 +213,6 @@ private:
     qint64 m_lastChanges = 0;
     int m_busyTimeoutMs = 0;
     qint64 m_compiles = 0;
-    bool m_clientFunctions = false;   // the engine cannot call routines from SQL: the translator evaluates them
     void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
     QHash<QString, QHash<QString, char>> m_columnKinds;  // upper-case "S.O" -> its columns' kinds, read when first asked

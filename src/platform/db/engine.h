@@ -84,9 +84,10 @@ public:
     /// The next value of a sequence; ORA-02289 when there is none of that name.
     virtual qint64 nextVal(const QString& oracleName) = 0;
 
-    /// Makes a C++ routine callable from native SQL under its native name; false when the engine
-    /// cannot call client code from SQL (the translator then evaluates the call before sending).
-    virtual bool registerFunction(const QString& nativeName, int argCount, const Routine& fn) = 0;
+    /// Makes a C++ routine callable from native SQL under its native name. An engine that cannot call
+    /// client code from SQL ignores it: the translator evaluates such calls before sending, or calls
+    /// the server's own function of that name.
+    virtual void registerFunction(const QString& nativeName, int argCount, const Routine& fn) = 0;
 
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

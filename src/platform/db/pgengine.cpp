@@ -141,6 +141,7 @@ struct PgBatch {
         Execution execution;
     };
     std::vector<Entry> entries;
+    QHash<const void*, int> counts;   // entries per statement (asked after every line of an import)
 };
 
 class PgStatement final : public NativeStatement {
@@ -1037,8 +1038,7 @@ int PgEngine::queuedFor(const void* statement) const
 {
     if (!m_batch)
         return 0;
-    return int(std::count_if(m_batch->entries.begin(), m_batch->entries.end(),
-                             [statement](const PgBatch::Entry& e) { return e.statement == statement; }));
+    return m_batch->counts.value(statement, 0);
 }
 
 void PgEngine::enqueue(PgStatement* statement)
@@ -1051,6 +1051,7 @@ void PgEngine::enqueue(PgStatement* statement)
             throw errorOf(nullptr, statement->head());
     }
     m_batch->entries.push_back({statement, statement->execution()});
+    ++m_batch->counts[statement];
     const Execution& e = m_batch->entries.back().execution;
     if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(), e.lengths.data(), e.formats.data(), 0))
         throw errorOf(nullptr, statement->head());
@@ -1064,6 +1065,7 @@ void PgEngine::settle()
         return;
     std::vector<PgBatch::Entry> queued = std::move(m_batch->entries);
     m_batch->entries.clear();
+    m_batch->counts.clear();
     const bool sent = PQsendQueryParams(m_pg, "RELEASE SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)
         && PQpipelineSync(m_pg);
     // One result per command, each followed by a null: the savepoint, each execution, the release;

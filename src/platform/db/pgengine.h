@@ -47,7 +47,7 @@ public:
     QHash<QString, char> columnKinds(const QString& relation) override;
     void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
     qint64 nextVal(const QString& oracleName) override;
-    bool registerFunction(const QString&, int, const Routine&) override { return false; }
+    void registerFunction(const QString&, int, const Routine&) override {}
     void close() override;
     bool isOpen() const override { return m_pg != nullptr; }
 

@@ -311,10 +311,9 @@ QHash<QString, char> SqliteEngine::columnKinds(const QString& relation)
     return kinds;
 }
 
-bool SqliteEngine::registerFunction(const QString& nativeName, int argCount, const Routine& fn)
+void SqliteEngine::registerFunction(const QString& nativeName, int argCount, const Routine& fn)
 {
     registerRoutineFunction(m_db, &m_owner, nativeName, argCount, fn);
-    return true;
 }
 
 void SqliteEngine::createSequence(const QString& oracleName, qint64 start, qint64 increment)

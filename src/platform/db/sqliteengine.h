@@ -28,7 +28,7 @@ public:
     QHash<QString, char> columnKinds(const QString& relation) override;
     void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
     qint64 nextVal(const QString& oracleName) override;
-    bool registerFunction(const QString& nativeName, int argCount, const Routine& fn) override;
+    void registerFunction(const QString& nativeName, int argCount, const Routine& fn) override;
     void close() override;
     bool isOpen() const override { return m_db != nullptr; }
 
