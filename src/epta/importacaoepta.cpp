@@ -30,6 +30,7 @@ ProgressoImportacao::~ProgressoImportacao() = default;
 
 const QColor ImportacaoEPTA::verde(0, 128, 0);
 const QColor ImportacaoEPTA::vermelho(255, 0, 0);
+const QColor ImportacaoEPTA::laranja(214, 106, 0);
 const QString ImportacaoEPTA::legendaProcessar = QStringLiteral("&Processar");
 const QString ImportacaoEPTA::legendaDesfazer = QStringLiteral("&Desfazer");
 
@@ -233,6 +234,47 @@ double ImportacaoEPTA::idCabecalho()
 void ImportacaoEPTA::logarVazio(const QColor& cor)
 {
     m_progresso.adicionarProgresso(QString(), cor);
+}
+
+void ImportacaoEPTA::calcularAlertas()
+{
+    Query bloco;
+    bloco.setSql(sql::calcularAlertas());
+    bloco.paramByName(kId).setAsFloat(idCabecalho());
+    bloco.execSql();
+}
+
+void ImportacaoEPTA::registrarAlertas()
+{
+    m_linhasComAlertas = 0;
+    auto alertas = m_dados.itens.database().connection().prepare(sql::alertasImportacao().join(QLatin1Char('\n')));
+    alertas->bind(0, idCabecalho(), db::ParamType::Float);
+    alertas->execute();
+    QVariant linha;
+    QString texto;
+    const auto registrarLinha = [&] {
+        if (linha.isNull())
+            return;
+        ++m_linhasComAlertas;
+        m_progresso.adicionarProgresso(texto, laranja);
+    };
+    while (alertas->next()) {
+        if (alertas->value(0) != linha) {
+            registrarLinha();
+            linha = alertas->value(0);
+            texto = QStringLiteral("Alertas da linha %1 (identificação %2):")
+                        .arg(linha.toLongLong())
+                        .arg(alertas->value(1).toString().trimmed());
+        }
+        texto += QStringLiteral("\r- ") + alertas->value(2).toString();
+    }
+    registrarLinha();
+    if (m_linhasComAlertas > 0) {
+        logarVazio(laranja);
+        m_progresso.adicionarProgresso(m_linhasComAlertas == 1 ? QStringLiteral("1 abastecimento com alertas")
+                                                               : QStringLiteral("%1 abastecimentos com alertas").arg(m_linhasComAlertas),
+                                       laranja);
+    }
 }
 
 void ImportacaoEPTA::abrirItens()
@@ -474,6 +516,20 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
         unidade.reset();
         encerrarDesfeita(QStringLiteral("Importação"), parada, novo);
     }
+    // The warnings of the stored lines, in the unit, logged before the run's last word.
+    m_linhasComAlertas = 0;
+    if (lido) {
+        try {
+            if (!unidade)
+                unidade.emplace(banco);
+            calcularAlertas();
+            registrarAlertas();
+        } catch (...) {
+            m_falhou = true;
+            unidade.reset();
+            encerrarDesfeita(QStringLiteral("Importação"), std::current_exception(), novo);
+        }
+    }
 
     cabecalho.editIfNeeded();
     if (!falha) {
@@ -561,6 +617,7 @@ void ImportacaoEPTA::validarErros()
 {
     exigirPendenteOuImportada();
     m_falhou = false;
+    m_linhasComAlertas = 0;
     bool falha = false;
     std::exception_ptr erro;
     m_progresso.iniciarBarra(0);
@@ -616,6 +673,8 @@ void ImportacaoEPTA::validarErros()
             gravar->bind(1, chave, db::ParamType::Float);
             gravar->execute();
         }
+        calcularAlertas();
+        registrarAlertas();
     } catch (...) {
         falha = true;
         erro = std::current_exception();

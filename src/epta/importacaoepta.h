@@ -57,6 +57,8 @@ class VORTA_EPTA_CORE_EXPORT ImportacaoEPTA {
 public:
     static const QColor verde;
     static const QColor vermelho;
+    /// The warnings of the lines: a line with warnings and no messages, and the log of the warnings.
+    static const QColor laranja;
     static const QString legendaProcessar;  ///< "&Processar"
     static const QString legendaDesfazer;   ///< "&Desfazer"
 
@@ -101,6 +103,8 @@ public:
     bool possuiErros();
     /// Whether the last import, validation run, processing or undo reported a failure (a red line).
     bool falhou() const { return m_falhou; }
+    /// How many lines of the import had warnings at the end of the last import or validation run.
+    int linhasComAlertas() const { return m_linhasComAlertas; }
     /// The error with which the server refused the last processing or undo (logged in red, the
     /// situation unchanged); null when it did not refuse. The window hands a refusal of the online
     /// accounting on to the application's error handling, which lists the inconsistencies.
@@ -123,11 +127,16 @@ private:
     void importarEscolhido(const QString& path);
     double idCabecalho();
     void logarVazio(const QColor& cor);
+    /// The server works the warnings of the import's lines out again, in the open unit of work.
+    void calcularAlertas();
+    /// Logs each line with warnings and their count (nothing when there are none).
+    void registrarAlertas();
 
     DadosImportacao m_dados;
     ProgressoImportacao& m_progresso;
     std::function<void()> m_gravarCabecalho;
     bool m_falhou = false;
+    int m_linhasComAlertas = 0;
     std::exception_ptr m_recusa;
 };
 

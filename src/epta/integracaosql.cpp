@@ -76,6 +76,7 @@ QStringList importacoes()
     // are counted by a subquery on the item table's index (import, requisition number), which holds
     // all it reads: no join of every line with its header to group and sort, and a header without
     // lines counts 0. A line without a requisition number is not processed (NULL <> 0 is not true).
+    // QTDE_ALERTAS counts the lines that have warnings.
     return lines({
         "SELECT * FROM (",
         "SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
@@ -86,7 +87,9 @@ QStringList importacoes()
         "         WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA) QTDE_IMPORTADOS,",
         "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
         "         WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
-        "           AND IDEI.NUMERO_REQUISICAO <> 0) QTDE_PROCESSADOS",
+        "           AND IDEI.NUMERO_REQUISICAO <> 0) QTDE_PROCESSADOS,",
+        "       (SELECT COUNT(DISTINCT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
+        "         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA) QTDE_ALERTAS",
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
         " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
         "   AND IDE.DATA_IMPORTACAO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
@@ -118,7 +121,8 @@ QStringList importacaoItem()
     l << lines({
         "       V.DESCRICAO_MATERIAL_DE,",
         "       F.NOME NOME_FRENTISTA,",
-        "       E.NOME NOME_MOTORISTA",
+        "       E.NOME NOME_MOTORISTA,",
+        "       A.ALERTAS",
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
         "  LEFT JOIN VORTA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = IDEI.CODIGO_FRENTISTA",
         "  LEFT JOIN (SELECT VP.CODIGO_MATERIAL_DE, MAX(VP.DESCRICAO_MATERIAL_DE) DESCRICAO_MATERIAL_DE",
@@ -127,8 +131,16 @@ QStringList importacaoItem()
         "  LEFT JOIN (SELECT LPAD(EN.CPF_CNPJ, 14, '0') CPF_CNPJ, MAX(EN.NOME) NOME",
         "               FROM VORTA_VEN.ENTIDADE EN",
         "              GROUP BY LPAD(EN.CPF_CNPJ, 14, '0')) E ON E.CPF_CNPJ = IDEI.CPF_CNPJ_MOTORISTA",
-        " WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
     });
+    // The warnings of a line, each after "- " and one per line of the cell, as its messages are.
+    l << QStringLiteral("  LEFT JOIN (SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, LISTAGG('- ' || IDEA.MENSAGEM_ALERTA, '%1')")
+             .arg(QChar(13))
+      << QStringLiteral("                    WITHIN GROUP (ORDER BY IDEA.TIPO_ALERTA) ALERTAS")
+      << QStringLiteral("               FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA")
+      << QStringLiteral("              WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA")
+      << QStringLiteral("              GROUP BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM) A")
+      << QStringLiteral("         ON A.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM")
+      << QStringLiteral(" WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA");
     return l;
 }
 
@@ -150,10 +162,18 @@ QStringList validaRegistrosErro()
     });
 }
 
+const QStringList& colunasParametros()
+{
+    static const QStringList columns = lines({"ID_PARAMETRO_EPTA", "CODIGO_TIPO_MOVIMENTACAO_REQ", "CAMINHO_ARQUIVO_EPTA", "LIMITE_HODOMETRO_KM",
+                                              "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"});
+    return columns;
+}
+
 QStringList parametros()
 {
     return lines({
         "SELECT P.ID_PARAMETRO_EPTA, P.CODIGO_TIPO_MOVIMENTACAO_REQ, P.CAMINHO_ARQUIVO_EPTA,",
+        "       P.LIMITE_HODOMETRO_KM, P.LIMITE_HORIMETRO_HORAS, P.TOLERANCIA_ENCERRANTE_LITROS, P.INTERVALO_MINIMO_MINUTOS,",
         "       TM.DESCRICAO DESCRICAO_TIPO_MOVIMENTACAO",
         "  FROM VORTA_FRO.PARAMETRO_EPTA P",
         "  LEFT JOIN VORTA_MAT.TIPO_MOVIMENTACAO TM ON TM.CODIGO_TIPO_MOVIMENTACAO = P.CODIGO_TIPO_MOVIMENTACAO_REQ",
@@ -162,7 +182,7 @@ QStringList parametros()
 
 void parametrosUpdate(db::UpdateSql& upd)
 {
-    const QStringList columns{QStringLiteral("ID_PARAMETRO_EPTA"), QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ"), QStringLiteral("CAMINHO_ARQUIVO_EPTA")};
+    const QStringList& columns = colunasParametros();
     upd.insertSql() = insertInto("VORTA_FRO.PARAMETRO_EPTA", columns);
     upd.modifySql() = updateByKey("VORTA_FRO.PARAMETRO_EPTA", columns, columns.first());
     upd.deleteSql().clear();
@@ -278,6 +298,26 @@ QStringList desfazerImportacao()
         "  VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.DESFAZER_IMPORTACAO(:ID_IMPORTACAO_DADOS_EPTA);",
         "  commit ;                                                                      ",
         "end ;                                                                           ",
+    });
+}
+
+QStringList calcularAlertas()
+{
+    return lines({
+        "begin",
+        "  VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.CALCULAR_ALERTAS(:ID_IMPORTACAO_DADOS_EPTA);",
+        "end;",
+    });
+}
+
+QStringList alertasImportacao()
+{
+    return lines({
+        "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
+        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI ON IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM",
+        " WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+        " ORDER BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEA.TIPO_ALERTA",
     });
 }
 

@@ -17,15 +17,18 @@ namespace vorta::epta::sql {
 VORTA_EPTA_CORE_EXPORT const QStringList& colunasItem();
 
 // --- data sets ---------------------------------------------------------------------------------------
-/// Imports of a company and period in the ticked situations, with their line counts, newest first.
+/// Imports of a company and period in the ticked situations, with their line counts (imported,
+/// processed, with warnings), newest first.
 VORTA_EPTA_CORE_EXPORT QStringList importacoes();
 /// Insert, update and delete of the seven header columns (never ARQUIVO_IMPORTADO).
 VORTA_EPTA_CORE_EXPORT void importacoesUpdate(db::UpdateSql& upd);
-/// The lines of one import with the product, attendant and driver names.
+/// The lines of one import with the product, attendant and driver names and their warnings (ALERTAS).
 VORTA_EPTA_CORE_EXPORT QStringList importacaoItem();
 VORTA_EPTA_CORE_EXPORT void importacaoItemUpdate(db::UpdateSql& upd);
 /// A row when some line of the import has messages.
 VORTA_EPTA_CORE_EXPORT QStringList validaRegistrosErro();
+/// The parameter row's table columns: movement type, folder and the limits of the warnings.
+VORTA_EPTA_CORE_EXPORT const QStringList& colunasParametros();
 VORTA_EPTA_CORE_EXPORT QStringList parametros();
 VORTA_EPTA_CORE_EXPORT void parametrosUpdate(db::UpdateSql& upd);
 VORTA_EPTA_CORE_EXPORT QStringList deParaProdutos();
@@ -42,6 +45,10 @@ VORTA_EPTA_CORE_EXPORT QStringList arquivoImportado();
 VORTA_EPTA_CORE_EXPORT QStringList placaMaterial();
 VORTA_EPTA_CORE_EXPORT QStringList processarImportacao();
 VORTA_EPTA_CORE_EXPORT QStringList desfazerImportacao();
+/// The server works out the warnings of an import's lines again (no commit: the run's unit commits).
+VORTA_EPTA_CORE_EXPORT QStringList calcularAlertas();
+/// The warnings of an import: line key, its identification and the warning's text, by line.
+VORTA_EPTA_CORE_EXPORT QStringList alertasImportacao();
 
 // --- parameters and mappings: the lookups (one text each, first column the code) ------------------------
 VORTA_EPTA_CORE_EXPORT QString pesquisaTipoMovimentacao();

@@ -77,6 +77,7 @@ ParametrosEPTA::ParametrosEPTA(DadosParametros dados) : m_dados(dados)
         avisar();
     };
     parametros.afterInsert = [this](Query&) { parametroInserido(); };
+    parametros.beforePost = [this](Query&) { qryParametrosBeforePost(); };
     parametros.afterPost = [this](Query& q) { aplicar(q); };
 
     m_dados.deParaProdutos.afterPost = [this](Query& q) { aplicar(q); };
@@ -148,9 +149,43 @@ void ParametrosEPTA::habilitarEdicaoParametros(bool edicao)
     avisar();
 }
 
+namespace {
+
+/// The limits of the warnings, their captions and the values a new parameter row starts with (the
+/// database's defaults for the columns).
+struct LimiteAlerta {
+    const char* campo;
+    const char* nome;
+    double padrao;
+};
+const LimiteAlerta kLimites[] = {
+    {"LIMITE_HODOMETRO_KM", "Salto Hodômetro (km)", 2000},
+    {"LIMITE_HORIMETRO_HORAS", "Salto Horímetro (h)", 100},
+    {"TOLERANCIA_ENCERRANTE_LITROS", "Tolerância Encerrante (L)", 1},
+    {"INTERVALO_MINIMO_MINUTOS", "Intervalo Mínimo (min)", 60},
+};
+
+} // namespace
+
 void ParametrosEPTA::parametroInserido()
 {
     campo(m_dados.parametros, "ID_PARAMETRO_EPTA").setAsFloat(frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_PARAMETRO_EPTA")));
+    for (const LimiteAlerta& l : kLimites)
+        campo(m_dados.parametros, l.campo).setAsFloat(l.padrao);
+}
+
+void ParametrosEPTA::qryParametrosBeforePost()
+{
+    for (const LimiteAlerta& l : kLimites) {
+        const db::Field& f = campo(m_dados.parametros, l.campo);
+        if (!f.isNull() && f.asFloat() < 0) {
+            ui::DialogService::instance().error(
+                QStringLiteral("Operação não permitida! O limite de alerta \"%1\" não pode ser negativo; deixe-o vazio para "
+                               "desligar esse alerta. Por favor verifique.")
+                    .arg(QString::fromUtf8(l.nome)));
+            throw ui::Abort();
+        }
+    }
 }
 
 void ParametrosEPTA::btnGravarConfiguracaoClick()

@@ -117,6 +117,9 @@ public:
     void btnExcluirPlacaClick();
     /// The checks before a plate row is stored: an error box, then a silent abort.
     void qryParametroPlacaBeforePost();
+    /// The check before the parameter row is stored: a limit of the warnings is empty (that check
+    /// off) or not negative; otherwise an error box, then a silent abort.
+    void qryParametrosBeforePost();
 
 private:
     void parametroInserido();

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QShowEvent>
 #include <QStyle>
@@ -79,7 +80,9 @@ TabParametrosEPTA::~TabParametrosEPTA()
     // The data sources outlive the tab: the controls let go of them first.
     cxGridDeParaProdutos->setDataSource(nullptr);
     cxGridPlacas->setDataSource(nullptr);
-    for (ui::FieldLink* link : {&edtTipoMovimentacaoREQ->dataLink(), &txtTipoMovimentacaoREQ->dataLink(), &edtCaminhoArquivo->dataLink()})
+    for (ui::FieldLink* link : {&edtTipoMovimentacaoREQ->dataLink(), &txtTipoMovimentacaoREQ->dataLink(), &edtCaminhoArquivo->dataLink(),
+                                &edtLimiteHodometro->dataLink(), &edtLimiteHorimetro->dataLink(), &edtToleranciaEncerrante->dataLink(),
+                                &edtIntervaloMinimo->dataLink()})
         link->setDataSource(nullptr);
 }
 
@@ -130,6 +133,28 @@ void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
     grid->addWidget(rotulo(QStringLiteral("Caminho Arquivo"), Panel2), 1, 0);
     grid->addWidget(edtCaminhoArquivo, 1, 1);
     grid->addWidget(btnGravarConfiguracao, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+
+    grpAlertas = new QGroupBox(QStringLiteral("Alertas"), Panel2);
+    grpAlertas->setObjectName(QStringLiteral("grpAlertas"));
+    grpAlertas->setToolTip(QStringLiteral("Limites dos alertas dos abastecimentos; um limite vazio desliga a verificação."));
+    auto* alertas = new QHBoxLayout(grpAlertas);
+    alertas->setContentsMargins(6, 2, 6, 4);
+    const auto limite = [&](const char* nome, const char* campo, const char* legenda) {
+        auto* edit = new ui::DbEdit(grpAlertas);
+        edit->setObjectName(QString::fromLatin1(nome));
+        edit->setFixedWidth(70);
+        edit->dataLink().bind(&dsParametros, QString::fromLatin1(campo));
+        alertas->addWidget(rotulo(QString::fromUtf8(legenda), grpAlertas));
+        alertas->addWidget(edit);
+        alertas->addSpacing(12);
+        return edit;
+    };
+    edtLimiteHodometro = limite("edtLimiteHodometro", "LIMITE_HODOMETRO_KM", "Salto Hodômetro (km)");
+    edtLimiteHorimetro = limite("edtLimiteHorimetro", "LIMITE_HORIMETRO_HORAS", "Salto Horímetro (h)");
+    edtToleranciaEncerrante = limite("edtToleranciaEncerrante", "TOLERANCIA_ENCERRANTE_LITROS", "Tolerância Encerrante (L)");
+    edtIntervaloMinimo = limite("edtIntervaloMinimo", "INTERVALO_MINIMO_MINUTOS", "Intervalo Mínimo (min)");
+    alertas->addStretch();
+    grid->addWidget(grpAlertas, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(2, 90);
 }
@@ -219,7 +244,8 @@ void TabParametrosEPTA::mostrarEstado()
 {
     const EstadoParametros& e = m_parametros.estado();
     const QColor fundo = QApplication::palette().color(e.corEdicao);
-    for (ui::DbEdit* edit : {edtTipoMovimentacaoREQ, edtCaminhoArquivo}) {
+    for (ui::DbEdit* edit : {edtTipoMovimentacaoREQ, edtCaminhoArquivo, edtLimiteHodometro, edtLimiteHorimetro, edtToleranciaEncerrante,
+                             edtIntervaloMinimo}) {
         edit->setReadOnly(!e.edicao);
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, fundo);

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 class QFrame;
+class QGroupBox;
 class QTabWidget;
 class QToolButton;
 
@@ -50,6 +51,12 @@ public:
     ui::DbText* txtTipoMovimentacaoREQ = nullptr;
     ui::DbEdit* edtCaminhoArquivo = nullptr;
     ui::ToolbarButton* btnGravarConfiguracao = nullptr;
+    /// The limits of the warnings; empty turns a check off.
+    QGroupBox* grpAlertas = nullptr;
+    ui::DbEdit* edtLimiteHodometro = nullptr;
+    ui::DbEdit* edtLimiteHorimetro = nullptr;
+    ui::DbEdit* edtToleranciaEncerrante = nullptr;
+    ui::DbEdit* edtIntervaloMinimo = nullptr;
     QTabWidget* PageControl2 = nullptr;
     QWidget* tabDeParaProdutos = nullptr;
     QWidget* tabPlacas = nullptr;

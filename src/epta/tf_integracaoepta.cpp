@@ -116,6 +116,7 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
         {.fieldName = QStringLiteral("DESCRICAO_SITUACAO"), .caption = QStringLiteral("Situação"), .band = 0, .readOnly = true},
         {.fieldName = QStringLiteral("QTDE_IMPORTADOS"), .caption = QStringLiteral("Importados"), .band = 1, .readOnly = true},
         {.fieldName = QStringLiteral("QTDE_PROCESSADOS"), .caption = QStringLiteral("Processados"), .band = 1, .readOnly = true},
+        {.fieldName = QStringLiteral("QTDE_ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 1, .readOnly = true},
     });
     cxGridImportacoes->setGridStyle(QStringLiteral("Default2"));
     cxGridImportacoes->setReadOnly(true);

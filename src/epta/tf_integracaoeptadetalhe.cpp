@@ -135,7 +135,7 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     grdDetalhe = new ui::DataGrid(m_client);
     grdDetalhe->setObjectName(QStringLiteral("grdDetalhe"));
     grdDetalhe->setBands({QString(), QStringLiteral("Informações Abastecimento"), QStringLiteral("Informações do Veículo"), QStringLiteral("Requisição"),
-                          QStringLiteral("Erro")});
+                          QStringLiteral("Erro"), QStringLiteral("Alertas")});
     auto coluna = [](const char* field, const char* caption, int band, const char* picture = "") {
         return ui::GridColumn{.fieldName = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .band = band, .readOnly = true,
                               .displayFormat = QString::fromLatin1(picture)};
@@ -169,6 +169,8 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
         coluna("NUMERO_REQUISICAO", "Número", 3),
         // The messages of a line, one per line of the cell, readable from anywhere on the line.
         ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ERRO"), .caption = QStringLiteral("Mensagem"), .band = 4, .readOnly = true, .memo = true},
+        // The warnings, read like the messages; they do not make the line invalid.
+        ui::GridColumn{.fieldName = QStringLiteral("ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 5, .readOnly = true, .memo = true},
     });
     grdDetalhe->setGridStyle(QStringLiteral("Default2"));
     grdDetalhe->setReadOnly(true);
@@ -352,9 +354,16 @@ void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell
         cell.background = QColor(10, 36, 106);
         if (cell.painter)
             cell.painter->fillRect(cell.bounds, cell.background);
+    } else if (!cell.displayText(QStringLiteral("MENSAGEM_ERRO")).isEmpty()) {
+        cell.textColor = ImportacaoEPTA::vermelho;
+    } else if (!cell.displayText(QStringLiteral("ALERTAS")).isEmpty()) {
+        cell.textColor = ImportacaoEPTA::laranja;   // valid, but worth a look
     } else {
-        cell.textColor = cell.displayText(QStringLiteral("MENSAGEM_ERRO")).isEmpty() ? QColor(Qt::black) : QColor(255, 0, 0);
+        cell.textColor = Qt::black;
     }
+    // The warnings are always in their colour, beside the line's messages.
+    if (!cell.selected && cell.model && cell.column == cell.model->columnOf(QStringLiteral("ALERTAS")))
+        cell.textColor = ImportacaoEPTA::laranja;
 }
 
 } // namespace vorta::epta

@@ -2,6 +2,7 @@
 
 #include "accounting.h"
 #include "atomicwork.h"
+#include "fuellingidentity.h"
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
@@ -42,16 +43,6 @@ db::SqlError refuse(Refusal code, const QString& text)
     return db::SqlError::oracle(int(code), text);
 }
 
-QString situationCaption(const QString& letter)
-{
-    if (letter == QLatin1String("P"))
-        return QStringLiteral("Pendente");
-    if (letter == QLatin1String("I"))
-        return QStringLiteral("Importado");
-    if (letter == QLatin1String("R"))
-        return QStringLiteral("Processado");
-    return QStringLiteral("Cancelado");
-}
 
 // Quantities to the thousandth, money to the cent, so that repeated moves do not drift.
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
@@ -125,6 +116,17 @@ struct EptaProcessing::Run {
     QHash<qint64, QString> chargedElsewhere;
 };
 
+QString importSituationCaption(const QString& letter)
+{
+    if (letter == QLatin1String("P"))
+        return QStringLiteral("Pendente");
+    if (letter == QLatin1String("I"))
+        return QStringLiteral("Importado");
+    if (letter == QLatin1String("R"))
+        return QStringLiteral("Processado");
+    return QStringLiteral("Cancelado");
+}
+
 EptaProcessing::EptaProcessing(db::Connection& conn)
     : m_conn(conn)
 {
@@ -165,7 +167,7 @@ EptaProcessing::Header EptaProcessing::header(const QVariant& importId, const QS
     if (situation != expected)
         throw refuse(WrongSituation, QStringLiteral("A importação EPTA %1 está na situação %2 (%3); %4")
                                          .arg(*id)
-                                         .arg(situation, situationCaption(situation), refusal));
+                                         .arg(situation, importSituationCaption(situation), refusal));
     return {*id, rows.front()[0].toLongLong()};
 }
 
@@ -461,31 +463,14 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
 
 void EptaProcessing::findChargedElsewhere(qint64 importId, Run& run)
 {
-    // A fuelling is its company, branch, station and customised identification (trimmed); without an
-    // identification, its plate, date and time and receipt. Charged elsewhere: a line of another import
-    // with the same fuelling that has a requisition (undo takes it away).
-    const QString sameFuelling = QStringLiteral(
-        "SELECT L.ID_IMPORTACAO_DADOS_EPTA_ITEM, O.ID_IMPORTACAO_DADOS_EPTA, O.ID_IMPORTACAO_DADOS_EPTA_ITEM "
-        "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" L "
-        "  CROSS JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" O "   // the import's lines lead
-        " WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1 AND %1 "
-        "   AND O.ID_IMPORTACAO_DADOS_EPTA <> L.ID_IMPORTACAO_DADOS_EPTA "
-        "   AND O.NUMERO_REQUISICAO IS NOT NULL AND O.NUMERO_REQUISICAO <> 0 "
-        " ORDER BY L.ID_IMPORTACAO_DADOS_EPTA_ITEM, O.ID_IMPORTACAO_DADOS_EPTA_ITEM");
-    const QString byIdentification = QStringLiteral(
-        "COALESCE(trim(L.IDENTIFICADOR_CUSTOMIZADO), '') <> '' "
-        "AND O.CODIGO_EMPRESA = L.CODIGO_EMPRESA AND trim(O.IDENTIFICADOR_CUSTOMIZADO) = trim(L.IDENTIFICADOR_CUSTOMIZADO) "
-        "AND O.CODIGO_FILIAL = L.CODIGO_FILIAL AND O.NUMERO_POSTO = L.NUMERO_POSTO");
-    const QString byReceipt = QStringLiteral(
-        "COALESCE(trim(L.IDENTIFICADOR_CUSTOMIZADO), '') = '' AND COALESCE(trim(O.IDENTIFICADOR_CUSTOMIZADO), '') = '' "
-        "AND O.IDENTIFICACAO_VEICULO = L.IDENTIFICACAO_VEICULO AND O.DATA_ABASTECIMENTO = L.DATA_ABASTECIMENTO "
-        "AND trim(O.NUMERO_CUPOM) = trim(L.NUMERO_CUPOM)");
-    for (const QString& condition : {byIdentification, byReceipt})
-        for (const QVariantList& row : m_conn.queryNative(sameFuelling.arg(condition), {importId})) {
-            const qint64 line = row[0].toLongLong();
-            if (!run.chargedElsewhere.contains(line))
-                run.chargedElsewhere.insert(line, QStringLiteral("importação %1, linha %2").arg(values::text(row[1]), values::text(row[2])));
-        }
+    // Charged elsewhere: a line of another import with the same fuelling that has a requisition (undo
+    // takes it away).
+    for (const QVariantList& row :
+         sameFuellingElsewhere(m_conn, importId, QStringLiteral("O.NUMERO_REQUISICAO IS NOT NULL AND O.NUMERO_REQUISICAO <> 0"))) {
+        const qint64 line = row[0].toLongLong();
+        if (!run.chargedElsewhere.contains(line))
+            run.chargedElsewhere.insert(line, QStringLiteral("importação %1, linha %2").arg(values::text(row[1]), values::text(row[2])));
+    }
 }
 
 void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const QVariant& lastLine)

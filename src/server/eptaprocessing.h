@@ -31,6 +31,9 @@ namespace vorta::server {
 
 class Accounting;
 
+/// The caption of an import's situation: "Pendente", "Importado", "Processado", "Cancelado".
+QString importSituationCaption(const QString& letter);
+
 class EptaProcessing {
 public:
     explicit EptaProcessing(db::Connection& conn);

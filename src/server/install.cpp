@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "platform/db/connection.h"
 #include "eptaprocessing.h"
+#include "eptawarnings.h"
 #include "hostpackages.h"
 #include "logins.h"
 #include "schema.h"
@@ -43,6 +44,7 @@ void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
     }
     registerHostPackages(conn);
     EptaProcessing::registerPackage(conn);
+    EptaWarnings::registerPackage(conn);
     createSessionTables(conn);
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalog.h"
 #include "platform/db/connection.h"
+#include "platform/db/sqlerror.h"
 #include "server.h"
 #include "tablebuilder.h"
 
@@ -18,6 +19,33 @@ QString fk(const char* columns, const char* table, const char* keys)
 QString pk(const char* columns)
 {
     return QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(columns));
+}
+
+// Defaults of the warnings' limits: a truck's tankful takes it well under 2,000 km, a machine's
+// under 100 hours; pump totalisers read to the hundredth of a litre; two fuellings of a vehicle within
+// an hour are worth a look.
+struct LimitColumn {
+    const char* name;
+    const char* constraint;
+};
+const LimitColumn kWarningLimits[] = {
+    {"LIMITE_HODOMETRO_KM", "DEFAULT 2000 CHECK (LIMITE_HODOMETRO_KM >= 0)"},
+    {"LIMITE_HORIMETRO_HORAS", "DEFAULT 100 CHECK (LIMITE_HORIMETRO_HORAS >= 0)"},
+    {"TOLERANCIA_ENCERRANTE_LITROS", "DEFAULT 1 CHECK (TOLERANCIA_ENCERRANTE_LITROS >= 0)"},
+    {"INTERVALO_MINIMO_MINUTOS", "DEFAULT 60 CHECK (INTERVALO_MINIMO_MINUTOS >= 0)"},
+};
+
+QString warningsTable(bool pg, bool ifNotExists = false)
+{
+    return TableBuilder("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA",
+                        {{"ID_IMPORTACAO_DADOS_EPTA_ITEM", "NUMBER", "NOT NULL"},
+                         {"ID_IMPORTACAO_DADOS_EPTA", "NUMBER", "NOT NULL"},
+                         {"TIPO_ALERTA", "VARCHAR2(30)", "NOT NULL"},
+                         {"MENSAGEM_ALERTA", "VARCHAR2(1000)", "NOT NULL"}})
+        .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM, TIPO_ALERTA"))
+        .constraint(fk("ID_IMPORTACAO_DADOS_EPTA_ITEM", "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "ID_IMPORTACAO_DADOS_EPTA_ITEM")
+                    + QStringLiteral(" ON DELETE CASCADE"))
+        .sql(ifNotExists, pg);
 }
 
 // Master data of the ERP that the integration reads.
@@ -150,12 +178,19 @@ QStringList integrationTables(bool pg)
             .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM"))
             .constraint(fk("ID_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "ID_IMPORTACAO_DADOS_EPTA"))
             .sql(false, pg),
+        // The warnings of a line, apart from its messages: one row per kind. They go with their line.
+        warningsTable(pg),
         // The movement type may hold a code that no longer exists (the screen lets it be stored); the
         // processing checks it.
         TableBuilder("VORTA_FRO.PARAMETRO_EPTA",
                      {{"ID_PARAMETRO_EPTA", "NUMBER", "NOT NULL"},
                       {"CODIGO_TIPO_MOVIMENTACAO_REQ", "NUMBER"},
-                      {"CAMINHO_ARQUIVO_EPTA", "VARCHAR2(500)"}})
+                      {"CAMINHO_ARQUIVO_EPTA", "VARCHAR2(500)"},
+                      // The limits of the warnings (empty: that check is off), with their defaults.
+                      {kWarningLimits[0].name, "NUMBER", kWarningLimits[0].constraint},
+                      {kWarningLimits[1].name, "NUMBER", kWarningLimits[1].constraint},
+                      {kWarningLimits[2].name, "NUMBER", kWarningLimits[2].constraint},
+                      {kWarningLimits[3].name, "NUMBER", kWarningLimits[3].constraint}})
             .constraint(pk("ID_PARAMETRO_EPTA"))
             .sql(false, pg),
         TableBuilder("VORTA_FRO.MATERIAL_DE_PARA_EPTA",
@@ -354,6 +389,36 @@ CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_ABASTECIMENTO" ON "VORTA_FRO.IMPO
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_VEICULO_DATA" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (IDENTIFICACAO_VEICULO, DATA_ABASTECIMENTO);
 )SQL";
 
+// The warnings (layout 4): their table, the limits in the parameters, and the readings of processed
+// fuellings by vehicle and by pump. An index only of processed lines costs an import nothing.
+const char* const kWarningIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ALERTA_IMPORTACAO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA" (ID_IMPORTACAO_DADOS_EPTA);
+CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_VEICULO_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, IDENTIFICACAO_VEICULO, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
+CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_BOMBA_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, CODIGO_FILIAL, NUMERO_POSTO, NUMERO_BOMBA, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
+)SQL";
+
+bool hasColumn(db::Connection& conn, const char* table, const char* column)
+{
+    try {
+        conn.queryNative(QStringLiteral("SELECT %1 FROM \"%2\" WHERE 1 = 0").arg(QLatin1String(column), QLatin1String(table)));
+        return true;
+    } catch (const db::SqlError&) {
+        return false;   // a failed statement of a transaction is undone alone
+    }
+}
+
+void addWarnings(db::Connection& conn)
+{
+    const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
+    const QString number = pg ? QStringLiteral("numeric") : QStringLiteral("NUMBER");
+    for (const LimitColumn& c : kWarningLimits)
+        if (!hasColumn(conn, "VORTA_FRO.PARAMETRO_EPTA", c.name))
+            conn.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" ADD COLUMN %1 %2 %3")
+                                  .arg(QLatin1String(c.name), number, QLatin1String(c.constraint)));
+    conn.execNative(warningsTable(pg, true));
+    conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
+}
+
 // Routines that queries call with a column as argument run on the server itself (on SQLite the
 // connection calls the C++ routine registered under the same name).
 // Parameters are referred to by position: a name would lose to a column of the same name (CONTA is one).
@@ -422,6 +487,8 @@ int upgradeDatabase(const QString& path)
             createSessionGetters(*conn);
         if (from < 3)
             conn->execScriptNative(QString::fromUtf8(kFuellingIndexes));
+        if (from < 4)
+            addWarnings(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
         conn->commit();
     } catch (...) {
@@ -463,6 +530,7 @@ void createSchema(db::Connection& conn)
         if (pg)
             indexes.replace(QLatin1String("(replace("), QLatin1String("(vorta_ora.replace(")).replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
         conn.execScriptNative(indexes);
+        conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
         for (const SequenceDef& s : kSequences)
             conn.createSequence(QString::fromLatin1(s.name), 1, 1);
         if (pg) {

@@ -9,11 +9,12 @@
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
-// --yes. The progress log goes to standard output, red lines prefixed with "! ": the whole log to a
+// --yes. The progress log goes to standard output, red lines prefixed with "! " and the warnings
+// with "~ ": the whole log to a
 // pipe or a file; at a terminal a progress bar, the lines with messages and the closing summary
 // (--verbose: the whole log). A new import is created only for a file that can be read. The exit status
 // is 0 when the import ends in the situation the command aims at ('I' after import or validation,
-// 'R' after processing, 'C' after undo), 1 when it does not, 2 on an error.
+// 'R' after processing, 'C' after undo), 1 when it does not, 2 on an error; warnings alone do not change it.
 
 #include "epta/cabecalhoepta.h"
 #include "epta/importacaoepta.h"

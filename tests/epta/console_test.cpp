@@ -94,14 +94,18 @@ protected:
             f.write(l.toLatin1() + "\r\n");
         return path;
     }
+    /// A valid fuelling of company 1 by a plate and product: a fuelling of its own at a pump of its own,
+    /// so that the lines of a file raise no warnings.
     static QString linha(const char* plate = "ABC1D23", const char* product = "001")
     {
-        QString l = QStringLiteral(
-            "0001ABC1D23    152340         0EPTA-20250106-0001010010010000100001000010000100106/01/202507:12:000000000000000000501    350,000"
-            "0005299822472500030571298460 5,890   2061,500000000101          125478,500");
-        l.replace(4, 7, QString::fromLatin1(plate).leftJustified(7));
-        l.replace(77, 3, QString::fromLatin1(product));
-        return l;
+        const QString placa = QString::fromLatin1(plate), produto = QString::fromLatin1(product);
+        int bomba = 0;
+        for (QChar c : placa + produto)
+            bomba = (bomba * 31 + c.unicode()) % 99991;
+        return ImportacaoFixture::linha({{QStringLiteral("IDENTIFICACAO_VEICULO"), placa},
+                                         {QStringLiteral("IDENTIFICADOR_PRODUTO"), produto},
+                                         {QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), QStringLiteral("EPTA-%1-%2").arg(placa, produto)},
+                                         {QStringLiteral("NUMERO_BOMBA"), QStringLiteral("%1").arg(bomba + 1, 5, 10, QLatin1Char('0'))}});
     }
 
     /// Pixels of a widget drawn in navy (the enabled toolbar captions).
@@ -208,15 +212,20 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
                                             "ID_IMPORTACAO_DADOS_EPTA, NUMERO_REQUISICAO) VALUES (?1, ?2, ?3)"),
                              {++item, h.id, n});
     }
+    // Warnings: two kinds on one line of 802 and one on another count two lines with warnings.
+    for (const auto& [line, kind] : {std::pair{80001, "QUANTIDADE"}, std::pair{80001, "VALOR_UNITARIO"}, std::pair{80002, "QUANTIDADE"}})
+        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                                        "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) VALUES (?1, 802, ?2, 'alerta')"),
+                         {line, QString::fromLatin1(kind)});
 
     db::Query& list = console->MainTable;
     struct Case {
         const char* name;
         epta::SituacoesFiltro boxes;
-        QList<QVariantList> rows;   ///< id, caption, lines, processed lines; newest first
+        QList<QVariantList> rows;   ///< id, caption, lines, processed lines, lines with warnings; newest first
     };
-    const QVariantList p801{801, "Pendente", 0, 0}, i802{802, "Importado", 3, 1}, r803{803, "Processado", 2, 2},
-        c805{805, "Cancelado", 1, 0}, i809{809, "Importado", 2, 0};
+    const QVariantList p801{801, "Pendente", 0, 0, 0}, i802{802, "Importado", 3, 1, 2}, r803{803, "Processado", 2, 2, 0},
+        c805{805, "Cancelado", 1, 0, 0}, i809{809, "Importado", 2, 0, 0};
     const Case cases[] = {
         {"open situations", {true, true, true, false}, {r803, p801, i802, i809}},
         {"every situation", {true, true, true, true}, {r803, c805, p801, i802, i809}},
@@ -232,14 +241,15 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
             rows << QVariantList{list.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asInteger(),
                                  list.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
                                  list.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(),
-                                 list.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger()};
+                                 list.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger(),
+                                 list.fieldByName(QStringLiteral("QTDE_ALERTAS")).asInteger()};
         EXPECT_EQ(rows, c.rows);
     }
     QStringList columns;
     for (int i = 0; i < list.fieldCount(); ++i)
         columns << list.field(i).fieldName();
     EXPECT_EQ(columns, QStringList({"ID_IMPORTACAO_DADOS_EPTA", "CODIGO_EMPRESA", "USUARIO_IMPORTACAO", "DATA_IMPORTACAO", "NOME_ARQUIVO",
-                                    "EXTENSAO_ARQUIVO", "SITUACAO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS", "QTDE_PROCESSADOS"}));
+                                    "EXTENSAO_ARQUIVO", "SITUACAO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS", "QTDE_PROCESSADOS", "QTDE_ALERTAS"}));
 
     // At a million lines the counts must come from the item index alone, without grouping the lines.
     epta::abrirImportacoes(list, 1, QDate(2025, 3, 9), QDate(2025, 3, 10), cases[1].boxes);

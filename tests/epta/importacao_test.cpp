@@ -27,14 +27,14 @@ class Importacao : public ImportacaoFixture {};
 TEST_F(Importacao, AValidFileEndsImportedWithItsNameAndText)
 {
     const QString path = escrever(QStringLiteral("ABAST0101.txt"),
-                                  {linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}})});
+                                  {linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}, {"NUMERO_BOMBA", "00002"}})});
     importar(path);
 
     EXPECT_EQ(situacao(), QStringLiteral("I"));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
     EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("ABAST0101"));
     EXPECT_EQ(stored(QStringLiteral("EXTENSAO_ARQUIVO")), QStringLiteral("txt"));
-    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), epta::textoArmazenado({linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}})}));
+    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), epta::textoArmazenado({linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}, {"NUMERO_BOMBA", "00002"}})}));
     EXPECT_EQ(storedLines(), 2);
     EXPECT_EQ(messages(), QStringList({QString(), QString()}));
     EXPECT_EQ(progresso.texts(), QStringList({QString(), QStringLiteral("----------- Importando Identificação - EPTA-20250106-000101---------------"), QString(),

@@ -94,6 +94,7 @@ protected:
         return m;
     }
 
+public:
     /// A valid fuelling of company 1 with some fields replaced (by column, padded or cut to width).
     static QString linha(const std::map<QString, QString>& campos = {})
     {
@@ -110,6 +111,7 @@ protected:
         }
         return l;
     }
+protected:
     QString escrever(const QString& nome, const QStringList& linhas, const char* fim = "\r\n")
     {
         const QString path = dir.filePath(nome);

@@ -299,6 +299,11 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     TestDatabase db(false);
     Connection& c = db.conn();
     c.execNative(QStringLiteral("UPDATE vorta_server_info SET value = '1' WHERE key = 'format_version'"));
+    // Version 3 had no warnings: neither their table nor their limits in the parameters.
+    c.execScriptNative(QStringLiteral("DROP TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""));
+    for (const char* limit : {"LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"})
+        c.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" DROP COLUMN %1").arg(QLatin1String(limit)));
+    c.execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.PARAMETRO_EPTA\" (ID_PARAMETRO_EPTA, CAMINHO_ARQUIVO_EPTA) VALUES (1, '/epta')"));
     const QString getters = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
         // Version 1 on a server had no session getters there.
@@ -319,6 +324,11 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
               QString::number(vorta::server::kFormatVersion));
     if (testdb::onPostgres())
         EXPECT_EQ(session->queryValueNative(getters).toInt(), 4);
+    // The parameter row kept its values and took the limits' defaults; warnings can be stored.
+    EXPECT_EQ(session->queryNative(QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
+                                                  "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
+              (std::vector<QVariantList>{{2000, 100, 1, 60}}));
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\"")).toInt(), 0);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
 }
 

@@ -282,6 +282,7 @@ TEST_F(ProcessingTest, AFuellingChargedByAnotherImportIsRefusedUntilThatOneIsUnd
     const Case cases[] = {
         {"the same identification", "", true},
         {"the same identification at another station", "NUMERO_POSTO = 2", false},
+        {"the same identification, branch and station left blank in both", "CODIGO_FILIAL = NULL, NUMERO_POSTO = NULL", true},
         {"no identification, the same plate, time and receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL", true},
         {"no identification, another receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL, NUMERO_CUPOM = '9' || NUMERO_CUPOM", false},
     };
@@ -292,6 +293,11 @@ TEST_F(ProcessingTest, AFuellingChargedByAnotherImportIsRefusedUntilThatOneIsUnd
         const qint64 first = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
         const qint64 second = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
         conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_FILIAL = 1, NUMERO_POSTO = 1"));
+        conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = "
+                                       "replace(IDENTIFICADOR_CUSTOMIZADO, ?1, ?2) WHERE ID_IMPORTACAO_DADOS_EPTA = ?3"),
+                        {QStringLiteral("T%1-").arg(second), QStringLiteral("T%1-").arg(first), second});
+        if (QString::fromLatin1(k.change).contains(QLatin1String("CODIGO_FILIAL")))
+            conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1").arg(QLatin1String(k.change)));
         if (QString::fromLatin1(k.change).contains(QLatin1String("NULL")))
             conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = NULL"));
         if (*k.change)

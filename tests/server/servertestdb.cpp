@@ -75,7 +75,8 @@ qint64 insertImport(vorta::db::Connection& conn, int company, const QString& sit
 
 void insertLines(vorta::db::Connection& conn, qint64 id, const std::vector<Fuelling>& lines)
 {
-    // The customised identification counts on within the import.
+    // The customised identification names the import and counts on within it: each line is a
+    // fuelling of its own.
     int n = int(conn.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                                      "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toLongLong());
     for (const Fuelling& f : lines) {
@@ -88,7 +89,7 @@ void insertLines(vorta::db::Connection& conn, qint64 id, const std::vector<Fuell
                            "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
             {conn.nextVal(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM")), id, f.plate,
-             QStringLiteral("EPTA-TESTE-%1").arg(n, 6, 10, QLatin1Char('0')), f.company, f.product,
+             QStringLiteral("EPTA-T%1-%2").arg(id).arg(n, 6, 10, QLatin1Char('0')), f.company, f.product,
              vorta::db::toDays(f.when.isValid() ? f.when : QDateTime(QDate(2025, 1, 6), QTime(8, 0))), f.attendant,
              f.quantity, unit, f.total, QString::number(1000 + n)});
     }

@@ -971,6 +971,37 @@ std::vector<Token> withNvlConversions(std::vector<Token> t, size_t from, size_t&
     return t;
 }
 
+/// Oracle's LISTAGG(value, separator) WITHIN GROUP (ORDER BY ...): SQLite's group_concat (which joins
+/// in the order the rows come), PostgreSQL's string_agg with the order inside its call.
+std::vector<Token> withListagg(std::vector<Token> t, size_t from, size_t& to, bool postgres)
+{
+    for (size_t i = from; i < to; ++i) {
+        if (!t[i].is("LISTAGG") || (i > from && t[i - 1].op(".")))
+            continue;
+        const size_t open = skipBlank(t, i + 1);
+        if (open >= to || !t[open].op("("))
+            continue;
+        const size_t close = matchingClose(t, open, to);
+        const size_t within = skipBlank(t, close + 1);
+        const size_t group = skipBlank(t, within + 1);
+        const size_t groupOpen = skipBlank(t, group + 1);
+        if (within >= to || !t[within].is("WITHIN") || group >= to || !t[group].is("GROUP") || groupOpen >= to || !t[groupOpen].op("("))
+            throw unsupported(QStringLiteral("LISTAGG without WITHIN GROUP"));
+        const size_t groupClose = matchingClose(t, groupOpen, to);
+        std::vector<Token> order(t.begin() + long(groupOpen + 1), t.begin() + long(groupClose));
+        t[i].text = QLatin1String(postgres ? "string_agg" : "group_concat");
+        // The clause goes; on PostgreSQL its ORDER BY moves into the call.
+        t.erase(t.begin() + long(close + 1), t.begin() + long(groupClose + 1));
+        to -= groupClose - close;
+        if (postgres) {
+            order.insert(order.begin(), Token{Tok::Space, QStringLiteral(" ")});
+            t.insert(t.begin() + long(close), order.begin(), order.end());
+            to += order.size();
+        }
+    }
+    return t;
+}
+
 QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator& tr)
 {
     const size_t first = skipBlank(t, from);
@@ -978,6 +1009,7 @@ QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator&
     t = withRownumLimits(std::move(t), from, to, tr.catalog().postgres);
     t = withDateTexts(std::move(t), from, to, tr.catalog());
     t = withNvlConversions(std::move(t), from, to, tr.catalog());
+    t = withListagg(std::move(t), from, to, tr.catalog().postgres);
     if (tr.catalog().postgres)
         t = withDerivedTableNames(std::move(t), from, to);
     return tr.translate(t, from, to);
@@ -1203,7 +1235,7 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
     static const QStringList texts = {
         QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
         QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
-        QStringLiteral("INITCAP"),
+        QStringLiteral("INITCAP"), QStringLiteral("LISTAGG"),
     };
     const QString name = f.text.toUpper();
     if (numbers.contains(name))

@@ -1,0 +1,384 @@
+#include "eptawarnings.h"
+
+#include "atomicwork.h"
+#include "eptaprocessing.h"
+#include "fuellingidentity.h"
+#include "platform/db/connection.h"
+#include "platform/db/engine.h"
+#include "platform/db/oradate.h"
+#include "platform/db/sqlerror.h"
+#include "values.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace vorta::server {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+enum Column {
+    C_ID, C_PLACA, C_HODOMETRO, C_HORIMETRO, C_IDENTIFICADOR, C_EMPRESA, C_FILIAL, C_POSTO, C_BOMBA, C_DATA,
+    C_QUANTIDADE, C_UNITARIO, C_TOTAL, C_CUPOM, C_ENCERRANTE,
+};
+const char* const kColumns =
+    "ID_IMPORTACAO_DADOS_EPTA_ITEM, IDENTIFICACAO_VEICULO, HODOMETRO, HORIMETRO, IDENTIFICADOR_CUSTOMIZADO, "
+    "CODIGO_EMPRESA, CODIGO_FILIAL, NUMERO_POSTO, NUMERO_BOMBA, DATA_ABASTECIMENTO, QUANTIDADE, VALOR_UNITARIO, "
+    "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, ENCERRANTE_BOMBA";
+
+/// What the checks need of a line; a value that is missing is NaN.
+struct Line {
+    qint64 id = 0;
+    int vehicle = -1;   ///< index of its plate, -1 without one
+    int pump = -1;      ///< index of its pump, -1 when the pump is not told
+    bool repeated = false;  ///< a later line of a fuelling already on an earlier line
+    double date = kNone, odometer = kNone, hourMeter = kNone, quantity = kNone, unitPrice = kNone, total = kNone, totaliser = kNone;
+};
+
+/// A previous reading: its value, when, and where it comes from (a line of this import or a
+/// processed fuelling of another).
+struct Reading {
+    double value = kNone;
+    double date = kNone;
+    qint64 line = 0;
+    qint64 import = 0;  ///< 0: this import
+    bool known() const { return !std::isnan(value); }
+};
+
+double number(const QVariant& v)
+{
+    const auto n = values::number(v);
+    return n ? *n : kNone;
+}
+
+/// A reading of zero or less is no reading.
+double reading(const QVariant& v)
+{
+    const double n = number(v);
+    return n > 0 ? n : kNone;
+}
+
+QString shown(double v, int decimals = 3)
+{
+    static const QLocale brazil = [] {
+        QLocale l(QLocale::Portuguese, QLocale::Brazil);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
+    QString s = brazil.toString(v, 'f', decimals);
+    if (s.contains(brazil.decimalPoint())) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(brazil.decimalPoint()))
+            s.chop(1);
+    }
+    return s;
+}
+
+QString shownDate(double days)
+{
+    return db::fromDays(days).toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+}
+
+/// Where a previous reading comes from, for the text of a warning.
+QString origin(const Reading& r)
+{
+    if (r.import == 0)
+        return QStringLiteral("linha %1, %2").arg(r.line).arg(shownDate(r.date));
+    return QStringLiteral("importação %1, linha %2, %3").arg(r.import).arg(r.line).arg(shownDate(r.date));
+}
+
+} // namespace
+
+EptaWarnings::EptaWarnings(db::Connection& conn) : m_conn(conn) {}
+
+void EptaWarnings::registerPackage(db::Connection& conn)
+{
+    conn.registerProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.CALCULAR_ALERTAS"),
+                           [](db::Connection& c, const db::RoutineArgs& a) {
+                               EptaWarnings(c).compute(a.value(0));
+                               return QVariant();
+                           });
+}
+
+EptaWarnings::Limits EptaWarnings::limits()
+{
+    const auto rows = m_conn.queryNative(QStringLiteral(
+        "SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, INTERVALO_MINIMO_MINUTOS "
+        "  FROM \"VORTA_FRO.PARAMETRO_EPTA\" ORDER BY ID_PARAMETRO_EPTA LIMIT 1"));
+    Limits l;
+    if (rows.empty())
+        return l;
+    const auto limit = [&](int i) -> std::optional<double> {
+        const auto n = values::number(rows.front()[i]);
+        return n && *n >= 0 ? n : std::nullopt;
+    };
+    l.odometerJump = limit(0);
+    l.hourMeterJump = limit(1);
+    l.totaliserTolerance = limit(2);
+    l.minimumInterval = limit(3);
+    return l;
+}
+
+int EptaWarnings::compute(const QVariant& importId)
+{
+    const auto id = values::integer(importId);
+    if (!id)
+        throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA não informada."));
+    AtomicWork work(m_conn);
+    const Limits limit = limits();
+    const auto companyRow = m_conn.queryNative(
+        QStringLiteral("SELECT CODIGO_EMPRESA FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {*id});
+    if (companyRow.empty())
+        throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA %1 não encontrada.").arg(*id));
+    const QVariant company = companyRow.front().front();
+
+    // Kind by line: the warnings, one per kind (the table's key).
+    std::map<std::pair<qint64, QString>, QString> found;
+    const auto warn = [&found](qint64 line, const char* kind, const QString& text) {
+        found.emplace(std::pair{line, QString::fromLatin1(kind)}, text);
+    };
+
+    // The lines, read once; the checks of one line on the way.
+    std::vector<Line> lines;
+    QHash<QString, int> vehicles, pumps;
+    QHash<QString, std::vector<qint64>> fuellings;  // identity: its lines
+    std::vector<QString> vehicleNames;
+    std::vector<QVariantList> pumpKeys;             // company, branch, station, pump
+    {
+        db::NativeLease s(m_conn, QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                                 "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
+                                      .arg(QLatin1String(kColumns)));
+        s->bind(1, *id, db::ParamType::Unknown);
+        while (s->step()) {
+            Line l;
+            l.id = s->value(C_ID).toLongLong();
+            const QString plate = s->value(C_PLACA).toString();
+            if (!plate.trimmed().isEmpty()) {
+                auto v = vehicles.constFind(plate);
+                if (v == vehicles.cend()) {
+                    v = vehicles.insert(plate, int(vehicleNames.size()));
+                    vehicleNames.push_back(plate);
+                }
+                l.vehicle = *v;
+            }
+            const QVariant station = s->value(C_POSTO), pump = s->value(C_BOMBA);
+            if (!values::isNull(pump)) {
+                const QVariantList key{s->value(C_EMPRESA), s->value(C_FILIAL), station, pump};
+                const QString text = QStringLiteral("%1|%2|%3|%4").arg(values::text(key[0]), values::text(key[1]), values::text(key[2]),
+                                                                      values::text(key[3]));
+                auto p = pumps.constFind(text);
+                if (p == pumps.cend()) {
+                    p = pumps.insert(text, int(pumpKeys.size()));
+                    pumpKeys.push_back(key);
+                }
+                l.pump = *p;
+            }
+            const QVariant date = s->value(C_DATA);
+            l.date = number(date);
+            l.odometer = reading(s->value(C_HODOMETRO));
+            l.hourMeter = reading(s->value(C_HORIMETRO));
+            l.quantity = number(s->value(C_QUANTIDADE));
+            l.unitPrice = number(s->value(C_UNITARIO));
+            l.total = number(s->value(C_TOTAL));
+            l.totaliser = reading(s->value(C_ENCERRANTE));
+            const QString key = fuellingKey(s->value(C_EMPRESA), s->value(C_FILIAL), station, s->value(C_IDENTIFICADOR),
+                                            s->value(C_PLACA), date, s->value(C_CUPOM));
+            if (!key.isEmpty()) {
+                auto& same = fuellings[key];
+                l.repeated = !same.empty();
+                same.push_back(l.id);
+            }
+
+            if (std::isnan(l.quantity) || l.quantity <= 0)
+                warn(l.id, "QUANTIDADE", std::isnan(l.quantity) ? QStringLiteral("Quantidade abastecida não informada.")
+                                                                : QStringLiteral("Quantidade abastecida %1 não é positiva.").arg(shown(l.quantity)));
+            if (std::isnan(l.unitPrice) || l.unitPrice <= 0)
+                warn(l.id, "VALOR_UNITARIO", std::isnan(l.unitPrice) ? QStringLiteral("Valor unitário não informado.")
+                                                                     : QStringLiteral("Valor unitário %1 não é positivo.").arg(shown(l.unitPrice)));
+            if (!std::isnan(l.quantity) && !std::isnan(l.unitPrice) && !std::isnan(l.total)) {
+                // A cent per litre, and at least a cent (the total is rounded to cents).
+                const double expected = l.quantity * l.unitPrice;
+                if (std::abs(l.total - expected) > std::max(0.01 * std::abs(l.quantity), 0.01) + 1e-9)
+                    warn(l.id, "VALOR_TOTAL", QStringLiteral("Valor total %1 difere de quantidade × valor unitário (%2 × %3 = %4).")
+                                                  .arg(shown(l.total, 2), shown(l.quantity), shown(l.unitPrice), shown(expected, 2)));
+            }
+            lines.push_back(l);
+        }
+    }
+
+    // The same fuelling twice in this import, then in another import that is not cancelled.
+    for (auto it = fuellings.cbegin(); it != fuellings.cend(); ++it) {
+        const std::vector<qint64>& same = it.value();
+        if (same.size() < 2)
+            continue;
+        for (qint64 line : same) {
+            QStringList others;
+            for (qint64 other : same)
+                if (other != line)
+                    others << QString::number(other);
+            warn(line, "REPETIDO_ARQUIVO", QStringLiteral("Abastecimento repetido nesta importação: %1 %2.")
+                                               .arg(others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"), others.join(QStringLiteral(", "))));
+        }
+    }
+    {
+        std::map<qint64, QStringList> elsewhere;
+        for (const QVariantList& row : sameFuellingElsewhere(m_conn, *id, QStringLiteral("H.SITUACAO <> 'C'"))) {
+            QStringList& where = elsewhere[row[0].toLongLong()];
+            const QString text = QStringLiteral("importação %1 (%2), linha %3")
+                                     .arg(values::text(row[1]), importSituationCaption(row[3].toString()), values::text(row[2]));
+            if (!where.contains(text))
+                where << text;
+        }
+        for (const auto& [line, where] : elsewhere) {
+            const int shownPlaces = 3;
+            QString text = QStringList(where.mid(0, shownPlaces)).join(QStringLiteral("; "));
+            if (where.size() > shownPlaces)
+                text += QStringLiteral(" e mais %1").arg(where.size() - shownPlaces);
+            warn(line, "OUTRA_IMPORTACAO", QStringLiteral("Abastecimento já importado: %1.").arg(text));
+        }
+    }
+
+    // Each vehicle's and each pump's fuellings in date and time order.
+    std::vector<int> order;
+    order.reserve(lines.size());
+    for (int i = 0; i < int(lines.size()); ++i)
+        if (!lines[size_t(i)].repeated && !std::isnan(lines[size_t(i)].date))
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&lines](int a, int b) { return lines[size_t(a)].date < lines[size_t(b)].date; });
+
+    if (!vehicles.isEmpty()) {
+        struct VehicleState {
+            bool started = false;
+            Reading odometer, hourMeter, fuelling;
+        };
+        std::vector<VehicleState> state(vehicleNames.size());
+        // The latest processed fuelling of a vehicle before its first one here: its date, and its last
+        // odometer and hour-meter readings (a vehicle may have only one of them: its last hundred
+        // processed fuellings tell).
+        db::NativeLease before(m_conn, QStringLiteral(
+            "SELECT DATA_ABASTECIMENTO, HODOMETRO, HORIMETRO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
+            "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+            " WHERE CODIGO_EMPRESA = ?1 AND IDENTIFICACAO_VEICULO = ?2 AND DATA_ABASTECIMENTO < ?3 AND NUMERO_REQUISICAO <> 0 "
+            "   AND ID_IMPORTACAO_DADOS_EPTA <> ?4 "
+            " ORDER BY DATA_ABASTECIMENTO DESC LIMIT 100"));
+        const auto startVehicle = [&](VehicleState& v, const QString& plate, double date) {
+            v.started = true;
+            before->bind(1, company, db::ParamType::Unknown);
+            before->bind(2, plate, db::ParamType::String);
+            before->bind(3, date, db::ParamType::DateTime);
+            before->bind(4, *id, db::ParamType::Unknown);
+            while (!(!std::isnan(v.fuelling.date) && v.odometer.known() && v.hourMeter.known()) && before->step()) {
+                const double when = number(before->value(0));
+                const qint64 import = before->value(3).toLongLong(), line = before->value(4).toLongLong();
+                if (std::isnan(v.fuelling.date))
+                    v.fuelling = Reading{0, when, line, import};
+                if (const double o = reading(before->value(1)); !v.odometer.known() && !std::isnan(o))
+                    v.odometer = Reading{o, when, line, import};
+                if (const double h = reading(before->value(2)); !v.hourMeter.known() && !std::isnan(h))
+                    v.hourMeter = Reading{h, when, line, import};
+            }
+            before->reset();
+            before->clearBindings();
+        };
+        const auto meter = [&](const Line& l, double value, Reading& last, const std::optional<double>& jump, const char* back,
+                               const char* ahead, const QString& name, const QString& unit) {
+            if (std::isnan(value))
+                return;
+            if (last.known()) {
+                if (value < last.value)
+                    warn(l.id, back, QStringLiteral("%1 %2 menor que a última leitura do veículo, %3 (%4).")
+                                         .arg(name, shown(value), shown(last.value), origin(last)));
+                else if (jump && value - last.value > *jump)
+                    warn(l.id, ahead, QStringLiteral("%1 %2 avançou %3 %4 desde a última leitura, %5 (%6); o limite é %7 %4.")
+                                          .arg(name, shown(value), shown(value - last.value), unit, shown(last.value), origin(last), shown(*jump)));
+            }
+            last = Reading{value, l.date, l.id, 0};
+        };
+        for (int i : order) {
+            const Line& l = lines[size_t(i)];
+            if (l.vehicle < 0)
+                continue;
+            VehicleState& v = state[size_t(l.vehicle)];
+            if (!v.started)
+                startVehicle(v, vehicleNames[size_t(l.vehicle)], l.date);
+            if (limit.minimumInterval && !std::isnan(v.fuelling.date)) {
+                const double minutes = (l.date - v.fuelling.date) * 24 * 60;
+                if (minutes < *limit.minimumInterval)
+                    warn(l.id, "INTERVALO", QStringLiteral("Abastecimento %1 min após o anterior do veículo (%2); o intervalo mínimo é %3 min.")
+                                                .arg(shown(minutes, 0), origin(v.fuelling), shown(*limit.minimumInterval)));
+            }
+            v.fuelling = Reading{0, l.date, l.id, 0};
+            meter(l, l.odometer, v.odometer, limit.odometerJump, "HODOMETRO_REGRESSIVO", "HODOMETRO_SALTO", QStringLiteral("Hodômetro"),
+                  QStringLiteral("km"));
+            meter(l, l.hourMeter, v.hourMeter, limit.hourMeterJump, "HORIMETRO_REGRESSIVO", "HORIMETRO_SALTO", QStringLiteral("Horímetro"),
+                  QStringLiteral("h"));
+        }
+    }
+
+    if (limit.totaliserTolerance && !pumps.isEmpty()) {
+        std::vector<std::optional<Reading>> last(pumpKeys.size());  // nullopt: not looked up yet
+        db::NativeLease before(m_conn, QStringLiteral(
+            "SELECT ENCERRANTE_BOMBA, DATA_ABASTECIMENTO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
+            "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+            " WHERE CODIGO_EMPRESA = ?1 AND CODIGO_FILIAL = ?2 AND NUMERO_POSTO = ?3 AND NUMERO_BOMBA = ?4 "
+            "   AND DATA_ABASTECIMENTO < ?5 AND NUMERO_REQUISICAO <> 0 AND ENCERRANTE_BOMBA > 0 AND ID_IMPORTACAO_DADOS_EPTA <> ?6 "
+            " ORDER BY DATA_ABASTECIMENTO DESC LIMIT 1"));
+        for (int i : order) {
+            const Line& l = lines[size_t(i)];
+            if (l.pump < 0 || std::isnan(l.totaliser))
+                continue;
+            std::optional<Reading>& previous = last[size_t(l.pump)];
+            if (!previous) {
+                previous = Reading{};
+                const QVariantList& key = pumpKeys[size_t(l.pump)];
+                // A pump whose branch or station is not told has no processed history to go on from.
+                if (!values::isNull(key[1]) && !values::isNull(key[2])) {
+                    for (int k = 0; k < 4; ++k)
+                        before->bind(k + 1, key[k], db::ParamType::Unknown);
+                    before->bind(5, l.date, db::ParamType::DateTime);
+                    before->bind(6, *id, db::ParamType::Unknown);
+                    if (before->step())
+                        previous = Reading{number(before->value(0)), number(before->value(1)), before->value(3).toLongLong(),
+                                           before->value(2).toLongLong()};
+                    before->reset();
+                    before->clearBindings();
+                }
+            }
+            if (previous->known()) {
+                const double quantity = std::isnan(l.quantity) ? 0 : l.quantity;
+                const double expected = previous->value + quantity;
+                if (std::abs(l.totaliser - expected) > *limit.totaliserTolerance + 1e-9)
+                    warn(l.id, "ENCERRANTE", QStringLiteral("Encerrante da bomba %1 não continua do abastecimento anterior da bomba "
+                                                            "(%2: %3 + %4 L = %5); diferença de %6 L.")
+                                                 .arg(shown(l.totaliser), origin(*previous), shown(previous->value), shown(quantity),
+                                                      shown(expected), shown(l.totaliser - expected)));
+            }
+            *previous = Reading{l.totaliser, l.date, l.id, 0};
+        }
+    }
+
+    // The import's warnings as worked out now.
+    m_conn.execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {*id});
+    const QString insert = QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
+                                          "(ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) "
+                                          "VALUES (?1, ?2, ?3, ?4)");
+    int withWarnings = 0;
+    qint64 previousLine = 0;
+    for (const auto& [key, text] : found) {
+        if (key.first != previousLine)
+            ++withWarnings;
+        previousLine = key.first;
+        m_conn.queueNative(insert, {key.first, *id, key.second, text.left(1000)});
+    }
+    work.commit();
+    return withWarnings;
+}
+
+} // namespace vorta::server

@@ -1,0 +1,59 @@
+#pragma once
+// VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.CALCULAR_ALERTAS(id): the warnings of an import's lines, worked
+// out again and stored in VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA (one row per line and kind) in the
+// caller's unit of work. Warnings are what a fleet manager looks at in a fuel file; unlike the
+// validation messages they do not make a line invalid.
+//
+// Kinds (TIPO_ALERTA):
+//   OUTRA_IMPORTACAO      the same fuelling is in another import that is not cancelled
+//   REPETIDO_ARQUIVO      the same fuelling is on more than one line of this import
+//   QUANTIDADE            quantity missing, zero or negative
+//   VALOR_UNITARIO        unit price missing, zero or negative
+//   VALOR_TOTAL           total differs from quantity x unit price by more than a cent per litre
+//   HODOMETRO_REGRESSIVO  odometer below the vehicle's last reading
+//   HODOMETRO_SALTO       odometer beyond the last reading by more than LIMITE_HODOMETRO_KM
+//   HORIMETRO_REGRESSIVO  hour meter below the vehicle's last reading
+//   HORIMETRO_SALTO       hour meter beyond the last reading by more than LIMITE_HORIMETRO_HORAS
+//   ENCERRANTE            the pump's totaliser does not go on from the pump's previous fuelling by the
+//                         quantity, within TOLERANCIA_ENCERRANTE_LITROS
+//   INTERVALO             the vehicle fuelled again within INTERVALO_MINIMO_MINUTOS
+//
+// The last reading of a vehicle (or pump) is its previous fuelling in this import in date and time
+// order; before its first one, its latest processed fuelling (of the company, earlier than that first
+// one). A reading of zero or none is no reading. A limit left empty turns its check off. Repeated
+// lines of one fuelling after its first are left out of the vehicle and pump sequences.
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace vorta::db {
+class Connection;
+}
+
+namespace vorta::server {
+
+class EptaWarnings {
+public:
+    struct Limits {
+        std::optional<double> odometerJump;        ///< km
+        std::optional<double> hourMeterJump;       ///< hours
+        std::optional<double> totaliserTolerance;  ///< litres
+        std::optional<double> minimumInterval;     ///< minutes
+    };
+
+    explicit EptaWarnings(db::Connection& conn);
+
+    /// Replaces the import's warnings; gives how many of its lines have any.
+    int compute(const QVariant& importId);
+    /// The limits kept in VORTA_FRO.PARAMETRO_EPTA (a negative one counts as empty).
+    Limits limits();
+
+    static void registerPackage(db::Connection& conn);
+
+private:
+    db::Connection& m_conn;
+};
+
+} // namespace vorta::server
