@@ -82,6 +82,32 @@ TEST_F(ParametrosFixture, WithoutAParameterRowEditInsertsOneNumberedFromItsSeque
                   .toString(),
               QStringLiteral("%1|5|C:\\EPTA").arg(anterior + 1));
     EXPECT_EQ(logica->estado().legendaGravar, "&Editar");
+    // A new row starts with the warnings' default limits.
+    EXPECT_EQ(host->queryNative(QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
+                                               "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
+              (std::vector<QVariantList>{{2000, 100, 1, 60}}));
+}
+
+// The limits of the warnings: empty turns a check off and is stored as such; a negative one is
+// refused with a message, the area stays in editing and nothing is stored.
+TEST_F(ParametrosFixture, AWarningLimitIsEmptyOrNotNegative)
+{
+    criar();
+    logica->btnGravarConfiguracaoClick();
+    qryParametros.fieldByName(QStringLiteral("INTERVALO_MINIMO_MINUTOS")).clear();
+    qryParametros.fieldByName(QStringLiteral("TOLERANCIA_ENCERRANTE_LITROS")).setAsString(QStringLiteral("-0,5"));
+    EXPECT_THROW(logica->btnGravarConfiguracaoClick(), vorta::ui::Abort);
+    EXPECT_EQ(dialogs.textsOf(vorta::ui::ScriptedDialogService::Call::Error),
+              QStringList({QStringLiteral("Operação não permitida! O limite de alerta \"Tolerância Encerrante (L)\" não pode ser negativo; "
+                                          "deixe-o vazio para desligar esse alerta. Por favor verifique.")}));
+    EXPECT_EQ(qryParametros.state(), DataSetState::Edit);
+    EXPECT_TRUE(logica->estado().edicao);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TOLERANCIA_ENCERRANTE_LITROS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toDouble(), 1.0);
+
+    qryParametros.fieldByName(QStringLiteral("TOLERANCIA_ENCERRANTE_LITROS")).setAsString(QStringLiteral("0,5"));
+    logica->btnGravarConfiguracaoClick();
+    EXPECT_EQ(host->queryNative(QStringLiteral("SELECT TOLERANCIA_ENCERRANTE_LITROS, INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
+              (std::vector<QVariantList>{{0.5, QVariant()}}));
 }
 
 TEST_F(ParametrosFixture, LeavingTheMovementTypeShowsItsDescriptionOrWarns)

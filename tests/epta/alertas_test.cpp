@@ -1,0 +1,303 @@
+// The warnings of an import's lines: what a fleet manager looks for in a fuel file (the same fuelling
+// twice, amounts that do not add up, odometers going back, a pump totaliser that skips litres),
+// worked out by the import and validation runs on the demo database, kept apart from the messages.
+
+#include "importacaofixture.h"
+#include "testdatabase.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/query.h"
+
+#include <set>
+
+using namespace vorta;
+using epta::ImportacaoEPTA;
+
+namespace {
+
+/// One fuelling of an EPTA line; the defaults make a valid fuelling of truck ABC 1D23 at pump 1.
+struct Abastecimento {
+    QString ident = QStringLiteral("A1");
+    QString placa = QStringLiteral("ABC1D23");
+    QString produto = QStringLiteral("001");
+    QString data = QStringLiteral("06/01/2025");
+    QString hora = QStringLiteral("07:12:00");
+    QString hodometro = QStringLiteral("152340");
+    QString horimetro = QStringLiteral("0");
+    QString bomba = QStringLiteral("00001");
+    QString quantidade = QStringLiteral("350,000");
+    QString unitario = QStringLiteral("5,890");
+    QString total = QStringLiteral("2061,50");
+    QString encerrante = QStringLiteral("125478,500");
+    QString cupom = QStringLiteral("0000000101");
+};
+
+QString linhaDe(const Abastecimento& a)
+{
+    QString l = ImportacaoFixture::linha();
+    const auto campo = [&l](const char* coluna, const QString& texto, bool direita = true) {
+        for (const auto& f : epta::eptaLayout())
+            if (QLatin1String(f.column) == QLatin1String(coluna)) {
+                l.replace(f.start - 1, f.length, direita ? texto.rightJustified(f.length, QLatin1Char(' '), true)
+                                                         : texto.leftJustified(f.length, QLatin1Char(' '), true));
+                return;
+            }
+    };
+    campo("IDENTIFICADOR_CUSTOMIZADO", a.ident, false);
+    campo("IDENTIFICACAO_VEICULO", a.placa, false);
+    campo("IDENTIFICADOR_PRODUTO", a.produto, false);
+    campo("HODOMETRO", a.hodometro);
+    campo("HORIMETRO", a.horimetro);
+    campo("NUMERO_BOMBA", a.bomba);
+    campo("QUANTIDADE", a.quantidade);
+    campo("VALOR_UNITARIO", a.unitario);
+    campo("VALOR_TOTAL_ABASTECIMENTO", a.total);
+    campo("ENCERRANTE_BOMBA", a.encerrante);
+    campo("NUMERO_CUPOM", a.cupom);
+    l.replace(80, 10, a.data);   // the date piece, then the time piece
+    l.replace(90, 8, a.hora);
+    return l;
+}
+
+/// A fuelling changed by a few fields.
+Abastecimento com(std::initializer_list<std::pair<QString Abastecimento::*, const char*>> mudancas)
+{
+    Abastecimento a;
+    for (const auto& [campo, valor] : mudancas)
+        a.*campo = QString::fromLatin1(valor);
+    return a;
+}
+
+using A = Abastecimento;
+
+} // namespace
+
+class Alertas : public ImportacaoFixture {
+protected:
+    /// The warnings of the session's import as "line:KIND", lines numbered from 1 in key order.
+    std::set<std::string> alertas() { return alertasDe(id()); }
+    std::set<std::string> alertasDe(double importacao)
+    {
+        std::set<std::string> r;
+        db::Query q;
+        q.setSqlText(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM O WHERE O.ID_IMPORTACAO_DADOS_EPTA = A.ID_IMPORTACAO_DADOS_EPTA "
+            "           AND O.ID_IMPORTACAO_DADOS_EPTA_ITEM <= A.ID_IMPORTACAO_DADOS_EPTA_ITEM) LINHA, A.TIPO_ALERTA "
+            "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA A WHERE A.ID_IMPORTACAO_DADOS_EPTA = :ID"));
+        q.paramByName(QStringLiteral("ID")).setAsFloat(importacao);
+        for (q.open(); !q.eof(); q.next())
+            r.insert(std::to_string(q.field(0).asInteger()) + ":" + q.field(1).asString().toStdString());
+        return r;
+    }
+    QString texto(const char* tipo)
+    {
+        return scalar(QStringLiteral("SELECT MENSAGEM_ALERTA FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = %1 AND TIPO_ALERTA = '%2'")
+                          .arg(qint64(id()))
+                          .arg(QLatin1String(tipo)))
+            .toString();
+    }
+    void importarAbastecimentos(const QString& nome, const std::vector<Abastecimento>& abastecimentos)
+    {
+        QStringList linhas;
+        for (const Abastecimento& a : abastecimentos)
+            linhas << linhaDe(a);
+        importar(escrever(nome, linhas));
+    }
+    /// A new import of company 1 in the session.
+    void novaImportacao()
+    {
+        sessao = std::make_unique<epta::SessaoImportacao>(progresso);
+        sessao->novo(1);
+    }
+    void processar()
+    {
+        dialogs.answer(ui::mrYes);
+        importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+        ASSERT_EQ(situacao(), QStringLiteral("R")) << progresso.last().toStdString();
+    }
+    void limite(const char* coluna, const char* valor)
+    {
+        host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET %1 = %2").arg(QLatin1String(coluna), QLatin1String(valor)));
+    }
+};
+
+// Each kind on a small file, and lines that raise none. The demo parameters hold the default limits:
+// 2,000 km, 100 h, 1 litre, 60 minutes.
+struct AlertaCaso {
+    const char* name;
+    std::vector<Abastecimento> file;
+    std::set<std::string> expected;
+    const char* limitColumn = nullptr;  // a limit changed before the import
+    const char* limitValue = nullptr;
+    bool valid = true;                  // no validation messages either
+};
+
+std::vector<AlertaCaso> alertaCasos()
+{
+    const A segunda = com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152700"}, {&A::quantidade, "100,000"},
+                           {&A::total, "589,00"}, {&A::encerrante, "125578,500"}, {&A::cupom, "0000000102"}});
+    return {
+        {"TwoCleanFuellingsOfATruckAtOnePump", {A{}, segunda}, {}},
+        {"ACleanFuellingOfAnotherTruckAtAnotherPump",
+         {A{}, com({{&A::ident, "B1"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::bomba, "00002"}, {&A::hodometro, "98765"}})}, {}},
+        {"QuantityZero", {com({{&A::quantidade, "0,000"}, {&A::total, "0,00"}})}, {"1:QUANTIDADE"}},
+        {"QuantityNegative", {com({{&A::quantidade, "-350,000"}, {&A::total, "-2061,50"}})}, {"1:QUANTIDADE"}},
+        {"UnitPriceZero", {com({{&A::unitario, "0,000"}, {&A::total, "0,00"}})}, {"1:VALOR_UNITARIO"}},
+        {"TotalOffByMoreThanACentALitre", {com({{&A::total, "2065,60"}})}, {"1:VALOR_TOTAL"}},
+        {"TotalOffByACentALitre", {com({{&A::total, "2065,00"}})}, {}},
+        {"TheSameFuellingThreeTimes", {A{}, A{}, A{}}, {"1:REPETIDO_ARQUIVO", "2:REPETIDO_ARQUIVO", "3:REPETIDO_ARQUIVO"}},
+        {"NoIdentificationTheSamePlateTimeAndReceipt", {com({{&A::ident, ""}}), com({{&A::ident, ""}})},
+         {"1:REPETIDO_ARQUIVO", "2:REPETIDO_ARQUIVO"}},
+        {"NoIdentificationNorPlateNothingToTellThemApartBy",
+         {com({{&A::ident, ""}, {&A::placa, ""}}), com({{&A::ident, ""}, {&A::placa, ""}, {&A::bomba, "00002"}})}, {}, nullptr, nullptr, false},
+        {"OdometerGoingBack", {A{}, com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152000"}, {&A::bomba, "00002"}})},
+         {"2:HODOMETRO_REGRESSIVO"}},
+        {"OutOfOrderInTheFileInOrderInTime",
+         {com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152700"}, {&A::bomba, "00002"}}), A{}}, {}},
+        {"OdometerJumpingBeyondTheLimit",
+         {A{}, com({{&A::ident, "A2"}, {&A::hora, "18:00:00"}, {&A::hodometro, "154400"}, {&A::bomba, "00002"}})}, {"2:HODOMETRO_SALTO"}},
+        {"HourMeterGoingBackAndJumping",
+         {com({{&A::horimetro, "500"}}), com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::horimetro, "450"}, {&A::bomba, "00002"}}),
+          com({{&A::ident, "A3"}, {&A::hora, "12:00:00"}, {&A::horimetro, "700"}, {&A::bomba, "00003"}})},
+         {"2:HORIMETRO_REGRESSIVO", "3:HORIMETRO_SALTO"}},
+        {"PumpTotaliserSkippingLitres",
+         {A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::hora, "09:30:00"},
+                    {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125600,000"}})},
+         {"2:ENCERRANTE"}},
+        {"PumpTotaliserWithinTheTolerance",
+         {A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::hora, "09:30:00"},
+                    {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125579,000"}})},
+         {}},
+        {"FuelledAgainWithinTheInterval", {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})},
+         {"2:INTERVALO"}},
+        {"AnEmptyLimitTurnsItsCheckOff",
+         {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})}, {}, "INTERVALO_MINIMO_MINUTOS", "NULL"},
+        {"ALowerLimitCatchesASmallerJump", {A{}, segunda}, {"2:HODOMETRO_SALTO"}, "LIMITE_HODOMETRO_KM", "300"},
+    };
+}
+
+class AlertasPorCaso : public Alertas, public ::testing::WithParamInterface<AlertaCaso> {};
+
+TEST_P(AlertasPorCaso, OnASmallFile)
+{
+    const AlertaCaso& c = GetParam();
+    if (c.limitColumn)
+        limite(c.limitColumn, c.limitValue);
+    importarAbastecimentos(QStringLiteral("ALERTAS.txt"), c.file);
+    EXPECT_EQ(alertas(), c.expected);
+    // Warnings never make a line invalid nor change the situation.
+    if (c.valid) {
+        EXPECT_EQ(messages(), QStringList(int(c.file.size()), QString()));
+        EXPECT_EQ(situacao(), QStringLiteral("I"));
+        EXPECT_EQ(progresso.last(), QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!"));
+    }
+    // The log lists them in orange, before the run's last word, and counts the lines.
+    int laranjas = 0;
+    for (const auto& l : progresso.lines)
+        laranjas += l.color == ImportacaoEPTA::laranja && l.text.startsWith(QStringLiteral("Alertas da linha"));
+    std::set<std::string> linhas;
+    for (const std::string& a : c.expected)
+        linhas.insert(a.substr(0, a.find(':')));
+    EXPECT_EQ(laranjas, int(linhas.size()));
+    EXPECT_EQ(importacao().linhasComAlertas(), int(linhas.size()));
+    if (!linhas.empty())
+        EXPECT_TRUE(progresso.texts().contains(
+            QStringLiteral("%1 abastecimento%2 com alertas").arg(linhas.size()).arg(QLatin1String(linhas.size() == 1 ? "" : "s"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Alertas, AlertasPorCaso, ::testing::ValuesIn(alertaCasos()),
+                         [](const ::testing::TestParamInfo<AlertaCaso>& info) { return std::string(info.param.name); });
+
+// A warning says what it found, in numbers a person can check.
+TEST_F(Alertas, ATextNamesTheReadingsAndWhereTheyCameFrom)
+{
+    importarAbastecimentos(QStringLiteral("T.txt"),
+                           {A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::hora, "09:30:00"},
+                                      {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125600,000"}})});
+    const QString primeira = QString::number(scalar(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                                                   "WHERE ID_IMPORTACAO_DADOS_EPTA = %1").arg(qint64(id()))).toLongLong());
+    EXPECT_EQ(texto("ENCERRANTE"), QStringLiteral("Encerrante da bomba 125600 não continua do abastecimento anterior da bomba (linha %1, "
+                                                  "06/01/2025 07:12: 125478,5 + 100 L = 125578,5); diferença de 21,5 L.").arg(primeira));
+}
+
+// The vehicle's last reading before the file comes from its processed fuellings: a file that goes
+// back on them is warned, naming the processed import; a pump goes on from its last processed fuelling.
+TEST_F(Alertas, ReadingsGoOnFromTheProcessedFuellings)
+{
+    importarAbastecimentos(QStringLiteral("DIA1.txt"), {A{}});
+    processar();
+    const double primeira = id();
+    novaImportacao();
+    importarAbastecimentos(QStringLiteral("DIA2.txt"),
+                           {com({{&A::ident, "B1"}, {&A::data, "07/01/2025"}, {&A::hodometro, "152000"}, {&A::quantidade, "100,000"},
+                                 {&A::total, "589,00"}, {&A::encerrante, "125578,500"}}),
+                            com({{&A::ident, "B2"}, {&A::data, "07/01/2025"}, {&A::hora, "12:00:00"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"},
+                                 {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125700,000"}})});
+    EXPECT_EQ(alertas(), (std::set<std::string>{"1:HODOMETRO_REGRESSIVO", "2:ENCERRANTE"}));
+    EXPECT_TRUE(texto("HODOMETRO_REGRESSIVO").contains(QStringLiteral("importação %1").arg(qint64(primeira)))) << texto("HODOMETRO_REGRESSIVO").toStdString();
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+}
+
+// The same file imported twice: the second import is warned at once, its processing is refused while
+// the first stands, and it goes through once the first is undone.
+TEST_F(Alertas, ASecondImportOfTheSameFileIsWarnedRefusedAndAcceptedAfterTheFirstIsUndone)
+{
+    const std::vector<Abastecimento> arquivo{A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::bomba, "00002"}})};
+    importarAbastecimentos(QStringLiteral("DIA.txt"), arquivo);
+    EXPECT_EQ(alertas(), std::set<std::string>{});
+    const double primeira = id();
+    novaImportacao();
+    importarAbastecimentos(QStringLiteral("DIA.txt"), arquivo);
+    const double segunda = id();
+    EXPECT_EQ(alertas(), (std::set<std::string>{"1:OUTRA_IMPORTACAO", "2:OUTRA_IMPORTACAO"}));
+    EXPECT_EQ(alertasDe(primeira), std::set<std::string>{}) << "the first one is worked out again only by its own runs";
+    EXPECT_TRUE(texto("OUTRA_IMPORTACAO").startsWith(QStringLiteral("Abastecimento já importado: importação %1 (Importado), linha ").arg(qint64(primeira))))
+        << texto("OUTRA_IMPORTACAO").toStdString();
+    EXPECT_EQ(situacao(), QStringLiteral("I")) << "warnings alone leave the import ready to process";
+
+    // The first is processed; the second, validated again, names it processed and is refused.
+    sessao->abrir(primeira);
+    processar();
+    sessao->abrir(segunda);
+    importacao().validarErros();
+    EXPECT_TRUE(texto("OUTRA_IMPORTACAO").contains(QStringLiteral("(Processado)"))) << texto("OUTRA_IMPORTACAO").toStdString();
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+    dialogs.answer(ui::mrYes);
+    importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+    EXPECT_TRUE(importacao().falhou());
+    EXPECT_TRUE(progresso.last().contains(QLatin1String("ORA-20012"))) << progresso.last().toStdString();
+
+    // Undone, the first no longer holds the fuellings: the second is processed, and its warnings,
+    // worked out again, are gone.
+    sessao->abrir(primeira);
+    dialogs.answer(ui::mrYes);
+    importacao().processarRegistros(ImportacaoEPTA::legendaDesfazer);
+    ASSERT_EQ(situacao(), QStringLiteral("C"));
+    sessao->abrir(segunda);
+    importacao().validarErros();
+    EXPECT_EQ(alertas(), std::set<std::string>{});
+    processar();
+}
+
+// A validation run works the warnings out again and keeps them apart from the messages: a line with
+// a message and a warning keeps both; fixing the message leaves the warning and makes the import 'I'.
+TEST_F(Alertas, ValidationWorksThemOutAgainBesideTheMessages)
+{
+    importarAbastecimentos(QStringLiteral("V.txt"), {com({{&A::placa, "ZZZ9Z99"}, {&A::total, "2100,00"}})});
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_FALSE(messages().front().isEmpty());
+    EXPECT_EQ(alertas(), std::set<std::string>{"1:VALOR_TOTAL"});
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICACAO_VEICULO = 'ABC1D23' "
+                                    "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                     {id()});
+    importacao().validarErros();
+    EXPECT_EQ(messages(), QStringList({QString()}));
+    EXPECT_EQ(alertas(), std::set<std::string>{"1:VALOR_TOTAL"});
+    EXPECT_EQ(situacao(), QStringLiteral("I"));
+    EXPECT_EQ(importacao().linhasComAlertas(), 1);
+    // Removing the lines takes their warnings with them.
+    host->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id()});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\"")).toInt(), 0);
+}
