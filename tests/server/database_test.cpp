@@ -4,6 +4,7 @@
 #include "servertestdb.h"
 #include "testdatabase.h"
 
+#include "platform/db/sqlerror.h"
 #include "server/server.h"
 
 #include <QFile>
@@ -299,6 +300,10 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     TestDatabase db(false);
     Connection& c = db.conn();
     c.execNative(QStringLiteral("UPDATE vorta_server_info SET value = '1' WHERE key = 'format_version'"));
+    // Before version 5 there was no record of the files a folder import took.
+    const QString importedFiles = QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"");
+    c.execNative(QStringLiteral("DROP TABLE \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\""));
+    EXPECT_THROW(c.queryValueNative(importedFiles), vorta::db::SqlError);
     const QString getters = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
         // Version 1 on a server had no session getters there.
@@ -319,6 +324,7 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
               QString::number(vorta::server::kFormatVersion));
     if (testdb::onPostgres())
         EXPECT_EQ(session->queryValueNative(getters).toInt(), 4);
+    EXPECT_EQ(session->queryValueNative(importedFiles).toInt(), 0);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
 }
 
