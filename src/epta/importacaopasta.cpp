@@ -165,8 +165,15 @@ ImportacaoPasta::ImportacaoPasta(OpcoesPasta opcoes, ProgressoImportacao& progre
 {
 }
 
-QString ImportacaoPasta::pasta() const
+QString ImportacaoPasta::verificar() const
 {
+    db::Query empresa;
+    empresa.setSqlText(QStringLiteral("SELECT COUNT(*) FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA"));
+    empresa.paramByName(QStringLiteral("EMPRESA")).setAsFloat(m_opcoes.codigoEmpresa);
+    empresa.open();
+    if (empresa.field(0).asFloat() == 0)
+        throw std::runtime_error(QStringLiteral("Empresa %1 não cadastrada.").arg(m_opcoes.codigoEmpresa).toStdString());
+
     QString pasta = m_opcoes.pasta;
     if (pasta.isEmpty()) {
         db::Query parametros;
@@ -189,15 +196,7 @@ QString ImportacaoPasta::pasta() const
 
 QList<ArquivoDaPasta> ImportacaoPasta::importar(const std::function<void(const ArquivoDaPasta&)>& aoConcluir)
 {
-    const QDir dir(pasta());
-    {
-        db::Query empresa;
-        empresa.setSqlText(QStringLiteral("SELECT COUNT(*) FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA"));
-        empresa.paramByName(QStringLiteral("EMPRESA")).setAsFloat(m_opcoes.codigoEmpresa);
-        empresa.open();
-        if (empresa.field(0).asFloat() == 0)
-            throw std::runtime_error(QStringLiteral("Empresa %1 não cadastrada.").arg(m_opcoes.codigoEmpresa).toStdString());
-    }
+    const QDir dir(verificar());
     // Regular files, and links whose file is gone (reported as unreadable rather than passed over in
     // silence); no folders, devices or pipes.
     std::vector<Candidato> candidatos;

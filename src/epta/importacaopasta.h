@@ -58,9 +58,10 @@ public:
     /// progresso receives the log of every import and processing run (the detail window's log).
     ImportacaoPasta(OpcoesPasta opcoes, ProgressoImportacao& progresso);
 
-    /// The folder the run reads: the option, else the parameters'. Raises a message in Portuguese when
-    /// none is set, or it does not exist, is not a folder or cannot be read.
-    QString pasta() const;
+    /// Whether the run can start; gives the folder it reads (the option, else the parameters'). Raises
+    /// a message in Portuguese when the company is not registered, or no folder is set, or it does not
+    /// exist, is not a folder or cannot be read.
+    QString verificar() const;
 
     /// Imports the folder; aoConcluir is told of each file once it is done. Raises (nothing imported)
     /// when the folder is bad; one file's failure is that file's result and the others go on.

@@ -228,7 +228,7 @@ int importarPasta(const QCommandLineParser& parser, double empresa)
     const bool json = parser.isSet(QStringLiteral("json"));
     LogDaPasta log(parser.isSet(QStringLiteral("verbose")));
     epta::ImportacaoPasta importacao(opcoes, log);
-    importacao.pasta();  // a bad folder is said before anything else is printed
+    importacao.verificar();  // a bad folder or company is said before anything else is printed
     if (!json)
         out() << epta::ArquivoDaPasta::cabecalhoTexto() << Qt::endl;
     bool todos = true;
