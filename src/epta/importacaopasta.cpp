@@ -54,31 +54,24 @@ struct Registro {
     double importacao = 0;
 };
 
-std::optional<Registro> registroPorConteudo(double empresa, const QString& sha256)
+/// The company's record whose column (SHA256 or NOME_ARQUIVO) holds the value; by a name, the latest.
+std::optional<Registro> registro(double empresa, const char* coluna, const QString& valor)
 {
     db::Query q;
     q.setSqlText(QStringLiteral("SELECT NOME_ARQUIVO, ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO "
-                                "WHERE CODIGO_EMPRESA = :EMPRESA AND SHA256 = :SHA256"));
+                                "WHERE CODIGO_EMPRESA = :EMPRESA AND %1 = :VALOR ORDER BY ID_IMPORTACAO_DADOS_EPTA DESC")
+                     .arg(QLatin1String(coluna)));
     q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
-    q.paramByName(QStringLiteral("SHA256")).setAsString(sha256);
+    q.paramByName(QStringLiteral("VALOR")).setAsString(valor);
     q.open();
     if (q.isEmpty())
         return std::nullopt;
     return Registro{q.field(0).asString(), q.field(1).asFloat()};
 }
 
-/// The latest import of a file of this name (with another content, as its content was not found).
-std::optional<Registro> registroPorNome(double empresa, const QString& nome)
+std::optional<Registro> registroPorConteudo(double empresa, const QString& sha256)
 {
-    db::Query q;
-    q.setSqlText(QStringLiteral("SELECT NOME_ARQUIVO, ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO "
-                                "WHERE CODIGO_EMPRESA = :EMPRESA AND NOME_ARQUIVO = :NOME ORDER BY ID_IMPORTACAO_DADOS_EPTA DESC"));
-    q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
-    q.paramByName(QStringLiteral("NOME")).setAsString(nome);
-    q.open();
-    if (q.isEmpty())
-        return std::nullopt;
-    return Registro{q.field(0).asString(), q.field(1).asFloat()};
+    return registro(empresa, "SHA256", sha256);
 }
 
 /// A skipped file: what holds its content already.
@@ -266,7 +259,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     ArquivoDaPasta r;
     r.nome = c.nome;
     const double empresa = m_opcoes.codigoEmpresa;
-    const std::optional<Registro> mesmoNome = registroPorNome(empresa, c.nome);
+    const std::optional<Registro> mesmoNome = registro(empresa, "NOME_ARQUIVO", c.nome);
 
     LogDoArquivo log(m_progresso);
     SessaoImportacao sessao(log, false);
