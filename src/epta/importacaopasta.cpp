@@ -303,32 +303,38 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
         return r;
     }
 
+    // The import is stored: whatever follows is told on this file's line, with its import.
     r.importacao = id;
     r.resultado = mesmoNome ? Resultado::Alterado : Resultado::Importado;
     QStringList detalhe;
     if (mesmoNome)
         detalhe << QStringLiteral("conteúdo diferente do importado antes na importação %1").arg(mesmoNome->importacao);
-    const bool falhou = sessao.importacao().falhou();
+    bool falhou = sessao.importacao().falhou();
     if (const QString erro = log.tomarErro(); falhou && !erro.isEmpty() && !erro.startsWith(QLatin1String("- ")))
         detalhe << erro;  // what ended the run (a line's own messages are in the import)
-    if (m_opcoes.processar && sessao.situacao() == QLatin1String("I")) {
-        sessao.importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
-        if (sessao.importacao().falhou())
-            detalhe << log.tomarErro();
+    try {
+        if (m_opcoes.processar && sessao.situacao() == QLatin1String("I")) {
+            sessao.importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+            falhou = sessao.importacao().falhou();
+            if (falhou)
+                detalhe << log.tomarErro();
+        }
+        r.situacao = sessao.situacao();
+        db::Query contagem;
+        contagem.setSqlText(QStringLiteral("SELECT COUNT(*), COUNT(MENSAGEM_ERRO) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM "
+                                           "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+        contagem.paramByName(QStringLiteral("ID")).setAsFloat(id);
+        contagem.open();
+        r.linhas = int(contagem.field(0).asFloat());
+        r.mensagens = int(contagem.field(1).asFloat());
+    } catch (...) {
+        falhou = true;
+        detalhe << ui::EventGuard::messageOf(std::current_exception());
     }
-    r.situacao = sessao.situacao();
-
-    db::Query contagem;
-    contagem.setSqlText(QStringLiteral("SELECT COUNT(*), COUNT(MENSAGEM_ERRO) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM "
-                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
-    contagem.paramByName(QStringLiteral("ID")).setAsFloat(id);
-    contagem.open();
-    r.linhas = int(contagem.field(0).asFloat());
-    r.mensagens = int(contagem.field(1).asFloat());
     if (r.mensagens > 0)
         detalhe << QStringLiteral("%1 linha(s) com mensagens").arg(r.mensagens);
     r.detalhe = detalhe.join(QStringLiteral("; "));
-    r.ok = r.situacao == (m_opcoes.processar ? QStringLiteral("R") : QStringLiteral("I")) && !sessao.importacao().falhou();
+    r.ok = !falhou && r.situacao == (m_opcoes.processar ? QStringLiteral("R") : QStringLiteral("I"));
     return r;
 }
 
