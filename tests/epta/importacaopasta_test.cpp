@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vorta;
 using epta::ArquivoDaPasta;
@@ -239,15 +240,22 @@ TEST_F(ImportacaoPastaTest, ABadFolderIsRefusedClearlyAndNothingIsImported)
 {
     arquivo(QStringLiteral("A.txt"), {kValida}, 1);
     const QString umArquivo = QDir(pasta).filePath(QStringLiteral("A.txt"));
-    const struct {
+    struct Caso {
         const char* nome;
         QString caminho;  ///< the parameters' folder
         const char* mensagem;
-    } casos[] = {
+    };
+    std::vector<Caso> casos = {
         {"no folder in the parameters", QString(), "A pasta dos arquivos EPTA não está informada"},
         {"a folder that does not exist", dir.filePath(QStringLiteral("nenhuma")), "A pasta dos arquivos EPTA \""},
         {"a file, not a folder", umArquivo, "não é uma pasta"},
     };
+    // A folder without permissions; root reads it all the same, and then the case says nothing.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("fechada")));
+    const QString fechada = dir.filePath(QStringLiteral("fechada"));
+    QFile::setPermissions(fechada, QFileDevice::Permissions());
+    if (!QFileInfo(fechada).isReadable())
+        casos.push_back({"a folder that cannot be read", fechada, "Não foi possível ler a pasta dos arquivos EPTA"});
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CAMINHO_ARQUIVO_EPTA = ?1"),
@@ -260,6 +268,7 @@ TEST_F(ImportacaoPastaTest, ABadFolderIsRefusedClearlyAndNothingIsImported)
         }
         EXPECT_EQ(count(), 0);
     }
+    QFile::setPermissions(fechada, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // The file's record and its import are one unit of work: when the import's last write fails, neither
