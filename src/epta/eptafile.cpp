@@ -208,9 +208,7 @@ QString decodificarArquivo(const QByteArray& bytes)
     return fromWindows1252(bytes);
 }
 
-namespace {
-
-QByteArray lerBytes(const QString& path)
+QByteArray lerBytesArquivoEpta(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -220,6 +218,8 @@ QByteArray lerBytes(const QString& path)
         throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
     return bytes;
 }
+
+namespace {
 
 void utf8De(char16_t c, QByteArray& out)
 {
@@ -239,12 +239,12 @@ void utf8De(char16_t c, QByteArray& out)
 
 QString lerArquivoEpta(const QString& path)
 {
-    return decodificarArquivo(lerBytes(path));
+    return decodificarArquivo(lerBytesArquivoEpta(path));
 }
 
 ArquivoEpta ArquivoEpta::ler(const QString& path)
 {
-    return deBytes(lerBytes(path));
+    return deBytes(lerBytesArquivoEpta(path));
 }
 
 ArquivoEpta ArquivoEpta::deBytes(const QByteArray& bytes)

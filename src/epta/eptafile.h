@@ -53,6 +53,8 @@ VORTA_EPTA_CORE_EXPORT QString decodificarArquivo(const QByteArray& bytes);
 /// Encodes a text in the workstation's ANSI code page (Windows-1252); a character it lacks becomes '?'.
 VORTA_EPTA_CORE_EXPORT QByteArray codificarWindows1252(const QString& text);
 
+/// The bytes of a whole file; a file that cannot be read raises an error naming it.
+VORTA_EPTA_CORE_EXPORT QByteArray lerBytesArquivoEpta(const QString& path);
 /// Reads and decodes a whole file; a file that cannot be read raises an error naming it.
 VORTA_EPTA_CORE_EXPORT QString lerArquivoEpta(const QString& path);
 

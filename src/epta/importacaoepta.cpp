@@ -384,7 +384,15 @@ void ImportacaoEPTA::importarArquivo(const QString& path)
     importarEscolhido(path);
 }
 
-void ImportacaoEPTA::importarEscolhido(const QString& path)
+void ImportacaoEPTA::importarArquivo(const QString& path, const QByteArray& conteudo)
+{
+    m_falhou = false;
+    exigirPendenteOuImportada();
+    m_progresso.limparProgresso();
+    importarEscolhido(path, &conteudo);
+}
+
+void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* conteudo)
 {
     Query& cabecalho = m_dados.cabecalho;
     db::Database& banco = m_dados.itens.database();
@@ -398,7 +406,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path)
     std::optional<Unidade> unidade;
 
     try {
-        arquivo = ArquivoEpta::ler(path);
+        arquivo = conteudo ? ArquivoEpta::deBytes(*conteudo) : ArquivoEpta::ler(path);
         lido = true;
         m_progresso.iniciarBarra(arquivo.linhas());
 

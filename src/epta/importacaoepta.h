@@ -88,6 +88,9 @@ public:
     /// Imports a known file without asking for it (no folder needed). A new header is first saved by
     /// the run, in its unit of work: a run that is undone leaves no import behind.
     void importarArquivo(const QString& path);
+    /// The same with the file's bytes already read (the folder import imports exactly the content it
+    /// fingerprinted); path gives the name kept in the header.
+    void importarArquivo(const QString& path, const QByteArray& conteudo);
     /// Removes the lines of the current import; false when the removal failed. Not pending: warns
     /// and ends the action silently.
     bool apagarRegistrosImportados();
@@ -124,7 +127,7 @@ private:
     /// and the error raised.
     [[noreturn]] void encerrarDesfeita(const QString& corrida, const std::exception_ptr& erro, const QVariantList& novo = {});
     void gravarAntesDasLinhas();
-    void importarEscolhido(const QString& path);
+    void importarEscolhido(const QString& path, const QByteArray* conteudo = nullptr);
     double idCabecalho();
     void logarVazio(const QColor& cor);
     /// The server works the warnings of the import's lines out again, in the open unit of work.

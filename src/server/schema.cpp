@@ -221,6 +221,39 @@ QStringList integrationTables(bool pg)
     };
 }
 
+// The files a folder import took (layout 5): a file counts as imported by its content, so a renamed
+// copy or a file delivered again is not imported twice. The primary key on the company and the
+// content's SHA-256 is what keeps two runs at once from importing one file twice: the second run's
+// insert waits for the first's and is then refused. The row goes with its import (a pending import
+// deleted in the console frees its file); its foreign key is checked at commit, so the row can be
+// written before the import's header in the same unit of work.
+QString importedFilesTable(bool pg)
+{
+    return TableBuilder("VORTA_FRO.ARQUIVO_EPTA_IMPORTADO",
+                        {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
+                         {"SHA256", "VARCHAR2(64)", "NOT NULL"},
+                         {"NOME_ARQUIVO", "VARCHAR2(255)", "NOT NULL"},
+                         {"TAMANHO", "NUMBER", "NOT NULL"},
+                         {"ID_IMPORTACAO_DADOS_EPTA", "NUMBER", "NOT NULL"},
+                         {"DATA_IMPORTACAO", "DATE", "NOT NULL"}})
+        .constraint(pk("CODIGO_EMPRESA, SHA256"))
+        .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
+        .constraint(fk("ID_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "ID_IMPORTACAO_DADOS_EPTA")
+                    + QStringLiteral(" ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED"))
+        .sql(false, pg);
+}
+
+const char* const kImportedFilesIndexes = R"SQL(
+CREATE INDEX "IX_ARQUIVO_EPTA_IMPORTACAO" ON "VORTA_FRO.ARQUIVO_EPTA_IMPORTADO" (ID_IMPORTACAO_DADOS_EPTA);
+CREATE INDEX "IX_ARQUIVO_EPTA_NOME" ON "VORTA_FRO.ARQUIVO_EPTA_IMPORTADO" (CODIGO_EMPRESA, NOME_ARQUIVO);
+)SQL";
+
+void createImportedFiles(db::Connection& conn)
+{
+    conn.execNative(importedFilesTable(conn.engineKind() == db::EngineKind::PostgreSQL));
+    conn.execScriptNative(QString::fromUtf8(kImportedFilesIndexes));
+}
+
 // What the processing writes: requisitions, stock and the ledger.
 QStringList processingTables(bool pg)
 {
@@ -489,6 +522,8 @@ int upgradeDatabase(const QString& path)
             conn->execScriptNative(QString::fromUtf8(kFuellingIndexes));
         if (from < 4)
             addWarnings(*conn);
+        if (from < 5)
+            createImportedFiles(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
         conn->commit();
     } catch (...) {
@@ -531,6 +566,7 @@ void createSchema(db::Connection& conn)
             indexes.replace(QLatin1String("(replace("), QLatin1String("(vorta_ora.replace(")).replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
         conn.execScriptNative(indexes);
         conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
+        createImportedFiles(conn);
         for (const SequenceDef& s : kSequences)
             conn.createSequence(QString::fromLatin1(s.name), 1, 1);
         if (pg) {

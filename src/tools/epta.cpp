@@ -7,6 +7,8 @@
 //   epta process  --database FILE --id ID [--yes]
 //   epta undo     --database FILE --id ID [--yes]
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
+//   epta import-folder --database FILE --company N [--folder DIR] [--pattern GLOB] [--settle-ms MS]
+//                      [--process --yes] [--json] [--verbose]
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
 // --yes. The progress log goes to standard output, red lines prefixed with "! " and the warnings
@@ -18,6 +20,7 @@
 
 #include "epta/cabecalhoepta.h"
 #include "epta/importacaoepta.h"
+#include "epta/importacaopasta.h"
 #include "epta/sessaoimportacao.h"
 #include "epta/integracaosql.h"
 
@@ -186,6 +189,60 @@ private:
     QString m_retida;
 };
 
+/// The log of the imports of a folder run: to standard error with --verbose (standard output holds
+/// one line per file), else nowhere.
+class LogDaPasta : public epta::ProgressoImportacao {
+public:
+    explicit LogDaPasta(bool mostrar) : m_mostrar(mostrar) {}
+    void limparProgresso() override {}
+    void adicionarProgresso(const QString& texto, const QColor& cor) override
+    {
+        if (m_mostrar)
+            err() << (cor == epta::ImportacaoEPTA::vermelho && !texto.isEmpty() ? "! " : "") << QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                  << Qt::endl;
+    }
+    void iniciarBarra(int) override {}
+    void avancarBarra() override {}
+
+private:
+    bool m_mostrar;
+};
+
+/// import-folder: one line per file (tab-separated under a header, or one JSON object per line); 0
+/// when every file ended where it aimed, 1 when some did not.
+int importarPasta(const QCommandLineParser& parser, double empresa)
+{
+    epta::OpcoesPasta opcoes;
+    opcoes.codigoEmpresa = empresa;
+    opcoes.pasta = parser.value(QStringLiteral("folder"));
+    opcoes.processar = parser.isSet(QStringLiteral("process"));
+    if (parser.isSet(QStringLiteral("pattern")))
+        opcoes.filtros = parser.value(QStringLiteral("pattern")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parser.isSet(QStringLiteral("settle-ms"))) {
+        bool ok = false;
+        opcoes.esperaMs = parser.value(QStringLiteral("settle-ms")).toInt(&ok);
+        if (!ok || opcoes.esperaMs < 0)
+            throw std::runtime_error("informe --settle-ms com um número de milissegundos");
+    }
+    if (opcoes.processar && !parser.isSet(QStringLiteral("yes")))
+        throw std::runtime_error("--process processa cada importação sem perguntar: confirme com --yes");
+    const bool json = parser.isSet(QStringLiteral("json"));
+    LogDaPasta log(parser.isSet(QStringLiteral("verbose")));
+    epta::ImportacaoPasta importacao(opcoes, log);
+    importacao.verificar();  // a bad folder or company is said before anything else is printed
+    if (!json)
+        out() << epta::ArquivoDaPasta::cabecalhoTexto() << Qt::endl;
+    bool todos = true;
+    importacao.importar([&](const epta::ArquivoDaPasta& a) {
+        todos = todos && a.ok;
+        if (json)
+            out() << QString::fromUtf8(a.linhaJson()) << Qt::endl;
+        else
+            out() << a.linhaTexto() << Qt::endl;
+    });
+    return todos ? 0 : 1;
+}
+
 void listar(double empresa, const QDate& de, const QDate& ate, bool todas)
 {
     db::Query lista;
@@ -211,7 +268,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | validate | process | undo | list"));
+    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list"));
     parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
@@ -221,14 +278,19 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("from"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("list: também as canceladas; validate: todas as importações pendentes da empresa no período.")});
-    parser.addOption({QStringLiteral("verbose"), QStringLiteral("No terminal, mostra o registro completo de cada linha.")});
+    parser.addOption({QStringLiteral("verbose"), QStringLiteral("No terminal, mostra o registro completo de cada linha (import-folder: o registro de cada importação, na saída de erros).")});
+    parser.addOption({QStringLiteral("folder"), QStringLiteral("import-folder: pasta dos arquivos EPTA (em vez do caminho dos Parâmetros)."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("pattern"), QStringLiteral("import-folder: nomes de arquivo aceitos, separados por vírgula (padrão *.txt; * para todos)."), QStringLiteral("GLOB")});
+    parser.addOption({QStringLiteral("settle-ms"), QStringLiteral("import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."), QStringLiteral("MS")});
+    parser.addOption({QStringLiteral("process"), QStringLiteral("import-folder: processa cada importação que terminar Importado (exige --yes).")});
+    parser.addOption({QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString comando = args.value(0);
     const QString path = parser.value(QStringLiteral("database"));
     if (args.size() != 1 || path.isEmpty()) {
-        err() << "uso: epta import|validate|process|undo|list --database FILE ... (epta --help)" << Qt::endl;
+        err() << "uso: epta import|import-folder|validate|process|undo|list --database FILE ... (epta --help)" << Qt::endl;
         return 2;
     }
     auto numero = [&parser](const char* option) {
@@ -261,6 +323,9 @@ int main(int argc, char** argv)
             listar(numero("company"), de, ate, parser.isSet(QStringLiteral("all")));
             return 0;
         }
+
+        if (comando == QLatin1String("import-folder"))
+            return importarPasta(parser, numero("company"));
 
         TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
         if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {

@@ -4,6 +4,7 @@
 #include "servertestdb.h"
 #include "testdatabase.h"
 
+#include "platform/db/sqlerror.h"
 #include "server/server.h"
 
 #include <QFile>
@@ -304,6 +305,10 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     for (const char* limit : {"LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"})
         c.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" DROP COLUMN %1").arg(QLatin1String(limit)));
     c.execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.PARAMETRO_EPTA\" (ID_PARAMETRO_EPTA, CAMINHO_ARQUIVO_EPTA) VALUES (1, '/epta')"));
+    // Before version 5 there was no record of the files a folder import took.
+    const QString importedFiles = QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"");
+    c.execNative(QStringLiteral("DROP TABLE \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\""));
+    EXPECT_THROW(c.queryValueNative(importedFiles), vorta::db::SqlError);
     const QString getters = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
         // Version 1 on a server had no session getters there.
@@ -329,6 +334,7 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
                                                   "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
               (std::vector<QVariantList>{{2000, 100, 1, 60}}));
     EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\"")).toInt(), 0);
+    EXPECT_EQ(session->queryValueNative(importedFiles).toInt(), 0);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
 }
 
