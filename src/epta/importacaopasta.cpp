@@ -130,13 +130,13 @@ QString ArquivoDaPasta::textoResultado(Resultado r)
 
 QString ArquivoDaPasta::cabecalhoTexto()
 {
-    return QStringLiteral("ARQUIVO\tRESULTADO\tIMPORTACAO\tSITUACAO\tLINHAS\tMENSAGENS\tDETALHE");
+    return QStringLiteral("ARQUIVO\tRESULTADO\tIMPORTACAO\tSITUACAO\tLINHAS\tMENSAGENS\tALERTAS\tDETALHE");
 }
 
 QString ArquivoDaPasta::linhaTexto() const
 {
     return QStringList{umaLinha(nome), textoResultado(resultado), importacao > 0 ? QString::number(qint64(importacao)) : QString(),
-                       situacao, QString::number(linhas), QString::number(mensagens), umaLinha(detalhe)}
+                       situacao, QString::number(linhas), QString::number(mensagens), QString::number(alertas), umaLinha(detalhe)}
         .join(QLatin1Char('\t'));
 }
 
@@ -149,6 +149,7 @@ QByteArray ArquivoDaPasta::linhaJson() const
     o.insert(QStringLiteral("situacao"), situacao.isEmpty() ? QJsonValue() : QJsonValue(situacao));
     o.insert(QStringLiteral("linhas"), linhas);
     o.insert(QStringLiteral("mensagens"), mensagens);
+    o.insert(QStringLiteral("alertas"), alertas);
     o.insert(QStringLiteral("detalhe"), detalhe);
     o.insert(QStringLiteral("ok"), ok);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -322,12 +323,14 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
         }
         r.situacao = sessao.situacao();
         db::Query contagem;
-        contagem.setSqlText(QStringLiteral("SELECT COUNT(*), COUNT(MENSAGEM_ERRO) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM "
-                                           "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+        contagem.setSqlText(QStringLiteral("SELECT COUNT(*), COUNT(MENSAGEM_ERRO), (SELECT COUNT(DISTINCT A.ID_IMPORTACAO_DADOS_EPTA_ITEM) "
+                                           "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA A WHERE A.ID_IMPORTACAO_DADOS_EPTA = :ID) "
+                                           "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
         contagem.paramByName(QStringLiteral("ID")).setAsFloat(id);
         contagem.open();
         r.linhas = int(contagem.field(0).asFloat());
         r.mensagens = int(contagem.field(1).asFloat());
+        r.alertas = int(contagem.field(2).asFloat());
     } catch (...) {
         falhou = true;
         detalhe << ui::EventGuard::messageOf(std::current_exception());

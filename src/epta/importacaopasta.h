@@ -32,6 +32,7 @@ struct VORTA_EPTA_CORE_EXPORT ArquivoDaPasta {
     QString situacao;       ///< the import's situation at the end ('P', 'I', 'R'); empty without an import
     int linhas = 0;         ///< lines stored
     int mensagens = 0;      ///< of them, lines with messages
+    int alertas = 0;        ///< of them, lines with warnings
     QString detalhe;        ///< why it was skipped, what failed, what changed
     bool ok = false;        ///< ended where the run aimed ('I', or 'R' when processing); a skipped file is fine
 

@@ -84,7 +84,7 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
         QStringList lines;  ///< the text output (header included), or the resultado/situacao of each JSON line
         const char* err = "";
     };
-    const QString header = QStringLiteral("ARQUIVO\tRESULTADO\tIMPORTACAO\tSITUACAO\tLINHAS\tMENSAGENS\tDETALHE");
+    const QString header = QStringLiteral("ARQUIVO\tRESULTADO\tIMPORTACAO\tSITUACAO\tLINHAS\tMENSAGENS\tALERTAS\tDETALHE");
     const std::vector<Case> cases = {
         {"a folder that does not exist: nothing imported",
          [] {}, {QStringLiteral("--folder"), demo.dir.filePath(QStringLiteral("nenhuma"))}, 2, {}, "A pasta dos arquivos EPTA"},
@@ -95,17 +95,19 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
          "ORA-01034"},
         {"an unknown company", [] {}, {QStringLiteral("--folder"), demo.folder, QStringLiteral("--company"), QStringLiteral("77")}, 2, {},
          "Empresa 77 não cadastrada."},
-        {"a valid file: imported", [&] { demo.write(QStringLiteral("OK.txt"), {linhaEpta(0), linhaEpta(1)}); },
-         {QStringLiteral("--folder"), demo.folder}, 0, {header, QStringLiteral("OK.txt\timportado\t1\tI\t2\t0\t")}},
+        // Both fuellings at pump 1 at the same moment: the second does not go on from the first's
+        // totaliser, a warning that leaves the file where the run aims.
+        {"a valid file with a warning: imported", [&] { demo.write(QStringLiteral("OK.txt"), {linhaEpta(0), linhaEpta(1)}); },
+         {QStringLiteral("--folder"), demo.folder}, 0, {header, QStringLiteral("OK.txt\timportado\t1\tI\t2\t0\t1\t")}},
         {"an invalid file: imported pending, the run did not reach its aim",
          [&] { demo.write(QStringLiteral("ERRO.txt"), {QByteArray(kLinhaEpta).replace(4, 7, "ZZZ9Z99")}); },
          {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")}, 1,
-         {QStringLiteral("ERRO.txt importado P 1 1 false"), QStringLiteral("OK.txt ignorado - 0 0 true")}},
+         {QStringLiteral("ERRO.txt importado P 1 1 0 false"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
         {"nothing new: every file skipped, which is fine", [] {}, {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")}, 0,
-         {QStringLiteral("ERRO.txt ignorado - 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 true")}},
+         {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
         {"a new valid file, processed", [&] { demo.write(QStringLiteral("NOVO.txt"), {linhaEpta(2)}); },
          {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json"), QStringLiteral("--process"), QStringLiteral("--yes")}, 0,
-         {QStringLiteral("ERRO.txt ignorado - 0 0 true"), QStringLiteral("NOVO.txt importado R 1 0 true"), QStringLiteral("OK.txt ignorado - 0 0 true")}},
+         {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("NOVO.txt importado R 1 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,17 +129,18 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
         QStringList got;
         for (const auto& [name, o] : files) {
             // Every line has every key; a skipped file names the import that holds it.
-            for (const char* key : {"arquivo", "resultado", "importacao", "situacao", "linhas", "mensagens", "detalhe", "ok"})
+            for (const char* key : {"arquivo", "resultado", "importacao", "situacao", "linhas", "mensagens", "alertas", "detalhe", "ok"})
                 EXPECT_TRUE(o.contains(QLatin1String(key))) << key << ' ' << text(o).toStdString();
             if (o.value(QStringLiteral("resultado")).toString() == QLatin1String("ignorado"))
                 EXPECT_TRUE(o.value(QStringLiteral("detalhe")).toString().startsWith(QStringLiteral("já importado na importação %1")
                                                                                         .arg(o.value(QStringLiteral("importacao")).toInt())))
                     << text(o).toStdString();
-            got << QStringLiteral("%1 %2 %3 %4 %5 %6")
+            got << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                        .arg(name, o.value(QStringLiteral("resultado")).toString(),
                             o.value(QStringLiteral("situacao")).isNull() ? QStringLiteral("-") : o.value(QStringLiteral("situacao")).toString())
                        .arg(o.value(QStringLiteral("linhas")).toInt())
                        .arg(o.value(QStringLiteral("mensagens")).toInt())
+                       .arg(o.value(QStringLiteral("alertas")).toInt())
                        .arg(o.value(QStringLiteral("ok")).toBool() ? QStringLiteral("true") : QStringLiteral("false"));
         }
         EXPECT_EQ(got, c.lines);
@@ -230,7 +233,7 @@ TEST(EptaFolder, ARecordOfTheSameContentInAnotherSessionIsWaitedForAndRefused)
         const auto files = jsonLines(r.out);
         ASSERT_EQ(files.count(QStringLiteral("A.txt")), 1u) << r.out.toStdString();
         EXPECT_EQ(text(files.at(QStringLiteral("A.txt"))),
-                  QStringLiteral("{\"arquivo\":\"A.txt\",\"detalhe\":\"mesmo conteúdo do arquivo OUTRO.txt, importado na importação 1\","
+                  QStringLiteral("{\"alertas\":0,\"arquivo\":\"A.txt\",\"detalhe\":\"mesmo conteúdo do arquivo OUTRO.txt, importado na importação 1\","
                                  "\"importacao\":1,\"linhas\":0,\"mensagens\":0,\"ok\":true,\"resultado\":\"ignorado\",\"situacao\":null}"));
     }
     EXPECT_EQ(demo.imports(), 1);
