@@ -5,6 +5,7 @@
 #include "server/server.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -28,6 +29,9 @@ void QuietProgress::adicionarProgresso(const QString& texto, const QColor& cor)
 
 QByteArray validLine(int i)
 {
+    // Two trucks at one pump, every 31 minutes in turn: each truck's odometer goes on by 300 km a
+    // fuelling and the pump's totaliser by the 350 litres of each, so the file is a plausible day's
+    // work with no warnings, as most files are.
     const bool first = i % 2 == 0;
     QString l = QStringLiteral(
         "0001ABC1D23    152340         0EPTA-20250106-0001010010010000100001000010000100106/01/202507:12:000000000000000000501    350,000"
@@ -37,6 +41,11 @@ QByteArray validLine(int i)
         l.replace(77, 3, QStringLiteral("002"));
     }
     l.replace(31, 20, QStringLiteral("BENCH-%1").arg(i, 10, 10, QLatin1Char('0')).leftJustified(20));
+    const QDateTime when = QDateTime(QDate(2025, 1, 6), QTime(0, 0)).addSecs(qint64(i) * 31 * 60);
+    l.replace(80, 10, when.toString(QStringLiteral("dd/MM/yyyy")));
+    l.replace(90, 8, when.toString(QStringLiteral("hh:mm:ss")));
+    l.replace(11, 10, QString::number(100000 + qint64(i / 2) * 300).rightJustified(10));
+    l.replace(182, 20, (QString::number(100000 + (qint64(i) + 1) * 350) + QStringLiteral(",000")).rightJustified(20));
     return l.toLatin1();
 }
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace vorta::server {
@@ -146,11 +147,18 @@ int EptaWarnings::compute(const QVariant& importId)
     };
 
     // The lines, read once; the checks of one line on the way.
+    struct PumpKey {
+        double company, branch, station, pump;  // -1 for none
+        bool operator==(const PumpKey&) const = default;
+    };
+    const auto pumpHash = [](const PumpKey& k) { return qHashMulti(0, k.company, k.branch, k.station, k.pump); };
     std::vector<Line> lines;
-    QHash<QString, int> vehicles, pumps;
-    QHash<QString, std::vector<qint64>> fuellings;  // identity: its lines
+    QHash<QString, int> vehicles;
+    std::unordered_map<PumpKey, int, decltype(pumpHash)> pumps(16, pumpHash);
+    QHash<FuellingKey, qint64> fuellings;             // a fuelling: its first line
+    std::map<qint64, std::vector<qint64>> repeated;   // a fuelling's first line: all its lines
     std::vector<QString> vehicleNames;
-    std::vector<QVariantList> pumpKeys;             // company, branch, station, pump
+    std::vector<PumpKey> pumpKeys;
     {
         db::NativeLease s(m_conn, QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                                  "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
@@ -168,17 +176,15 @@ int EptaWarnings::compute(const QVariant& importId)
                 }
                 l.vehicle = *v;
             }
-            const QVariant station = s->value(C_POSTO), pump = s->value(C_BOMBA);
+            const QVariant company = s->value(C_EMPRESA), branch = s->value(C_FILIAL), station = s->value(C_POSTO),
+                           pump = s->value(C_BOMBA);
             if (!values::isNull(pump)) {
-                const QVariantList key{s->value(C_EMPRESA), s->value(C_FILIAL), station, pump};
-                const QString text = QStringLiteral("%1|%2|%3|%4").arg(values::text(key[0]), values::text(key[1]), values::text(key[2]),
-                                                                      values::text(key[3]));
-                auto p = pumps.constFind(text);
-                if (p == pumps.cend()) {
-                    p = pumps.insert(text, int(pumpKeys.size()));
+                const auto code = [](const QVariant& v) { return values::number(v).value_or(-1); };
+                const PumpKey key{code(company), code(branch), code(station), code(pump)};
+                auto [p, added] = pumps.try_emplace(key, int(pumpKeys.size()));
+                if (added)
                     pumpKeys.push_back(key);
-                }
-                l.pump = *p;
+                l.pump = p->second;
             }
             const QVariant date = s->value(C_DATA);
             l.date = number(date);
@@ -188,12 +194,18 @@ int EptaWarnings::compute(const QVariant& importId)
             l.unitPrice = number(s->value(C_UNITARIO));
             l.total = number(s->value(C_TOTAL));
             l.totaliser = reading(s->value(C_ENCERRANTE));
-            const QString key = fuellingKey(s->value(C_EMPRESA), s->value(C_FILIAL), station, s->value(C_IDENTIFICADOR),
-                                            s->value(C_PLACA), date, s->value(C_CUPOM));
-            if (!key.isEmpty()) {
-                auto& same = fuellings[key];
-                l.repeated = !same.empty();
-                same.push_back(l.id);
+            if (const auto key = fuellingKey(company, branch, station, s->value(C_IDENTIFICADOR), s->value(C_PLACA), date,
+                                             s->value(C_CUPOM))) {
+                const auto first = fuellings.constFind(*key);
+                if (first == fuellings.cend()) {
+                    fuellings.insert(*key, l.id);
+                } else {
+                    l.repeated = true;
+                    auto& same = repeated[*first];
+                    if (same.empty())
+                        same.push_back(*first);
+                    same.push_back(l.id);
+                }
             }
 
             if (std::isnan(l.quantity) || l.quantity <= 0)
@@ -214,10 +226,7 @@ int EptaWarnings::compute(const QVariant& importId)
     }
 
     // The same fuelling twice in this import, then in another import that is not cancelled.
-    for (auto it = fuellings.cbegin(); it != fuellings.cend(); ++it) {
-        const std::vector<qint64>& same = it.value();
-        if (same.size() < 2)
-            continue;
+    for (const auto& [first, same] : repeated) {
         for (qint64 line : same) {
             QStringList others;
             for (qint64 other : same)
@@ -322,7 +331,7 @@ int EptaWarnings::compute(const QVariant& importId)
         }
     }
 
-    if (limit.totaliserTolerance && !pumps.isEmpty()) {
+    if (limit.totaliserTolerance && !pumps.empty()) {
         std::vector<std::optional<Reading>> last(pumpKeys.size());  // nullopt: not looked up yet
         db::NativeLease before(m_conn, QStringLiteral(
             "SELECT ENCERRANTE_BOMBA, DATA_ABASTECIMENTO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
@@ -337,11 +346,13 @@ int EptaWarnings::compute(const QVariant& importId)
             std::optional<Reading>& previous = last[size_t(l.pump)];
             if (!previous) {
                 previous = Reading{};
-                const QVariantList& key = pumpKeys[size_t(l.pump)];
+                const PumpKey& key = pumpKeys[size_t(l.pump)];
                 // A pump whose branch or station is not told has no processed history to go on from.
-                if (!values::isNull(key[1]) && !values::isNull(key[2])) {
-                    for (int k = 0; k < 4; ++k)
-                        before->bind(k + 1, key[k], db::ParamType::Unknown);
+                if (key.branch >= 0 && key.station >= 0) {
+                    before->bind(1, key.company, db::ParamType::Unknown);
+                    before->bind(2, key.branch, db::ParamType::Unknown);
+                    before->bind(3, key.station, db::ParamType::Unknown);
+                    before->bind(4, key.pump, db::ParamType::Unknown);
                     before->bind(5, l.date, db::ParamType::DateTime);
                     before->bind(6, *id, db::ParamType::Unknown);
                     if (before->step())

@@ -37,17 +37,26 @@ std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 imp
     return rows;
 }
 
-QString fuellingKey(const QVariant& company, const QVariant& branch, const QVariant& station, const QVariant& identification,
-                    const QVariant& plate, const QVariant& date, const QVariant& receipt)
+std::optional<FuellingKey> fuellingKey(const QVariant& company, const QVariant& branch, const QVariant& station,
+                                       const QVariant& identification, const QVariant& plate, const QVariant& date,
+                                       const QVariant& receipt)
 {
-    const QString id = values::text(identification).trimmed();
-    if (!id.isEmpty())
-        return QStringLiteral("I|%1|%2|%3|%4").arg(values::text(company), values::text(branch), values::text(station), id);
-    const QString vehicle = values::text(plate).trimmed();
-    if (vehicle.isEmpty())
-        return {};
-    return QStringLiteral("R|%1|%2|%3").arg(vehicle, values::isNull(date) ? QString() : QString::number(date.toDouble(), 'f', 6),
-                                           values::text(receipt).trimmed());
+    const auto number = [](const QVariant& v) { return values::number(v).value_or(-1); };
+    FuellingKey k;
+    k.text = identification.toString().trimmed();
+    if (!k.text.isEmpty()) {
+        k.company = number(company);
+        k.branch = number(branch);
+        k.station = number(station);
+        return k;
+    }
+    k.text = plate.toString().trimmed();
+    if (k.text.isEmpty())
+        return std::nullopt;
+    k.byReceipt = true;
+    k.date = number(date);
+    k.receipt = receipt.toString().trimmed();
+    return k;
 }
 
 } // namespace vorta::server

@@ -101,7 +101,7 @@ bool saidaNoTerminal()
 #endif
 }
 
-/// The progress log on standard output, red lines prefixed with "! ". To a pipe or a file it is the
+/// The progress log on standard output, red lines prefixed with "! ", warnings with "~ ". To a pipe or a file it is the
 /// whole log as plain text. At a terminal it draws a progress bar and, unless verbose, leaves out the
 /// log of each line that has no message: a line's identification is printed only before its messages,
 /// while the lines outside the per-line loop (the opening and the closing summary) are printed.
@@ -124,10 +124,10 @@ public:
         }
         apagarBarra();
         if (!m_completo && vermelha && !m_retida.isEmpty()) {
-            escrever(m_retida, false);
+            escrever(m_retida, "");
             m_retida.clear();
         }
-        escrever(texto, vermelha);
+        escrever(texto, vermelha ? "! " : cor == epta::ImportacaoEPTA::laranja ? "~ " : "");
         if (m_terminal)
             out().flush();
     }
@@ -158,11 +158,14 @@ public:
 private:
     /// Within the per-line loop of a run: some lines are still to come.
     bool porLinha() const { return m_maximo > 0 && m_posicao < m_maximo; }
-    static void escrever(QString texto, bool vermelha)
+    /// Writes a log line; each line of its text starts with the mark (none for an empty line).
+    static void escrever(QString texto, const char* marca)
     {
-        texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        // An empty line has nothing to mark.
-        out() << (vermelha && !texto.isEmpty() ? "! " : "") << texto << '\n';  // to a pipe, flushed when the run ends
+        if (*marca && !texto.isEmpty())
+            texto = QLatin1String(marca) + texto.replace(QLatin1Char('\r'), QLatin1Char('\n') + QLatin1String(marca));
+        else
+            texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        out() << texto << '\n';  // to a pipe, flushed when the run ends
     }
     void desenharBarra()
     {
@@ -249,11 +252,11 @@ void listar(double empresa, const QDate& de, const QDate& ate, bool todas)
     db::UpdateSql upd;
     epta::prepararImportacoes(lista, upd);
     epta::abrirImportacoes(lista, empresa, de, ate, {true, true, true, todas});
-    out() << "ID\tDATA\tUSUARIO\tARQUIVO\tSITUACAO\tIMPORTADOS\tPROCESSADOS" << Qt::endl;
+    out() << "ID\tDATA\tUSUARIO\tARQUIVO\tSITUACAO\tIMPORTADOS\tPROCESSADOS\tALERTAS" << Qt::endl;
     for (lista.first(); !lista.eof(); lista.next()) {
         QStringList cols;
         for (const char* f : {"ID_IMPORTACAO_DADOS_EPTA", "DATA_IMPORTACAO", "USUARIO_IMPORTACAO", "NOME_ARQUIVO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS",
-                              "QTDE_PROCESSADOS"})
+                              "QTDE_PROCESSADOS", "QTDE_ALERTAS"})
             cols << lista.fieldByName(QString::fromLatin1(f)).asString();
         out() << cols.join(QLatin1Char('\t')) << Qt::endl;
     }

@@ -35,10 +35,13 @@ TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
         return runTool(QStringLiteral("epta"), args);
     };
 
+    // The same fuelling twice: valid lines with warnings, marked "~ ", and the aim is reached.
     ToolRun r = epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), valid});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Arquivo Importado Com Sucesso!"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("Importação 1: situação I\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ - Abastecimento repetido nesta importação: linha "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ 2 abastecimentos com alertas\n"))) << r.out.toStdString();
 
     // Without --yes the question is answered No: nothing is processed.
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1")});
@@ -46,7 +49,7 @@ TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
     r = epta("list", {QStringLiteral("--company"), QStringLiteral("1")});
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\tProcessado\t2\t2\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\tProcessado\t2\t2\t2\n"))) << r.out.toStdString();
     // Processing twice is refused before anything reaches the server.
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     EXPECT_EQ(r.status, 2);
@@ -168,7 +171,7 @@ TEST(EptaTool, AFileThatCannotBeReadCreatesNoImport)
     EXPECT_TRUE(r.err.contains(QStringLiteral("Não foi possível ler o arquivo"))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("! \n"))) << "a red line without text";
     const ToolRun lista = demo.epta("list", {QStringLiteral("--company"), QStringLiteral("1")});
-    EXPECT_TRUE(lista.out.contains(QStringLiteral("\tOK\tPendente\t1\t0\n"))) << lista.out.toStdString();
+    EXPECT_TRUE(lista.out.contains(QStringLiteral("\tOK\tPendente\t1\t0\t0\n"))) << lista.out.toStdString();
     EXPECT_EQ(demo.imports(), 1);
 }
 
