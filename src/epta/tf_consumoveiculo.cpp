@@ -98,16 +98,21 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     ui::EventGuard::connect(cxGridConsumo, &ui::DataGrid::titleClicked, this, [this](int column) { CliqueTituloConsumo(column); });
 
     auto* graficos = new QSplitter(Qt::Horizontal, splitter);
-    chartVeiculos = new QChartView(new QChart, graficos);
-    chartVeiculos->setObjectName(QStringLiteral("chartVeiculos"));
-    chartVeiculos->setRenderHint(QPainter::Antialiasing);
-    chartVeiculos->chart()->legend()->hide();
-    chartEvolucao = new QChartView(new QChart, graficos);
-    chartEvolucao->setObjectName(QStringLiteral("chartEvolucao"));
-    chartEvolucao->setRenderHint(QPainter::Antialiasing);
-    chartEvolucao->chart()->legend()->hide();
+    auto grafico = [graficos](const char* nome) {
+        auto* view = new QChartView(new QChart, graficos);
+        view->setObjectName(QString::fromLatin1(nome));
+        view->setRenderHint(QPainter::Antialiasing);
+        view->chart()->legend()->hide();
+        view->setMinimumHeight(240);
+        return view;
+    };
+    chartVeiculos = grafico("chartVeiculos");
+    chartEvolucao = grafico("chartEvolucao");
+    // The charts take the larger part; the grid holds a fleet's rows and scrolls past them.
+    cxGridConsumo->setMinimumHeight(120);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
+    splitter->setSizes({260, 420});
 
     resize(1200, 760);
 }
@@ -228,7 +233,7 @@ void TF_ConsumoVeiculo::mostrarEvolucao(const QString& placa)
     limpar(chart, QStringLiteral("km/l de %1 a cada abastecimento").arg(placa));
     chart->addSeries(linha);
     auto* eixoX = new QDateTimeAxis;
-    eixoX->setFormat(QStringLiteral("dd/MM/yyyy hh:mm"));
+    eixoX->setFormat(QStringLiteral("dd/MM/yyyy"));
     eixoX->setTitleText(QStringLiteral("Abastecimento"));
     if (linha->count() == 1) {
         // One point: a day either side, so that it does not sit on the edge.
@@ -241,6 +246,7 @@ void TF_ConsumoVeiculo::mostrarEvolucao(const QString& placa)
     eixoY->setTitleText(QStringLiteral("km/l"));
     eixoY->setLabelFormat(QStringLiteral("%.1f"));
     eixoY->setRange(0, maior * 1.15);
+    eixoY->applyNiceNumbers();
     chart->addAxis(eixoY, Qt::AlignLeft);
     linha->attachAxis(eixoY);
 }
