@@ -3,6 +3,7 @@
 // Veículo" with its grid and charts, shown offscreen; and the console's way to it.
 
 #include "forms/formsfixture.h"
+#include "forms/reportfixture.h"
 #include "forms/whenmodal.h"
 #include "testdatabase.h"
 
@@ -241,8 +242,10 @@ struct ListagemGravada : forms::TF_Listagem5 {
     static inline QStringList legendas;
     static inline QString titulo;
     static inline QStringList placas;
+    static inline QStringList custos;
     void preview() override
     {
+        custos = texts(m_report.layout(), QStringLiteral("QRDBText_4"));
         legendas.clear();
         for (report::Label* l : captions())
             legendas << l->caption();
@@ -327,6 +330,7 @@ TEST_F(Consumo, TheWindowShowsAGridABarPerVehicleAndTheChosenVehiclesLine)
               QStringList({QStringLiteral("Placa"), QStringLiteral("Litros"), QStringLiteral("Distância (km)"), QStringLiteral("km/l"),
                            QStringLiteral("Custo (R$)"), QStringLiteral("Custo por km"), QStringLiteral("Abastecimentos"), QStringLiteral("Sem hodômetro")}));
     EXPECT_EQ(ListagemGravada::placas, ordem);
+    EXPECT_TRUE(ListagemGravada::custos.contains(QStringLiteral("1.120,00"))) << ListagemGravada::custos.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(ListagemGravada::titulo.contains(QStringLiteral("Consumo por Veículo - 01/03/2025 a 31/03/2025"))) << ListagemGravada::titulo.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
