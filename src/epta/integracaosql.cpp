@@ -102,6 +102,90 @@ QStringList importacoes()
     });
 }
 
+namespace {
+
+/// The processed fuellings of a company within a period of whole days: lines that carry a requisition
+/// of imports in 'R' (a line without a requisition number is not processed: NULL <> 0 is not true).
+/// COM_HODOMETRO is 1 for a reading, 0 for a fuelling without one (null or 0). `extra` narrows it.
+QStringList abastecimentosProcessados(const char* extra)
+{
+    QStringList l = lines({
+        "SELECT TRIM(IDEI.IDENTIFICACAO_VEICULO) PLACA, IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.DATA_ABASTECIMENTO,",
+        "       IDEI.HODOMETRO, IDEI.QUANTIDADE, IDEI.VALOR_TOTAL_ABASTECIMENTO,",
+        "       CASE WHEN NVL(IDEI.HODOMETRO, 0) <> 0 THEN 1 ELSE 0 END COM_HODOMETRO",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
+        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE ON IDE.ID_IMPORTACAO_DADOS_EPTA = IDEI.ID_IMPORTACAO_DADOS_EPTA",
+        " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        "   AND IDE.SITUACAO = 'R'",
+        "   AND IDEI.NUMERO_REQUISICAO <> 0",
+        "   AND IDEI.DATA_ABASTECIMENTO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
+    });
+    if (*extra)
+        l << QString::fromUtf8(extra);
+    return l;
+}
+
+} // namespace
+
+QStringList consumoPorVeiculo()
+{
+    // Readings are numbered per plate from the first and from the last by date (the key breaks ties);
+    // fuellings without one make a partition of their own and count only in litres, cost and their
+    // number. Full-tank rule: the distance runs from the first reading to the last, and the fuel that
+    // covered it is that of the readings after the first.
+    QStringList l = lines({
+        "SELECT * FROM (",
+        "SELECT C.PLACA, C.LITROS, C.DISTANCIA,",
+        "       ROUND(CASE WHEN C.DISTANCIA > 0 AND C.LITROS_MEDIA > 0 THEN C.DISTANCIA / C.LITROS_MEDIA END, 2) KM_POR_LITRO,",
+        "       C.CUSTO,",
+        "       ROUND(CASE WHEN C.DISTANCIA > 0 AND C.LITROS_MEDIA > 0 THEN C.CUSTO_MEDIA / C.DISTANCIA END, 3) CUSTO_POR_KM,",
+        "       C.ABASTECIMENTOS, C.SEM_HODOMETRO",
+        "  FROM (SELECT A.PLACA, ROUND(SUM(A.QUANTIDADE), 2) LITROS,",
+        "               MAX(CASE WHEN A.COM_HODOMETRO = 1 AND A.DO_FIM = 1 THEN A.HODOMETRO END)",
+        "                 - MAX(CASE WHEN A.COM_HODOMETRO = 1 AND A.DO_INICIO = 1 THEN A.HODOMETRO END) DISTANCIA,",
+        "               SUM(CASE WHEN A.COM_HODOMETRO = 1 AND A.DO_INICIO > 1 THEN A.QUANTIDADE ELSE 0 END) LITROS_MEDIA,",
+        "               ROUND(SUM(A.VALOR_TOTAL_ABASTECIMENTO), 2) CUSTO,",
+        "               SUM(CASE WHEN A.COM_HODOMETRO = 1 AND A.DO_INICIO > 1 THEN A.VALOR_TOTAL_ABASTECIMENTO ELSE 0 END) CUSTO_MEDIA,",
+        "               COUNT(*) ABASTECIMENTOS, SUM(1 - A.COM_HODOMETRO) SEM_HODOMETRO",
+        "          FROM (SELECT L.PLACA, L.HODOMETRO, L.QUANTIDADE, L.VALOR_TOTAL_ABASTECIMENTO, L.COM_HODOMETRO,",
+        "                       ROW_NUMBER() OVER (PARTITION BY L.PLACA, L.COM_HODOMETRO",
+        "                                          ORDER BY L.DATA_ABASTECIMENTO, L.ID_IMPORTACAO_DADOS_EPTA_ITEM) DO_INICIO,",
+        "                       ROW_NUMBER() OVER (PARTITION BY L.PLACA, L.COM_HODOMETRO",
+        "                                          ORDER BY L.DATA_ABASTECIMENTO DESC, L.ID_IMPORTACAO_DADOS_EPTA_ITEM DESC) DO_FIM",
+        "                  FROM (",
+    });
+    l << abastecimentosProcessados("");
+    l << lines({
+        "                       ) L) A",
+        "         GROUP BY A.PLACA) C",
+        ") CONSUMO",
+        "/* Clausula WHERE */",
+        "/* Clausula ORDER BY */",
+        "ORDER BY PLACA",
+    });
+    return l;
+}
+
+QStringList consumoAoLongoDoTempo()
+{
+    QStringList l = lines({
+        "SELECT S.DATA_ABASTECIMENTO, S.HODOMETRO, S.QUANTIDADE, S.HODOMETRO - S.HODOMETRO_ANTERIOR DISTANCIA,",
+        "       ROUND(CASE WHEN S.HODOMETRO > S.HODOMETRO_ANTERIOR AND S.QUANTIDADE > 0",
+        "                  THEN (S.HODOMETRO - S.HODOMETRO_ANTERIOR) / S.QUANTIDADE END, 2) KM_POR_LITRO",
+        "  FROM (SELECT L.DATA_ABASTECIMENTO, L.HODOMETRO, L.QUANTIDADE,",
+        "               LAG(L.HODOMETRO) OVER (ORDER BY L.DATA_ABASTECIMENTO, L.ID_IMPORTACAO_DADOS_EPTA_ITEM) HODOMETRO_ANTERIOR",
+        "          FROM (",
+    });
+    l << abastecimentosProcessados("   AND TRIM(IDEI.IDENTIFICACAO_VEICULO) = :PLACA");
+    l << lines({
+        "               ) L",
+        "         WHERE L.COM_HODOMETRO = 1) S",
+        " WHERE S.HODOMETRO_ANTERIOR IS NOT NULL",
+        " ORDER BY S.DATA_ABASTECIMENTO",
+    });
+    return l;
+}
+
 void importacoesUpdate(db::UpdateSql& upd)
 {
     const QString key = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA");

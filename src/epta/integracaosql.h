@@ -38,6 +38,15 @@ VORTA_EPTA_CORE_EXPORT void parametroPlacaUpdate(db::UpdateSql& upd);
 /// Companies that are not branches, as "code-name".
 VORTA_EPTA_CORE_EXPORT QStringList empresas();
 
+// --- consumption per vehicle (parameters CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL) --------------------
+/// Per plate, from the processed fuellings of a company whose date falls within the period: litres,
+/// distance, km/l, cost, cost per km, fuellings and those without odometer (consumoveiculo.h says how
+/// each is worked out). A derived table, so that title sorts and filters apply to its columns.
+VORTA_EPTA_CORE_EXPORT QStringList consumoPorVeiculo();
+/// One plate's (PLACA) fuellings with an odometer reading after its first in the period, in date
+/// order, each with the distance from the reading before and its km/l.
+VORTA_EPTA_CORE_EXPORT QStringList consumoAoLongoDoTempo();
+
 // --- issued directly ---------------------------------------------------------------------------------
 VORTA_EPTA_CORE_EXPORT QStringList armazenarArquivo();
 VORTA_EPTA_CORE_EXPORT QStringList apagarItens();

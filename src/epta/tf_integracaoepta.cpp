@@ -3,7 +3,9 @@
 #include "cabecalhoepta.h"
 #include "integracaosql.h"
 #include "sessaoimportacao.h"
+#include "consumoveiculo.h"
 #include "tabparametrosepta.h"
+#include "tf_consumoveiculo.h"
 #include "tf_integracaoeptadetalhe.h"
 
 #include "forms/tf_pesquisaglobal.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/dblookupcombobox.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/eventguard.h"
+#include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QBoxLayout>
@@ -46,13 +49,28 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     prepararImportacoes(MainTable, UPD_MainTable);
     MainTable.afterInsert = [this](db::Query&) { MainTableAfterInsert(); };
 
+    // The console's own actions, in the toolbar after "Localiza".
+    QWidget* barra = B_Localiza->parentWidget();
+    auto* layoutBarra = qobject_cast<QBoxLayout*>(barra->layout());
+    QWidget* anterior = B_Localiza;
+    auto acao = [&](const char* nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone, std::function<void()> handler) {
+        auto* botao = new ui::ToolbarButton(QString::fromLatin1(nome), legenda, dica, style()->standardIcon(icone), barra);
+        if (layoutBarra)
+            layoutBarra->insertWidget(layoutBarra->indexOf(anterior) + 1, botao);
+        anterior = botao;
+        ui::EventGuard::connect(botao, &QAbstractButton::clicked, this, std::move(handler));
+        return botao;
+    };
     // After a mapping fix: the pending imports of the company and period validated again.
-    B_ValidarPendentes = new ui::ToolbarButton(QStringLiteral("B_ValidarPendentes"), QStringLiteral("&Validar Pendentes"),
-                                               QStringLiteral("Valida de novo as importações pendentes da empresa no período"),
-                                               style()->standardIcon(QStyle::SP_BrowserReload), B_Localiza->parentWidget());
-    if (auto* bar = qobject_cast<QBoxLayout*>(B_Localiza->parentWidget()->layout()))
-        bar->insertWidget(bar->indexOf(B_Localiza) + 1, B_ValidarPendentes);
-    ui::EventGuard::connect(B_ValidarPendentes, &QAbstractButton::clicked, this, [this] { B_ValidarPendentesClick(); });
+    B_ValidarPendentes = acao("B_ValidarPendentes", QStringLiteral("&Validar Pendentes"),
+                              QStringLiteral("Valida de novo as importações pendentes da empresa no período"), QStyle::SP_BrowserReload,
+                              [this] { B_ValidarPendentesClick(); });
+    // The consumption of each vehicle of the company and period, from their processed fuellings.
+    B_ConsumoVeiculo = acao("B_ConsumoVeiculo", QStringLiteral("C&onsumo por Veículo"),
+                            QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"), QStyle::SP_FileDialogInfoView,
+                            [this] { B_ConsumoVeiculoClick(); });
+    PopupMenu1->addItem(QStringLiteral("ConsumoVeiculo1"), QStringLiteral("C&onsumo por Veículo"), QKeySequence(Qt::CTRL | Qt::Key_K),
+                        [this] { B_ConsumoVeiculoClick(); });
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
@@ -194,15 +212,19 @@ void TF_IntegracaoEPTA::FormShow()
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+double TF_IntegracaoEPTA::empresaEscolhida() const
+{
+    bool numero = false;
+    const double codigo = cmbEmpresa->keyValue().toDouble(&numero);
+    if (!numero)
+        throw std::runtime_error("'' não é um valor numérico válido");
+    return codigo;
+}
+
 void TF_IntegracaoEPTA::B_LocalizaClick()
 {
     forms::TF_EntryGrid5::B_LocalizaClick();
-    const QVariant empresa = cmbEmpresa->keyValue();
-    bool numero = false;
-    const double codigo = empresa.toDouble(&numero);
-    if (!numero)
-        throw std::runtime_error("'' não é um valor numérico válido");
-    abrirImportacoes(MainTable, codigo, edtDataInicial->value(), edtDataFinal->value(),
+    abrirImportacoes(MainTable, empresaEscolhida(), edtDataInicial->value(), edtDataFinal->value(),
                      {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(), ckbCancelados->isChecked()});
     // Unsaved parameter changes go with the reload.
     m_parametros->parametros().abrir();
@@ -217,15 +239,27 @@ void TF_IntegracaoEPTA::B_ValidarPendentesClick()
         void iniciarBarra(int) override {}
         void avancarBarra() override {}
     } semLog;
-    bool numero = false;
-    const double codigo = cmbEmpresa->keyValue().toDouble(&numero);
-    if (!numero)
-        throw std::runtime_error("'' não é um valor numérico válido");
-    const ResultadoPendentes r = validarPendentes(semLog, codigo, edtDataInicial->value(), edtDataFinal->value());
+    const ResultadoPendentes r = validarPendentes(semLog, empresaEscolhida(), edtDataInicial->value(), edtDataFinal->value());
     B_LocalizaClick();
     ui::DialogService::instance().information(
         r.pendentes == 0 ? QStringLiteral("Não há importações pendentes da empresa no período.")
                          : QStringLiteral("Importações pendentes validadas: %1. Passaram a Importado: %2.").arg(r.pendentes).arg(r.validadas));
+}
+
+void TF_IntegracaoEPTA::B_ConsumoVeiculoClick()
+{
+    // The period as typed: the focused date box gives its text first.
+    forms::TF_EntryGrid5::B_LocalizaClick();
+    const double codigo = empresaEscolhida();
+    const QDate de = edtDataInicial->value();
+    const QDate ate = edtDataFinal->value();
+    const QString problema = conferirConsumo(codigo, de, ate);
+    if (!problema.isEmpty()) {
+        ui::DialogService::instance().warning(problema);
+        return;
+    }
+    TF_ConsumoVeiculo consumo(codigo, cmbEmpresa->currentText(), de, ate, this);
+    consumo.exec();
 }
 
 void TF_IntegracaoEPTA::MainTableAfterInsert()

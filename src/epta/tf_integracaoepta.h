@@ -53,6 +53,7 @@ public:
     ui::ToolbarButton* B_Alterar = nullptr;
     ui::ToolbarButton* B_Excluir = nullptr;
     ui::ToolbarButton* B_ValidarPendentes = nullptr;
+    ui::ToolbarButton* B_ConsumoVeiculo = nullptr;
 
     // --- data sets ------------------------------------------------------------------------------------
     db::Query qryEmpresa;
@@ -80,6 +81,8 @@ public:
     /// Validates every pending import of the chosen company and period again (after a mapping fix)
     /// and says how many became imported.
     void B_ValidarPendentesClick();
+    /// Opens "Consumo por Veículo" for the chosen company and period (also Ctrl+K).
+    void B_ConsumoVeiculoClick();
     void B_AlteraClick() override;
     void B_ExcluiClick() override;
     void B_AdicionaClick();
@@ -93,6 +96,9 @@ protected:
     void FormShow() override;
 
 private:
+    /// The company chosen in the filter panel; the conversion error when there is none.
+    double empresaEscolhida() const;
+
     std::unique_ptr<TF_IntegracaoEPTADetalhe> m_detalhe;
     TabParametrosEPTA* m_parametros = nullptr;
     std::unique_ptr<forms::TF_PesquisaGlobal5> m_pesquisaPropria;

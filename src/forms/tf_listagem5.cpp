@@ -93,6 +93,7 @@ void TF_Listagem5::AdicionaColuna(ui::DataGrid* grid, int column, GridKind kind)
     data->setFont(m_report.font());
     data->setGeometry(label->left(), 1, width, 15);
     data->setAlignment(alignment);
+    data->setDisplayFormat(gc.displayFormat);   // amounts as the grid shows them
 
     if (data->right() > DetailBand1->width() && m_report.orientation() == QPageLayout::Portrait) {
         const int portrait = m_report.bandWidth();

@@ -9,6 +9,11 @@
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
 //   epta import-folder --database FILE --company N [--folder DIR] [--pattern GLOB] [--settle-ms MS]
 //                      [--process --yes] [--json] [--verbose]
+//   epta consumption --database FILE --company N --from dd/mm/yyyy --to dd/mm/yyyy [--format csv]
+//
+// consumption prints the fuel consumption per vehicle of the company's processed fuellings in the
+// period (epta/consumoveiculo.h): tab-separated with a decimal point, or with --format csv separated by
+// ";" with a decimal comma, as spreadsheets in Brazil read it.
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
 // --yes. The progress log goes to standard output, red lines prefixed with "! " and the warnings
@@ -19,6 +24,7 @@
 // 'R' after processing, 'C' after undo), 1 when it does not, 2 on an error; warnings alone do not change it.
 
 #include "epta/cabecalhoepta.h"
+#include "epta/consumoveiculo.h"
 #include "epta/importacaoepta.h"
 #include "epta/importacaopasta.h"
 #include "epta/sessaoimportacao.h"
@@ -262,6 +268,32 @@ void listar(double empresa, const QDate& de, const QDate& ate, bool todas)
     }
 }
 
+/// The consumption per vehicle as text: a header line, then a line per plate. A figure that cannot be
+/// worked out (km/l with fewer than two readings) is left empty.
+void consumo(double empresa, const QDate& de, const QDate& ate, bool csv)
+{
+    const QString problema = epta::conferirConsumo(empresa, de, ate);
+    if (!problema.isEmpty())
+        throw std::runtime_error(problema.toStdString());
+    const QChar separador = csv ? QLatin1Char(';') : QLatin1Char('\t');
+    const auto numero = [csv](double v, int casas) {
+        QString t = QString::number(v, 'f', casas);
+        if (csv)
+            t.replace(QLatin1Char('.'), QLatin1Char(','));
+        return t;
+    };
+    const auto opcional = [&numero](const std::optional<double>& v, int casas) { return v ? numero(*v, casas) : QString(); };
+    out() << QStringList{QStringLiteral("PLACA"), QStringLiteral("LITROS"), QStringLiteral("DISTANCIA_KM"), QStringLiteral("KM_POR_LITRO"),
+                         QStringLiteral("CUSTO"), QStringLiteral("CUSTO_POR_KM"), QStringLiteral("ABASTECIMENTOS"), QStringLiteral("SEM_HODOMETRO")}
+                 .join(separador)
+          << Qt::endl;
+    for (const epta::ConsumoVeiculo& c : epta::consumoPorVeiculo(empresa, de, ate))
+        out() << QStringList{c.placa, numero(c.litros, 2), opcional(c.distancia, 1), opcional(c.kmPorLitro, 2), numero(c.custo, 2),
+                             opcional(c.custoPorKm, 3), QString::number(c.abastecimentos), QString::number(c.semHodometro)}
+                     .join(separador)
+              << Qt::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,7 +303,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list"));
+    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list | consumption"));
     parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
@@ -287,13 +319,14 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("settle-ms"), QStringLiteral("import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."), QStringLiteral("MS")});
     parser.addOption({QStringLiteral("process"), QStringLiteral("import-folder: processa cada importação que terminar Importado (exige --yes).")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")});
+    parser.addOption({QStringLiteral("format"), QStringLiteral("consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal)."), QStringLiteral("FORMATO")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString comando = args.value(0);
     const QString path = parser.value(QStringLiteral("database"));
     if (args.size() != 1 || path.isEmpty()) {
-        err() << "uso: epta import|import-folder|validate|process|undo|list --database FILE ... (epta --help)" << Qt::endl;
+        err() << "uso: epta import|import-folder|validate|process|undo|list|consumption --database FILE ... (epta --help)" << Qt::endl;
         return 2;
     }
     auto numero = [&parser](const char* option) {
@@ -315,10 +348,13 @@ int main(int argc, char** argv)
         const auto periodo = [&parser] {
             const auto& rs = db::RegionalSettings::instance();
             QDate de = QDate::currentDate(), ate = de;
-            if (parser.isSet(QStringLiteral("from")) && !rs.parseDate(parser.value(QStringLiteral("from")), &de))
-                throw std::runtime_error("--from: data inválida");
-            if (parser.isSet(QStringLiteral("to")) && !rs.parseDate(parser.value(QStringLiteral("to")), &ate))
-                throw std::runtime_error("--to: data inválida");
+            const auto data = [&parser, &rs](const char* opcao, QDate& d) {
+                const QString texto = parser.value(QString::fromLatin1(opcao));
+                if (parser.isSet(QString::fromLatin1(opcao)) && !rs.parseDate(texto, &d))
+                    throw std::runtime_error(QStringLiteral("--%1: data inválida \"%2\" (use dd/mm/aaaa)").arg(QString::fromLatin1(opcao), texto).toStdString());
+            };
+            data("from", de);
+            data("to", ate);
             return std::pair{de, ate};
         };
         if (comando == QLatin1String("list")) {
@@ -329,6 +365,14 @@ int main(int argc, char** argv)
 
         if (comando == QLatin1String("import-folder"))
             return importarPasta(parser, numero("company"));
+        if (comando == QLatin1String("consumption")) {
+            const QString formato = parser.value(QStringLiteral("format"));
+            if (!formato.isEmpty() && formato != QLatin1String("text") && formato != QLatin1String("csv"))
+                throw std::runtime_error(QStringLiteral("--format: use text ou csv, não \"%1\"").arg(formato).toStdString());
+            const auto [de, ate] = periodo();
+            consumo(numero("company"), de, ate, formato == QLatin1String("csv"));
+            return 0;
+        }
 
         TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
         if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {

@@ -181,6 +181,27 @@ TEST_F(Listagem, PrintedPagesShowTitleCaptionsRowsAndFooter)
     EXPECT_TRUE(silver);
 }
 
+// A column with a display picture prints its numbers as the grid shows them (grouped, with the
+// decimals of the picture); the others as the field gives them.
+TEST_F(Listagem, AColumnsDisplayPicturePrintsAsTheGridShowsIt)
+{
+    QList<ui::GridColumn> columns = employeeColumns();
+    columns[0].displayFormat = QStringLiteral(",0.00");
+    Employees w(columns);
+    w.MainTable.open();
+    ASSERT_GT(w.MainTable.recordCount(), 0);
+    TF_Listagem5 l;
+    l.CriaRelatorio(w.grid, GridKind::DBGrid);
+    const QList<report::ReportPage> pages = l.QuickRep().layout();
+    const QStringList codes = texts(pages, QStringLiteral("QRDBText_0"));
+    ASSERT_EQ(codes.size(), w.MainTable.recordCount());
+    w.MainTable.first();
+    for (int i = 0; i < codes.size(); ++i, w.MainTable.next())
+        EXPECT_EQ(codes.at(i), w.MainTable.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).asString() + QStringLiteral(",00"));
+    w.MainTable.first();
+    EXPECT_EQ(texts(pages, QStringLiteral("QRDBText_1")).first(), w.MainTable.fieldByName(QStringLiteral("NOME")).asString());
+}
+
 TEST_F(Listagem, ManyRowsRunOverPagesAndTheLogoIsReadOnce)
 {
     for (int i = 0; i < 120; ++i)

@@ -219,3 +219,62 @@ TEST(EptaTool, APipeGetsTheWholeLogATerminalABarWithTheLinesThatHaveMessages)
         EXPECT_FALSE(r.out.contains(QStringLiteral("4/4") + resumo.arg(id)));
     }
 }
+
+// epta consumption on the sample file of 06/01/2025 imported and processed for company 1. By hand:
+//   ABC1D23  07:12 odo 152340 350.00 L R$ 2061.50; 18:55 odo 152912 120.75 L R$ 711.22
+//            litres 470.75, cost 2772.72, distance 572, km/l 572/120.75 = 4.737 -> 4.74, cost/km 711.22/572 = 1.243
+//   DEF4G56  08:03 odo 98765 280.50 L R$ 1624.10; 21:10 odo 99102 150.00 L R$ 868.50
+//            litres 430.50, cost 2492.60, distance 337, km/l 337/150 = 2.2467 -> 2.25, cost/km 868.50/337 = 2.577
+//   JKL0M12, VWX2Y34  one reading each: distance 0, no km/l nor cost/km
+// Text: tab-separated with a decimal point; CSV: ";" with a decimal comma. Before processing, and for
+// company 2, there is nothing; bad input is told and ends with status 2.
+TEST(EptaTool, ConsumptionPrintsTheFiguresPerVehicleAsTextOrCsv)
+{
+    EptaDemo demo;
+    const QStringList periodo{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("01/01/2025"),
+                              QStringLiteral("--to"), QStringLiteral("31/01/2025")};
+    const QString cabecalho = QStringLiteral("PLACA\tLITROS\tDISTANCIA_KM\tKM_POR_LITRO\tCUSTO\tCUSTO_POR_KM\tABASTECIMENTOS\tSEM_HODOMETRO\n");
+    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                                   QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250106.txt")}).status, 0);
+    ToolRun r = demo.epta("consumption", periodo);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, cabecalho) << "an import not yet processed counts for nothing";
+
+    ASSERT_EQ(demo.epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")}).status, 0);
+    r = demo.epta("consumption", periodo);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, cabecalho + QStringLiteral("ABC1D23\t470.75\t572.0\t4.74\t2772.72\t1.243\t2\t0\n"
+                                                "DEF4G56\t430.50\t337.0\t2.25\t2492.60\t2.577\t2\t0\n"
+                                                "JKL0M12\t300.00\t0.0\t\t1767.00\t\t1\t0\n"
+                                                "VWX2Y34\t45.30\t0.0\t\t280.41\t\t1\t0\n"));
+    r = demo.epta("consumption", periodo + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("PLACA;LITROS;DISTANCIA_KM;KM_POR_LITRO;CUSTO;CUSTO_POR_KM;ABASTECIMENTOS;SEM_HODOMETRO\n"
+                                    "ABC1D23;470,75;572,0;4,74;2772,72;1,243;2;0\n"
+                                    "DEF4G56;430,50;337,0;2,25;2492,60;2,577;2;0\n"
+                                    "JKL0M12;300,00;0,0;;1767,00;;1;0\n"
+                                    "VWX2Y34;45,30;0,0;;280,41;;1;0\n"));
+    r = demo.epta("consumption", {QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--from"), QStringLiteral("01/01/2025"),
+                                  QStringLiteral("--to"), QStringLiteral("31/01/2025")});
+    EXPECT_EQ(r.out, cabecalho);
+
+    struct Caso {
+        QStringList args;
+        QString erro;
+    };
+    const Caso erros[] = {
+        {{QStringLiteral("--company"), QStringLiteral("77"), QStringLiteral("--from"), QStringLiteral("01/01/2025")}, QStringLiteral("Empresa 77 não cadastrada.")},
+        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("32/01/2025")},
+         QStringLiteral("--from: data inválida \"32/01/2025\" (use dd/mm/aaaa)")},
+        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("02/02/2025"), QStringLiteral("--to"), QStringLiteral("01/02/2025")},
+         QStringLiteral("A data inicial (02/02/2025) é posterior à data final (01/02/2025).")},
+        {periodo + QStringList{QStringLiteral("--format"), QStringLiteral("xls")}, QStringLiteral("--format: use text ou csv, não \"xls\"")},
+        {{QStringLiteral("--from"), QStringLiteral("01/01/2025")}, QStringLiteral("informe --company com um número")},
+    };
+    for (const Caso& c : erros) {
+        r = demo.epta("consumption", c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.err.trimmed(), c.erro);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}

@@ -108,7 +108,16 @@ DataText::DataText(const QString& name, const QString& fieldName) : TextElement(
 
 QString DataText::text(const PrintContext& ctx) const
 {
-    return ctx.data ? ctx.data->text(ctx.row, m_field) : QString();
+    if (!ctx.data)
+        return {};
+    if (!m_displayFormat.isEmpty()) {
+        const QVariant v = ctx.data->value(ctx.row, m_field);
+        bool numero = false;
+        const double d = v.toDouble(&numero);
+        if (!v.isNull() && numero)
+            return db::RegionalSettings::instance().formatPicture(m_displayFormat, d);
+    }
+    return ctx.data->text(ctx.row, m_field);
 }
 
 SystemData::SystemData(const QString& name, SystemValue value) : TextElement(name), m_value(value) {}

@@ -117,16 +117,20 @@ private:
     QString m_caption;
 };
 
-/// A field of the current row of the report's data.
+/// A field of the current row of the report's data; a number through a display picture when one is
+/// set (",0.00": RegionalSettings::formatPicture), as a grid column shows it.
 class VORTA_REPORT_EXPORT DataText : public TextElement {
 public:
     DataText(const QString& name, const QString& fieldName);
     QString fieldName() const { return m_field; }
     void setFieldName(const QString& f) { m_field = f; }
+    QString displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString& f) { m_displayFormat = f; }
     QString text(const PrintContext& ctx) const override;
 
 private:
     QString m_field;
+    QString m_displayFormat;
 };
 
 enum class SystemValue { PageNumber, Date, Time, DateTime, ReportTitle };
