@@ -82,6 +82,13 @@ QString shown(double v, int decimals = 3)
     return s;
 }
 
+/// An amount of money, with its cents.
+QString shownMoney(double v)
+{
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    return brazil.toString(v, 'f', 2).remove(brazil.groupSeparator());
+}
+
 QString shownDate(double days)
 {
     return db::fromDays(days).toString(QStringLiteral("dd/MM/yyyy hh:mm"));
@@ -219,7 +226,7 @@ int EptaWarnings::compute(const QVariant& importId)
                 const double expected = l.quantity * l.unitPrice;
                 if (std::abs(l.total - expected) > std::max(0.01 * std::abs(l.quantity), 0.01) + 1e-9)
                     warn(l.id, "VALOR_TOTAL", QStringLiteral("Valor total %1 difere de quantidade × valor unitário (%2 × %3 = %4).")
-                                                  .arg(shown(l.total, 2), shown(l.quantity), shown(l.unitPrice), shown(expected, 2)));
+                                                  .arg(shownMoney(l.total), shown(l.quantity), shown(l.unitPrice), shownMoney(expected)));
             }
             lines.push_back(l);
         }
