@@ -71,13 +71,14 @@ struct Stored {
     int imports = 0;
     QString situacao, nome, arquivo;
     int lines = 0, withMessage = 0, requisitioned = 0;  ///< lines; with messages; with an active requisition
+    int warned = 0;                                      ///< lines with warnings
     double litres = 0, stock = 0;                        ///< the lines' quantity; the stock of all materials
 };
 
 std::ostream& operator<<(std::ostream& os, const Stored& s)
 {
     return os << "imports " << s.imports << ", situation '" << s.situacao.toStdString() << "', file '" << s.nome.toStdString() << "' ("
-              << s.arquivo.size() << " characters stored), " << s.lines << " lines, " << s.withMessage << " with messages, "
+              << s.arquivo.size() << " characters stored), " << s.lines << " lines, " << s.withMessage << " with messages, " << s.warned << " with warnings, "
               << s.requisitioned << " requisitioned, stock " << qint64(s.stock);
 }
 
@@ -308,6 +309,10 @@ protected:
         s.lines = lines.front()[0].toInt();
         s.withMessage = lines.front()[1].toInt();
         s.litres = lines.front()[2].toDouble();
+        s.warned = value("SELECT count(DISTINCT ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
+                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1",
+                         {id})
+                       .toInt();
         s.requisitioned = value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I JOIN \"VORTA_MAT.REQUISICAO\" R "
                                 "ON R.ANO_REQUISICAO = I.ANO_REQUISICAO AND R.NUMERO_REQUISICAO = I.NUMERO_REQUISICAO AND R.SITUACAO = 'A' "
                                 "WHERE I.ID_IMPORTACAO_DADOS_EPTA = ?1",
@@ -323,11 +328,12 @@ protected:
         switch (s) {
         case Scenario::NewImport:
         case Scenario::Overwrite:
+            // Every line after the first is at pump 1 at the same moment: its warnings come with the run.
             ok = after.imports == 1 && after.situacao == QLatin1String("I") && after.nome == QLatin1String("ABAST") && after.lines == m_lines
-                && after.withMessage == 0 && after.arquivo == fileText();
+                && after.withMessage == 0 && after.arquivo == fileText() && after.warned == m_lines - 1;
             break;
         case Scenario::Validation:
-            ok = after.situacao == QLatin1String("I") && after.lines == before.lines && after.withMessage == 0;
+            ok = after.situacao == QLatin1String("I") && after.lines == before.lines && after.withMessage == 0 && after.warned == m_lines - 1;
             break;
         case Scenario::Processing:
             ok = after.situacao == QLatin1String("R") && after.lines == m_lines && after.requisitioned == after.lines
