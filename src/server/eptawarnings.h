@@ -53,6 +53,15 @@ public:
     static void registerPackage(db::Connection& conn);
 
 private:
+    struct Run;
+    void readLines(Run& run);
+    void warnRepeated(Run& run);
+    void warnElsewhere(Run& run);
+    void warnVehicles(Run& run);
+    void warnPumps(Run& run);
+    /// Replaces the import's stored warnings by those found; gives how many lines have any.
+    int store(Run& run);
+
     db::Connection& m_conn;
 };
 

@@ -133,6 +133,11 @@ struct AlertaCaso {
     bool valid = true;                  // no validation messages either
 };
 
+void PrintTo(const AlertaCaso& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<AlertaCaso> alertaCasos()
 {
     const A segunda = com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152700"}, {&A::quantidade, "100,000"},
