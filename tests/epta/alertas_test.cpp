@@ -306,3 +306,14 @@ TEST_F(Alertas, ValidationWorksThemOutAgainBesideTheMessages)
     host->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id()});
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\"")).toInt(), 0);
 }
+
+// A totaliser that does not convert ends the import at its line, as any such field does; the lines
+// before it are kept with their warnings worked out.
+TEST_F(Alertas, AReadingThatDoesNotConvertEndsTheRunAndTheLinesBeforeGetTheirWarnings)
+{
+    importarAbastecimentos(QStringLiteral("C.txt"), {com({{&A::total, "2100,00"}}), com({{&A::ident, "A2"}, {&A::encerrante, "12X,5"}})});
+    EXPECT_EQ(situacao(), QStringLiteral("P"));
+    EXPECT_EQ(storedLines(), 1);
+    EXPECT_EQ(alertas(), std::set<std::string>{"1:VALOR_TOTAL"});
+    EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho) << "the run's last word is the conversion error";
+}
