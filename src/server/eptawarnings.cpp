@@ -161,6 +161,7 @@ struct EptaWarnings::Run {
     std::map<qint64, std::vector<qint64>> repeated;     ///< a repeated fuelling's first line: all its lines
     std::vector<int> order;                             ///< lines of the sequences, in date and time order
     std::map<std::pair<qint64, QString>, QString> found;  ///< by line and kind (the table's key): the text
+    bool identified = false, byReceipt = false;         ///< some line is identified so, or by its receipt
 
     void warn(qint64 line, const char* kind, const QString& text) { found.emplace(std::pair{line, QString::fromLatin1(kind)}, text); }
 };
@@ -233,8 +234,9 @@ void EptaWarnings::readLines(Run& run)
         l.unitPrice = number(s->value(C_UNITARIO));
         l.total = number(s->value(C_TOTAL));
         l.totaliser = reading(s->value(C_ENCERRANTE));
-        if (const auto key = fuellingKey(run.company, branch, station, s->value(C_IDENTIFICADOR), s->value(C_PLACA), date,
+        if (const auto key = fuellingKey(company, branch, station, s->value(C_IDENTIFICADOR), s->value(C_PLACA), date,
                                          s->value(C_CUPOM))) {
+            (key->byReceipt ? run.byReceipt : run.identified) = true;
             const auto first = run.fuellings.constFind(*key);
             if (first == run.fuellings.cend()) {
                 run.fuellings.insert(*key, l.id);
@@ -283,7 +285,7 @@ void EptaWarnings::warnElsewhere(Run& run)
 {
     // The same fuelling in another import that is not cancelled.
     std::map<qint64, QStringList> elsewhere;
-    for (const QVariantList& row : sameFuellingElsewhere(m_conn, run.id, QStringLiteral("H.SITUACAO <> 'C'"))) {
+    for (const QVariantList& row : sameFuellingElsewhere(m_conn, run.id, QStringLiteral("H.SITUACAO <> 'C'"), run.identified, run.byReceipt)) {
         QStringList& where = elsewhere[row[0].toLongLong()];
         const QString text = QStringLiteral("importação %1 (%2), linha %3")
                                  .arg(values::text(row[1]), importSituationCaption(row[3].toString()), values::text(row[2]));

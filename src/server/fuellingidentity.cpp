@@ -5,7 +5,8 @@
 
 namespace vorta::server {
 
-std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 importId, const QString& otherCondition)
+std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 importId, const QString& otherCondition,
+                                                bool byIdentification, bool byReceipt)
 {
     // A branch or station left blank in both lines is the same one. The identification is found
     // through the index on (company, trimmed identification), the receipt through the one on
@@ -18,19 +19,21 @@ std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 imp
         " WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1 AND %1 "
         "   AND O.ID_IMPORTACAO_DADOS_EPTA <> L.ID_IMPORTACAO_DADOS_EPTA %2 "
         " ORDER BY L.ID_IMPORTACAO_DADOS_EPTA_ITEM, O.ID_IMPORTACAO_DADOS_EPTA_ITEM");
-    const QString byIdentification = QStringLiteral(
+    const QString identified = QStringLiteral(
         "COALESCE(trim(L.IDENTIFICADOR_CUSTOMIZADO), '') <> '' "
         "AND O.CODIGO_EMPRESA = L.CODIGO_EMPRESA AND trim(O.IDENTIFICADOR_CUSTOMIZADO) = trim(L.IDENTIFICADOR_CUSTOMIZADO) "
         "AND COALESCE(O.CODIGO_FILIAL, -1) = COALESCE(L.CODIGO_FILIAL, -1) "
         "AND COALESCE(O.NUMERO_POSTO, -1) = COALESCE(L.NUMERO_POSTO, -1)");
-    const QString byReceipt = QStringLiteral(
+    const QString receipt = QStringLiteral(
         "COALESCE(trim(L.IDENTIFICADOR_CUSTOMIZADO), '') = '' AND COALESCE(trim(O.IDENTIFICADOR_CUSTOMIZADO), '') = '' "
         "AND COALESCE(trim(L.IDENTIFICACAO_VEICULO), '') <> '' "
         "AND O.IDENTIFICACAO_VEICULO = L.IDENTIFICACAO_VEICULO AND O.DATA_ABASTECIMENTO = L.DATA_ABASTECIMENTO "
         "AND COALESCE(trim(O.NUMERO_CUPOM), '') = COALESCE(trim(L.NUMERO_CUPOM), '')");
     const QString narrow = otherCondition.isEmpty() ? QString() : QStringLiteral("AND ") + otherCondition;
     std::vector<QVariantList> rows;
-    for (const QString& condition : {byIdentification, byReceipt}) {
+    for (const auto& [wanted, condition] : {std::pair{byIdentification, identified}, std::pair{byReceipt, receipt}}) {
+        if (!wanted)
+            continue;
         auto found = conn.queryNative(sameFuelling.arg(condition, narrow), {importId});
         rows.insert(rows.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }

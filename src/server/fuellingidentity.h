@@ -18,8 +18,10 @@ namespace vorta::server {
 
 /// The lines of other imports holding the same fuelling as a line of the import: rows of (line key,
 /// other import, other line key, other import's situation); the rows of one line come by other line key.
-/// otherCondition narrows the other lines (alias O, their header H); empty for all of them.
-std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 importId, const QString& otherCondition);
+/// otherCondition narrows the other lines (alias O, their header H); empty for all of them. A caller
+/// that knows the import has no line of one kind (identified, or by receipt) may leave that search out.
+std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 importId, const QString& otherCondition,
+                                                bool byIdentification = true, bool byReceipt = true);
 
 /// The identity of a fuelling, read from a line's values: company, branch and station (-1 for none,
 /// as the statements above take a blank one) with the trimmed identification; or, without one, the
