@@ -423,10 +423,10 @@ CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_VEICULO_DATA" ON "VORTA_FRO.IMPOR
 )SQL";
 
 // The warnings (layout 4): their table, the limits in the parameters, and the readings of processed
-// fuellings by vehicle and by pump. An index only of processed lines costs an import nothing.
+// fuellings by pump. An index only of processed lines costs an import nothing; a vehicle's readings
+// are found through its index by plate and date.
 const char* const kWarningIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ALERTA_IMPORTACAO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA" (ID_IMPORTACAO_DADOS_EPTA);
-CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_VEICULO_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, IDENTIFICACAO_VEICULO, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_BOMBA_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, CODIGO_FILIAL, NUMERO_POSTO, NUMERO_BOMBA, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
 )SQL";
 

@@ -21,7 +21,7 @@ namespace vorta::server {
 /// Version of the database layout that this build writes and reads. 2: on a PostgreSQL server the
 /// package's session getters (VORTA.PKG_VORTA.GET_EMPRESA...) are functions of the server too. 3: the
 /// indexes that find a fuelling charged by another import. 4: the warnings of the lines, their limits in
-/// the parameters, and the indexes of processed fuellings by vehicle and by pump. 5: the files a folder
+/// the parameters, and the index of processed fuellings by pump. 5: the files a folder
 /// import took (VORTA_FRO.ARQUIVO_EPTA_IMPORTADO).
 constexpr int kFormatVersion = 5;
 
