@@ -4,6 +4,7 @@
 #include "integracaosql.h"
 #include "sessaoimportacao.h"
 #include "consumoveiculo.h"
+#include "gradesepta.h"
 #include "tabparametrosepta.h"
 #include "tf_consumoveiculo.h"
 #include "tf_integracaoeptadetalhe.h"
@@ -125,17 +126,9 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     importacoes->setContentsMargins(2, 2, 2, 2);
     cxGridImportacoes = new ui::DataGrid(tabImportacoes);
     cxGridImportacoes->setObjectName(QStringLiteral("cxGridImportacoes"));
-    cxGridImportacoes->setBands({QStringLiteral("Arquivo"), QStringLiteral("Registros")});
-    cxGridImportacoes->setColumns({
-        {.fieldName = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), .caption = QStringLiteral("Id Importação"), .band = 0, .readOnly = true, .alignment = Qt::AlignCenter},
-        {.fieldName = QStringLiteral("USUARIO_IMPORTACAO"), .caption = QStringLiteral("Usuário"), .band = 0, .readOnly = true},
-        {.fieldName = QStringLiteral("DATA_IMPORTACAO"), .caption = QStringLiteral("Data"), .band = 0, .readOnly = true},
-        {.fieldName = QStringLiteral("NOME_ARQUIVO"), .caption = QStringLiteral("Nome do Arquivo"), .band = 0, .readOnly = true, .button = true},
-        {.fieldName = QStringLiteral("DESCRICAO_SITUACAO"), .caption = QStringLiteral("Situação"), .band = 0, .readOnly = true},
-        {.fieldName = QStringLiteral("QTDE_IMPORTADOS"), .caption = QStringLiteral("Importados"), .band = 1, .readOnly = true},
-        {.fieldName = QStringLiteral("QTDE_PROCESSADOS"), .caption = QStringLiteral("Processados"), .band = 1, .readOnly = true},
-        {.fieldName = QStringLiteral("QTDE_ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 1, .readOnly = true},
-    });
+    const GradeEPTA grade = gradeImportacoes();
+    cxGridImportacoes->setBands(grade.bandas);
+    cxGridImportacoes->setColumns(grade.colunas);
     cxGridImportacoes->setGridStyle(QStringLiteral("Default2"));
     cxGridImportacoes->setReadOnly(true);
     cxGridImportacoes->setColumnAutoWidth(true);
