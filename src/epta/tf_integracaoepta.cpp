@@ -4,6 +4,8 @@
 #include "integracaosql.h"
 #include "sessaoimportacao.h"
 #include "consumoveiculo.h"
+#include "dialogoexportacao.h"
+#include "exportacaoimportacao.h"
 #include "gradesepta.h"
 #include "tabparametrosepta.h"
 #include "tf_consumoveiculo.h"
@@ -72,6 +74,10 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
                             [this] { B_ConsumoVeiculoClick(); });
     PopupMenu1->addItem(QStringLiteral("ConsumoVeiculo1"), QStringLiteral("C&onsumo por Veículo"), QKeySequence(Qt::CTRL | Qt::Key_K),
                         [this] { B_ConsumoVeiculoClick(); });
+    // The list as shown, to a spreadsheet.
+    B_Exportar = acao("B_Exportar", QStringLiteral("&Exportar"), QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
+                      QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); });
+    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { B_ExportarClick(); });
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
@@ -253,6 +259,16 @@ void TF_IntegracaoEPTA::B_ConsumoVeiculoClick()
     }
     TF_ConsumoVeiculo consumo(codigo, cmbEmpresa->currentText(), de, ate, this);
     consumo.exec();
+}
+
+void TF_IntegracaoEPTA::B_ExportarClick()
+{
+    if (!MainTable.active() || MainTable.isEmpty()) {
+        ui::DialogService::instance().warning(QStringLiteral("Não há importações na lista a exportar."));
+        return;
+    }
+    exportarComDialogo(QStringLiteral("Exportar lista de importações"), QStringLiteral("Importacoes.xlsx"),
+                       [this](const QString& caminho, FormatoPlanilha formato) { return exportarImportacoes(MainTable, caminho, formato); });
 }
 
 void TF_IntegracaoEPTA::MainTableAfterInsert()

@@ -1,5 +1,7 @@
 #include "tf_integracaoeptadetalhe.h"
 
+#include "dialogoexportacao.h"
+#include "exportacaoimportacao.h"
 #include "gradesepta.h"
 #include "integracaosql.h"
 #include "tf_integracaoepta.h"
@@ -9,8 +11,10 @@
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/datagridmodel.h"
+#include "platform/ui/dialogservice.h"
 #include "platform/ui/dbtext.h"
 #include "platform/ui/eventguard.h"
+#include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -74,12 +78,17 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
                                         style()->standardIcon(QStyle::SP_MediaPlay), bar);
     B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
                                        style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
+    B_Exportar = new ui::ToolbarButton(QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"),
+                                       QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"), style()->standardIcon(QStyle::SP_DialogSaveButton), bar);
+    ToolBar1->insertWidget(0, B_Exportar);
     ToolBar1->insertWidget(0, B_Importar);
     ToolBar1->insertWidget(0, B_Processar);
     ToolBar1->insertWidget(0, B_ValidarErros);
     ui::EventGuard::connect(B_ValidarErros, &QAbstractButton::clicked, this, [this] { B_ValidarErrosClick(); });
     ui::EventGuard::connect(B_Processar, &QAbstractButton::clicked, this, [this] { B_ProcessarClick(); });
     ui::EventGuard::connect(B_Importar, &QAbstractButton::clicked, this, [this] { B_ImportarClick(); });
+    ui::EventGuard::connect(B_Exportar, &QAbstractButton::clicked, this, [this] { B_ExportarClick(); });
+    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { B_ExportarClick(); });
 
     // Header panel: the import's id, date and file, and the progress of the runs.
     auto* client = new QVBoxLayout(m_client);
@@ -204,6 +213,29 @@ void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
     if (const std::exception_ptr recusa = m_importacao->recusaDoServidor();
         recusa && frame::TF_Erro::ehErroContabil(ui::EventGuard::messageOf(recusa)))
         std::rethrow_exception(recusa);
+}
+
+void TF_IntegracaoEPTADetalhe::B_ExportarClick()
+{
+    if (m_executando)
+        return;
+    if (qryImportacaoItem.isEmpty()) {
+        ui::DialogService::instance().warning(QStringLiteral("A importação não tem linhas a exportar."));
+        return;
+    }
+    const double id = MainTable->fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat();
+    bool somenteComMensagens = false;
+    if (m_importacao->possuiErros()) {
+        const int resposta = ui::DialogService::instance().confirmCancel(
+            QStringLiteral("Exportar somente as linhas com mensagens?\n\nSim: somente as linhas com mensagens. Não: todas as linhas."));
+        if (resposta == ui::mrCancel)
+            return;
+        somenteComMensagens = resposta == ui::mrYes;
+    }
+    const QString nome = QStringLiteral("Importacao_%1%2.xlsx").arg(id, 0, 'f', 0).arg(somenteComMensagens ? QStringLiteral("_mensagens") : QString());
+    exportarComDialogo(QStringLiteral("Exportar linhas da importação"), nome, [id, somenteComMensagens](const QString& caminho, FormatoPlanilha formato) {
+        return exportarItens(id, caminho, formato, somenteComMensagens);
+    });
 }
 
 void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)
