@@ -34,7 +34,7 @@ int exportarItens(double id, const QString& caminho, FormatoPlanilha formato, bo
     cabecalho.close();
 
     ExportacaoPlanilha planilha(caminho, formato, nomeAbaItens(id), gradeItens().colunas);
-    QStringList statement = sql::importacaoItem();
+    QStringList statement = sql::importacaoItem(true);
     if (somenteComMensagens)
         statement << QStringLiteral("   AND IDEI.MENSAGEM_ERRO IS NOT NULL");
     // The lines as the file gave them.
