@@ -14,6 +14,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -187,7 +188,8 @@ public:
 
     void linha(const QList<Coluna>& colunas, const QList<db::Field*>& campos, DestaqueLinha destaque) override
     {
-        ++m_linha;
+        if (++m_linha == 1)
+            larguras(colunas, campos);
         for (qsizetype i = 0; i < colunas.size(); ++i) {
             const db::Field* f = campos[i];
             if (!f || f->isNull())
@@ -230,6 +232,22 @@ private:
         if (g.memo)
             return 60;
         return std::max<double>(g.caption.size() + 4, 12);
+    }
+    /// Once the fields are known: a date takes its whole text, a text its field's width (within reason).
+    /// The columns are written when the workbook closes, so a later width replaces the header's.
+    void larguras(const QList<Coluna>& colunas, const QList<db::Field*>& campos)
+    {
+        for (qsizetype i = 0; i < colunas.size(); ++i) {
+            const db::Field* f = campos[i];
+            if (!f || colunas[i].grade.memo)
+                continue;
+            double l = largura(colunas[i].grade);
+            if (tipoDe(*f) == Tipo::Data)
+                l = std::max(l, 20.0);
+            else if (tipoDe(*f) == Tipo::Texto)
+                l = std::clamp<double>(f->size() + 2, l, 45);
+            worksheet_set_column(m_aba, lxw_col_t(i), lxw_col_t(i), l, nullptr);
+        }
     }
     /// The format of a cell: its kind (a number's picture, a date, a wrapped memo) and its row's colour.
     lxw_format* formato(DestaqueLinha destaque, Tipo tipo, const Coluna& c)
