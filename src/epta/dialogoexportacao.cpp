@@ -21,7 +21,7 @@ QString& ultimaPasta()
 
 QString filtroExportacao()
 {
-    return QStringLiteral("Pasta de trabalho do Excel (*.xlsx)|*.xlsx|CSV separado por ponto e vírgula (*.csv)|*.csv");
+    return QStringLiteral("Pasta de trabalho do Excel|*.xlsx|CSV separado por ponto e vírgula|*.csv");
 }
 
 bool exportarComDialogo(const QString& titulo, const QString& nomeSugerido,

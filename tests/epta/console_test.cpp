@@ -886,6 +886,14 @@ TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
             EXPECT_EQ(dialogs.pendingAnswers(), 0) << c.nome;
             EXPECT_EQ(dialogs.textsOf(Call::ConfirmCancel).size(), 1) << c.nome;
             EXPECT_EQ(dialogs.callsOf(Call::SaveFile).size(), arquivo.isEmpty() ? 0 : 1) << c.nome;
+            if (!arquivo.isEmpty()) {
+                // The name offered says which lines go; xlsx is the first kind offered.
+                const ui::ScriptedDialogService::Record r = dialogs.callsOf(Call::SaveFile).constFirst();
+                const QString id = w.MainTable->fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asString();
+                EXPECT_TRUE(r.detail.endsWith(QStringLiteral("\nImportacao_%1%2.xlsx").arg(id, c.resposta == ui::mrYes ? QStringLiteral("_mensagens") : QString())))
+                    << r.detail.toStdString();
+                EXPECT_EQ(r.text, QStringLiteral("Pasta de trabalho do Excel|*.xlsx|CSV separado por ponto e vírgula|*.csv"));
+            }
             QStringList placas;
             if (QFileInfo(arquivo).suffix() == QLatin1String("xlsx")) {
                 const leitura::Planilha p = leitura::xlsx(arquivo);
