@@ -35,6 +35,7 @@ struct Yes : ui::DialogService {
     Yes() { install(this); }
     ~Yes() override { install(nullptr); }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
     void setClipboardText(const QString&) override {}
     QString clipboardText() override { return {}; }
     bool shellOpen(const QString&) override { return false; }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache
           qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n
-          libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
+          libsqlite3-dev libxlsxwriter-dev zlib1g-dev postgresql-15 postgresql-client-15 libpq-dev
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth fonts-dejavu-core)
 missing=()

@@ -194,7 +194,7 @@ void importacoesUpdate(db::UpdateSql& upd)
     upd.deleteSql() = deleteByKey("VORTA_FRO.IMPORTACAO_DADOS_EPTA", key);
 }
 
-QStringList importacaoItem()
+QStringList importacaoItem(bool alertasPorLinha)
 {
     QStringList columns;
     for (const QString& c : colunasItem())
@@ -206,7 +206,18 @@ QStringList importacaoItem()
         "       V.DESCRICAO_MATERIAL_DE,",
         "       F.NOME NOME_FRENTISTA,",
         "       E.NOME NOME_MOTORISTA,",
-        "       A.ALERTAS",
+    });
+    // The warnings of a line, each after "- " and one per line of the cell, as its messages are.
+    const QString alertas = QStringLiteral("LISTAGG('- ' || IDEA.MENSAGEM_ALERTA, '%1') WITHIN GROUP (ORDER BY IDEA.TIPO_ALERTA)").arg(QChar(13));
+    // Read line by line, each line's warnings are found by its key (the table's primary key) and no
+    // table of every warning of the import is built; a whole load groups them once.
+    if (alertasPorLinha)
+        l << QStringLiteral("       (SELECT %1").arg(alertas)
+          << QStringLiteral("          FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA")
+          << QStringLiteral("         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) ALERTAS");
+    else
+        l << QStringLiteral("       A.ALERTAS");
+    l << lines({
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
         "  LEFT JOIN VORTA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = IDEI.CODIGO_FRENTISTA",
         "  LEFT JOIN (SELECT VP.CODIGO_MATERIAL_DE, MAX(VP.DESCRICAO_MATERIAL_DE) DESCRICAO_MATERIAL_DE",
@@ -216,15 +227,13 @@ QStringList importacaoItem()
         "               FROM VORTA_VEN.ENTIDADE EN",
         "              GROUP BY LPAD(EN.CPF_CNPJ, 14, '0')) E ON E.CPF_CNPJ = IDEI.CPF_CNPJ_MOTORISTA",
     });
-    // The warnings of a line, each after "- " and one per line of the cell, as its messages are.
-    l << QStringLiteral("  LEFT JOIN (SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, LISTAGG('- ' || IDEA.MENSAGEM_ALERTA, '%1')")
-             .arg(QChar(13))
-      << QStringLiteral("                    WITHIN GROUP (ORDER BY IDEA.TIPO_ALERTA) ALERTAS")
-      << QStringLiteral("               FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA")
-      << QStringLiteral("              WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA")
-      << QStringLiteral("              GROUP BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM) A")
-      << QStringLiteral("         ON A.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM")
-      << QStringLiteral(" WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA");
+    if (!alertasPorLinha)
+        l << QStringLiteral("  LEFT JOIN (SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, %1 ALERTAS").arg(alertas)
+          << QStringLiteral("               FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA")
+          << QStringLiteral("              WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA")
+          << QStringLiteral("              GROUP BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM) A")
+          << QStringLiteral("         ON A.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM");
+    l << QStringLiteral(" WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA");
     return l;
 }
 

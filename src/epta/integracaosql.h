@@ -23,7 +23,9 @@ VORTA_EPTA_CORE_EXPORT QStringList importacoes();
 /// Insert, update and delete of the seven header columns (never ARQUIVO_IMPORTADO).
 VORTA_EPTA_CORE_EXPORT void importacoesUpdate(db::UpdateSql& upd);
 /// The lines of one import with the product, attendant and driver names and their warnings (ALERTAS).
-VORTA_EPTA_CORE_EXPORT QStringList importacaoItem();
+/// alertasPorLinha: each line's warnings looked up by its key, for reading the lines one at a time
+/// (an export) without a table of all the import's warnings; else grouped once, for a whole load.
+VORTA_EPTA_CORE_EXPORT QStringList importacaoItem(bool alertasPorLinha = false);
 VORTA_EPTA_CORE_EXPORT void importacaoItemUpdate(db::UpdateSql& upd);
 /// A row when some line of the import has messages.
 VORTA_EPTA_CORE_EXPORT QStringList validaRegistrosErro();

@@ -4,6 +4,9 @@
 #include "integracaosql.h"
 #include "sessaoimportacao.h"
 #include "consumoveiculo.h"
+#include "dialogoexportacao.h"
+#include "exportacaoimportacao.h"
+#include "gradesepta.h"
 #include "tabparametrosepta.h"
 #include "tf_consumoveiculo.h"
 #include "tf_integracaoeptadetalhe.h"
@@ -71,6 +74,10 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
                             [this] { B_ConsumoVeiculoClick(); });
     PopupMenu1->addItem(QStringLiteral("ConsumoVeiculo1"), QStringLiteral("C&onsumo por Veículo"), QKeySequence(Qt::CTRL | Qt::Key_K),
                         [this] { B_ConsumoVeiculoClick(); });
+    // The list as shown, to a spreadsheet.
+    B_Exportar = acao("B_Exportar", QStringLiteral("&Exportar"), QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
+                      QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); });
+    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { B_ExportarClick(); });
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
@@ -125,17 +132,9 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     importacoes->setContentsMargins(2, 2, 2, 2);
     cxGridImportacoes = new ui::DataGrid(tabImportacoes);
     cxGridImportacoes->setObjectName(QStringLiteral("cxGridImportacoes"));
-    cxGridImportacoes->setBands({QStringLiteral("Arquivo"), QStringLiteral("Registros")});
-    cxGridImportacoes->setColumns({
-        {.fieldName = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), .caption = QStringLiteral("Id Importação"), .band = 0, .readOnly = true, .alignment = Qt::AlignCenter},
-        {.fieldName = QStringLiteral("USUARIO_IMPORTACAO"), .caption = QStringLiteral("Usuário"), .band = 0, .readOnly = true},
-        {.fieldName = QStringLiteral("DATA_IMPORTACAO"), .caption = QStringLiteral("Data"), .band = 0, .readOnly = true},
-        {.fieldName = QStringLiteral("NOME_ARQUIVO"), .caption = QStringLiteral("Nome do Arquivo"), .band = 0, .readOnly = true, .button = true},
-        {.fieldName = QStringLiteral("DESCRICAO_SITUACAO"), .caption = QStringLiteral("Situação"), .band = 0, .readOnly = true},
-        {.fieldName = QStringLiteral("QTDE_IMPORTADOS"), .caption = QStringLiteral("Importados"), .band = 1, .readOnly = true},
-        {.fieldName = QStringLiteral("QTDE_PROCESSADOS"), .caption = QStringLiteral("Processados"), .band = 1, .readOnly = true},
-        {.fieldName = QStringLiteral("QTDE_ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 1, .readOnly = true},
-    });
+    const GradeEPTA grade = gradeImportacoes();
+    cxGridImportacoes->setBands(grade.bandas);
+    cxGridImportacoes->setColumns(grade.colunas);
     cxGridImportacoes->setGridStyle(QStringLiteral("Default2"));
     cxGridImportacoes->setReadOnly(true);
     cxGridImportacoes->setColumnAutoWidth(true);
@@ -260,6 +259,16 @@ void TF_IntegracaoEPTA::B_ConsumoVeiculoClick()
     }
     TF_ConsumoVeiculo consumo(codigo, cmbEmpresa->currentText(), de, ate, this);
     consumo.exec();
+}
+
+void TF_IntegracaoEPTA::B_ExportarClick()
+{
+    if (!MainTable.active() || MainTable.isEmpty()) {
+        ui::DialogService::instance().warning(QStringLiteral("Não há importações na lista a exportar."));
+        return;
+    }
+    exportarComDialogo(QStringLiteral("Exportar lista de importações"), QStringLiteral("Importacoes.xlsx"),
+                       [this](const QString& caminho, FormatoPlanilha formato) { return exportarImportacoes(MainTable, caminho, formato); });
 }
 
 void TF_IntegracaoEPTA::MainTableAfterInsert()

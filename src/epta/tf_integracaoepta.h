@@ -54,6 +54,7 @@ public:
     ui::ToolbarButton* B_Excluir = nullptr;
     ui::ToolbarButton* B_ValidarPendentes = nullptr;
     ui::ToolbarButton* B_ConsumoVeiculo = nullptr;
+    ui::ToolbarButton* B_Exportar = nullptr;
 
     // --- data sets ------------------------------------------------------------------------------------
     db::Query qryEmpresa;
@@ -83,6 +84,8 @@ public:
     void B_ValidarPendentesClick();
     /// Opens "Consumo por Veículo" for the chosen company and period (also Ctrl+K).
     void B_ConsumoVeiculoClick();
+    /// Exports the list of imports as shown, with its columns, to xlsx or CSV (also Ctrl+E).
+    void B_ExportarClick();
     void B_AlteraClick() override;
     void B_ExcluiClick() override;
     void B_AdicionaClick();

@@ -1,5 +1,8 @@
 #include "tf_integracaoeptadetalhe.h"
 
+#include "dialogoexportacao.h"
+#include "exportacaoimportacao.h"
+#include "gradesepta.h"
 #include "integracaosql.h"
 #include "tf_integracaoepta.h"
 
@@ -8,8 +11,10 @@
 #include "platform/ui/customdrawcell.h"
 #include "platform/ui/datagrid.h"
 #include "platform/ui/datagridmodel.h"
+#include "platform/ui/dialogservice.h"
 #include "platform/ui/dbtext.h"
 #include "platform/ui/eventguard.h"
+#include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -73,12 +78,17 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
                                         style()->standardIcon(QStyle::SP_MediaPlay), bar);
     B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
                                        style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
+    B_Exportar = new ui::ToolbarButton(QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"),
+                                       QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"), style()->standardIcon(QStyle::SP_DialogSaveButton), bar);
+    ToolBar1->insertWidget(0, B_Exportar);
     ToolBar1->insertWidget(0, B_Importar);
     ToolBar1->insertWidget(0, B_Processar);
     ToolBar1->insertWidget(0, B_ValidarErros);
     ui::EventGuard::connect(B_ValidarErros, &QAbstractButton::clicked, this, [this] { B_ValidarErrosClick(); });
     ui::EventGuard::connect(B_Processar, &QAbstractButton::clicked, this, [this] { B_ProcessarClick(); });
     ui::EventGuard::connect(B_Importar, &QAbstractButton::clicked, this, [this] { B_ImportarClick(); });
+    ui::EventGuard::connect(B_Exportar, &QAbstractButton::clicked, this, [this] { B_ExportarClick(); });
+    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { B_ExportarClick(); });
 
     // Header panel: the import's id, date and file, and the progress of the runs.
     auto* client = new QVBoxLayout(m_client);
@@ -134,44 +144,10 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     dsImportacaoItem.setDataSet(&qryImportacaoItem);
     grdDetalhe = new ui::DataGrid(m_client);
     grdDetalhe->setObjectName(QStringLiteral("grdDetalhe"));
-    grdDetalhe->setBands({QString(), QStringLiteral("Informações Abastecimento"), QStringLiteral("Informações do Veículo"), QStringLiteral("Requisição"),
-                          QStringLiteral("Erro"), QStringLiteral("Alertas")});
-    auto coluna = [](const char* field, const char* caption, int band, const char* picture = "") {
-        return ui::GridColumn{.fieldName = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .band = band, .readOnly = true,
-                              .displayFormat = QString::fromLatin1(picture)};
-    };
-    // Litres with three decimals, money with two, thousands grouped; the unit price keeps the third
-    // decimal the pump prices in.
-    const char* const tresDecimais = ",0.000";
-    const char* const duasDecimais = ",0.00";
-    grdDetalhe->setColumns({
-        coluna("CODIGO_EMPRESA", "Empresa", 0),
-        coluna("CODIGO_FILIAL", "Filial", 0),
-        coluna("NUMERO_POSTO", "Número Posto", 0),
-        coluna("NUMERO_TANQUE", "Tanque", 1),
-        coluna("NUMERO_BOMBA", "Bomba", 1),
-        coluna("NUMERO_BICO", "Bico", 1),
-        coluna("IDENTIFICADOR_PRODUTO", "Identificador", 1),
-        coluna("DESCRICAO_MATERIAL_DE", "Produto", 1),
-        coluna("DATA_ABASTECIMENTO", "Data e Hora", 1),
-        coluna("NOME_FRENTISTA", "Frentista", 1),
-        coluna("QUANTIDADE", "Quantidade", 1, tresDecimais),
-        coluna("VALOR_UNITARIO", "Valor Unitário", 1, tresDecimais),
-        coluna("VALOR_TOTAL_ABASTECIMENTO", "Valor Total", 1, duasDecimais),
-        coluna("NUMERO_CUPOM", "Cupom", 1),
-        coluna("ENCERRANTE_BOMBA", "Encerrante Bomba", 1, tresDecimais),
-        coluna("IDENTIFICACAO_VEICULO", "Placa", 2),
-        coluna("CPF_CNPJ_MOTORISTA", "Motorista", 2),
-        coluna("NOME_MOTORISTA", "Nome Motorista", 2),
-        coluna("HODOMETRO", "Hodômetro", 2),
-        coluna("HORIMETRO", "Horímetro", 2),
-        coluna("ANO_REQUISICAO", "Ano", 3),
-        coluna("NUMERO_REQUISICAO", "Número", 3),
-        // The messages of a line, one per line of the cell, readable from anywhere on the line.
-        ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ERRO"), .caption = QStringLiteral("Mensagem"), .band = 4, .readOnly = true, .memo = true},
-        // The warnings, read like the messages; they do not make the line invalid.
-        ui::GridColumn{.fieldName = QStringLiteral("ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 5, .readOnly = true, .memo = true},
-    });
+    // The same columns as the export of the lines.
+    const GradeEPTA grade = gradeItens();
+    grdDetalhe->setBands(grade.bandas);
+    grdDetalhe->setColumns(grade.colunas);
     grdDetalhe->setGridStyle(QStringLiteral("Default2"));
     grdDetalhe->setReadOnly(true);
     grdDetalhe->setDataSource(&dsImportacaoItem);
@@ -237,6 +213,29 @@ void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
     if (const std::exception_ptr recusa = m_importacao->recusaDoServidor();
         recusa && frame::TF_Erro::ehErroContabil(ui::EventGuard::messageOf(recusa)))
         std::rethrow_exception(recusa);
+}
+
+void TF_IntegracaoEPTADetalhe::B_ExportarClick()
+{
+    if (m_executando)
+        return;
+    if (qryImportacaoItem.isEmpty()) {
+        ui::DialogService::instance().warning(QStringLiteral("A importação não tem linhas a exportar."));
+        return;
+    }
+    const double id = MainTable->fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat();
+    bool somenteComMensagens = false;
+    if (m_importacao->possuiErros()) {
+        const int resposta = ui::DialogService::instance().confirmCancel(
+            QStringLiteral("Exportar somente as linhas com mensagens?\n\nSim: somente as linhas com mensagens. Não: todas as linhas."));
+        if (resposta == ui::mrCancel)
+            return;
+        somenteComMensagens = resposta == ui::mrYes;
+    }
+    const QString nome = QStringLiteral("Importacao_%1%2.xlsx").arg(id, 0, 'f', 0).arg(somenteComMensagens ? QStringLiteral("_mensagens") : QString());
+    exportarComDialogo(QStringLiteral("Exportar linhas da importação"), nome, [id, somenteComMensagens](const QString& caminho, FormatoPlanilha formato) {
+        return exportarItens(id, caminho, formato, somenteComMensagens);
+    });
 }
 
 void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)

@@ -43,6 +43,7 @@ public:
     ui::ToolbarButton* B_ValidarErros = nullptr;
     ui::ToolbarButton* B_Processar = nullptr;
     ui::ToolbarButton* B_Importar = nullptr;
+    ui::ToolbarButton* B_Exportar = nullptr;
     QWidget* Panel1 = nullptr;
     ui::DbText* txtIdImportacao = nullptr;
     ui::DbText* txtData = nullptr;
@@ -65,6 +66,9 @@ public:
     void B_ImportarClick();
     void B_ValidarErrosClick();
     void B_ProcessarClick();
+    /// Exports the import's lines to xlsx or CSV (also Ctrl+E); when some line has messages, first
+    /// asks whether only those lines go.
+    void B_ExportarClick();
     void atualizarBotoes();
     void adicionarProgresso(const QString& texto, const QColor& cor) override;
     bool apagarRegistrosImportados() { return m_importacao->apagarRegistrosImportados(); }

@@ -10,10 +10,15 @@
 //   epta import-folder --database FILE --company N [--folder DIR] [--pattern GLOB] [--settle-ms MS]
 //                      [--process --yes] [--json] [--verbose]
 //   epta consumption --database FILE --company N --from dd/mm/yyyy --to dd/mm/yyyy [--format csv]
+//   epta export   --database FILE --id ID --output FILE [--format xlsx|csv] [--only-errors]
 //
 // consumption prints the fuel consumption per vehicle of the company's processed fuellings in the
 // period (epta/consumoveiculo.h): tab-separated with a decimal point, or with --format csv separated by
-// ";" with a decimal comma, as spreadsheets in Brazil read it.
+// ";" with a decimal comma, as spreadsheets in Brazil read it (epta/textocsv.h).
+//
+// export writes the lines of an import with the columns of the detail window's grid to an xlsx or CSV
+// file (epta/exportacaoimportacao.h); the format is --format, or else the output's extension;
+// --only-errors keeps the lines with messages. It prints how many lines it wrote.
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
 // --yes. The progress log goes to standard output, red lines prefixed with "! " and the warnings
@@ -25,10 +30,12 @@
 
 #include "epta/cabecalhoepta.h"
 #include "epta/consumoveiculo.h"
+#include "epta/exportacaoimportacao.h"
 #include "epta/importacaoepta.h"
 #include "epta/importacaopasta.h"
 #include "epta/sessaoimportacao.h"
 #include "epta/integracaosql.h"
+#include "epta/textocsv.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
@@ -69,13 +76,14 @@ QTextStream& err()
     return s;
 }
 
-/// Message boxes on the terminal: questions take the answer of --yes. There is no file dialog: the
-/// file is named by --file.
+/// Message boxes on the terminal: questions take the answer of --yes. There are no file dialogs: the
+/// files are named by --file and --output.
 class TerminalDialogs : public ui::DialogService {
 public:
     explicit TerminalDialogs(bool yes) : m_yes(yes) { m_previous = install(this); }
     ~TerminalDialogs() override { install(m_previous); }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
     void setClipboardText(const QString&) override {}
     QString clipboardText() override { return {}; }
     bool shellOpen(const QString&) override { return false; }
@@ -275,23 +283,32 @@ void consumo(double empresa, const QDate& de, const QDate& ate, bool csv)
     const QString problema = epta::conferirConsumo(empresa, de, ate);
     if (!problema.isEmpty())
         throw std::runtime_error(problema.toStdString());
-    const QChar separador = csv ? QLatin1Char(';') : QLatin1Char('\t');
-    const auto numero = [csv](double v, int casas) {
-        QString t = QString::number(v, 'f', casas);
-        if (csv)
-            t.replace(QLatin1Char('.'), QLatin1Char(','));
-        return t;
-    };
+    const auto numero = [csv](double v, int casas) { return csv ? epta::csv::numero(v, casas) : QString::number(v, 'f', casas); };
     const auto opcional = [&numero](const std::optional<double>& v, int casas) { return v ? numero(*v, casas) : QString(); };
-    out() << QStringList{QStringLiteral("PLACA"), QStringLiteral("LITROS"), QStringLiteral("DISTANCIA_KM"), QStringLiteral("KM_POR_LITRO"),
-                         QStringLiteral("CUSTO"), QStringLiteral("CUSTO_POR_KM"), QStringLiteral("ABASTECIMENTOS"), QStringLiteral("SEM_HODOMETRO")}
-                 .join(separador)
+    const auto linha = [csv](const QStringList& campos) { return csv ? epta::csv::linha(campos) : campos.join(QLatin1Char('\t')); };
+    out() << linha({QStringLiteral("PLACA"), QStringLiteral("LITROS"), QStringLiteral("DISTANCIA_KM"), QStringLiteral("KM_POR_LITRO"),
+                    QStringLiteral("CUSTO"), QStringLiteral("CUSTO_POR_KM"), QStringLiteral("ABASTECIMENTOS"), QStringLiteral("SEM_HODOMETRO")})
           << Qt::endl;
     for (const epta::ConsumoVeiculo& c : epta::consumoPorVeiculo(empresa, de, ate))
-        out() << QStringList{c.placa, numero(c.litros, 2), opcional(c.distancia, 1), opcional(c.kmPorLitro, 2), numero(c.custo, 2),
-                             opcional(c.custoPorKm, 3), QString::number(c.abastecimentos), QString::number(c.semHodometro)}
-                     .join(separador)
+        out() << linha({c.placa, numero(c.litros, 2), opcional(c.distancia, 1), opcional(c.kmPorLitro, 2), numero(c.custo, 2), opcional(c.custoPorKm, 3),
+                        QString::number(c.abastecimentos), QString::number(c.semHodometro)})
               << Qt::endl;
+}
+
+/// export: an import's lines to --output; 0 when written.
+int exportar(const QCommandLineParser& parser, double id)
+{
+    const QString saida = parser.value(QStringLiteral("output"));
+    if (saida.isEmpty())
+        throw std::runtime_error("informe --output com o arquivo a gravar (.xlsx ou .csv)");
+    const QString nome = parser.value(QStringLiteral("format"));
+    const std::optional<epta::FormatoPlanilha> formato = nome.isEmpty() ? epta::formatoPelaExtensao(saida) : epta::formatoPeloNome(nome);
+    if (!formato)
+        throw std::runtime_error(nome.isEmpty() ? "informe --format xlsx ou csv (a extensão de --output não diz o formato)"
+                                                : QStringLiteral("--format: use xlsx ou csv, não \"%1\"").arg(nome).toStdString());
+    const int linhas = epta::exportarItens(id, saida, *formato, parser.isSet(QStringLiteral("only-errors")));
+    out() << QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3").arg(id, 0, 'f', 0).arg(linhas).arg(saida) << Qt::endl;
+    return 0;
 }
 
 } // namespace
@@ -303,7 +320,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list | consumption"));
+    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
     parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
@@ -319,14 +336,16 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("settle-ms"), QStringLiteral("import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."), QStringLiteral("MS")});
     parser.addOption({QStringLiteral("process"), QStringLiteral("import-folder: processa cada importação que terminar Importado (exige --yes).")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")});
-    parser.addOption({QStringLiteral("format"), QStringLiteral("consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal)."), QStringLiteral("FORMATO")});
+    parser.addOption({QStringLiteral("format"), QStringLiteral("consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."), QStringLiteral("FORMATO")});
+    parser.addOption({QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."), QStringLiteral("ARQUIVO")});
+    parser.addOption({QStringLiteral("only-errors"), QStringLiteral("export: somente as linhas com mensagens.")});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
     const QString comando = args.value(0);
     const QString path = parser.value(QStringLiteral("database"));
     if (args.size() != 1 || path.isEmpty()) {
-        err() << "uso: epta import|import-folder|validate|process|undo|list|consumption --database FILE ... (epta --help)" << Qt::endl;
+        err() << "uso: epta import|import-folder|validate|process|undo|list|consumption|export --database FILE ... (epta --help)" << Qt::endl;
         return 2;
     }
     auto numero = [&parser](const char* option) {
@@ -373,6 +392,9 @@ int main(int argc, char** argv)
             consumo(numero("company"), de, ate, formato == QLatin1String("csv"));
             return 0;
         }
+
+        if (comando == QLatin1String("export"))
+            return exportar(parser, numero("id"));
 
         TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
         if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {

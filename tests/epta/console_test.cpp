@@ -3,6 +3,7 @@
 // undoing with its buttons, deleting an import and opening the file it stored.
 
 #include "importacaofixture.h"
+#include "leituraplanilha.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
@@ -842,4 +843,133 @@ TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)
 {
     db::RegionalSettings::instance().useBrazilian();
     EXPECT_EQ(epta::gerarNomeArquivo(15, QDateTime(QDate(2026, 12, 13), QTime(21, 5, 33))), QStringLiteral("ImportacaoEPTA-ZNT1513122026210533.txt"));
+}
+
+// "Exportar" of the detail window (button or Ctrl+E): with lines that have messages it first asks
+// whether only those go (Cancel stops there); the save dialog names the file, whose extension gives
+// the format; the outcome is told. A name of another kind is refused and nothing is written.
+TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
+{
+    const QString path = escrever(QStringLiteral("EXP.txt"), {linha(), linha("ZZZ9Z99"), linha("DEF4G56", "002")});
+    const QString saida = dir.filePath(QStringLiteral("saida"));
+    ASSERT_TRUE(QDir().mkpath(saida));
+    struct Caso {
+        const char* nome;
+        int resposta;            // to "only the lines with messages?"
+        const char* arquivo;     // answered by the save dialog; empty: the dialog is not reached
+        bool atalho;             // Ctrl+E instead of the button
+        QStringList placas;      // the plates written, in order; empty: no file
+    };
+    const Caso casos[] = {
+        {"todas, xlsx", ui::mrNo, "todas.xlsx", false, {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
+        {"só as com mensagens, csv, Ctrl+E", ui::mrYes, "erros.csv", true, {QStringLiteral("ZZZ9Z99")}},
+        {"cancelada na pergunta", ui::mrCancel, "", false, {}},
+        {"outra extensão", ui::mrNo, "linhas.txt", false, {}},
+    };
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ASSERT_EQ(w.qryImportacaoItem.recordCount(), 3);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        for (const Caso& c : casos) {
+            dialogs.clear();
+            dialogs.answer(c.resposta);
+            const QString arquivo = *c.arquivo ? saida + QLatin1Char('/') + QLatin1String(c.arquivo) : QString();
+            if (!arquivo.isEmpty())
+                dialogs.answerFile(arquivo);
+            if (c.atalho)
+                QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+            else
+                w.B_Exportar->click();
+            EXPECT_EQ(dialogs.pendingAnswers(), 0) << c.nome;
+            EXPECT_EQ(dialogs.textsOf(Call::ConfirmCancel).size(), 1) << c.nome;
+            EXPECT_EQ(dialogs.callsOf(Call::SaveFile).size(), arquivo.isEmpty() ? 0 : 1) << c.nome;
+            if (!arquivo.isEmpty()) {
+                // The name offered says which lines go; xlsx is the first kind offered.
+                const ui::ScriptedDialogService::Record r = dialogs.callsOf(Call::SaveFile).constFirst();
+                const QString id = w.MainTable->fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asString();
+                EXPECT_TRUE(r.detail.endsWith(QStringLiteral("\nImportacao_%1%2.xlsx").arg(id, c.resposta == ui::mrYes ? QStringLiteral("_mensagens") : QString())))
+                    << r.detail.toStdString();
+                EXPECT_EQ(r.text, QStringLiteral("Pasta de trabalho do Excel|*.xlsx|CSV separado por ponto e vírgula|*.csv"));
+            }
+            QStringList placas;
+            if (QFileInfo(arquivo).suffix() == QLatin1String("xlsx")) {
+                const leitura::Planilha p = leitura::xlsx(arquivo);
+                for (int linha = 2; linha <= p.linhas; ++linha)
+                    placas << p.celula(QStringLiteral("P%1").arg(linha)).valor;
+            } else if (QFileInfo(arquivo).suffix() == QLatin1String("csv")) {
+                QFile f(arquivo);
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << c.nome;
+                const QList<QStringList> registros = leitura::csv(QString::fromUtf8(f.readAll().mid(3)));
+                for (qsizetype i = 1; i < registros.size(); ++i)
+                    placas << registros[i].value(15);
+            }
+            EXPECT_EQ(placas, c.placas) << c.nome;
+            if (!c.placas.isEmpty())
+                EXPECT_EQ(dialogs.textsOf(Call::Information),
+                          QStringList({QStringLiteral("%1 linha(s) exportada(s) para \"%2\".").arg(c.placas.size()).arg(arquivo)}))
+                    << c.nome;
+        }
+        EXPECT_EQ(dialogs.textsOf(Call::Warning),
+                  QStringList({QStringLiteral("Escolha um arquivo .xlsx (Excel) ou .csv: \"%1/linhas.txt\" não é um deles.").arg(saida)}));
+        EXPECT_EQ(QDir(saida).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({QStringLiteral("erros.csv"), QStringLiteral("todas.xlsx")}));
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Exportar" of the console (button or Ctrl+E) writes the list as it is shown, with its grid's captions
+// (the lines with warnings too), and keeps the row chosen; a file that cannot be written is told.
+TEST_F(Console, TheConsoleExportsItsListOfImports)
+{
+    header(801, 1, QStringLiteral("P"));
+    header(802, 1, QStringLiteral("I"));
+    header(803, 1, QStringLiteral("R"));
+    console->show();
+    console->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    ASSERT_EQ(console->MainTable.recordCount(), 3);
+    console->MainTable.setRecNo(2);
+    const int escolhida = console->MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asInteger();
+    const QString xlsx = dir.filePath(QStringLiteral("importacoes.xlsx"));
+    dialogs.answerFile(xlsx);
+    console->B_Exportar->click();
+    const leitura::Planilha p = leitura::xlsx(xlsx);
+    EXPECT_EQ(p.nomeAba, QStringLiteral("Importações"));
+    EXPECT_EQ(p.linhas, 4);
+    QStringList captions, ids;
+    for (QChar c = u'A'; c <= u'H'; c = QChar(c.unicode() + 1))
+        captions << p.celula(QString(c) + QLatin1Char('1')).valor;
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Id Importação"), QStringLiteral("Usuário"), QStringLiteral("Data"), QStringLiteral("Nome do Arquivo"),
+                                     QStringLiteral("Situação"), QStringLiteral("Importados"), QStringLiteral("Processados"), QStringLiteral("Alertas")}));
+    for (int linha = 2; linha <= 4; ++linha) {
+        ids << p.celula(QStringLiteral("A%1").arg(linha)).valor;
+        EXPECT_EQ(p.celula(QStringLiteral("A%1").arg(linha)).tipo, QString()) << "a number";
+        EXPECT_EQ(p.formatoDe(QStringLiteral("C%1").arg(linha)), QStringLiteral("dd/mm/yyyy hh:mm:ss")) << "a date";
+        EXPECT_EQ(p.celula(QStringLiteral("H%1").arg(linha)).valor, QStringLiteral("0"));
+    }
+    QStringList listados;
+    for (int id : listed())
+        listados << QString::number(id);
+    EXPECT_EQ(ids, listados) << "in the order shown";
+    console->MainTable.setRecNo(2);
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asInteger(), escolhida);
+
+    // Ctrl+E, to a CSV; then a folder that does not exist.
+    const QString csv = dir.filePath(QStringLiteral("importacoes.csv"));
+    dialogs.answerFile(csv);
+    QTest::keyClick(console.get(), Qt::Key_E, Qt::ControlModifier);
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(leitura::csv(QString::fromUtf8(f.readAll().mid(3))).size(), 4);
+    const QString semPasta = dir.filePath(QStringLiteral("nao-existe/importacoes.csv"));
+    dialogs.answerFile(semPasta);
+    console->B_Exportar->click();
+    EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList({QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                                                             .arg(semPasta, dir.filePath(QStringLiteral("nao-existe")))}));
+    EXPECT_FALSE(QFileInfo::exists(semPasta));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -278,3 +278,69 @@ TEST(EptaTool, ConsumptionPrintsTheFiguresPerVehicleAsTextOrCsv)
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
 }
+
+// epta export: an import's lines to xlsx or CSV (by --format or the extension of --output), all of
+// them or with --only-errors those with messages; bad input ends with status 2, its message and no file.
+TEST(EptaTool, ExportWritesTheLinesOfAnImport)
+{
+    EptaDemo demo;
+    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                                   QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250106.txt")}).status, 0);
+    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                                   QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250107_ERROS.txt")}).status, 1);
+    const auto caminho = [&demo](const char* nome) { return demo.dir.filePath(QString::fromLatin1(nome)); };
+    // How many records a file holds below its header: a CSV starts with a byte-order mark and its records
+    // end with CR LF; an xlsx is a zip.
+    const auto registros = [](const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray b = f.readAll();
+        return b.startsWith("\xEF\xBB\xBF") ? int(b.count("\r\n")) - 1 : b.startsWith("PK\x03\x04") ? 0 : -2;
+    };
+    struct Caso {
+        QStringList args;
+        const char* saida;
+        int linhas;      // lines written
+        int registros;   // records of a CSV below its header; 0 for an xlsx
+    };
+    const Caso casos[] = {
+        {{QStringLiteral("--id"), QStringLiteral("1")}, "um.csv", 6, 6},
+        {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--only-errors")}, "um-erros.csv", 0, 0},
+        {{QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--only-errors"), QStringLiteral("--format"), QStringLiteral("xlsx")}, "dois", 7, 0},
+        {{QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("CSV")}, "dois.txt", 7, 7},
+    };
+    for (const Caso& c : casos) {
+        const QString saida = caminho(c.saida);
+        const ToolRun r = demo.epta("export", c.args + QStringList{QStringLiteral("--output"), saida});
+        EXPECT_EQ(r.status, 0) << c.saida << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3\n").arg(c.args[1]).arg(c.linhas).arg(saida)) << c.saida;
+        EXPECT_EQ(registros(saida), c.registros) << c.saida;
+    }
+
+    struct Erro {
+        QStringList args;
+        QString mensagem;
+    };
+    const QString semPasta = caminho("nao-existe/linhas.xlsx");
+    const Erro erros[] = {
+        {{QStringLiteral("--id"), QStringLiteral("77"), QStringLiteral("--output"), caminho("x.csv")}, QStringLiteral("Importação 77 não encontrada.")},
+        {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), semPasta},
+         QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.").arg(semPasta, caminho("nao-existe"))},
+        {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), caminho("x.ods")},
+         QStringLiteral("informe --format xlsx ou csv (a extensão de --output não diz o formato)")},
+        {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), caminho("x.csv"), QStringLiteral("--format"), QStringLiteral("ods")},
+         QStringLiteral("--format: use xlsx ou csv, não \"ods\"")},
+        {{QStringLiteral("--id"), QStringLiteral("1")}, QStringLiteral("informe --output com o arquivo a gravar (.xlsx ou .csv)")},
+        {{QStringLiteral("--output"), caminho("x.csv")}, QStringLiteral("informe --id com um número")},
+    };
+    for (const Erro& e : erros) {
+        const ToolRun r = demo.epta("export", e.args);
+        EXPECT_EQ(r.status, 2) << e.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.err.trimmed(), e.mensagem);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(caminho("x.csv")));
+    EXPECT_FALSE(QFileInfo::exists(caminho("x.ods")));
+    EXPECT_FALSE(QFileInfo::exists(semPasta));
+}

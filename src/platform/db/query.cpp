@@ -190,18 +190,24 @@ void Query::buildFields(Statement& st, const std::vector<QVector<QVariant>>& row
         m_fields = std::move(fields);
 }
 
-void Query::open()
+Statement& Query::executeSelect()
 {
-    if (active())
-        return;
-    fire(beforeOpen);
-    Database& db = database();
     prepare();
     Statement& st = *m_stmt;
     if (st.kind() != StatementKind::Select)
         throw DatabaseError(QStringLiteral("A instrução não devolve um conjunto de registros"));
     bindParams(st);
     st.execute();
+    return st;
+}
+
+void Query::open()
+{
+    if (active())
+        return;
+    fire(beforeOpen);
+    Database& db = database();
+    Statement& st = executeSelect();
     std::vector<QVector<QVariant>> rows;
     const int n = st.columnCount();
     try {
@@ -236,6 +242,55 @@ void Query::open()
     notifyDataSet();
     fire(afterOpen);
     scrolled();
+}
+
+void Query::stream(const std::function<void()>& perRecord)
+{
+    close();
+    Database& db = database();
+    Statement& st = executeSelect();
+    const int n = st.columnCount();
+    const auto readRow = [&st, n] {
+        QVector<QVariant> row(n);
+        for (int c = 0; c < n; ++c)
+            row[c] = st.value(c);
+        return row;
+    };
+    // One record, refilled for each row; the dataset is registered so that closing the database
+    // closes it too.
+    try {
+        std::vector<QVector<QVariant>> first;
+        if (st.next())
+            first.push_back(readRow());
+        buildFields(st, first);
+        m_records.clear();
+        m_deleted.clear();
+        m_pending = 0;
+        m_bof = true;
+        m_eof = first.empty();
+        m_cur = first.empty() ? -1 : 0;
+        db.registerDataSet(this);
+        setState(DataSetState::Browse);
+        bool more = !first.empty();
+        QVector<QVariant> row = more ? std::move(first.front()) : QVector<QVariant>();
+        while (more) {
+            for (int c = 0; c < n; ++c)
+                row[c] = normalise(row[c], m_fields[size_t(c)]->dataType());
+            m_records.clear();
+            m_records.push_back(Record{std::move(row), {}});
+            m_cur = 0;
+            perRecord();
+            more = st.next();
+            if (more)
+                row = readRow();
+        }
+    } catch (...) {
+        st.reset();
+        close();
+        throw;
+    }
+    st.reset();
+    close();
 }
 
 void Query::close()

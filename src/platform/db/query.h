@@ -48,6 +48,11 @@ public:
 
     // --- open / close / execute ------------------------------------------------------------------------
     void open();
+    /// Runs the SELECT and makes each row in turn the current record while perRecord runs, keeping no
+    /// other: a result too large to hold (an export) is read in the memory of one row. Fields are typed
+    /// as open() types them, an expression that only its values type by the first row. The dataset is
+    /// closed when it returns, also after a failure; nothing else (navigation, editing) works meanwhile.
+    void stream(const std::function<void()>& perRecord);
     void close();
     bool active() const { return m_state != DataSetState::Inactive; }
     /// Runs a statement that returns no rows (DML, an anonymous block, COMMIT).
@@ -145,6 +150,8 @@ private:
 
     void prepare();
     void bindParams(Statement& st);
+    /// Prepares, binds and runs the statement, which must be a SELECT; positioned before its first row.
+    Statement& executeSelect();
     void buildFields(Statement& st, const std::vector<QVector<QVariant>>& rows);
     void setState(DataSetState s);
     void fire(const Event& e);

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace vorta::ui {
@@ -66,6 +67,29 @@ QString QtDialogService::openFile(const QString& title, const QString& filter, c
     // The folder may hold the live database: its list must not open the files.
     FileListGuard guard;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, qtFileFilter(filter));
+}
+
+QString QtDialogService::saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName)
+{
+    FileListGuard guard;
+    QFileDialog dialog(QApplication::activeWindow(), title, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(qtFileFilter(filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    // A name typed without an extension takes the chosen filter's.
+    const auto sufixo = [&dialog](const QString& nameFilter) {
+        const qsizetype ponto = nameFilter.indexOf(QStringLiteral("*."));
+        QString s = ponto < 0 ? QString() : nameFilter.mid(ponto + 2);
+        s = s.left(s.indexOf(QRegularExpression(QStringLiteral("[ );]"))));
+        dialog.setDefaultSuffix(s.contains(QLatin1Char('*')) ? QString() : s);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, sufixo);
+    sufixo(dialog.selectedNameFilter());
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void QtDialogService::setClipboardText(const QString& text)

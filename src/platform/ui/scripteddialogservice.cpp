@@ -64,6 +64,16 @@ QString ScriptedDialogService::openFile(const QString& title, const QString& fil
     return m_files.dequeue();
 }
 
+QString ScriptedDialogService::saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName)
+{
+    m_calls << Record{Call::SaveFile, title, filter, folder + QLatin1Char('\n') + fileName};
+    if (m_files.isEmpty()) {
+        ++m_unanswered;
+        return {};
+    }
+    return m_files.dequeue();
+}
+
 void ScriptedDialogService::setClipboardText(const QString& text)
 {
     m_calls << Record{Call::SetClipboard, {}, text, {}};

@@ -19,12 +19,12 @@ namespace vorta::ui {
 
 class VORTA_UI_EXPORT ScriptedDialogService : public DialogService {
 public:
-    enum class Call { Warning, Error, Information, Confirm, ConfirmCancel, OpenFile, SetClipboard, ShellOpen };
+    enum class Call { Warning, Error, Information, Confirm, ConfirmCancel, OpenFile, SaveFile, SetClipboard, ShellOpen };
     struct Record {
         Call call;
         QString title;   ///< box or dialog title
         QString text;    ///< box text; the filter of a file dialog; the clipboard text; the opened path
-        QString detail;  ///< initial folder of a file dialog
+        QString detail;  ///< initial folder of a file dialog; for a save dialog, then a line break and the name offered
     };
 
     /// Installs itself; the destructor puts back the service installed before.
@@ -33,7 +33,7 @@ public:
 
     /// Queues the modal result of the next question box.
     void answer(int modalResult) { m_answers.enqueue(modalResult); }
-    /// Queues the result of the next file dialog (an empty path: the user cancelled).
+    /// Queues the result of the next file dialog, open or save (an empty path: the user cancelled).
     void answerFile(const QString& path) { m_files.enqueue(path); }
     int pendingAnswers() const { return int(m_answers.size() + m_files.size()); }
     int unanswered() const { return m_unanswered; }
@@ -48,6 +48,7 @@ public:
     void setTempPath(const QString& path) { m_tempPath = path; }
 
     QString openFile(const QString& title, const QString& filter, const QString& folder) override;
+    QString saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override { return m_clipboard; }
     bool shellOpen(const QString& path) override;

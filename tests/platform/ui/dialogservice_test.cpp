@@ -6,7 +6,10 @@
 #include "platform/ui/scripteddialogservice.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -159,6 +162,54 @@ TEST_F(QtDialogs, MessageBoxesShowTranslatedTitlesAndButtonsAndGiveModalResults)
         QStringList expectedButtons = c.buttonCaptions;
         expectedButtons.sort();
         EXPECT_EQ(seenButtons, expectedButtons);
+    }
+}
+
+// The save dialog offers the name in the folder; a name typed without an extension takes the one of
+// the filter chosen (the first, or another one picked); cancelling gives an empty path.
+TEST_F(QtDialogs, TheSaveDialogOffersANameAndAddsTheChosenFiltersExtension)
+{
+    QtDialogService service;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        const char* typed;    // empty: cancel
+        int filter;           // the filter picked before accepting
+        const char* result;   // file name given back; empty: nothing
+    };
+    const Case cases[] = {
+        {"the first filter's extension", "linhas", 0, "linhas.xlsx"},
+        {"another filter picked", "linhas", 1, "linhas.csv"},
+        {"an extension typed", "linhas.csv", 0, "linhas.csv"},
+        {"cancelled", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        QString offered, title;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            offered = dialog->selectedFiles().value(0);
+            if (!*c.typed) {
+                dialog->reject();
+                return;
+            }
+            if (c.filter > 0) {
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                ASSERT_NE(types, nullptr);
+                for (int i = 0; i < c.filter; ++i)
+                    QTest::keyClick(types, Qt::Key_Down);  // the user's pick
+                ASSERT_EQ(types->currentIndex(), c.filter);
+            }
+            dialog->selectFile(QString::fromLatin1(c.typed));
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        const QString path = service.saveFile(QStringLiteral("Exportar"), QStringLiteral("Excel|*.xlsx|CSV|*.csv"), dir.path(),
+                                               QStringLiteral("Importacao_1.xlsx"));
+        EXPECT_EQ(title, QStringLiteral("Exportar")) << c.name;
+        EXPECT_EQ(offered.toStdString(), dir.filePath(QStringLiteral("Importacao_1.xlsx")).toStdString()) << c.name;
+        EXPECT_EQ(path.toStdString(), (*c.result ? dir.filePath(QString::fromLatin1(c.result)) : QString()).toStdString()) << c.name;
     }
 }
 

@@ -1,0 +1,433 @@
+#include "exportacaoplanilha.h"
+
+#include "importacaoepta.h"
+#include "textocsv.h"
+
+#include "platform/db/field.h"
+#include "platform/db/oradate.h"
+#include "platform/db/query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace vorta::epta {
+
+namespace {
+
+QString motivo(const QString& caminho, const QString& porque)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(caminho), porque);
+}
+
+/// Decimals and thousands grouping of a display picture (",0.000": grouped, 3 decimals); none
+/// without a picture.
+struct Picture {
+    bool definida = false;
+    bool agrupada = false;
+    int casas = 0;
+};
+
+Picture lerPicture(const QString& picture)
+{
+    Picture p;
+    qsizetype inicio = 0;
+    while (inicio < picture.size() && !QStringLiteral("#0,.").contains(picture.at(inicio)))
+        ++inicio;
+    qsizetype fim = inicio;
+    while (fim < picture.size() && QStringLiteral("#0,.").contains(picture.at(fim)))
+        ++fim;
+    const QString padrao = picture.mid(inicio, fim - inicio);
+    if (padrao.isEmpty())
+        return p;
+    p.definida = true;
+    const qsizetype ponto = padrao.indexOf(QLatin1Char('.'));
+    p.casas = ponto < 0 ? 0 : int(padrao.size() - ponto - 1);
+    p.agrupada = padrao.left(ponto < 0 ? padrao.size() : ponto).contains(QLatin1Char(','));
+    return p;
+}
+
+/// A cell's text with its lines separated by a line feed (messages are joined by a carriage return).
+QString linhasComLf(QString texto)
+{
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return texto;
+}
+
+enum class Tipo { Texto, Numero, Data };
+
+Tipo tipoDe(const db::Field& f)
+{
+    switch (f.dataType()) {
+    case db::FieldType::Float:
+    case db::FieldType::Integer:
+        return Tipo::Numero;
+    case db::FieldType::DateTime:
+        return Tipo::Data;
+    default:
+        return Tipo::Texto;
+    }
+}
+
+/// One column as written: its grid definition and the field it reads in the current data set.
+struct Coluna {
+    ui::GridColumn grade;
+    Picture picture;
+};
+
+// --- the two formats ----------------------------------------------------------------------------------
+
+class Escritor {
+public:
+    virtual ~Escritor() = default;
+    virtual void cabecalho(const QList<Coluna>& colunas) = 0;
+    /// One row: the fields of each column (nullptr: the data set has no such field).
+    virtual void linha(const QList<Coluna>& colunas, const QList<db::Field*>& campos, DestaqueLinha destaque) = 0;
+    /// Writes what is still held; false with the reason when that failed.
+    virtual bool fechar(QString& erro) = 0;
+};
+
+class EscritorCsv : public Escritor {
+public:
+    explicit EscritorCsv(const QString& caminho) : m_arquivo(caminho) {}
+    bool abrir(QString& erro)
+    {
+        if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            erro = m_arquivo.errorString();
+            return false;
+        }
+        m_arquivo.write("\xEF\xBB\xBF");  // UTF-8, as spreadsheets in Brazil otherwise read Windows-1252
+        return true;
+    }
+    void cabecalho(const QList<Coluna>& colunas) override
+    {
+        QStringList titulos;
+        for (const Coluna& c : colunas)
+            titulos << c.grade.caption;
+        escrever(titulos);
+    }
+    void linha(const QList<Coluna>& colunas, const QList<db::Field*>& campos, DestaqueLinha) override
+    {
+        QStringList valores;
+        for (qsizetype i = 0; i < colunas.size(); ++i) {
+            const db::Field* f = campos[i];
+            if (!f || f->isNull()) {
+                valores << QString();
+                continue;
+            }
+            switch (tipoDe(*f)) {
+            case Tipo::Numero:
+                valores << csv::numero(f->asFloat(), colunas[i].picture.definida ? colunas[i].picture.casas : -1);
+                break;
+            case Tipo::Data:
+                valores << csv::dataHora(f->asDateTime());
+                break;
+            case Tipo::Texto:
+                valores << linhasComLf(f->asString());
+                break;
+            }
+        }
+        escrever(valores);
+    }
+    bool fechar(QString& erro) override
+    {
+        if (!m_arquivo.flush() || m_arquivo.error() != QFileDevice::NoError) {
+            erro = m_arquivo.errorString();
+            return false;
+        }
+        m_arquivo.close();
+        return true;
+    }
+
+private:
+    void escrever(const QStringList& campos)
+    {
+        m_arquivo.write(csv::linha(campos).toUtf8());
+        m_arquivo.write("\r\n");
+    }
+    QFile m_arquivo;
+};
+
+class EscritorXlsx : public Escritor {
+public:
+    EscritorXlsx(const QString& caminho, const QString& nomeAba)
+    {
+        lxw_workbook_options opcoes{};
+        opcoes.constant_memory = LXW_TRUE;  // each row goes to disk once the next one starts
+        m_livro = workbook_new_opt(QFile::encodeName(caminho).constData(), &opcoes);
+        if (m_livro)
+            m_aba = workbook_add_worksheet(m_livro, nomeAba.toUtf8().constData());
+    }
+    ~EscritorXlsx() override
+    {
+        if (m_livro)
+            lxw_workbook_free(m_livro);
+    }
+    bool valido() const { return m_livro && m_aba; }
+
+    void cabecalho(const QList<Coluna>& colunas) override
+    {
+        lxw_format* negrito = workbook_add_format(m_livro);
+        format_set_bold(negrito);
+        format_set_align(negrito, LXW_ALIGN_CENTER);
+        for (qsizetype i = 0; i < colunas.size(); ++i) {
+            const ui::GridColumn& g = colunas[i].grade;
+            worksheet_write_string(m_aba, 0, lxw_col_t(i), g.caption.toUtf8().constData(), negrito);
+            worksheet_set_column(m_aba, lxw_col_t(i), lxw_col_t(i), largura(g), nullptr);
+        }
+        worksheet_freeze_panes(m_aba, 1, 0);
+    }
+
+    void linha(const QList<Coluna>& colunas, const QList<db::Field*>& campos, DestaqueLinha destaque) override
+    {
+        if (++m_linha == 1)
+            larguras(colunas, campos);
+        for (qsizetype i = 0; i < colunas.size(); ++i) {
+            const db::Field* f = campos[i];
+            if (!f || f->isNull())
+                continue;
+            const lxw_col_t col = lxw_col_t(i);
+            switch (tipoDe(*f)) {
+            case Tipo::Numero:
+                worksheet_write_number(m_aba, m_linha, col, f->asFloat(), formato(destaque, Tipo::Numero, colunas[i]));
+                break;
+            case Tipo::Data:
+                // A day count since 30/12/1899 is Excel's own date number.
+                worksheet_write_number(m_aba, m_linha, col, db::toDays(f->asDateTime()), formato(destaque, Tipo::Data, colunas[i]));
+                break;
+            case Tipo::Texto: {
+                QString texto = linhasComLf(f->asString());
+                if (texto.size() > 32767)  // the most a cell holds
+                    texto.truncate(32767);
+                worksheet_write_string(m_aba, m_linha, col, texto.toUtf8().constData(), formato(destaque, Tipo::Texto, colunas[i]));
+                break;
+            }
+            }
+        }
+    }
+
+    bool fechar(QString& erro) override
+    {
+        lxw_workbook* livro = m_livro;
+        m_livro = nullptr;  // workbook_close frees it, whatever it returns
+        const lxw_error r = workbook_close(livro);
+        if (r != LXW_NO_ERROR) {
+            erro = QString::fromUtf8(lxw_strerror(r));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static double largura(const ui::GridColumn& g)
+    {
+        if (g.memo)
+            return 60;
+        return std::max<double>(g.caption.size() + 4, 12);
+    }
+    /// Once the fields are known: a date takes its whole text, a text its field's width (within reason).
+    /// The columns are written when the workbook closes, so a later width replaces the header's.
+    void larguras(const QList<Coluna>& colunas, const QList<db::Field*>& campos)
+    {
+        for (qsizetype i = 0; i < colunas.size(); ++i) {
+            const db::Field* f = campos[i];
+            if (!f || colunas[i].grade.memo)
+                continue;
+            double l = largura(colunas[i].grade);
+            if (tipoDe(*f) == Tipo::Data)
+                l = std::max(l, 20.0);
+            else if (tipoDe(*f) == Tipo::Texto)
+                l = std::clamp<double>(f->size() + 2, l, 45);
+            worksheet_set_column(m_aba, lxw_col_t(i), lxw_col_t(i), l, nullptr);
+        }
+    }
+    /// The format of a cell: its kind (a number's picture, a date, a wrapped memo) and its row's colour.
+    lxw_format* formato(DestaqueLinha destaque, Tipo tipo, const Coluna& c)
+    {
+        const bool memo = tipo == Tipo::Texto && c.grade.memo;
+        QString numero;
+        if (tipo == Tipo::Data)
+            numero = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+        else if (tipo == Tipo::Numero && c.picture.definida)
+            numero = (c.picture.agrupada ? QStringLiteral("#,##0") : QStringLiteral("0"))
+                + (c.picture.casas > 0 ? QStringLiteral(".") + QString(c.picture.casas, QLatin1Char('0')) : QString());
+        if (destaque == DestaqueLinha::Nenhum && numero.isEmpty() && !memo)
+            return nullptr;
+        const QString chave = QStringLiteral("%1|%2|%3").arg(int(destaque)).arg(numero).arg(memo);
+        auto it = m_formatos.find(chave);
+        if (it != m_formatos.end())
+            return it->second;
+        lxw_format* f = workbook_add_format(m_livro);
+        if (!numero.isEmpty())
+            format_set_num_format(f, numero.toUtf8().constData());
+        if (memo) {
+            format_set_text_wrap(f);
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+        }
+        if (destaque != DestaqueLinha::Nenhum) {
+            const QColor cor = destaque == DestaqueLinha::Erro ? ImportacaoEPTA::vermelho : ImportacaoEPTA::laranja;
+            format_set_font_color(f, lxw_color_t((cor.red() << 16) | (cor.green() << 8) | cor.blue()));
+        }
+        m_formatos.emplace(chave, f);
+        return f;
+    }
+
+    lxw_workbook* m_livro = nullptr;
+    lxw_worksheet* m_aba = nullptr;
+    lxw_row_t m_linha = 0;
+    std::map<QString, lxw_format*> m_formatos;
+};
+
+/// A sheet name Excel takes: at most 31 characters, none of []:*?/\ .
+QString nomeDeAba(QString nome)
+{
+    for (QChar& c : nome)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            c = QLatin1Char('-');
+    nome = nome.trimmed().left(31);
+    return nome.isEmpty() ? QStringLiteral("Planilha") : nome;
+}
+
+} // namespace
+
+std::optional<FormatoPlanilha> formatoPeloNome(const QString& nome)
+{
+    if (nome.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return FormatoPlanilha::Xlsx;
+    if (nome.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return FormatoPlanilha::Csv;
+    return std::nullopt;
+}
+
+std::optional<FormatoPlanilha> formatoPelaExtensao(const QString& caminho)
+{
+    return formatoPeloNome(QFileInfo(caminho).suffix());
+}
+
+struct ExportacaoPlanilha::Impl {
+    QString destino;
+    QString temporario;
+    QList<Coluna> colunas;
+    QList<db::Field*> campos;
+    const db::Query* camposDe = nullptr;
+    std::unique_ptr<Escritor> escritor;
+    int linhas = 0;
+    bool concluida = false;
+
+    void descartar()
+    {
+        escritor.reset();
+        if (!temporario.isEmpty())
+            QFile::remove(temporario);
+        temporario.clear();
+    }
+};
+
+ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba, const QList<ui::GridColumn>& colunas)
+    : d(std::make_unique<Impl>())
+{
+    const QFileInfo destino(caminho);
+    d->destino = destino.absoluteFilePath();
+    const QFileInfo pasta(destino.absolutePath());
+    if (caminho.trimmed().isEmpty())
+        throw ErroExportacao(QStringLiteral("Informe o arquivo a gravar."));
+    if (destino.isDir())
+        throw ErroExportacao(motivo(caminho, QStringLiteral("é uma pasta.")));
+    if (!pasta.isDir())
+        throw ErroExportacao(motivo(caminho, QStringLiteral("a pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(pasta.filePath()))));
+    if (destino.exists() && !destino.isWritable())
+        throw ErroExportacao(motivo(caminho, QStringLiteral("o arquivo é somente leitura.")));
+
+    // The temporary name is created (and so reserved) here; the writer then writes it again by name.
+    QTemporaryFile reserva(pasta.filePath() + QStringLiteral("/.") + destino.fileName() + QStringLiteral(".XXXXXX"));
+    reserva.setAutoRemove(false);
+    if (!reserva.open())
+        throw ErroExportacao(motivo(caminho, pasta.isWritable() ? reserva.errorString()
+                                                              : QStringLiteral("sem permissão de gravação na pasta \"%1\".")
+                                                                    .arg(QDir::toNativeSeparators(pasta.filePath()))));
+    d->temporario = reserva.fileName();
+    reserva.close();
+
+    for (const ui::GridColumn& g : colunas)
+        if (g.visible)
+            d->colunas << Coluna{g, lerPicture(g.displayFormat)};
+    QString erro;
+    if (formato == FormatoPlanilha::Csv) {
+        auto csv = std::make_unique<EscritorCsv>(d->temporario);
+        if (!csv->abrir(erro)) {
+            d->descartar();
+            throw ErroExportacao(motivo(caminho, erro));
+        }
+        d->escritor = std::move(csv);
+    } else {
+        auto xlsx = std::make_unique<EscritorXlsx>(d->temporario, nomeDeAba(nomeAba));
+        if (!xlsx->valido()) {
+            d->descartar();
+            throw ErroExportacao(motivo(caminho, QStringLiteral("a planilha não pôde ser criada.")));
+        }
+        d->escritor = std::move(xlsx);
+    }
+    d->escritor->cabecalho(d->colunas);
+}
+
+ExportacaoPlanilha::~ExportacaoPlanilha()
+{
+    if (!d->concluida)
+        d->descartar();
+}
+
+void ExportacaoPlanilha::escreverLinha(db::Query& registro, DestaqueLinha destaque)
+{
+    if (!d->escritor)
+        throw ErroExportacao(QStringLiteral("A exportação já foi concluída."));
+    // The fields are looked up once per data set (a stream keeps them from row to row).
+    if (d->camposDe != &registro || d->campos.size() != d->colunas.size()) {
+        d->campos.clear();
+        for (const Coluna& c : d->colunas)
+            d->campos << registro.findField(c.grade.fieldName);
+        d->camposDe = &registro;
+    }
+    d->escritor->linha(d->colunas, d->campos, destaque);
+    ++d->linhas;
+}
+
+void ExportacaoPlanilha::concluir()
+{
+    if (!d->escritor)
+        throw ErroExportacao(QStringLiteral("A exportação já foi concluída."));
+    QString erro;
+    const bool fechou = d->escritor->fechar(erro);
+    d->escritor.reset();
+    if (!fechou) {
+        d->descartar();
+        throw ErroExportacao(motivo(d->destino, erro));
+    }
+    // As a new file would be created: read and written by its owner, read by the others.
+    QFile::setPermissions(d->temporario, QFileInfo::exists(d->destino) ? QFile::permissions(d->destino)
+                                                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                                                                             | QFile::ReadGroup | QFile::ReadOther);
+    // Replaces an existing file in one step: the destination is always a whole file.
+    std::error_code falha;
+    std::filesystem::rename(std::filesystem::path(d->temporario.toStdU16String()), std::filesystem::path(d->destino.toStdU16String()), falha);
+    if (falha) {
+        d->descartar();
+        throw ErroExportacao(motivo(d->destino, QString::fromLocal8Bit(falha.message().c_str())));
+    }
+    d->temporario.clear();
+    d->concluida = true;
+}
+
+int ExportacaoPlanilha::linhas() const
+{
+    return d->linhas;
+}
+
+} // namespace vorta::epta

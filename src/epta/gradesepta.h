@@ -1,0 +1,27 @@
+#pragma once
+// The columns of the integration's grids: the lines of an import (the detail window) and the list of
+// imports (the console). The windows show them and the export writes them, so a spreadsheet holds
+// the same columns, captions and pictures as the grid it comes from.
+
+#include "eptacoreexport.h"
+
+#include "platform/ui/gridcolumn.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace vorta::epta {
+
+/// A grid's bands and its columns (GridColumn::band indexes the bands).
+struct GradeEPTA {
+    QStringList bandas;
+    QList<ui::GridColumn> colunas;
+};
+
+/// The lines of an import, over sql::importacaoItem(): file fields, vehicle, requisition, the
+/// messages ("Mensagem", MENSAGEM_ERRO) and the warnings ("Alertas", ALERTAS).
+VORTA_EPTA_CORE_EXPORT GradeEPTA gradeItens();
+/// The list of imports, over sql::importacoes(), with the lines imported, processed and with warnings.
+VORTA_EPTA_CORE_EXPORT GradeEPTA gradeImportacoes();
+
+} // namespace vorta::epta
