@@ -5,6 +5,8 @@
 #include "testdatabase.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -238,4 +240,48 @@ TEST(EptaFolder, ARecordOfTheSameContentInAnotherSessionIsWaitedForAndRefused)
     }
     EXPECT_EQ(demo.imports(), 1);
     EXPECT_EQ(demo.records(), 2);
+}
+
+// A run killed half way (kill -9): each file is either wholly imported with its record or not at all,
+// and the next run imports exactly the files that are missing.
+TEST(EptaFolder, AKilledRunLeavesWholeFilesOnlyAndTheNextRunImportsTheRest)
+{
+    FolderDemo demo;
+    const int files = 4, lines = 8000;
+    for (int f = 0; f < files; ++f) {
+        QList<QByteArray> text;
+        for (int i = 0; i < lines; ++i)
+            text << linhaEpta(f * 10000 + i);
+        demo.write(QStringLiteral("F%1.txt").arg(f), text);
+    }
+    const auto whole = [&] {
+        // Imports whose line count is not the file's, and imports and records that do not pair up.
+        return demo.sql(QStringLiteral(
+                   "select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA H where (select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM I "
+                   "where I.ID_IMPORTACAO_DADOS_EPTA = H.ID_IMPORTACAO_DADOS_EPTA) <> %1 or not exists (select 1 from VORTA_FRO.ARQUIVO_EPTA_IMPORTADO A "
+                   "where A.ID_IMPORTACAO_DADOS_EPTA = H.ID_IMPORTACAO_DADOS_EPTA);").arg(lines));
+    };
+    QProcess run;
+    run.start(toolPath(QStringLiteral("epta")), demo.args({QStringLiteral("--folder"), demo.folder}));
+    ASSERT_TRUE(run.waitForStarted());
+    // Killed once the first file is in and the next one under way.
+    QElapsedTimer waited;
+    waited.start();
+    while (demo.records() < 1 && waited.elapsed() < 60000 && run.state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(run.state(), QProcess::Running) << "the run ended before it could be killed";
+    run.kill();
+    ASSERT_TRUE(run.waitForFinished(10000));
+    const int kept = demo.imports();
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, files) << "the kill came after the last file";
+    EXPECT_EQ(demo.records(), kept);
+    EXPECT_EQ(whole(), 0) << "a file half imported";
+
+    const ToolRun again = demo.run({QStringLiteral("--folder"), demo.folder});
+    EXPECT_EQ(again.status, 0) << again.out.toStdString() << again.err.toStdString();
+    EXPECT_EQ(again.out.count(QStringLiteral("\timportado\t")), files - kept) << again.out.toStdString();
+    EXPECT_EQ(demo.imports(), files);
+    EXPECT_EQ(demo.records(), files);
+    EXPECT_EQ(whole(), 0);
 }
