@@ -652,7 +652,7 @@ void ImportacaoEPTA::validarErros()
 
         auto linhas = conn.prepare(QStringLiteral(
             "SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM, CODIGO_EMPRESA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, CODIGO_FRENTISTA, MENSAGEM_ERRO "
-            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
         linhas->bind(0, idCabecalho(), db::ParamType::Float);
         ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
                                  m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());

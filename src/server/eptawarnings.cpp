@@ -38,7 +38,7 @@ struct Line {
     qint64 id = 0;
     int vehicle = -1;   ///< index of its plate, -1 without one
     int pump = -1;      ///< index of its pump, -1 when the pump is not told
-    bool repeated = false;  ///< a later line of a fuelling already on an earlier line
+    bool repeated = false;  ///< a later line (by key) of a fuelling already on an earlier one
     double date = kNone, odometer = kNone, hourMeter = kNone, quantity = kNone, unitPrice = kNone, total = kNone, totaliser = kNone;
 };
 
@@ -157,8 +157,8 @@ struct EptaWarnings::Run {
     std::vector<QString> vehicleNames;
     std::unordered_map<PumpKey, int, PumpKeyHash> pumps; ///< pump: its index
     std::vector<PumpKey> pumpKeys;
-    QHash<FuellingKey, qint64> fuellings;               ///< a fuelling: its first line
-    std::map<qint64, std::vector<qint64>> repeated;     ///< a repeated fuelling's first line: all its lines
+    QHash<FuellingKey, int> fuellings;                  ///< a fuelling: the index of the first line read with it
+    std::map<int, std::vector<int>> repeated;           ///< a repeated fuelling's first index: all its lines' indexes
     std::vector<int> order;                             ///< lines of the sequences, in date and time order
     std::map<std::pair<qint64, QString>, QString> found;  ///< by line and kind (the table's key): the text
     bool identified = false, byReceipt = false;         ///< some line is identified so, or by its receipt
@@ -188,8 +188,10 @@ int EptaWarnings::compute(const QVariant& importId)
     for (int i = 0; i < int(run.lines.size()); ++i)
         if (!run.lines[size_t(i)].repeated && !std::isnan(run.lines[size_t(i)].date))
             run.order.push_back(i);
-    std::stable_sort(run.order.begin(), run.order.end(),
-                     [&run](int a, int b) { return run.lines[size_t(a)].date < run.lines[size_t(b)].date; });
+    std::sort(run.order.begin(), run.order.end(), [&run](int a, int b) {
+        const Line &x = run.lines[size_t(a)], &y = run.lines[size_t(b)];
+        return x.date < y.date || (x.date == y.date && x.id < y.id);
+    });
     warnVehicles(run);
     warnPumps(run);
     const int withWarnings = store(run);
@@ -199,9 +201,9 @@ int EptaWarnings::compute(const QVariant& importId)
 
 void EptaWarnings::readLines(Run& run)
 {
-    // The lines, read once; the checks of one line on the way.
-    db::NativeLease s(m_conn, QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                             "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
+    // The lines, read once, in whatever order the index gives them (sorting the rows would cost more
+    // than sorting what is kept of them); the checks of one line on the way.
+    db::NativeLease s(m_conn, QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
                                   .arg(QLatin1String(kColumns)));
     s->bind(1, run.id, db::ParamType::Unknown);
     while (s->step()) {
@@ -237,15 +239,15 @@ void EptaWarnings::readLines(Run& run)
         if (const auto key = fuellingKey(company, branch, station, s->value(C_IDENTIFICADOR), s->value(C_PLACA), date,
                                          s->value(C_CUPOM))) {
             (key->byReceipt ? run.byReceipt : run.identified) = true;
+            const int index = int(run.lines.size());
             const auto first = run.fuellings.constFind(*key);
             if (first == run.fuellings.cend()) {
-                run.fuellings.insert(*key, l.id);
+                run.fuellings.insert(*key, index);
             } else {
-                l.repeated = true;
                 auto& same = run.repeated[*first];
                 if (same.empty())
                     same.push_back(*first);
-                same.push_back(l.id);
+                same.push_back(index);
             }
         }
 
@@ -268,13 +270,18 @@ void EptaWarnings::readLines(Run& run)
 
 void EptaWarnings::warnRepeated(Run& run)
 {
-    // The same fuelling twice in this import.
-    for (const auto& [first, same] : run.repeated) {
-        for (qint64 line : same) {
+    // The same fuelling twice in this import. Its first line (by key) stays in the vehicle's and the
+    // pump's sequences; the others are left out.
+    for (auto& [first, same] : run.repeated) {
+        std::sort(same.begin(), same.end(), [&run](int a, int b) { return run.lines[size_t(a)].id < run.lines[size_t(b)].id; });
+        for (size_t k = 1; k < same.size(); ++k)
+            run.lines[size_t(same[k])].repeated = true;
+        for (int index : same) {
+            const qint64 line = run.lines[size_t(index)].id;
             QStringList others;
-            for (qint64 other : same)
-                if (other != line)
-                    others << QString::number(other);
+            for (int other : same)
+                if (other != index)
+                    others << QString::number(run.lines[size_t(other)].id);
             run.warn(line, "REPETIDO_ARQUIVO", QStringLiteral("Abastecimento repetido nesta importação: %1 %2.")
                                                .arg(others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"), others.join(QStringLiteral(", "))));
         }
