@@ -8,7 +8,7 @@
 //   epta undo     --database FILE --id ID [--yes]
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
 //   epta import-folder --database FILE --company N [--folder DIR] [--pattern GLOB] [--settle-ms MS]
-//                      [--process --yes] [--json] [--verbose]
+//                      [--process] [--json] [--verbose]
 //   epta consumption --database FILE --company N --from dd/mm/yyyy --to dd/mm/yyyy [--format csv]
 //   epta export   --database FILE --id ID --output FILE [--format xlsx|csv] [--only-errors]
 //
@@ -241,8 +241,6 @@ int importarPasta(const QCommandLineParser& parser, double empresa)
         if (!ok || opcoes.esperaMs < 0)
             throw std::runtime_error("informe --settle-ms com um número de milissegundos");
     }
-    if (opcoes.processar && !parser.isSet(QStringLiteral("yes")))
-        throw std::runtime_error("--process processa cada importação sem perguntar: confirme com --yes");
     const bool json = parser.isSet(QStringLiteral("json"));
     LogDaPasta log(parser.isSet(QStringLiteral("verbose")));
     epta::ImportacaoPasta importacao(opcoes, log);
@@ -334,7 +332,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("folder"), QStringLiteral("import-folder: pasta dos arquivos EPTA (em vez do caminho dos Parâmetros)."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("pattern"), QStringLiteral("import-folder: nomes de arquivo aceitos, separados por vírgula (padrão *.txt; * para todos)."), QStringLiteral("GLOB")});
     parser.addOption({QStringLiteral("settle-ms"), QStringLiteral("import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."), QStringLiteral("MS")});
-    parser.addOption({QStringLiteral("process"), QStringLiteral("import-folder: processa cada importação que terminar Importado (exige --yes).")});
+    parser.addOption({QStringLiteral("process"), QStringLiteral("import-folder: processa, sem perguntar, cada importação que terminar Importado.")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")});
     parser.addOption({QStringLiteral("format"), QStringLiteral("consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."), QStringLiteral("FORMATO")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."), QStringLiteral("ARQUIVO")});
@@ -361,7 +359,9 @@ int main(int argc, char** argv)
         auto conn = db::Connection::open(db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user"))));
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());
-        TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes")));
+        // import-folder's --process is the answer to the processing question of each of its imports.
+        TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes"))
+                                || (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process"))));
 
         // The period of list and validate --all: --from and --to, today by default.
         const auto periodo = [&parser] {

@@ -90,8 +90,6 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
     const std::vector<Case> cases = {
         {"a folder that does not exist: nothing imported",
          [] {}, {QStringLiteral("--folder"), demo.dir.filePath(QStringLiteral("nenhuma"))}, 2, {}, "A pasta dos arquivos EPTA"},
-        {"processing is asked for without --yes: nothing imported",
-         [] {}, {QStringLiteral("--folder"), demo.folder, QStringLiteral("--process")}, 2, {}, "confirme com --yes"},
         {"a database that does not exist", [] {},
          {QStringLiteral("--folder"), demo.folder, QStringLiteral("--database"), demo.dir.filePath(QStringLiteral("nenhum.vdb"))}, 2, {},
          "ORA-01034"},
@@ -107,8 +105,8 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
          {QStringLiteral("ERRO.txt importado P 1 1 0 false"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
         {"nothing new: every file skipped, which is fine", [] {}, {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")}, 0,
          {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
-        {"a new valid file, processed", [&] { demo.write(QStringLiteral("NOVO.txt"), {linhaEpta(2)}); },
-         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json"), QStringLiteral("--process"), QStringLiteral("--yes")}, 0,
+        {"a new valid file, processed: --process answers the question itself", [&] { demo.write(QStringLiteral("NOVO.txt"), {linhaEpta(2)}); },
+         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json"), QStringLiteral("--process")}, 0,
          {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("NOVO.txt importado R 1 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
     };
     for (const Case& c : cases) {
