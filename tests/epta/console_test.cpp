@@ -552,6 +552,40 @@ TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A line with warnings and no messages is drawn orange and its warnings are read as messages are: in
+// their column, from the tooltip of any of its cells; a line without either stays black.
+TEST_F(Console, ALineWithOnlyWarningsIsOrangeAndItsWarningsAreReadable)
+{
+    // The second line is the first one's fuelling again.
+    const QString path = escrever(QStringLiteral("W.txt"), {linha(), linha("DEF4G56", "002"), linha()});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ui::DataGridModel* model = w.grdDetalhe->gridModel();
+        ASSERT_EQ(model->rowCount(), 3);
+        const int alertas = w.grdDetalhe->columnOf(QStringLiteral("ALERTAS"));
+        EXPECT_EQ(alertas, w.grdDetalhe->columnOf(QStringLiteral("MENSAGEM_ERRO")) + 1) << "Alertas comes after Mensagem";
+        EXPECT_EQ(w.grdDetalhe->model()->headerData(alertas, Qt::Horizontal).toString(), QStringLiteral("Alertas"));
+        ui::CustomDrawCell cell;
+        cell.model = model;
+        for (int row : {0, 1, 2}) {
+            const QString texto = model->data(model->index(row, alertas)).toString();
+            EXPECT_EQ(texto.startsWith(QStringLiteral("- Abastecimento repetido nesta importação")), row != 1) << row << texto.toStdString();
+            EXPECT_EQ(model->data(model->index(row, 0), Qt::ToolTipRole).toString(), texto) << row;
+            cell.row = row;
+            cell.column = 0;
+            cell.selected = false;
+            w.grdDetalheCustomDrawCell(cell);
+            EXPECT_EQ(cell.textColor, row == 1 ? QColor(Qt::black) : epta::ImportacaoEPTA::laranja) << row;
+        }
+        EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("2 abastecimentos com alertas")));
+    });
+    console->B_Adiciona->click();
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_ALERTAS")).asInteger(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Console, ALinesMessagesAreReadableWithoutScrollingSideways)
 {
     const QString path = escrever(QStringLiteral("M.txt"), {linha(), linha("ZZZ9Z99", "999")});

@@ -92,9 +92,11 @@ DataGrid::DataGrid(QWidget* parent)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::layoutMemoRows);
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-        const int memo = m_model->memoColumn();
-        if (memo >= topLeft.column() && memo <= bottomRight.column())
-            layoutMemoRows();
+        for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+            if (m_model->isMemoColumn(column)) {
+                layoutMemoRows();
+                break;
+            }
         refitContents(topLeft.column(), bottomRight.column());
     });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
@@ -179,8 +181,8 @@ void DataGrid::refitContents(int first, int last)
         fitColumns();
 }
 
-// The memo column takes what the other columns leave of the view, and never less than its content
-// (its widest line among the rows sized) needs.
+// The (last) memo column takes what the other columns leave of the view, and never less than its
+// content (its widest line among the rows sized) needs.
 void DataGrid::fitMemoColumn()
 {
     const int memo = m_model->memoColumn();

@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 
+#include <algorithm>
 #include <utility>
 
 namespace vorta::ui {
@@ -178,11 +179,11 @@ void DataGridModel::rebuildColumns()
         }
     }
     m_fieldIndex.clear();
-    m_memoColumn = -1;
+    m_memoColumns.clear();
     for (const GridColumn& c : m_columns) {
         db::Field* f = m_active ? q->findField(c.fieldName) : nullptr;
-        if (c.memo && m_memoColumn < 0)
-            m_memoColumn = int(m_fieldIndex.size());
+        if (c.memo)
+            m_memoColumns << int(m_fieldIndex.size());
         m_fieldIndex << (f ? f->index() : -1);
     }
 }
@@ -324,27 +325,37 @@ QString memoLinesText(QString text)
 
 QString DataGridModel::memoText(int row) const
 {
-    return m_memoColumn < 0 || row < 0 || row >= m_rowCount ? QString() : memoLinesText(text(row, m_memoColumn));
+    if (row < 0 || row >= m_rowCount)
+        return {};
+    QStringList texts;
+    for (int column : m_memoColumns)
+        if (const QString t = memoLinesText(text(row, column)); !t.isEmpty())
+            texts << t;
+    return texts.join(QLatin1Char('\n'));
 }
 
 int DataGridModel::memoLines(int row) const
 {
-    if (m_memoColumn < 0 || row < 0 || row >= m_rowCount)
+    if (row < 0 || row >= m_rowCount)
         return 1;
-    const db::Field* f = fieldOf(m_memoColumn);
-    if (!f)
-        return 1;
-    // Counted on the stored value: this runs for every row when the rows are laid out.
-    const QVariant v = dataSet()->valueAt(row, f->index());
-    if (v.userType() != QMetaType::QString)
-        return 1;
-    const QString s = v.toString();
-    int lines = 1;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s.at(i) == QLatin1Char('\n') || (s.at(i) == QLatin1Char('\r') && (i + 1 == s.size() || s.at(i + 1) != QLatin1Char('\n'))))
-            ++lines;
+    int tallest = 1;
+    for (int column : m_memoColumns) {
+        const db::Field* f = fieldOf(column);
+        if (!f)
+            continue;
+        // Counted on the stored value: this runs for every row when the rows are laid out.
+        const QVariant v = dataSet()->valueAt(row, f->index());
+        if (v.userType() != QMetaType::QString)
+            continue;
+        const QString s = v.toString();
+        int lines = 1;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s.at(i) == QLatin1Char('\n') || (s.at(i) == QLatin1Char('\r') && (i + 1 == s.size() || s.at(i + 1) != QLatin1Char('\n'))))
+                ++lines;
+        }
+        tallest = std::max(tallest, lines);
     }
-    return lines;
+    return tallest;
 }
 
 int DataGridModel::rowCount(const QModelIndex& parent) const
@@ -363,7 +374,7 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return index.column() == m_memoColumn ? memoText(index.row()) : shownText(index.row(), index.column());
+        return isMemoColumn(index.column()) ? memoLinesText(text(index.row(), index.column())) : shownText(index.row(), index.column());
     case Qt::EditRole:
         return text(index.row(), index.column());
     case Qt::ToolTipRole: {

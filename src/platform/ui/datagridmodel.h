@@ -66,11 +66,14 @@ public:
     void holdViews() { ++m_holds; }
     void releaseViews();
 
-    /// The memo column (GridColumn::memo), or -1.
-    int memoColumn() const { return m_memoColumn; }
-    /// The memo column's text of a row with its lines broken by line feeds; empty without one.
+    /// The last memo column (GridColumn::memo), which takes the view's width the others leave, or -1.
+    int memoColumn() const { return m_memoColumns.isEmpty() ? -1 : m_memoColumns.last(); }
+    /// Whether a column is a memo column.
+    bool isMemoColumn(int column) const { return m_memoColumns.contains(column); }
+    /// The memo columns' texts of a row, in column order, with their lines broken by line feeds; empty
+    /// without one. This is what the row's tooltip and its read-only box show.
     QString memoText(int row) const;
-    /// How many lines the memo column's text of a row has (1 when it is empty or there is none).
+    /// How many lines the row's tallest memo has (1 when they are empty or there is none).
     int memoLines(int row) const;
 
     QVariant value(int row, const QString& fieldName) const;
@@ -113,7 +116,7 @@ private:
     QList<GridColumn> m_givenColumns;
     QList<GridColumn> m_columns;
     QVector<int> m_fieldIndex;       // per column; -1 when the dataset has no such field
-    int m_memoColumn = -1;
+    QList<int> m_memoColumns;
     QStringList m_layout;            // field names of the open dataset
     bool m_active = false;
     int m_rowCount = 0;

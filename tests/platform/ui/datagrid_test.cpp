@@ -581,6 +581,42 @@ TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// Two memo columns (messages and warnings): each shows its own lines, the row is as tall as the taller,
+// its tooltip and read-only box give both, and the last one takes the width the others leave.
+TEST_F(GridTest, TwoMemoColumnsShowTheirOwnLinesAndTheRowGivesBoth)
+{
+    q->close();
+    q->setSql({QStringLiteral("SELECT ID, NOME, VALOR, CASE WHEN ID = 1 THEN 'p%1q%1r' END ALERTA FROM T.ITEM ORDER BY ID").arg(QChar(13))});
+    q->open();
+    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true},
+                {.fieldName = "ALERTA", .memo = true}});
+    DataGridModel* model = grid->gridModel();
+    struct Case {
+        const char* name;
+        int row;
+        QString nome, alerta, both;
+        int lines;
+    };
+    const Case cases[] = {
+        {"both", 0, QStringLiteral("um"), QStringLiteral("p\nq\nr"), QStringLiteral("um\np\nq\nr"), 3},
+        {"the first only", 1, QStringLiteral("dois"), QString(), QStringLiteral("dois"), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(model->data(model->index(c.row, 2)).toString(), c.nome) << c.name;
+        EXPECT_EQ(model->data(model->index(c.row, 3)).toString(), c.alerta) << c.name;
+        EXPECT_EQ(model->data(model->index(c.row, 0), Qt::ToolTipRole).toString(), c.both) << c.name;
+        EXPECT_EQ(model->memoText(c.row), c.both) << c.name;
+        EXPECT_EQ(model->memoLines(c.row), c.lines) << c.name;
+    }
+    EXPECT_GE(grid->rowHeight(0), 3 * grid->fontMetrics().lineSpacing());
+    EXPECT_EQ(model->memoColumn(), 3);
+    window->resize(900, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(3), grid->viewport()->width() - grid->columnWidth(0) - grid->columnWidth(1) - grid->columnWidth(2));
+    EXPECT_LT(grid->columnWidth(2), grid->columnWidth(3));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(GridTest, AColumnFittingItsContentsWidensAsItsTextGrows)
 {
     useColumns({{.fieldName = "ID", .width = 40}, {.fieldName = "NOME", .width = 20, .fitContents = true}, {.fieldName = "VALOR", .width = 60}});
