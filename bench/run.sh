@@ -16,6 +16,7 @@ if [ -n "${VORTA_BENCH_PG_URI:-}" ]; then
   build/bin/bench_pg "$VORTA_BENCH_PG_URI" 100000
 else
   cluster=$(mktemp -d)
+  chmod o+x "$cluster"   # the server runs as another user when this one is root
   trap 'scripts/pg-cluster.sh stop "$cluster" >/dev/null 2>&1 || true' EXIT
   uri=$(scripts/pg-cluster.sh start "$cluster/pg")
   build/bin/bench_pg "$uri" 100000
