@@ -206,7 +206,11 @@ ImportacaoEPTA::~ImportacaoEPTA()
 
 void ImportacaoEPTA::prepararItens(Query& itens, db::UpdateSql& upd)
 {
-    itens.setSql(sql::importacaoItem());
+    // The lines as the file gave them: without an order a server may return them in another one (it
+    // does, once it joins the lines with their warnings).
+    QStringList statement = sql::importacaoItem();
+    statement << QStringLiteral(" ORDER BY IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM");
+    itens.setSql(statement);
     sql::importacaoItemUpdate(upd);
     itens.setUpdateObject(&upd);
     itens.setCachedUpdates(true);

@@ -569,15 +569,17 @@ TEST_F(Console, ALineWithOnlyWarningsIsOrangeAndItsWarningsAreReadable)
         EXPECT_EQ(w.grdDetalhe->model()->headerData(alertas, Qt::Horizontal).toString(), QStringLiteral("Alertas"));
         ui::CustomDrawCell cell;
         cell.model = model;
+        // The lines come in no fixed order: the other truck's line is the one without warnings.
         for (int row : {0, 1, 2}) {
+            const bool repetida = model->value(row, QStringLiteral("IDENTIFICACAO_VEICULO")).toString() == QLatin1String("ABC1D23");
             const QString texto = model->data(model->index(row, alertas)).toString();
-            EXPECT_EQ(texto.startsWith(QStringLiteral("- Abastecimento repetido nesta importação")), row != 1) << row << texto.toStdString();
+            EXPECT_EQ(texto.startsWith(QStringLiteral("- Abastecimento repetido nesta importação")), repetida) << row << texto.toStdString();
             EXPECT_EQ(model->data(model->index(row, 0), Qt::ToolTipRole).toString(), texto) << row;
             cell.row = row;
             cell.column = 0;
             cell.selected = false;
             w.grdDetalheCustomDrawCell(cell);
-            EXPECT_EQ(cell.textColor, row == 1 ? QColor(Qt::black) : epta::ImportacaoEPTA::laranja) << row;
+            EXPECT_EQ(cell.textColor, repetida ? epta::ImportacaoEPTA::laranja : QColor(Qt::black)) << row;
         }
         EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("2 abastecimentos com alertas")));
     });
