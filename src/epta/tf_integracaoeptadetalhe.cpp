@@ -148,6 +148,7 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     const GradeEPTA grade = gradeItens();
     grdDetalhe->setBands(grade.bandas);
     grdDetalhe->setColumns(grade.colunas);
+    m_colunaAlertas = grdDetalhe->columnOf(QStringLiteral("ALERTAS"));   // looked up once, not per cell drawn
     grdDetalhe->setGridStyle(QStringLiteral("Default2"));
     grdDetalhe->setReadOnly(true);
     grdDetalhe->setDataSource(&dsImportacaoItem);
@@ -361,7 +362,7 @@ void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell
         cell.textColor = Qt::black;
     }
     // The warnings are always in their colour, beside the line's messages.
-    if (!cell.selected && cell.model && cell.column == cell.model->columnOf(QStringLiteral("ALERTAS")))
+    if (!cell.selected && cell.column == m_colunaAlertas)
         cell.textColor = ImportacaoEPTA::laranja;
 }
 

@@ -107,6 +107,7 @@ private:
     QElapsedTimer m_mostradoHa;    ///< since the log was last shown; invalid: show the next line at once
     QTimer m_mostrarPendentes;     ///< shows what is left pending once the event loop runs
     bool m_executando = false;
+    int m_colunaAlertas = -1;   ///< the grid column of the warnings
 };
 
 } // namespace vorta::epta

@@ -34,27 +34,18 @@ struct Abastecimento {
 
 QString linhaDe(const Abastecimento& a)
 {
-    QString l = ImportacaoFixture::linha();
-    const auto campo = [&l](const char* coluna, const QString& texto, bool direita = true) {
-        for (const auto& f : epta::eptaLayout())
-            if (QLatin1String(f.column) == QLatin1String(coluna)) {
-                l.replace(f.start - 1, f.length, direita ? texto.rightJustified(f.length, QLatin1Char(' '), true)
-                                                         : texto.leftJustified(f.length, QLatin1Char(' '), true));
-                return;
-            }
-    };
-    campo("IDENTIFICADOR_CUSTOMIZADO", a.ident, false);
-    campo("IDENTIFICACAO_VEICULO", a.placa, false);
-    campo("IDENTIFICADOR_PRODUTO", a.produto, false);
-    campo("HODOMETRO", a.hodometro);
-    campo("HORIMETRO", a.horimetro);
-    campo("NUMERO_BOMBA", a.bomba);
-    campo("QUANTIDADE", a.quantidade);
-    campo("VALOR_UNITARIO", a.unitario);
-    campo("VALOR_TOTAL_ABASTECIMENTO", a.total);
-    campo("ENCERRANTE_BOMBA", a.encerrante);
-    campo("NUMERO_CUPOM", a.cupom);
-    l.replace(80, 10, a.data);   // the date piece, then the time piece
+    QString l = ImportacaoFixture::linha({{QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), a.ident},
+                                          {QStringLiteral("IDENTIFICACAO_VEICULO"), a.placa},
+                                          {QStringLiteral("IDENTIFICADOR_PRODUTO"), a.produto},
+                                          {QStringLiteral("HODOMETRO"), a.hodometro},
+                                          {QStringLiteral("HORIMETRO"), a.horimetro},
+                                          {QStringLiteral("NUMERO_BOMBA"), a.bomba},
+                                          {QStringLiteral("QUANTIDADE"), a.quantidade},
+                                          {QStringLiteral("VALOR_UNITARIO"), a.unitario},
+                                          {QStringLiteral("VALOR_TOTAL_ABASTECIMENTO"), a.total},
+                                          {QStringLiteral("ENCERRANTE_BOMBA"), a.encerrante},
+                                          {QStringLiteral("NUMERO_CUPOM"), a.cupom}});
+    l.replace(80, 10, a.data);   // the date piece, then the time piece (one column, two fields)
     l.replace(90, 8, a.hora);
     return l;
 }
