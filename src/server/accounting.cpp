@@ -15,9 +15,9 @@ namespace {
 const QString kPending = QStringLiteral("VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.PENDENTES");
 constexpr int kCtbOnlineError = 20900;
 
-QString amount(double v)
+QString amount(const Decimal& v)
 {
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    return v.rescaled(2).toString(QLatin1Char(','));
 }
 
 } // namespace
@@ -70,7 +70,7 @@ QStringList Accounting::check(const Posting& p)
                             .arg(*p.costObject)
                             .arg(oc->at(0).toString());
     }
-    if (!(p.value > 0))
+    if (p.value <= Decimal())
         problems << QStringLiteral("Valor do lançamento deve ser maior que zero (valor: %1).").arg(amount(p.value));
     return problems;
 }
@@ -92,7 +92,7 @@ bool Accounting::post(const Posting& p)
                        "ID_LANCAMENTO_ESTORNADO, USUARIO, DATA_CADASTRO) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
         {m_conn.nextVal(QStringLiteral("VORTA_FIS.SQ_LANCAMENTO_CONTABIL")), m_company, std::floor(p.date),
-         p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value, p.history.left(250), p.kind,
+         p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value.toVariant(), p.history.left(250), p.kind,
          p.document, opt(p.requisitionYear), opt(p.requisitionNumber), opt(p.reverses), m_conn.userName(), m_now});
     return true;
 }

@@ -12,6 +12,8 @@
 // until GRAVA_INCONSISTENCIA copies them into VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO and
 // ZERA_INCONSISTENCIA forgets them.
 
+#include "decimal.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariantList>
@@ -32,7 +34,7 @@ public:
         qint64 account = 0;
         std::optional<qint64> costObject;
         char side = 'D';        ///< 'D' debit, 'C' credit
-        double value = 0;
+        Decimal value;          ///< to the cent
         QString history;
         QString kind;           ///< ESPECIE
         QString document;       ///< DOCUMENTO

@@ -2,6 +2,7 @@
 
 #include "accounting.h"
 #include "atomicwork.h"
+#include "decimal.h"
 #include "fuellingidentity.h"
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
@@ -20,7 +21,8 @@ namespace vorta::server {
 
 namespace {
 
-/// The key of the server lock under which a year's requisition numbers are taken.
+/// The key of the server lock under which a year's requisition numbers are taken (held from the moment
+/// the numbers are taken, at the end of a run, to its commit).
 constexpr qint64 kRequisitionNumbersLock = 0x56524551;   // "VREQ"
 
 enum Refusal : int {
@@ -44,13 +46,23 @@ db::SqlError refuse(Refusal code, const QString& text)
 }
 
 
-// Quantities to the thousandth, money to the cent, so that repeated moves do not drift.
-double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+// Litres to the thousandth, unit prices to the ten-thousandth, money to the cent, as their columns.
+constexpr int kQuantityScale = 3;
+constexpr int kPriceScale = 4;
+constexpr int kMoneyScale = 2;
 
-QString decimal(double v, int places)
+QString shown(const Decimal& d)
 {
-    return QString::number(v, 'f', places).replace(QLatin1Char('.'), QLatin1Char(','));
+    return d.toString(QLatin1Char(','));
+}
+
+/// Integer keys as an SQL list (they come from the database's own key columns).
+QString keyList(const std::set<qint64>& keys)
+{
+    QStringList list;
+    for (qint64 k : keys)
+        list << QString::number(k);
+    return list.join(QLatin1String(", "));
 }
 
 std::optional<qint64> optionalKey(const QVariant& v)
@@ -73,10 +85,14 @@ const char* const kLineColumns =
     "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, CODIGO_FRENTISTA, "
     "IDENTIFICADOR_CUSTOMIZADO, MENSAGEM_ERRO, ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA";
 
+QString lineName(qint64 itemId, const QString& identification)
+{
+    return QStringLiteral("Linha %1 (identificação \"%2\")").arg(itemId).arg(identification);
+}
+
 QString lineName(const QVariantList& line)
 {
-    return QStringLiteral("Linha %1 (identificação \"%2\")")
-        .arg(values::text(line[L_ID]), line[L_IDENTIFICADOR].toString().trimmed());
+    return lineName(line[L_ID].toLongLong(), line[L_IDENTIFICADOR].toString().trimmed());
 }
 
 QString removeBlanks(const QString& s)
@@ -89,16 +105,53 @@ QString removeBlanks(const QString& s)
 
 /// A company's balance of a material as a run keeps it.
 struct EptaProcessing::Stock {
-    double balance = 0;
+    Decimal balance = Decimal::fromUnits(0, kQuantityScale);
     double lastMove = 0;   ///< date of the latest movement, DATA_ULTIMO_MOVIMENTO
     bool stored = false;   ///< the row exists in VORTA_MAT.ESTOQUE_MATERIAL
     bool pending = false;  ///< balance and date still to be written
 };
 
-// What one call has looked up and what it keeps count of. A call holds the database's write lock from
-// its first statement to its commit, so what it has read cannot change under it except through its
-// own writes, and those it keeps here: the stock balances (each row written once, at the end) and the
-// next requisition number of each year. Everything the call registers carries one moment, its start.
+/// What processing writes for one line, worked out before its requisition number is known.
+struct EptaProcessing::Charge {
+    qint64 itemId = 0;
+    QString identification;
+    qint64 year = 0;
+    double date = 0;
+    qint64 material = 0;
+    QString materialName;
+    Decimal quantity;
+    QVariant unitPrice;
+    Decimal value;
+    std::optional<qint64> equipment, costObject, attendant;
+    qint64 account = 0;
+    QString vehiclePlate;
+    QString history;
+};
+
+/// What undo reverses for one line: its requisition's items and ledger entries.
+struct EptaProcessing::Reversal {
+    qint64 itemId = 0;
+    qint64 year = 0, number = 0;
+    qint64 company = 0, movementType = 0;
+    struct Item {
+        qint64 material;
+        Decimal quantity, value;
+    };
+    std::vector<Item> items;
+    struct Entry {
+        qint64 id, account;
+        std::optional<qint64> costObject;
+        char side;
+        Decimal value;
+        QString document;
+    };
+    std::vector<Entry> entries;
+};
+
+// What one call has looked up and what it keeps count of. A call first reads and checks everything
+// (holding only its import's header), then takes the rows other desks share, the stock balances in one
+// order and the years' requisition numbers, and writes: another desk waits for those rows only while
+// this one writes, never for its whole run. Everything the call registers carries one moment, its start.
 struct EptaProcessing::Run {
     const double now = db::toDays(db::nowToSecond());
     QHash<QString, std::optional<QVariantList>> plates;   ///< plate without blanks: its parameter row
@@ -114,6 +167,8 @@ struct EptaProcessing::Run {
     std::set<std::pair<qint64, qint64>> cancelled;
     // Processing: the lines whose fuelling another import has already charged, with where.
     QHash<qint64, QString> chargedElsewhere;
+    std::vector<Charge> charges;
+    std::vector<Reversal> reversals;
 };
 
 QString importSituationCaption(const QString& letter)
@@ -234,24 +289,7 @@ void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed, const std:
     }
 }
 
-void EptaProcessing::process(const QVariant& importId)
-{
-    AtomicWork work(m_conn);
-    const Header h = header(importId, QStringLiteral("I"),
-                            QStringLiteral("somente importações na situação Importado podem ser processadas."));
-    const qint64 type = movementType();
-    Accounting accounting(m_conn, h.company);
-    Run run;
-    findChargedElsewhere(h.id, run);
-    forEachLine(h.id, false, [&](const QVariantList& line) { processLine(line, h, type, run, accounting); });
-    writeStock(run);
-    accounting.finish();
-    setSituation(h.id, QStringLiteral("R"));
-    work.commit();
-}
-
-void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint64 type, Run& run,
-                                 Accounting& accounting)
+void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Run& run)
 {
     const qint64 itemId = line[L_ID].toLongLong();
     if (const auto other = run.chargedElsewhere.constFind(itemId); other != run.chargedElsewhere.cend())
@@ -269,8 +307,8 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
         throw refuse(LineNotProcessable, QStringLiteral("%1 pertence à empresa %2, não à empresa %3 da importação.")
                                              .arg(lineName(line), values::text(line[L_EMPRESA]))
                                              .arg(h.company));
-    const auto quantity = values::number(line[L_QUANTIDADE]);
-    if (!quantity || *quantity <= 0)
+    const auto quantity = Decimal::fromVariant(line[L_QUANTIDADE], kQuantityScale);
+    if (!quantity || *quantity <= Decimal())
         throw refuse(LineNotProcessable, QStringLiteral("%1 não possui quantidade abastecida válida.").arg(lineName(line)));
 
     const QString plate = removeBlanks(line[L_PLACA].toString());
@@ -331,89 +369,170 @@ void EptaProcessing::processLine(const QVariantList& line, const Header& h, qint
     const auto costObject = optionalKey(param[3]);
     const qint64 account = param[2].toLongLong();
 
-    const double date = values::number(line[L_DATA]).value_or(run.now);
-    const qint64 year = db::fromDays(date).date().year();
-    const double qty = round3(*quantity);
-    double value = values::number(line[L_VALOR_TOTAL]).value_or(0);
-    if (values::isNull(line[L_VALOR_TOTAL]))
-        value = qty * values::number(line[L_VALOR_UNITARIO]).value_or(0);
-    value = round2(value);
+    Charge c;
+    c.itemId = itemId;
+    c.identification = line[L_IDENTIFICADOR].toString().trimmed();
+    c.date = values::number(line[L_DATA]).value_or(run.now);
+    c.year = db::fromDays(c.date).date().year();
+    c.material = material;
+    c.materialName = materialName;
+    c.quantity = *quantity;
+    // The total as the file gives it; without one, quantity × unit price, rounded once to the cent.
+    const auto unitPrice = Decimal::fromVariant(line[L_VALOR_UNITARIO], kPriceScale);
+    c.unitPrice = unitPrice ? unitPrice->toVariant() : QVariant();
+    const auto total = Decimal::fromVariant(line[L_VALOR_TOTAL], kMoneyScale);
+    c.value = total ? *total
+                    : Decimal::product(c.quantity, unitPrice.value_or(Decimal::fromUnits(0, kPriceScale)), kMoneyScale);
+    c.equipment = equipment;
+    c.costObject = costObject;
+    c.attendant = values::integer(line[L_FRENTISTA]);
+    c.account = account;
+    c.vehiclePlate = vehiclePlate;
+    c.history = QStringLiteral("Abastecimento EPTA %1 - placa %2 - cupom %3")
+                    .arg(c.identification, vehiclePlate, values::text(line[L_CUPOM]).trimmed());
+    run.charges.push_back(std::move(c));
+}
 
-    const double available = stockOf(run, h.company, material).balance;
-    if (available + 1e-9 < qty)
+void EptaProcessing::process(const QVariant& importId)
+{
+    AtomicWork work(m_conn);
+    const Header h = header(importId, QStringLiteral("I"),
+                            QStringLiteral("somente importações na situação Importado podem ser processadas."));
+    const qint64 type = movementType();
+    Run run;
+    findChargedElsewhere(h.id, run);
+    forEachLine(h.id, false, [&](const QVariantList& line) { prepareCharge(line, h, run); });
+
+    // The shared rows, in one order: the stock balances, then the years' numbers.
+    std::set<qint64> materials, years;
+    for (const Charge& c : run.charges) {
+        materials.insert(c.material);
+        years.insert(c.year);
+    }
+    lockStock(run, h.company, materials);
+    if (m_conn.engineKind() == db::EngineKind::PostgreSQL) {
+        // A desk that charged one of these fuellings while this one was reading has committed by now
+        // (it held the same balances): look again.
+        run.chargedElsewhere.clear();
+        findChargedElsewhere(h.id, run);
+        for (const Charge& c : run.charges)
+            if (const auto other = run.chargedElsewhere.constFind(c.itemId); other != run.chargedElsewhere.cend())
+                throw refuse(FuellingAlreadyCharged,
+                             QStringLiteral("%1: o abastecimento já foi cobrado na %2; processá-lo de novo "
+                                            "o cobraria duas vezes do estoque e da contabilidade.")
+                                 .arg(lineName(c.itemId, c.identification), other.value()));
+    }
+    takeNumbers(run, years);
+
+    Accounting accounting(m_conn, h.company);
+    for (const Charge& c : run.charges)
+        writeCharge(c, h, type, run, accounting);
+    writeStock(run);
+    accounting.finish();
+    setSituation(h.id, QStringLiteral("R"));
+    work.commit();
+}
+
+void EptaProcessing::writeCharge(const Charge& c, const Header& h, qint64 type, Run& run, Accounting& accounting)
+{
+    const Decimal available = stockOf(run, h.company, c.material).balance;
+    if (available < c.quantity)
         throw refuse(StockInsufficient, QStringLiteral("%1: saldo insuficiente do material %2 - %3 na empresa %4 "
                                                        "(saldo %5, requisitado %6).")
-                                            .arg(lineName(line))
-                                            .arg(material)
-                                            .arg(materialName)
+                                            .arg(lineName(c.itemId, c.identification))
+                                            .arg(c.material)
+                                            .arg(c.materialName)
                                             .arg(h.company)
-                                            .arg(decimal(available, 3), decimal(qty, 3)));
-    const qint64 number = nextRequisition(run, year);
-    const QString history = QStringLiteral("Abastecimento EPTA %1 - placa %2 - cupom %3")
-                                .arg(line[L_IDENTIFICADOR].toString().trimmed(), vehiclePlate,
-                                     values::text(line[L_CUPOM]).trimmed());
+                                            .arg(shown(available), shown(c.quantity)));
+    const qint64 number = nextRequisition(run, c.year);
     m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA, "
                        "DATA_REQUISICAO, CODIGO_TIPO_MOVIMENTACAO, CODIGO_EQUIPAMENTO, PLACA, CODIGO_CONTA_CONTABIL, "
                        "CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO, ID_IMPORTACAO_DADOS_EPTA_ITEM, OBSERVACAO, SITUACAO, "
                        "USUARIO_CADASTRO, DATA_CADASTRO) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 'A', ?13, ?14)"),
-        {year, number, h.company, date, type, nullable(equipment), vehiclePlate, account, nullable(costObject),
-         nullable(values::integer(line[L_FRENTISTA])), itemId, history.left(200), m_conn.userName(), run.now});
+        {c.year, number, h.company, c.date, type, nullable(c.equipment), c.vehiclePlate, c.account,
+         nullable(c.costObject), nullable(c.attendant), c.itemId, c.history.left(200), m_conn.userName(), run.now});
     m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.ITEM_REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM, "
                        "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6)"),
-        {year, number, material, qty, line[L_VALOR_UNITARIO], value});
+        {c.year, number, c.material, c.quantity.toVariant(), c.unitPrice, c.value.toVariant()});
 
-    moveStock(run, h.company, material, 'S', qty, value, date, type, year, number,
-              QStringLiteral("Requisição %1/%2 - %3").arg(year).arg(number).arg(history));
+    moveStock(run, h.company, c.material, 'S', c.quantity, c.value, c.date, type, c.year, number,
+              QStringLiteral("Requisição %1/%2 - %3").arg(c.year).arg(number).arg(c.history));
 
     Accounting::Posting posting;
-    posting.sourceKey = itemId;
-    posting.date = date;
-    posting.account = account;
-    posting.costObject = costObject;
+    posting.sourceKey = c.itemId;
+    posting.date = c.date;
+    posting.account = c.account;
+    posting.costObject = c.costObject;
     posting.side = 'D';
-    posting.value = value;
-    posting.history = history;
+    posting.value = c.value;
+    posting.history = c.history;
     posting.kind = QStringLiteral("REQUISICAO");
-    posting.document = QStringLiteral("%1/%2").arg(year).arg(number);
-    posting.requisitionYear = year;
+    posting.document = QStringLiteral("%1/%2").arg(c.year).arg(number);
+    posting.requisitionYear = c.year;
     posting.requisitionNumber = number;
     accounting.post(posting);
 
     m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                      "SET ANO_REQUISICAO = ?1, NUMERO_REQUISICAO = ?2 "
                                      "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?3"),
-                      {year, number, itemId});
+                      {c.year, number, c.itemId});
+}
+
+void EptaProcessing::takeNumbers(Run& run, const std::set<qint64>& years)
+{
+    // Numbers stay without gaps: a year's next number is read under a lock that this unit of work holds
+    // until it commits (the embedded file has one writer at a time already). They are taken last, when
+    // everything is checked, so another desk waits only for this one's writes.
+    for (qint64 year : years) {
+        if (m_conn.engineKind() == db::EngineKind::PostgreSQL)
+            m_conn.queryNative(QStringLiteral("SELECT pg_advisory_xact_lock(?1, ?2)"), {kRequisitionNumbersLock, year});
+        run.nextNumber.insert(
+            year, m_conn.queryValueNative(QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM "
+                                                         "\"VORTA_MAT.REQUISICAO\" WHERE ANO_REQUISICAO = ?1"),
+                                          {year}).toLongLong());
+    }
 }
 
 qint64 EptaProcessing::nextRequisition(Run& run, qint64 year)
 {
     auto it = run.nextNumber.find(year);
     if (it == run.nextNumber.end()) {
-        // Another desk processing at the same time would read the same last number: on a server the
-        // year's numbers are taken under a lock held until this unit of work ends (the embedded file
-        // has one writer at a time already).
-        if (m_conn.engineKind() == db::EngineKind::PostgreSQL)
-            m_conn.queryNative(QStringLiteral("SELECT pg_advisory_xact_lock(?1, ?2)"), {kRequisitionNumbersLock, year});
-        it = run.nextNumber.insert(
-            year, m_conn.queryValueNative(QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM "
-                                                         "\"VORTA_MAT.REQUISICAO\" WHERE ANO_REQUISICAO = ?1"),
-                                          {year}).toLongLong());
+        takeNumbers(run, {year});
+        it = run.nextNumber.find(year);
     }
     return it.value()++;
 }
 
+void EptaProcessing::lockStock(Run& run, qint64 company, const std::set<qint64>& materials)
+{
+    // Every desk takes the balances it moves in the same order (company, then material) before it
+    // writes any, and reads them under that lock: two desks moving the same material one after the
+    // other, never both from the same balance.
+    if (materials.empty())
+        return;
+    const bool pg = m_conn.engineKind() == db::EngineKind::PostgreSQL;
+    for (const QVariantList& row : m_conn.queryNative(
+             QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
+                            "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL IN (%1) ORDER BY CODIGO_MATERIAL%2")
+                 .arg(keyList(materials), pg ? QStringLiteral(" FOR UPDATE") : QString()),
+             {company})) {
+        Stock& stock = run.stock[{company, row[0].toLongLong()}];
+        stock.stored = true;
+        stock.balance = Decimal::fromVariant(row[1], kQuantityScale).value_or(Decimal::fromUnits(0, kQuantityScale));
+    }
+    for (qint64 material : materials)
+        run.stock.try_emplace({company, material});
+}
+
 EptaProcessing::Stock& EptaProcessing::stockOf(Run& run, qint64 company, qint64 material)
 {
-    auto [it, added] = run.stock.try_emplace({company, material});
-    if (added) {
-        const QVariant balance = m_conn.queryValueNative(
-            QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
-                           "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"), {company, material});
-        it->second.stored = balance.isValid();
-        it->second.balance = it->second.stored ? balance.toDouble() : 0.0;
+    auto it = run.stock.find({company, material});
+    if (it == run.stock.end()) {
+        lockStock(run, company, {material});
+        it = run.stock.find({company, material});
     }
     return it->second;
 }
@@ -425,7 +544,7 @@ void EptaProcessing::storeStock(qint64 company, qint64 material, const Stock& st
                        "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
                        "ON CONFLICT (CODIGO_EMPRESA, CODIGO_MATERIAL) DO UPDATE SET "
                        "QUANTIDADE_SALDO = excluded.QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO = excluded.DATA_ULTIMO_MOVIMENTO"),
-        {company, material, stock.balance, stock.lastMove});
+        {company, material, stock.balance.toVariant(), stock.lastMove});
 }
 
 void EptaProcessing::writeStock(Run& run)
@@ -437,12 +556,13 @@ void EptaProcessing::writeStock(Run& run)
     }
 }
 
-void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char direction, double quantity, double value,
-                               double date, qint64 movementType, qint64 year, qint64 number, const QString& history)
+void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char direction, const Decimal& quantity,
+                               const Decimal& value, double date, qint64 movementType, qint64 year, qint64 number,
+                               const QString& history)
 {
     Stock& stock = stockOf(run, company, material);
-    const double previous = stock.balance;
-    stock.balance = round3(previous + (direction == 'S' ? -quantity : quantity));
+    const Decimal previous = stock.balance;
+    stock.balance = direction == 'S' ? previous - quantity : previous + quantity;
     stock.lastMove = date;
     if (stock.stored) {
         stock.pending = true;
@@ -457,8 +577,8 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
                        "CODIGO_TIPO_MOVIMENTACAO, ANO_REQUISICAO, NUMERO_REQUISICAO, HISTORICO, USUARIO) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
         {m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material, date,
-         QString(QLatin1Char(direction)), quantity, value, previous, movementType, year, number, history.left(200),
-         m_conn.userName()});
+         QString(QLatin1Char(direction)), quantity.toVariant(), value.toVariant(), previous.toVariant(), movementType,
+         year, number, history.left(200), m_conn.userName()});
 }
 
 void EptaProcessing::findChargedElsewhere(qint64 importId, Run& run)
@@ -507,24 +627,37 @@ void EptaProcessing::undo(const QVariant& importId)
     AtomicWork work(m_conn);
     const Header h = header(importId, QStringLiteral("R"),
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
-    Accounting accounting(m_conn, h.company);
     Run run;
-    forEachLine(h.id, true, [&](const QVariantList& line) { undoLine(line, run, accounting); },
+    forEachLine(h.id, true, [&](const QVariantList& line) { prepareReversal(line, run); },
                 [&](const QVariant& first, const QVariant& last) { readRequisitions(run, first, last); });
+    run.requisitions.clear();
+    run.entries.clear();
+
+    // The balances the undo moves, in one order, then the writes.
+    std::map<qint64, std::set<qint64>> materials;
+    for (const Reversal& r : run.reversals)
+        for (const Reversal::Item& item : r.items)
+            materials[r.company].insert(item.material);
+    for (const auto& [company, ofCompany] : materials)
+        lockStock(run, company, ofCompany);
+    Accounting accounting(m_conn, h.company);
+    for (const Reversal& r : run.reversals)
+        writeReversal(r, run, accounting);
     writeStock(run);
     accounting.finish();
     setSituation(h.id, QStringLiteral("C"));
     work.commit();
 }
 
-void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& accounting)
+void EptaProcessing::prepareReversal(const QVariantList& line, Run& run)
 {
-    const qint64 itemId = line[L_ID].toLongLong();
-    const qint64 year = line[L_ANO].toLongLong();
-    const qint64 number = line[L_NUMERO].toLongLong();
+    Reversal r;
+    r.itemId = line[L_ID].toLongLong();
+    r.year = line[L_ANO].toLongLong();
+    r.number = line[L_NUMERO].toLongLong();
     // The requisition and its items: one row per item, in item order (one row with empty item columns
     // when it has none); read with the slice's, or alone when it belongs to no line of the slice.
-    const auto key = std::make_pair(year, number);
+    const auto key = std::make_pair(r.year, r.number);
     const auto prefetched = run.requisitions.find(key);
     std::vector<QVariantList> reqs = prefetched != run.requisitions.end() ? prefetched->second : m_conn.queryNative(
         QStringLiteral("SELECT R.SITUACAO, R.CODIGO_EMPRESA, R.CODIGO_TIPO_MOVIMENTACAO, "
@@ -533,23 +666,20 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
                        "  LEFT JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
                        "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
                        " WHERE R.ANO_REQUISICAO = ?1 AND R.NUMERO_REQUISICAO = ?2 "
-                       " ORDER BY I.SEQUENCIA_ITEM"), {year, number});
+                       " ORDER BY I.SEQUENCIA_ITEM"), {r.year, r.number});
     if (reqs.empty())
         throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
-                                             .arg(lineName(line)).arg(year).arg(number));
+                                             .arg(lineName(line)).arg(r.year).arg(r.number));
     if (reqs.front()[0].toString() != QLatin1String("A") || run.cancelled.count(key))
         throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 já está cancelada.")
-                                             .arg(lineName(line)).arg(year).arg(number));
-    const qint64 company = reqs.front()[1].toLongLong();
-    const qint64 type = reqs.front()[2].toLongLong();
-    const double today = std::floor(run.now);
-    const QString history = QStringLiteral("Cancelamento da requisição %1/%2 (importação EPTA desfeita)")
-                                .arg(year).arg(number);
-
+                                             .arg(lineName(line)).arg(r.year).arg(r.number));
+    r.company = reqs.front()[1].toLongLong();
+    r.movementType = reqs.front()[2].toLongLong();
+    const Decimal zero = Decimal::fromUnits(0, kMoneyScale);
     for (const QVariantList& item : reqs) {
         if (!values::isNull(item[3]))
-            moveStock(run, company, item[3].toLongLong(), 'E', item[4].toDouble(), item[5].toDouble(), today, type,
-                      year, number, history);
+            r.items.push_back({item[3].toLongLong(), *Decimal::fromVariant(item[4], kQuantityScale),
+                               Decimal::fromVariant(item[5], kMoneyScale).value_or(zero)});
     }
 
     const auto prefetchedEntries = run.entries.find(key);
@@ -563,31 +693,45 @@ void EptaProcessing::undoLine(const QVariantList& line, Run& run, Accounting& ac
                        "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
                        "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
                        "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
-                       " ORDER BY L.ID_LANCAMENTO_CONTABIL"), {year, number});
-    for (const QVariantList& entry : entries) {
+                       " ORDER BY L.ID_LANCAMENTO_CONTABIL"), {r.year, r.number});
+    for (const QVariantList& entry : entries)
+        r.entries.push_back({entry[0].toLongLong(), entry[1].toLongLong(), optionalKey(entry[2]),
+                             entry[3].toString() == QLatin1String("D") ? 'C' : 'D',
+                             Decimal::fromVariant(entry[4], kMoneyScale).value_or(zero), entry[5].toString()});
+    run.cancelled.insert(key);
+    run.reversals.push_back(std::move(r));
+}
+
+void EptaProcessing::writeReversal(const Reversal& r, Run& run, Accounting& accounting)
+{
+    const double today = std::floor(run.now);
+    const QString history = QStringLiteral("Cancelamento da requisição %1/%2 (importação EPTA desfeita)")
+                                .arg(r.year).arg(r.number);
+    for (const Reversal::Item& item : r.items)
+        moveStock(run, r.company, item.material, 'E', item.quantity, item.value, today, r.movementType, r.year,
+                  r.number, history);
+    for (const Reversal::Entry& entry : r.entries) {
         Accounting::Posting posting;
-        posting.sourceKey = itemId;
+        posting.sourceKey = r.itemId;
         posting.date = today;
-        posting.account = entry[1].toLongLong();
-        posting.costObject = optionalKey(entry[2]);
-        posting.side = entry[3].toString() == QLatin1String("D") ? 'C' : 'D';
-        posting.value = entry[4].toDouble();
+        posting.account = entry.account;
+        posting.costObject = entry.costObject;
+        posting.side = entry.side;
+        posting.value = entry.value;
         posting.history = history;
         posting.kind = QStringLiteral("ESTORNO REQUISICAO");
-        posting.document = entry[5].toString();
-        posting.requisitionYear = year;
-        posting.requisitionNumber = number;
-        posting.reverses = entry[0].toLongLong();
+        posting.document = entry.document;
+        posting.requisitionYear = r.year;
+        posting.requisitionNumber = r.number;
+        posting.reverses = entry.id;
         accounting.post(posting);
     }
-
-    run.cancelled.insert(key);
     m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
                                      "DATA_CANCELAMENTO = ?2 WHERE ANO_REQUISICAO = ?3 AND NUMERO_REQUISICAO = ?4"),
-                      {m_conn.userName(), run.now, year, number});
+                      {m_conn.userName(), run.now, r.year, r.number});
     m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                      "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
-                                     "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"), {itemId});
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"), {r.itemId});
 }
 
 } // namespace vorta::server

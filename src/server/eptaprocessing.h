@@ -21,6 +21,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace vorta::db {
@@ -30,6 +31,7 @@ class Connection;
 namespace vorta::server {
 
 class Accounting;
+class Decimal;
 
 /// The caption of an import's situation: "Pendente", "Importado", "Processado", "Cancelado".
 QString importSituationCaption(const QString& letter);
@@ -50,26 +52,37 @@ private:
     };
     struct Run;
     struct Stock;
+    struct Charge;
+    struct Reversal;
 
     Header header(const QVariant& importId, const QString& expected, const QString& refusal);
     qint64 movementType();
     void setSituation(qint64 importId, const QString& situation);
-    /// Calls fn with each of the import's lines, in key order; with onlyProcessed, those that carry a
-    /// requisition number.
-    /// Calls fn for each line of the import in key order, read a slice at a time; beforeSlice (when
-    /// given) hears the first and last key of each slice before its lines.
+    /// Calls fn for each line of the import in key order, read a slice at a time; with onlyProcessed,
+    /// those that carry a requisition number. beforeSlice (when given) hears the first and last key of
+    /// each slice before its lines.
     void forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn,
                      const std::function<void(const QVariant&, const QVariant&)>& beforeSlice = {});
     void readRequisitions(Run& run, const QVariant& firstLine, const QVariant& lastLine);
     void findChargedElsewhere(qint64 importId, Run& run);
-    void processLine(const QVariantList& line, const Header& header, qint64 movementType, Run& run,
+    /// Checks a line and keeps what its requisition will hold; nothing is written yet.
+    void prepareCharge(const QVariantList& line, const Header& header, Run& run);
+    /// Writes a line's requisition, stock movement, ledger entry and number.
+    void writeCharge(const Charge& charge, const Header& header, qint64 movementType, Run& run,
                      Accounting& accounting);
-    void undoLine(const QVariantList& line, Run& run, Accounting& accounting);
+    /// Reads what undoing a processed line reverses; nothing is written yet.
+    void prepareReversal(const QVariantList& line, Run& run);
+    void writeReversal(const Reversal& reversal, Run& run, Accounting& accounting);
+    /// Locks the years' requisition numbers, in order, and reads each year's next one.
+    void takeNumbers(Run& run, const std::set<qint64>& years);
     /// The next number of a year's requisitions.
     qint64 nextRequisition(Run& run, qint64 year);
-    void moveStock(Run& run, qint64 company, qint64 material, char direction, double quantity, double value,
-                   double date, qint64 movementType, qint64 year, qint64 number, const QString& history);
-    /// The balance the run keeps for a company's material, read on first use.
+    /// Locks a company's balances of these materials, in material order, and reads them.
+    void lockStock(Run& run, qint64 company, const std::set<qint64>& materials);
+    void moveStock(Run& run, qint64 company, qint64 material, char direction, const Decimal& quantity,
+                   const Decimal& value, double date, qint64 movementType, qint64 year, qint64 number,
+                   const QString& history);
+    /// The balance the run keeps for a company's material, locked and read on first use.
     Stock& stockOf(Run& run, qint64 company, qint64 material);
     void storeStock(qint64 company, qint64 material, const Stock& stock);
     /// Writes the balances the run changed.

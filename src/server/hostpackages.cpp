@@ -1,5 +1,7 @@
 #include "hostpackages.h"
 
+#include <QLocale>
+
 #include "accounting.h"
 #include "platform/db/connection.h"
 #include "logins.h"
@@ -38,7 +40,7 @@ void keepSessionValue(db::Connection& conn, const QString& key, const QVariant& 
         return;
     const QString setting = QStringLiteral("vorta.") + key.section(QLatin1Char('.'), -1).toLower();
     conn.queryNative(QStringLiteral("SELECT set_config(?1, ?2, false)"),
-                     {setting, values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', 17)});
+                     {setting, values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest)});
 }
 
 } // namespace

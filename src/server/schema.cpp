@@ -21,6 +21,35 @@ QString pk(const char* columns)
     return QStringLiteral("PRIMARY KEY (%1)").arg(QLatin1String(columns));
 }
 
+// Amounts are exact decimals at a fixed scale: litres to the thousandth, unit prices to the
+// ten-thousandth, money to the cent; balances hold more whole digits than a single line.
+constexpr const char* kQuantity = "NUMBER(15,3)";
+constexpr const char* kBalance = "NUMBER(18,3)";
+constexpr const char* kPrice = "NUMBER(15,4)";
+constexpr const char* kMoney = "NUMBER(15,2)";
+
+struct AmountColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+    int scale;
+};
+// Every amount column, for an older database whose columns carry no scale yet.
+const AmountColumn kAmountColumns[] = {
+    {"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "QUANTIDADE", kQuantity, 3},
+    {"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "VALOR_UNITARIO", kPrice, 4},
+    {"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "VALOR_TOTAL_ABASTECIMENTO", kMoney, 2},
+    {"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "ENCERRANTE_BOMBA", kBalance, 3},
+    {"VORTA_MAT.ITEM_REQUISICAO", "QUANTIDADE", kQuantity, 3},
+    {"VORTA_MAT.ITEM_REQUISICAO", "VALOR_UNITARIO", kPrice, 4},
+    {"VORTA_MAT.ITEM_REQUISICAO", "VALOR_TOTAL", kMoney, 2},
+    {"VORTA_MAT.ESTOQUE_MATERIAL", "QUANTIDADE_SALDO", kBalance, 3},
+    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "QUANTIDADE", kQuantity, 3},
+    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "VALOR_TOTAL", kMoney, 2},
+    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "SALDO_ANTERIOR", kBalance, 3},
+    {"VORTA_FIS.LANCAMENTO_CONTABIL", "VALOR", kMoney, 2},
+};
+
 // Defaults of the warnings' limits: a truck's tankful takes it well under 2,000 km, a machine's
 // under 100 hours; pump totalisers read to the hundredth of a litre; two fuellings of a vehicle within
 // an hour are worth a look.
@@ -165,13 +194,13 @@ QStringList integrationTables(bool pg)
                       {"IDENTIFICADOR_PRODUTO", "VARCHAR2(3)"},
                       {"DATA_ABASTECIMENTO", "DATE"},
                       {"CODIGO_FRENTISTA", "NUMBER"},
-                      {"QUANTIDADE", "NUMBER"},
+                      {"QUANTIDADE", kQuantity},
                       {"CPF_CNPJ_FRENTISTA", "VARCHAR2(14)"},
                       {"CPF_CNPJ_MOTORISTA", "VARCHAR2(14)"},
-                      {"VALOR_UNITARIO", "NUMBER"},
-                      {"VALOR_TOTAL_ABASTECIMENTO", "NUMBER"},
+                      {"VALOR_UNITARIO", kPrice},
+                      {"VALOR_TOTAL_ABASTECIMENTO", kMoney},
                       {"NUMERO_CUPOM", "VARCHAR2(10)"},
-                      {"ENCERRANTE_BOMBA", "NUMBER"},
+                      {"ENCERRANTE_BOMBA", kBalance},
                       {"ANO_REQUISICAO", "NUMBER(4)"},
                       {"NUMERO_REQUISICAO", "NUMBER"},
                       {"MENSAGEM_ERRO", "VARCHAR2(4000)"}})
@@ -291,9 +320,9 @@ QStringList processingTables(bool pg)
                       {"NUMERO_REQUISICAO", "NUMBER", "NOT NULL"},
                       {"SEQUENCIA_ITEM", "NUMBER", "NOT NULL"},
                       {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
-                      {"QUANTIDADE", "NUMBER", "NOT NULL"},
-                      {"VALOR_UNITARIO", "NUMBER"},
-                      {"VALOR_TOTAL", "NUMBER"}})
+                      {"QUANTIDADE", kQuantity, "NOT NULL"},
+                      {"VALOR_UNITARIO", kPrice},
+                      {"VALOR_TOTAL", kMoney}})
             .constraint(pk("ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM"))
             .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
                            "ANO_REQUISICAO, NUMERO_REQUISICAO"))
@@ -302,7 +331,7 @@ QStringList processingTables(bool pg)
         TableBuilder("VORTA_MAT.ESTOQUE_MATERIAL",
                      {{"CODIGO_EMPRESA", "NUMBER", "NOT NULL"},
                       {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
-                      {"QUANTIDADE_SALDO", "NUMBER", "DEFAULT 0 NOT NULL"},
+                      {"QUANTIDADE_SALDO", kBalance, "DEFAULT 0 NOT NULL"},
                       {"DATA_ULTIMO_MOVIMENTO", "DATE"}})
             .constraint(pk("CODIGO_EMPRESA, CODIGO_MATERIAL"))
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
@@ -315,9 +344,9 @@ QStringList processingTables(bool pg)
                       {"CODIGO_MATERIAL", "NUMBER", "NOT NULL"},
                       {"DATA_MOVIMENTO", "DATE", "NOT NULL"},
                       {"ENTRADA_SAIDA", "VARCHAR2(1)", "NOT NULL CHECK (ENTRADA_SAIDA IN ('E', 'S'))"},
-                      {"QUANTIDADE", "NUMBER", "NOT NULL"},
-                      {"VALOR_TOTAL", "NUMBER"},
-                      {"SALDO_ANTERIOR", "NUMBER"},
+                      {"QUANTIDADE", kQuantity, "NOT NULL"},
+                      {"VALOR_TOTAL", kMoney},
+                      {"SALDO_ANTERIOR", kBalance},
                       {"CODIGO_TIPO_MOVIMENTACAO", "NUMBER"},
                       {"ANO_REQUISICAO", "NUMBER(4)"},
                       {"NUMERO_REQUISICAO", "NUMBER"},
@@ -337,7 +366,7 @@ QStringList processingTables(bool pg)
                       {"CODIGO_CONTA_CONTABIL", "NUMBER", "NOT NULL"},
                       {"CODIGO_OBJETO_CUSTO", "NUMBER"},
                       {"DEBITO_CREDITO", "VARCHAR2(1)", "NOT NULL CHECK (DEBITO_CREDITO IN ('D', 'C'))"},
-                      {"VALOR", "NUMBER", "NOT NULL"},
+                      {"VALOR", kMoney, "NOT NULL"},
                       {"HISTORICO", "VARCHAR2(250)"},
                       {"ESPECIE", "VARCHAR2(30)"},
                       {"DOCUMENTO", "VARCHAR2(30)"},
@@ -505,6 +534,23 @@ void createSessionGetters(db::Connection& conn)
             "SELECT NULLIF(pg_catalog.current_setting('vorta.%1', true), '')::numeric $$").arg(QLatin1String(value)));
 }
 
+static void fixAmountScales(db::Connection& conn)
+{
+    const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
+    for (const AmountColumn& a : kAmountColumns) {
+        const QString table = QString::fromLatin1(a.table), column = QString::fromLatin1(a.column);
+        // Values written as 17-digit doubles carry noise (1000.5599999999999): rounded to the scale.
+        if (pg)
+            conn.execScriptNative(QStringLiteral("ALTER TABLE \"%1\" ALTER COLUMN %2 TYPE %3 USING pg_catalog.round(%2::numeric, %4)")
+                                      .arg(table, column, TableBuilder::postgresType(QString::fromLatin1(a.type)))
+                                      .arg(a.scale));
+        else
+            conn.execNative(QStringLiteral("UPDATE \"%1\" SET %2 = round(%2, %3) WHERE %2 IS NOT NULL AND %2 <> round(%2, %3)")
+                                .arg(table, column)
+                                .arg(a.scale));
+    }
+}
+
 int upgradeDatabase(const QString& path)
 {
     db::ConnectOptions options = db::ConnectOptions::fromSettings(path);
@@ -524,6 +570,8 @@ int upgradeDatabase(const QString& path)
             addWarnings(*conn);
         if (from < 5)
             createImportedFiles(*conn);
+        if (from < 6)
+            fixAmountScales(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
         conn->commit();
     } catch (...) {

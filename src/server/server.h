@@ -22,8 +22,9 @@ namespace vorta::server {
 /// package's session getters (VORTA.PKG_VORTA.GET_EMPRESA...) are functions of the server too. 3: the
 /// indexes that find a fuelling charged by another import. 4: the warnings of the lines, their limits in
 /// the parameters, and the index of processed fuellings by pump. 5: the files a folder
-/// import took (VORTA_FRO.ARQUIVO_EPTA_IMPORTADO).
-constexpr int kFormatVersion = 5;
+/// import took (VORTA_FRO.ARQUIVO_EPTA_IMPORTADO). 6: amounts are exact decimals of a fixed scale
+/// (numeric(p,s) on a server; stored binary noise rounded away).
+constexpr int kFormatVersion = 6;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.

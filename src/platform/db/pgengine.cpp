@@ -4,6 +4,7 @@
 #include "regionalsettings.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -89,7 +90,9 @@ QByteArray numberText(double d)
 {
     if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
         return QByteArray::number(qint64(d));
-    return QByteArray::number(d, 'g', 17).replace("e+", "e");
+    // The shortest text that reads back as the same double: 1000.56, never 1000.5599999999999, so
+    // that a numeric column stores the decimal that was meant.
+    return QByteArray::number(d, 'g', QLocale::FloatingPointShortest).replace("e+", "e");
 }
 
 QByteArray timestampText(const QDateTime& dt)
