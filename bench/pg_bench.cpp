@@ -4,8 +4,10 @@
 //   process, on a fresh copy of the demo database (SQLite) and on a fresh demo database on the server;
 //   then two epta imports of N lines at once on the server, each into an import of its own.
 //
-// Targets: on PostgreSQL at least 30,000 lines/s for the import over the local socket, and the two
-// concurrent imports together faster (combined lines/s) than one alone.
+// Targets, against the embedded file in the same run: on PostgreSQL the import at least 0.6 times the
+// file's speed, validation at least 0.8 times, processing and undo at least 0.5 times; the two
+// concurrent imports together faster (combined lines/s) than one alone. bench/run.sh gives it a server
+// with the default durable settings.
 //
 //   bench_pg SERVER_URI [N]      SERVER_URI names a database the login may create databases from
 //                                (scripts/pg-cluster.sh start DIR prints one); N defaults to 100000.
@@ -136,7 +138,21 @@ int main(int argc, char** argv)
     for (const bench::ChildRun& c : {onFile.import, onFile.validate, onFile.process, onFile.undo, onServer.import,
                                      onServer.validate, onServer.process, onServer.undo, together[0], together[1]})
         met = met && c.succeeded();
-    check(n / onServer.import.seconds >= 30000, "PostgreSQL import at least 30,000 lines/s");
+    const auto ratio = [](const bench::ChildRun& server, const bench::ChildRun& file) { return file.seconds / server.seconds; };
+    const struct {
+        const char* what;
+        double ratio, target;
+    } ratios[] = {
+        {"import", ratio(onServer.import, onFile.import), 0.6},
+        {"validation", ratio(onServer.validate, onFile.validate), 0.8},
+        {"processing", ratio(onServer.process, onFile.process), 0.5},
+        {"undo", ratio(onServer.undo, onFile.undo), 0.5},
+    };
+    for (const auto& r : ratios) {
+        const std::string what = std::string("PostgreSQL ") + r.what + " at least " + std::to_string(r.target).substr(0, 3)
+            + " x the file's (" + std::to_string(r.ratio).substr(0, 4) + " x)";
+        check(r.ratio >= r.target, what.c_str());
+    }
     check(2 * n / wall > n / onServer.import.seconds, "two imports together faster (lines/s) than one alone");
     std::printf(met ? "targets met\n" : "targets missed\n");
     return met ? 0 : 1;

@@ -18,6 +18,7 @@ else
   cluster=$(mktemp -d)
   chmod o+x "$cluster"   # the server runs as another user when this one is root
   trap 'scripts/pg-cluster.sh stop "$cluster" >/dev/null 2>&1 || true' EXIT
-  uri=$(scripts/pg-cluster.sh start "$cluster/pg")
+  # The server's default durable settings: every commit reaches the disk, as at a customer's.
+  uri=$(scripts/pg-cluster.sh start "$cluster/pg" --durable)
   build/bin/bench_pg "$uri" 100000
 fi

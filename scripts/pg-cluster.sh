@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL 15 cluster for the tests, reachable only through a Unix socket in its own folder.
 #
-#   scripts/pg-cluster.sh start DIR [--env]   creates the cluster in DIR (missing or empty), starts it and
-#                                             prints its URI (with --env: an export line for the tests)
+#   scripts/pg-cluster.sh start DIR [--env] [--durable]
+#                                             creates the cluster in DIR (missing or empty), starts it and
+#                                             prints its URI (with --env: an export line for the tests);
+#                                             --durable keeps the server's default durable settings (fsync,
+#                                             synchronous commit) instead of turning them off, for benchmarks
 #   scripts/pg-cluster.sh uri DIR [--env]     prints the URI of the cluster running in DIR
 #   scripts/pg-cluster.sh stop DIR            stops the cluster and removes DIR; nothing running is fine
 #
@@ -18,7 +21,7 @@ readonly service_user=nobody
 die() { echo "pg-cluster: $*" >&2; exit 1; }
 
 usage() {
-  echo "usage: $0 start DIR [--env] | uri DIR [--env] | stop DIR" >&2
+  echo "usage: $0 start DIR [--env] [--durable] | uri DIR [--env] | stop DIR" >&2
   exit 2
 }
 
@@ -124,15 +127,20 @@ start() {
   local quoted=${dir//\'/\'\'}
   cat >> "$dir/data/postgresql.conf" <<EOF
 
-# Throwaway test cluster: Unix socket only, no durability.
+# Throwaway test cluster: Unix socket only.
 listen_addresses = ''
 unix_socket_directories = '$quoted'
 port = $port
 max_connections = 100
+EOF
+  if [ "$durable" = 0 ]; then
+    cat >> "$dir/data/postgresql.conf" <<EOF
+# No durability: the tests' data lives only for the run.
 fsync = off
 synchronous_commit = off
 full_page_writes = off
 EOF
+  fi
   if ! as_user "$user" "$bin/pg_ctl" start -w -t 60 -D "$dir/data" -l "$dir/server.log" >/dev/null 2>&1; then
     show_log "$dir/server.log"
     die "the server did not start in $dir"
@@ -160,10 +168,12 @@ uri() {
 command=$1
 dir=$2
 env_form=0
+durable=0
 shift 2
 for arg in "$@"; do
   case $arg in
     --env) [ "$command" != stop ] || usage; env_form=1 ;;
+    --durable) [ "$command" = start ] || usage; durable=1 ;;
     *) usage ;;
   esac
 done

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -187,14 +188,8 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& v, int scale)
     case QMetaType::Bool:
         return Decimal(v.toLongLong(), 0).rescaled(scale);
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d))
-            throw db::SqlError::oracle(1722, QStringLiteral("invalid number"));
-        // The shortest text that reads back as the same double: for an amount stored at its scale,
-        // the decimal itself.
-        return parse(QString::number(d, 'g', QLocale::FloatingPointShortest), scale);
-    }
+    case QMetaType::Float:
+        return fromDouble(v.toDouble(), scale);
     default: {
         const QString s = v.toString();
         if (s.trimmed().isEmpty())
@@ -205,6 +200,28 @@ std::optional<Decimal> Decimal::fromVariant(const QVariant& v, int scale)
         return d;
     }
     }
+}
+
+Decimal Decimal::fromDouble(double d, int scale)
+{
+    checkScale(scale);
+    if (!std::isfinite(d))
+        throw db::SqlError::oracle(1722, QStringLiteral("invalid number"));
+    // Most amounts are stored at their scale: d × 10^scale is then an integer but for a few units in
+    // the last place, and rounding it is what reading the decimal gives. Only a value near a half unit
+    // (1000.555 to the cent) needs its decimal read from its text.
+    const double scaled = d * double(kPow10[scale]);
+    if (std::fabs(scaled) < 1.0e15) {
+        const double whole = std::round(scaled);
+        const double offHalf = std::fabs(std::fabs(scaled - std::trunc(scaled)) - 0.5);
+        // The product's error is a few parts in 10^16 of its size; past that from the half, the side
+        // it falls on is certain.
+        if (offHalf > std::max(1.0e-6, std::fabs(scaled) * 1.0e-15))
+            return Decimal(qint64(whole), scale);
+    }
+    // The shortest text that reads back as the same double: for an amount stored at its scale, the
+    // decimal itself.
+    return *parse(QString::number(d, 'g', QLocale::FloatingPointShortest), scale);
 }
 
 Decimal Decimal::rescaled(int scale) const

@@ -28,6 +28,9 @@ public:
     /// A value as the engines give it, rounded to scale; nullopt for NULL (or an empty text);
     /// ORA-01722 for a text that is not a number, ORA-01438 for one too large to keep.
     static std::optional<Decimal> fromVariant(const QVariant& v, int scale);
+    /// A double as the decimal its shortest round-trip text says, rounded to scale; ORA-01722 when it
+    /// is not finite.
+    static Decimal fromDouble(double d, int scale);
     /// A decimal text with '.' (or ',') as its point, rounded to scale; nullopt when it is not one.
     static std::optional<Decimal> parse(QStringView text, int scale);
 
@@ -59,6 +62,7 @@ public:
     QVariant toVariant() const { return toDouble(); }
     /// All scale places, '.' or the point given ("1000.560", "1000,56").
     QString toString(QChar point = QLatin1Char('.')) const;
+    Decimal abs() const { return m_units < 0 ? -*this : *this; }
 
 private:
     constexpr Decimal(qint64 units, int scale) : m_units(units), m_scale(scale) {}

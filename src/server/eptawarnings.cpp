@@ -1,5 +1,7 @@
 #include "eptawarnings.h"
 
+#include "decimal.h"
+
 #include "atomicwork.h"
 #include "eptaprocessing.h"
 #include "fuellingidentity.h"
@@ -258,11 +260,16 @@ void EptaWarnings::readLines(Run& run)
             run.warn(l.id, "VALOR_UNITARIO", std::isnan(l.unitPrice) ? QStringLiteral("Valor unitário não informado.")
                                                                  : QStringLiteral("Valor unitário %1 não é positivo.").arg(shown(l.unitPrice)));
         if (!std::isnan(l.quantity) && !std::isnan(l.unitPrice) && !std::isnan(l.total)) {
-            // A cent per litre, and at least a cent (the total is rounded to cents).
-            const double expected = l.quantity * l.unitPrice;
-            if (std::abs(l.total - expected) > std::max(0.01 * std::abs(l.quantity), 0.01) + 1e-9)
+            // A cent per litre, and at least a cent (the total is rounded to cents); in exact decimals,
+            // so a difference of exactly the tolerance is not warned.
+            const Decimal quantity = Decimal::fromDouble(l.quantity, 3);
+            const Decimal expected = Decimal::product(quantity, Decimal::fromDouble(l.unitPrice, 4), 4);
+            const Decimal cent = Decimal::fromUnits(1, 2);
+            const Decimal tolerance = std::max(Decimal::product(quantity.abs(), cent, 5), cent);
+            if ((Decimal::fromDouble(l.total, 2) - expected).abs() > tolerance)
                 run.warn(l.id, "VALOR_TOTAL", QStringLiteral("Valor total %1 difere de quantidade × valor unitário (%2 × %3 = %4).")
-                                              .arg(shownMoney(l.total), shown(l.quantity), shown(l.unitPrice), shownMoney(expected)));
+                                              .arg(shownMoney(l.total), shown(l.quantity), shown(l.unitPrice),
+                                                   shownMoney(expected.rescaled(2).toDouble())));
         }
         run.lines.push_back(l);
     }
@@ -417,7 +424,10 @@ void EptaWarnings::warnPumps(Run& run)
         if (previous->known()) {
             const double quantity = std::isnan(l.quantity) ? 0 : l.quantity;
             const double expected = previous->value + quantity;
-            if (std::abs(l.totaliser - expected) > *run.limit.totaliserTolerance + 1e-9)
+            // Litres to the thousandth, exactly: a totaliser off by exactly the tolerance is not warned.
+            const Decimal off = (Decimal::fromDouble(l.totaliser, 3) - Decimal::fromDouble(previous->value, 3)
+                                 - Decimal::fromDouble(quantity, 3)).abs();
+            if (off > Decimal::fromDouble(*run.limit.totaliserTolerance, 3))
                 run.warn(l.id, "ENCERRANTE", QStringLiteral("Encerrante da bomba %1 não continua do abastecimento anterior da bomba "
                                                         "(%2: %3 + %4 L = %5); diferença de %6 L.")
                                              .arg(shown(l.totaliser), origin(*previous), shown(previous->value), shown(quantity),
