@@ -85,20 +85,30 @@ bool Accounting::post(const Posting& p)
         return false;
     }
     const auto opt = [](const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); };
-    m_conn.queueNative(
-        QStringLiteral("INSERT INTO \"VORTA_FIS.LANCAMENTO_CONTABIL\" (ID_LANCAMENTO_CONTABIL, CODIGO_EMPRESA, "
-                       "DATA_LANCAMENTO, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, DEBITO_CREDITO, VALOR, "
-                       "HISTORICO, ESPECIE, DOCUMENTO, ANO_REQUISICAO, NUMERO_REQUISICAO, "
-                       "ID_LANCAMENTO_ESTORNADO, USUARIO, DATA_CADASTRO) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-        {m_conn.nextVal(QStringLiteral("VORTA_FIS.SQ_LANCAMENTO_CONTABIL")), m_company, std::floor(p.date),
-         p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value.toVariant(), p.history.left(250), p.kind,
-         p.document, opt(p.requisitionYear), opt(p.requisitionNumber), opt(p.reverses), m_conn.userName(), m_now});
+    m_rows.push_back({m_conn.nextVal(QStringLiteral("VORTA_FIS.SQ_LANCAMENTO_CONTABIL")), m_company, std::floor(p.date),
+                      p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value.toVariant(), p.history.left(250),
+                      p.kind, p.document, opt(p.requisitionYear), opt(p.requisitionNumber), opt(p.reverses),
+                      m_conn.userName(), m_now});
     return true;
+}
+
+void Accounting::flush()
+{
+    static const QStringList columns = {
+        QStringLiteral("ID_LANCAMENTO_CONTABIL"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("DATA_LANCAMENTO"),
+        QStringLiteral("CODIGO_CONTA_CONTABIL"), QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("DEBITO_CREDITO"),
+        QStringLiteral("VALOR"), QStringLiteral("HISTORICO"), QStringLiteral("ESPECIE"), QStringLiteral("DOCUMENTO"),
+        QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"), QStringLiteral("ID_LANCAMENTO_ESTORNADO"),
+        QStringLiteral("USUARIO"), QStringLiteral("DATA_CADASTRO")};
+    // A run that has a refused posting is undone whole: what it would write is not worth sending.
+    if (m_inconsistencies.isEmpty())
+        m_conn.insertRowsNative(QStringLiteral("VORTA_FIS.LANCAMENTO_CONTABIL"), columns, m_rows);
+    m_rows.clear();
 }
 
 void Accounting::finish()
 {
+    flush();
     if (m_inconsistencies.isEmpty())
         return;
     m_conn.setSessionValue(kPending, m_inconsistencies);

@@ -19,6 +19,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 namespace vorta::db {
 class Connection;
@@ -46,9 +47,13 @@ public:
     /// Starts a run for a company; the inconsistencies of an earlier run are forgotten.
     Accounting(db::Connection& conn, qint64 company);
 
-    /// Checks and writes one leg; a refused leg is recorded instead. Returns whether it was written.
+    /// Checks one leg and keeps it to be written; a refused leg is recorded instead. Returns whether it
+    /// was taken.
     bool post(const Posting& posting);
-    /// Raises the CTB_ONLINE error (ORA-20900) when some posting of the run was refused.
+    /// Writes the legs taken so far (all at once; a server takes them as one COPY).
+    void flush();
+    /// Writes what is left, then raises the CTB_ONLINE error (ORA-20900) when some posting of the run
+    /// was refused.
     void finish();
 
     /// GRAVA_INCONSISTENCIA: the session's recorded inconsistencies into the session's table.
@@ -62,6 +67,7 @@ private:
     db::Connection& m_conn;
     qint64 m_company;
     QVariantList m_inconsistencies;
+    std::vector<QVariantList> m_rows;   ///< legs taken and not written yet
     double m_now;
     QHash<qint64, std::optional<QVariantList>> m_accounts;      ///< the columns check() reads
     QHash<qint64, std::optional<QVariantList>> m_costObjects;   ///< DESCRICAO, ATIVO

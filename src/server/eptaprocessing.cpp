@@ -169,7 +169,45 @@ struct EptaProcessing::Run {
     QHash<qint64, QString> chargedElsewhere;
     std::vector<Charge> charges;
     std::vector<Reversal> reversals;
+    // Rows written in bulk, a slice of lines at a time, in the order their keys require.
+    std::vector<QVariantList> requisitionRows, itemRows, movementRows;
 };
+
+namespace {
+
+/// Lines whose rows are written together: big enough that a server takes few round trips, small
+/// enough that the rows waiting stay a few megabytes.
+constexpr size_t kWriteSlice = 2000;
+
+const QStringList kRequisitionColumns = {
+    QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"), QStringLiteral("CODIGO_EMPRESA"),
+    QStringLiteral("DATA_REQUISICAO"), QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_EQUIPAMENTO"),
+    QStringLiteral("PLACA"), QStringLiteral("CODIGO_CONTA_CONTABIL"), QStringLiteral("CODIGO_OBJETO_CUSTO"),
+    QStringLiteral("CODIGO_FUNCIONARIO"), QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM"), QStringLiteral("OBSERVACAO"),
+    QStringLiteral("SITUACAO"), QStringLiteral("USUARIO_CADASTRO"), QStringLiteral("DATA_CADASTRO")};
+const QStringList kItemColumns = {QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"),
+                                  QStringLiteral("SEQUENCIA_ITEM"), QStringLiteral("CODIGO_MATERIAL"),
+                                  QStringLiteral("QUANTIDADE"), QStringLiteral("VALOR_UNITARIO"), QStringLiteral("VALOR_TOTAL")};
+const QStringList kMovementColumns = {
+    QStringLiteral("ID_MOVIMENTO_ESTOQUE"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("CODIGO_MATERIAL"),
+    QStringLiteral("DATA_MOVIMENTO"), QStringLiteral("ENTRADA_SAIDA"), QStringLiteral("QUANTIDADE"),
+    QStringLiteral("VALOR_TOTAL"), QStringLiteral("SALDO_ANTERIOR"), QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"),
+    QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"), QStringLiteral("HISTORICO"),
+    QStringLiteral("USUARIO")};
+
+} // namespace
+
+void EptaProcessing::flushWrites(Run& run, Accounting& accounting)
+{
+    // Requisitions before their items, movements and entries, which refer to them.
+    m_conn.insertRowsNative(QStringLiteral("VORTA_MAT.REQUISICAO"), kRequisitionColumns, run.requisitionRows);
+    m_conn.insertRowsNative(QStringLiteral("VORTA_MAT.ITEM_REQUISICAO"), kItemColumns, run.itemRows);
+    m_conn.insertRowsNative(QStringLiteral("VORTA_MAT.MOVIMENTO_ESTOQUE"), kMovementColumns, run.movementRows);
+    run.requisitionRows.clear();
+    run.itemRows.clear();
+    run.movementRows.clear();
+    accounting.flush();
+}
 
 QString importSituationCaption(const QString& letter)
 {
@@ -425,10 +463,20 @@ void EptaProcessing::process(const QVariant& importId)
     takeNumbers(run, years);
 
     Accounting accounting(m_conn, h.company);
-    for (const Charge& c : run.charges)
-        writeCharge(c, h, type, run, accounting);
+    for (size_t k = 0; k < run.charges.size(); ++k) {
+        writeCharge(run.charges[k], h, type, run, accounting);
+        if ((k + 1) % kWriteSlice == 0)
+            flushWrites(run, accounting);
+    }
+    flushWrites(run, accounting);
     writeStock(run);
     accounting.finish();
+    // Each line gets the number of its requisition, all in one statement.
+    m_conn.execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" AS L SET (ANO_REQUISICAO, NUMERO_REQUISICAO) = "
+        "(SELECT R.ANO_REQUISICAO, R.NUMERO_REQUISICAO FROM \"VORTA_MAT.REQUISICAO\" R "
+        "  WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM = L.ID_IMPORTACAO_DADOS_EPTA_ITEM AND R.SITUACAO = 'A') "
+        "WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1"), {h.id});
     setSituation(h.id, QStringLiteral("R"));
     work.commit();
 }
@@ -445,18 +493,10 @@ void EptaProcessing::writeCharge(const Charge& c, const Header& h, qint64 type, 
                                             .arg(h.company)
                                             .arg(shown(available), shown(c.quantity)));
     const qint64 number = nextRequisition(run, c.year);
-    m_conn.queueNative(
-        QStringLiteral("INSERT INTO \"VORTA_MAT.REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA, "
-                       "DATA_REQUISICAO, CODIGO_TIPO_MOVIMENTACAO, CODIGO_EQUIPAMENTO, PLACA, CODIGO_CONTA_CONTABIL, "
-                       "CODIGO_OBJETO_CUSTO, CODIGO_FUNCIONARIO, ID_IMPORTACAO_DADOS_EPTA_ITEM, OBSERVACAO, SITUACAO, "
-                       "USUARIO_CADASTRO, DATA_CADASTRO) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 'A', ?13, ?14)"),
-        {c.year, number, h.company, c.date, type, nullable(c.equipment), c.vehiclePlate, c.account,
-         nullable(c.costObject), nullable(c.attendant), c.itemId, c.history.left(200), m_conn.userName(), run.now});
-    m_conn.queueNative(
-        QStringLiteral("INSERT INTO \"VORTA_MAT.ITEM_REQUISICAO\" (ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM, "
-                       "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?6)"),
-        {c.year, number, c.material, c.quantity.toVariant(), c.unitPrice, c.value.toVariant()});
+    run.requisitionRows.push_back({c.year, number, h.company, c.date, type, nullable(c.equipment), c.vehiclePlate,
+                                   c.account, nullable(c.costObject), nullable(c.attendant), c.itemId,
+                                   c.history.left(200), QStringLiteral("A"), m_conn.userName(), run.now});
+    run.itemRows.push_back({c.year, number, 1, c.material, c.quantity.toVariant(), c.unitPrice, c.value.toVariant()});
 
     moveStock(run, h.company, c.material, 'S', c.quantity, c.value, c.date, type, c.year, number,
               QStringLiteral("Requisição %1/%2 - %3").arg(c.year).arg(number).arg(c.history));
@@ -474,11 +514,6 @@ void EptaProcessing::writeCharge(const Charge& c, const Header& h, qint64 type, 
     posting.requisitionYear = c.year;
     posting.requisitionNumber = number;
     accounting.post(posting);
-
-    m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                     "SET ANO_REQUISICAO = ?1, NUMERO_REQUISICAO = ?2 "
-                                     "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?3"),
-                      {c.year, number, c.itemId});
 }
 
 void EptaProcessing::takeNumbers(Run& run, const std::set<qint64>& years)
@@ -571,14 +606,9 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
         storeStock(company, material, stock);
         stock.stored = true;
     }
-    m_conn.queueNative(
-        QStringLiteral("INSERT INTO \"VORTA_MAT.MOVIMENTO_ESTOQUE\" (ID_MOVIMENTO_ESTOQUE, CODIGO_EMPRESA, "
-                       "CODIGO_MATERIAL, DATA_MOVIMENTO, ENTRADA_SAIDA, QUANTIDADE, VALOR_TOTAL, SALDO_ANTERIOR, "
-                       "CODIGO_TIPO_MOVIMENTACAO, ANO_REQUISICAO, NUMERO_REQUISICAO, HISTORICO, USUARIO) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)"),
-        {m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material, date,
-         QString(QLatin1Char(direction)), quantity.toVariant(), value.toVariant(), previous.toVariant(), movementType,
-         year, number, history.left(200), m_conn.userName()});
+    run.movementRows.push_back({m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material, date,
+                                QString(QLatin1Char(direction)), quantity.toVariant(), value.toVariant(),
+                                previous.toVariant(), movementType, year, number, history.left(200), m_conn.userName()});
 }
 
 void EptaProcessing::findChargedElsewhere(qint64 importId, Run& run)
@@ -641,10 +671,23 @@ void EptaProcessing::undo(const QVariant& importId)
     for (const auto& [company, ofCompany] : materials)
         lockStock(run, company, ofCompany);
     Accounting accounting(m_conn, h.company);
-    for (const Reversal& r : run.reversals)
-        writeReversal(r, run, accounting);
+    for (size_t k = 0; k < run.reversals.size(); ++k) {
+        writeReversal(run.reversals[k], run, accounting);
+        if ((k + 1) % kWriteSlice == 0)
+            flushWrites(run, accounting);
+    }
+    flushWrites(run, accounting);
     writeStock(run);
     accounting.finish();
+    // The requisitions are cancelled and the lines let go of them, each in one statement.
+    m_conn.execNative(QStringLiteral(
+        "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, DATA_CANCELAMENTO = ?2 "
+        "WHERE (ANO_REQUISICAO, NUMERO_REQUISICAO) IN (SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
+        "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?3 AND NUMERO_REQUISICAO <> 0)"),
+        {m_conn.userName(), run.now, h.id});
+    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                     "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"), {h.id});
     setSituation(h.id, QStringLiteral("C"));
     work.commit();
 }
@@ -726,12 +769,6 @@ void EptaProcessing::writeReversal(const Reversal& r, Run& run, Accounting& acco
         posting.reverses = entry.id;
         accounting.post(posting);
     }
-    m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, "
-                                     "DATA_CANCELAMENTO = ?2 WHERE ANO_REQUISICAO = ?3 AND NUMERO_REQUISICAO = ?4"),
-                      {m_conn.userName(), run.now, r.year, r.number});
-    m_conn.queueNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                     "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
-                                     "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"), {r.itemId});
 }
 
 } // namespace vorta::server

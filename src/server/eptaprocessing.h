@@ -73,6 +73,8 @@ private:
     /// Reads what undoing a processed line reverses; nothing is written yet.
     void prepareReversal(const QVariantList& line, Run& run);
     void writeReversal(const Reversal& reversal, Run& run, Accounting& accounting);
+    /// Writes the rows the run holds (requisitions, items, movements, ledger entries).
+    void flushWrites(Run& run, Accounting& accounting);
     /// Locks the years' requisition numbers, in order, and reads each year's next one.
     void takeNumbers(Run& run, const std::set<qint64>& years);
     /// The next number of a year's requisitions.

@@ -1216,6 +1216,100 @@ QHash<QString, char> PgEngine::columnKinds(const QString& relation)
     return kinds;
 }
 
+namespace {
+
+/// A value as COPY's text format writes it in a column of that kind ('D' a date).
+void appendCopyValue(QByteArray& out, const QVariant& v, char kind)
+{
+    if (!v.isValid() || v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double: case QMetaType::Float:
+        out += kind == 'D' ? timestampText(fromDays(v.toDouble())) : numberText(v.toDouble());
+        return;
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        out += kind == 'D' ? timestampText(fromDays(double(v.toLongLong()))) : QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::Bool:
+        out += v.toBool() ? "1" : "0";
+        return;
+    case QMetaType::QDateTime: case QMetaType::QDate:
+        out += timestampText(v.toDateTime());
+        return;
+    default:
+        break;
+    }
+    const QByteArray text = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    if (text.isEmpty()) {
+        out += "\\N";   // Oracle keeps '' as NULL
+        return;
+    }
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+} // namespace
+
+bool PgEngine::copyRows(const QString& relation, const QStringList& columns, const QByteArray& kinds,
+                        const std::vector<QVariantList>& rows)
+{
+    settle();
+    if (!m_pg)
+        throw errorOf(nullptr);
+    syncSession();
+    QByteArray data;
+    data.reserve(qsizetype(rows.size()) * 16 * columns.size());
+    for (const QVariantList& row : rows) {
+        for (int c = 0; c < columns.size(); ++c) {
+            if (c)
+                data += '\t';
+            appendCopyValue(data, row.value(c), c < kinds.size() ? kinds.at(c) : char(0));
+        }
+        data += '\n';
+    }
+    const QString head = QStringLiteral("COPY \"%1\"").arg(relation);
+    const QByteArray sql = toPostgres(QStringLiteral("COPY \"%1\" (%2) FROM STDIN").arg(relation, columns.join(QLatin1String(", "))), nullptr).toUtf8();
+    // As every statement in a transaction: refused, it is undone alone.
+    const bool inner = inTransaction();
+    if (inner)
+        run("SAVEPOINT vorta_statement");
+    PGresult* res = PQexec(m_pg, sql.constData());
+    bool sent = PQresultStatus(res) == PGRES_COPY_IN;
+    if (!sent) {
+        const SqlError err = errorOf(res, head);
+        PQclear(res);
+        if (inner && PQstatus(m_pg) == CONNECTION_OK)
+            PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
+        throw err;
+    }
+    PQclear(res);
+    constexpr qsizetype kChunk = 1 << 20;
+    for (qsizetype at = 0; sent && at < data.size(); at += kChunk)
+        sent = PQputCopyData(m_pg, data.constData() + at, int(std::min(kChunk, data.size() - at))) == 1;
+    sent = PQputCopyEnd(m_pg, sent ? nullptr : "the client gave up") == 1 && sent;
+    res = PQgetResult(m_pg);
+    const bool ok = sent && PQresultStatus(res) == PGRES_COMMAND_OK;
+    const std::optional<SqlError> err = ok ? std::nullopt : std::optional<SqlError>(errorOf(res, head));
+    PQclear(res);
+    while (PGresult* more = PQgetResult(m_pg))
+        PQclear(more);
+    if (inner && PQstatus(m_pg) == CONNECTION_OK)
+        PQclear(PQexec(m_pg, ok ? "RELEASE SAVEPOINT vorta_statement"
+                                : "ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
+    if (err)
+        throw *err;
+    return true;
+}
+
 void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 increment)
 {
     execScript(QStringLiteral("CREATE SEQUENCE %1 START WITH %2 INCREMENT BY %3")

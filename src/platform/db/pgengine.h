@@ -45,6 +45,8 @@ public:
     bool inTransaction() const override;
     QStringList relations() override;
     QHash<QString, char> columnKinds(const QString& relation) override;
+    bool copyRows(const QString& relation, const QStringList& columns, const QByteArray& kinds,
+                  const std::vector<QVariantList>& rows) override;
     void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
     qint64 nextVal(const QString& oracleName) override;
     void registerFunction(const QString&, int, const Routine&) override {}
