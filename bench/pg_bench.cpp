@@ -42,8 +42,11 @@ public:
         const int slash = int(uri.lastIndexOf(QLatin1Char('/'), q < 0 ? -1 : q));
         m_uri = uri.left(slash + 1) + name + (q < 0 ? QString() : uri.mid(q));
     }
+    void keep() { m_keep = true; }
     ~ServerDatabase()
     {
+        if (m_keep)
+            return;
         try {
             admin()->execScriptNative(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_name));
         } catch (...) {
@@ -63,6 +66,7 @@ private:
     QString m_name;
     QString m_uri;
     mutable std::shared_ptr<db::Connection> m_admin;
+    bool m_keep = false;
 };
 
 struct Runs {
@@ -99,6 +103,9 @@ int main(int argc, char** argv)
     const std::string epta = bench::programBeside("epta");
 
     QTemporaryDir dir;
+    // VORTA_BENCH_KEEP=1 keeps the file, the databases and the folder, to profile one run again.
+    const bool keep = qEnvironmentVariableIsSet("VORTA_BENCH_KEEP");
+    dir.setAutoRemove(!keep);
     const QString file = dir.filePath(QStringLiteral("BENCH%1.txt").arg(n));
     const QString second = dir.filePath(QStringLiteral("BENCH%1B.txt").arg(n));
     if (!bench::writeValidFile(file, n) || !QFile::copy(file, second))
@@ -109,6 +116,10 @@ int main(int argc, char** argv)
     ServerDatabase pgDatabase(server, QStringLiteral("vorta_bench_%1").arg(QCoreApplication::applicationPid()));
     bench::createDemoDatabase(dir.path(), pgDatabase.uri()).reset();
     const std::string pg = pgDatabase.uri().toStdString();
+    if (keep) {
+        pgDatabase.keep();
+        std::printf("kept: %s and %s\n", qPrintable(dir.path()), pg.c_str());
+    }
 
     std::printf("%-11s %-22s %8s %9s %12s %10s\n", "engine", "run", "lines", "seconds", "lines/s", "peak MB");
     const Runs onFile = runAll(epta, sqlite, file.toStdString());

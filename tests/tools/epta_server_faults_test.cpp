@@ -218,7 +218,8 @@ TEST_F(EptaServerFaults, AnImportKilledOrCutOffMidwayLeavesNothingAndTheRunAgain
         } else {
             int cut = 0;
             for (int i = 0; i < 100 && cut == 0; ++i) {
-                cut = cutSessions(QStringLiteral("state = 'idle in transaction'"));
+                // Waiting mid-transaction: idle, or in the middle of a COPY of the lines.
+                cut = cutSessions(QStringLiteral("xact_start IS NOT NULL AND (state = 'idle in transaction' OR query LIKE 'COPY %')"));
                 if (cut == 0)
                     QThread::msleep(50);
             }

@@ -283,27 +283,21 @@ void Connection::queueNative(const QString& sql, const QVariantList& args)
 
 void Connection::insertRowsNative(const QString& relation, const QStringList& columns, const std::vector<QVariantList>& rows)
 {
-    ensureOpen();
     if (rows.empty())
-        return;
-    QByteArray kinds;
-    for (const QString& column : columns)
-        kinds.append(columnKind(relation, column.toUpper()));
-    if (m_engine->copyRows(relation, columns, kinds, rows))
         return;
     QStringList marks;
     for (int i = 1; i <= columns.size(); ++i)
         marks << QStringLiteral("?%1").arg(i);
     const QString sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
                             .arg(relation, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    // Queued, a server takes the rows of a plain insert as one COPY.
     NativeLease s(*this, sql);
     for (const QVariantList& row : rows) {
         for (int i = 0; i < row.size(); ++i)
             s->bind(i + 1, row[i], ParamType::Unknown);
-        while (s->step()) {
-        }
-        s->reset();
+        s->queue();
     }
+    s->flushQueue();
 }
 
 std::vector<QVariantList> Connection::queryNative(const QString& sql, const QVariantList& args)

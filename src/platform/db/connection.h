@@ -134,9 +134,9 @@ public:
     /// with the next ones (its failure may come from a later call, as a QueuedError); the embedded
     /// engine runs it at once. For writes of a unit of work that is all or nothing.
     void queueNative(const QString& sql, const QVariantList& args = {});
-    /// Inserts many rows into one table "S.O" (values in the order of the columns), all or none: a
-    /// server takes them as one COPY, the embedded engine through one compiled insert. Writes queued
-    /// before it go first.
+    /// Inserts many rows into one table "S.O" (values in the order of the columns) through one queued
+    /// insert, which a server takes as one COPY; a refused row throws a QueuedError when the rows are
+    /// written. Writes queued before it go first.
     void insertRowsNative(const QString& relation, const QStringList& columns, const std::vector<QVariantList>& rows);
     /// Runs several ';'-separated native statements without arguments (DDL scripts).
     void execScriptNative(const QString& sql);

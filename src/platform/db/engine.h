@@ -84,16 +84,6 @@ public:
     /// The next value of a sequence; ORA-02289 when there is none of that name.
     virtual qint64 nextVal(const QString& oracleName) = 0;
 
-    /// Inserts rows into a relation "S.O" in one go (kinds: each column's kind as columnKinds() tells,
-    /// '\0' when unknown); all of them or none. An engine that has no faster way than one insert a row
-    /// returns false and the connection runs the inserts itself.
-    virtual bool copyRows(const QString& relation, const QStringList& columns, const QByteArray& kinds,
-                          const std::vector<QVariantList>& rows)
-    {
-        Q_UNUSED(relation) Q_UNUSED(columns) Q_UNUSED(kinds) Q_UNUSED(rows)
-        return false;
-    }
-
     /// Makes a C++ routine callable from native SQL under its native name. An engine that cannot call
     /// client code from SQL ignores it: the translator evaluates such calls before sending, or calls
     /// the server's own function of that name.

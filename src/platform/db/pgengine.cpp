@@ -138,14 +138,45 @@ class PgStatement;
 
 /// Executions sent together in one pipeline under one savepoint, their results read when the batch
 /// is settled (before anything else goes to the server, or when it is full).
+struct PgBatchEntry {
+    PgStatement* statement;
+    Execution execution;
+};
+
 struct PgBatch {
-    struct Entry {
-        PgStatement* statement;
-        Execution execution;
-    };
+    using Entry = PgBatchEntry;
     std::vector<Entry> entries;
     QHash<const void*, int> counts;   // entries per statement (asked after every line of an import)
+    // A batch of one plain insert goes as one COPY instead: its rows, in COPY's text format, are
+    // streamed as they come.
+    const PgStatement* copying = nullptr;
+    QByteArray copyData;
 };
+
+/// Appends a value to a row of COPY's text format: \N for NULL, bytes sent in binary as \\x hex,
+/// text with its backslashes, tabs and line breaks escaped.
+static void appendCopyField(QByteArray& out, const char* value, int length, bool binary)
+{
+    if (!value) {
+        out += "\\N";
+        return;
+    }
+    if (binary) {
+        out += "\\\\x";
+        out += QByteArray::fromRawData(value, length).toHex();
+        return;
+    }
+    const char* const end = value + length;
+    for (const char* c = value; c < end; ++c) {
+        switch (*c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += *c;
+        }
+    }
+}
 
 class PgStatement final : public NativeStatement {
 public:
@@ -164,6 +195,25 @@ public:
                                             QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("START"),
                                             QStringLiteral("END"), QStringLiteral("SET")};
         m_control = control.contains(m_head);
+        // INSERT INTO t (a, b, ...) VALUES ($i, $j, ...): its executions may go as one COPY.
+        static const QRegularExpression plainInsert(
+            QStringLiteral("^\\s*INSERT\\s+INTO\\s+([\\w.\"]+)\\s*\\(([^()]*)\\)\\s*VALUES\\s*\\(([\\s$\\d,]*)\\)\\s*;?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (const auto m = plainInsert.match(QString::fromUtf8(m_sql)); m.hasMatch()) {
+            const QStringList columns = m.captured(2).split(QLatin1Char(','));
+            const QStringList marks = m.captured(3).split(QLatin1Char(','));
+            for (const QString& mark : marks) {
+                const QString t = mark.trimmed();
+                const int k = t.startsWith(QLatin1Char('$')) ? t.mid(1).toInt() : 0;
+                if (k < 1 || k > m_count)
+                    break;
+                m_copyArgs.push_back(k - 1);
+            }
+            if (m_copyArgs.size() == size_t(marks.size()) && columns.size() == marks.size())
+                m_copyHead = "COPY " + m.captured(1).toUtf8() + " (" + m.captured(2).simplified().toUtf8() + ") FROM STDIN";
+            else
+                m_copyArgs.clear();
+        }
     }
     ~PgStatement() override
     {
@@ -174,7 +224,10 @@ public:
             }
         }
         reset();
-        if (m_prepared && m_engine.isOpen() && PQstatus(m_engine.handle()) == CONNECTION_OK) {
+        // Not while another statement's batch is open: its COPY or pipeline comes first (the name is
+        // then left to the session's end).
+        if (m_prepared && m_engine.isOpen() && m_engine.queuedFor(nullptr) == 0
+            && PQstatus(m_engine.handle()) == CONNECTION_OK) {
             // Statements of a session go with it; one dropped earlier is deallocated on the server.
             const QByteArray sql = "DEALLOCATE " + m_name;
             PQclear(PQexec(m_engine.handle(), sql.constData()));
@@ -634,6 +687,21 @@ public:
     int count() const { return m_count; }
     const QString& head() const { return m_head; }
     const QByteArray& sql() const { return m_sql; }
+    /// "COPY t (a, b, ...) FROM STDIN" for a plain insert whose executions may go as one COPY; empty
+    /// for any other statement (or one whose relation COPY refused).
+    const QByteArray& copyHead() const { return m_copyHead; }
+    void refuseCopy() { m_copyHead.clear(); }
+    /// Appends an execution as a row of COPY's text format.
+    void appendCopyRow(QByteArray& out, const Execution& e) const
+    {
+        for (size_t i = 0; i < m_copyArgs.size(); ++i) {
+            if (i)
+                out += '\t';
+            const auto k = size_t(m_copyArgs[i]);
+            appendCopyField(out, e.values[k], e.lengths[k], e.formats[k] == 1);
+        }
+        out += '\n';
+    }
 
 private:
     void run()
@@ -677,6 +745,8 @@ private:
     QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
     QStringList m_localColumns;  // ... and its column names
     QList<Oid> m_types;        // per $k, the type the server gave it
+    QByteArray m_copyHead;     // see copyHead()
+    std::vector<int> m_copyArgs;   // per column of a plain insert, its $k - 1
     QList<Column> m_columns;
     QList<Bound> m_values;     // per ?n
     PGresult* m_result = nullptr;
@@ -1041,6 +1111,8 @@ int PgEngine::queuedFor(const void* statement) const
 {
     if (!m_batch)
         return 0;
+    if (!statement)
+        return int(m_batch->entries.size());
     return m_batch->counts.value(statement, 0);
 }
 
@@ -1048,18 +1120,52 @@ void PgEngine::enqueue(PgStatement* statement)
 {
     if (!m_batch)
         m_batch = std::make_unique<PgBatch>();
+    // A batch is one COPY of one plain insert, or a pipeline of anything else.
+    if (!m_batch->entries.empty() && m_batch->copying != (statement->copyHead().isEmpty() ? nullptr : statement))
+        settle();
     if (m_batch->entries.empty()) {
         syncSession();
-        if (!PQenterPipelineMode(m_pg) || !PQsendQueryParams(m_pg, "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        if (!statement->copyHead().isEmpty())
+            startCopy(statement);
+        if (!m_batch->copying
+            && (!PQenterPipelineMode(m_pg) || !PQsendQueryParams(m_pg, "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)))
             throw errorOf(nullptr, statement->head());
     }
     m_batch->entries.push_back({statement, statement->execution()});
     ++m_batch->counts[statement];
     const Execution& e = m_batch->entries.back().execution;
-    if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(), e.lengths.data(), e.formats.data(), 0))
+    if (m_batch->copying) {
+        statement->appendCopyRow(m_batch->copyData, e);
+        if (m_batch->copyData.size() >= kCopyChunk) {
+            // A failure shows when the COPY ends.
+            PQputCopyData(m_pg, m_batch->copyData.constData(), int(m_batch->copyData.size()));
+            m_batch->copyData.clear();
+        }
+    } else if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(), e.lengths.data(),
+                                    e.formats.data(), 0)) {
         throw errorOf(nullptr, statement->head());
-    if (m_batch->entries.size() >= kBatchSize)
+    }
+    if (m_batch->entries.size() >= (m_batch->copying ? kCopyBatchSize : kBatchSize))
         settle();
+}
+
+void PgEngine::startCopy(PgStatement* statement)
+{
+    run("SAVEPOINT vorta_batch");
+    PGresult* res = PQexec(m_pg, statement->copyHead().constData());
+    if (PQresultStatus(res) == PGRES_COPY_IN) {
+        PQclear(res);
+        m_batch->copying = statement;
+        return;
+    }
+    // A relation COPY does not take (a view): its executions go through the pipeline.
+    PQclear(res);
+    statement->refuseCopy();
+    if (PQstatus(m_pg) != CONNECTION_OK)
+        throw errorOf(nullptr, statement->head());
+    PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
+    forgetSessionSettings();
+    syncSession();
 }
 
 void PgEngine::settle()
@@ -1069,6 +1175,10 @@ void PgEngine::settle()
     std::vector<PgBatch::Entry> queued = std::move(m_batch->entries);
     m_batch->entries.clear();
     m_batch->counts.clear();
+    if (m_batch->copying) {
+        settleCopy(queued);
+        return;
+    }
     const bool sent = PQsendQueryParams(m_pg, "RELEASE SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)
         && PQpipelineSync(m_pg);
     // One result per command, each followed by a null: the savepoint, each execution, the release;
@@ -1102,12 +1212,44 @@ void PgEngine::settle()
         throw QueuedError(errorOf(nullptr, queued.front().statement->head()), 0);
     if (!failure)
         return;
+    failBatch(queued, failedAt, *failure);
+}
+
+void PgEngine::settleCopy(const std::vector<PgBatch::Entry>& queued)
+{
+    QByteArray data = std::move(m_batch->copyData);
+    m_batch->copyData.clear();
+    m_batch->copying = nullptr;
+    const QString head = queued.front().statement->head();
+    const bool sent = (data.isEmpty() || PQputCopyData(m_pg, data.constData(), int(data.size())) == 1)
+        && PQputCopyEnd(m_pg, nullptr) == 1;
+    PGresult* res = PQgetResult(m_pg);
+    const bool ok = sent && PQresultStatus(res) == PGRES_COMMAND_OK;
+    const std::optional<SqlError> failure = ok ? std::nullopt : std::optional<SqlError>(errorOf(res, head));
+    // The server names the refused row in its context ("COPY t, line 57").
+    static const QRegularExpression lineOf(QStringLiteral("COPY [^,]*, line (\\d+)"));
+    const auto line = lineOf.match(resultField(res, PG_DIAG_CONTEXT));
+    PQclear(res);
+    while (PGresult* more = PQgetResult(m_pg))
+        PQclear(more);
+    if (PQstatus(m_pg) != CONNECTION_OK)   // the session was lost: nothing of the batch is known to be stored
+        throw QueuedError(errorOf(nullptr, head), 0);
+    if (ok) {
+        run("RELEASE SAVEPOINT vorta_batch");
+        return;
+    }
+    const int failedAt = line.hasMatch() ? std::clamp(line.captured(1).toInt() - 1, 0, int(queued.size()) - 1) : 0;
+    failBatch(queued, failedAt, *failure);
+}
+
+void PgEngine::failBatch(const std::vector<PgBatch::Entry>& queued, int failedAt, const SqlError& failure)
+{
     // Undo the batch and store again what came before the failing execution, which succeeded. The
     // index told is the failing execution's among those of its own statement.
     PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
     forgetSessionSettings();
     const PgStatement* failing = queued[size_t(failedAt)].statement;
-    SqlError err = *failure;
+    SqlError err = failure;
     if (err.oraCode() == 12899)
         err = withTooLongColumn(m_pg, failing->sql(), err);
     int index = 0;
@@ -1214,100 +1356,6 @@ QHash<QString, char> PgEngine::columnKinds(const QString& relation)
         kinds.insert(row.value(0).toString(), category == QLatin1String("S") ? 'T' : char(category.at(0).toLatin1()));
     }
     return kinds;
-}
-
-namespace {
-
-/// A value as COPY's text format writes it in a column of that kind ('D' a date).
-void appendCopyValue(QByteArray& out, const QVariant& v, char kind)
-{
-    if (!v.isValid() || v.isNull()) {
-        out += "\\N";
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Double: case QMetaType::Float:
-        out += kind == 'D' ? timestampText(fromDays(v.toDouble())) : numberText(v.toDouble());
-        return;
-    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
-        out += kind == 'D' ? timestampText(fromDays(double(v.toLongLong()))) : QByteArray::number(v.toLongLong());
-        return;
-    case QMetaType::Bool:
-        out += v.toBool() ? "1" : "0";
-        return;
-    case QMetaType::QDateTime: case QMetaType::QDate:
-        out += timestampText(v.toDateTime());
-        return;
-    default:
-        break;
-    }
-    const QByteArray text = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-    if (text.isEmpty()) {
-        out += "\\N";   // Oracle keeps '' as NULL
-        return;
-    }
-    for (const char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
-        }
-    }
-}
-
-} // namespace
-
-bool PgEngine::copyRows(const QString& relation, const QStringList& columns, const QByteArray& kinds,
-                        const std::vector<QVariantList>& rows)
-{
-    settle();
-    if (!m_pg)
-        throw errorOf(nullptr);
-    syncSession();
-    QByteArray data;
-    data.reserve(qsizetype(rows.size()) * 16 * columns.size());
-    for (const QVariantList& row : rows) {
-        for (int c = 0; c < columns.size(); ++c) {
-            if (c)
-                data += '\t';
-            appendCopyValue(data, row.value(c), c < kinds.size() ? kinds.at(c) : char(0));
-        }
-        data += '\n';
-    }
-    const QString head = QStringLiteral("COPY \"%1\"").arg(relation);
-    const QByteArray sql = toPostgres(QStringLiteral("COPY \"%1\" (%2) FROM STDIN").arg(relation, columns.join(QLatin1String(", "))), nullptr).toUtf8();
-    // As every statement in a transaction: refused, it is undone alone.
-    const bool inner = inTransaction();
-    if (inner)
-        run("SAVEPOINT vorta_statement");
-    PGresult* res = PQexec(m_pg, sql.constData());
-    bool sent = PQresultStatus(res) == PGRES_COPY_IN;
-    if (!sent) {
-        const SqlError err = errorOf(res, head);
-        PQclear(res);
-        if (inner && PQstatus(m_pg) == CONNECTION_OK)
-            PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
-        throw err;
-    }
-    PQclear(res);
-    constexpr qsizetype kChunk = 1 << 20;
-    for (qsizetype at = 0; sent && at < data.size(); at += kChunk)
-        sent = PQputCopyData(m_pg, data.constData() + at, int(std::min(kChunk, data.size() - at))) == 1;
-    sent = PQputCopyEnd(m_pg, sent ? nullptr : "the client gave up") == 1 && sent;
-    res = PQgetResult(m_pg);
-    const bool ok = sent && PQresultStatus(res) == PGRES_COMMAND_OK;
-    const std::optional<SqlError> err = ok ? std::nullopt : std::optional<SqlError>(errorOf(res, head));
-    PQclear(res);
-    while (PGresult* more = PQgetResult(m_pg))
-        PQclear(more);
-    if (inner && PQstatus(m_pg) == CONNECTION_OK)
-        PQclear(PQexec(m_pg, ok ? "RELEASE SAVEPOINT vorta_statement"
-                                : "ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
-    if (err)
-        throw *err;
-    return true;
 }
 
 void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 increment)

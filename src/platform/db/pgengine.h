@@ -28,6 +28,7 @@ struct pg_result;
 namespace vorta::db {
 
 struct PgBatch;
+struct PgBatchEntry;
 class PgStatement;
 
 class PgEngine final : public Engine {
@@ -45,8 +46,6 @@ public:
     bool inTransaction() const override;
     QStringList relations() override;
     QHash<QString, char> columnKinds(const QString& relation) override;
-    bool copyRows(const QString& relation, const QStringList& columns, const QByteArray& kinds,
-                  const std::vector<QVariantList>& rows) override;
     void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
     qint64 nextVal(const QString& oracleName) override;
     void registerFunction(const QString&, int, const Routine&) override {}
@@ -84,7 +83,14 @@ public:
 
 private:
     void loadTemporaries();
+    /// Opens the COPY of a plain insert's batch (or, refused, leaves the batch to the pipeline).
+    void startCopy(PgStatement* statement);
+    void settleCopy(const std::vector<PgBatchEntry>& queued);
+    /// After a refused execution: undoes the batch, stores again what came before it and throws.
+    [[noreturn]] void failBatch(const std::vector<PgBatchEntry>& queued, int failedAt, const SqlError& failure);
     static constexpr size_t kBatchSize = 1000;
+    static constexpr size_t kCopyBatchSize = 5000;
+    static constexpr qsizetype kCopyChunk = 256 * 1024;
     std::unique_ptr<PgBatch> m_batch;
 
     Connection& m_owner;
