@@ -150,7 +150,7 @@ TEST_F(EptaServerFaults, AddressesAndLoginsThatDoNotServeAreRefusedClearlyAndCha
         const char* expected;
     } cases[] = {
         {"unknown option", m_db + QStringLiteral("&opcao=1"), "ORA-12154: endereço de banco de dados inválido"},
-        {"password in the address", withPassword, "ORA-12154: o endereço"},
+        {"password in the address", withPassword, "ORA-12154: a conexão com o banco de dados"},
         {"login that does not exist", unknownRole, "ORA-01017: usuário ou senha inválidos"},
         {"server that is down", serverDown, "ORA-12541: servidor de banco de dados indisponível"},
         {"database that does not exist", testpg::withDatabase(m_db, QStringLiteral("vorta_nenhum")), "ORA-01034: banco de dados não existe"},
