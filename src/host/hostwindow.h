@@ -10,7 +10,8 @@ namespace vorta::host {
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
-    HostWindow(const QString& databasePath, const QString& user, int company, int language, std::function<void()> openIntegration);
+    /// shownDatabase: the connection target as it may be shown (ConnectionTarget::shown, no password).
+    HostWindow(const QString& shownDatabase, const QString& user, int company, int language, std::function<void()> openIntegration);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 #include "pluginhost.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/connectiontarget.h"
 #include "platform/db/sqlerror.h"
 #include "server/server.h"
 #include "services/services.h"
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
+    parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")});
     parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."), QStringLiteral("N"), QStringLiteral("1")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});
@@ -128,7 +129,8 @@ int main(int argc, char** argv)
         server::install();
         // A file is created when missing; on a server the database exists (createdb) and gets the
         // schema when it has none yet.
-        const bool onServer = db::ConnectOptions::isServerUri(path);
+        db::ConnectionTarget::refusePassword(path);   // before a file or a server is touched
+        const bool onServer = db::ConnectionTarget::isServer(path);
         if (parser.isSet(QStringLiteral("demo")) && (onServer || !QFileInfo::exists(path))) {
             try {
                 server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
@@ -154,7 +156,15 @@ int main(int argc, char** argv)
     }
     int status = 0;
     try {
-        writeSessionParameters(*conn, path, language, company);
+        try {
+            writeSessionParameters(*conn, path, language, company);
+        } catch (const db::SqlError& e) {
+            // A session that may not write (read-only, a hot standby) still opens the plug-in, which then
+            // keeps its own defaults (the language among them).
+            if (e.oraCode() != 16000 && e.oraCode() != 1031)
+                throw;
+            err() << "vorta-host: os parâmetros da conexão não foram passados ao plug-in (" << e.message() << ")\n";
+        }
         plugin.dbSync(conn->handle());
     } catch (const std::exception& e) {
         err() << "vorta-host: DBSync falhou: " << QString::fromUtf8(e.what()) << '\n';
@@ -170,7 +180,7 @@ int main(int argc, char** argv)
                 err() << "vorta-host: " << QString::fromUtf8(e.what()) << '\n';
             }
         };
-        host::HostWindow window(path, conn->userName(), company, language, openIntegration);
+        host::HostWindow window(conn->path(), conn->userName(), company, language, openIntegration);
         window.show();
         if (parser.isSet(QStringLiteral("open-console")))
             QTimer::singleShot(0, &window, openIntegration);

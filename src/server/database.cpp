@@ -1,4 +1,5 @@
 #include "platform/db/connection.h"
+#include "platform/db/connectiontarget.h"
 #include "logins.h"
 #include "server.h"
 #include "platform/db/settings.h"
@@ -21,7 +22,8 @@ void removeDatabaseFiles(const QString& path)
 
 void createDatabase(const QString& path, bool demo, const QString& samplesFolder)
 {
-    const bool server = db::ConnectOptions::isServerUri(path);
+    db::ConnectionTarget::refusePassword(path);   // before a file is created or removed
+    const bool server = db::ConnectionTarget::isServer(path);
     const QFileInfo info(path);
     if (!server && info.exists() && (!info.isFile() || info.size() > 0))
         throw db::SqlError::oracle(1119, QStringLiteral("error in creating database file '%1': the file already "

@@ -1,5 +1,5 @@
 // The connection initializer: every session on a database of ours gets the login check, the server's
-// routines and its per-session tables.
+// routines and its per-session tables (declared: each is created by its first write).
 
 #include "catalog.h"
 #include "platform/db/connection.h"
@@ -45,7 +45,7 @@ void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
     registerHostPackages(conn);
     EptaProcessing::registerPackage(conn);
     EptaWarnings::registerPackage(conn);
-    createSessionTables(conn);
+    declareSessionTables(conn);
 }
 
 // Loading the library is enough to serve every connection.

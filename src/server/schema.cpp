@@ -506,23 +506,23 @@ const SequenceDef kSequences[] = {
 
 } // namespace
 
-void createSessionTables(db::Connection& conn)
+void declareSessionTables(db::Connection& conn)
 {
     const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
-    conn.execNative(TableBuilder("VORTA.VORTA_SESSION",
-                                 {{"NAME", "VARCHAR2(100)"}, {"C_VALUE", "VARCHAR2(4000)"}, {"N_VALUE", "NUMBER"}},
-                                 true)
-                        .sql(true, pg));
-    // CHAVE is the key of the line whose accounting failed.
-    conn.execNative(TableBuilder("VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
-                                 {{"CODIGO_EMPRESA", "NUMBER"},
-                                  {"DATA", "DATE"},
-                                  {"CHAVE", "NUMBER"},
-                                  {"ESPECIE", "VARCHAR2(30)"},
-                                  {"DOCUMENTO", "VARCHAR2(60)"},
-                                  {"DESCRICAO_ERRO", "VARCHAR2(4000)"}},
-                                 true)
-                        .sql(true, pg));
+    const TableBuilder tables[] = {
+        TableBuilder("VORTA.VORTA_SESSION", {{"NAME", "VARCHAR2(100)"}, {"C_VALUE", "VARCHAR2(4000)"}, {"N_VALUE", "NUMBER"}}, true),
+        // CHAVE is the key of the line whose accounting failed.
+        TableBuilder("VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
+                     {{"CODIGO_EMPRESA", "NUMBER"},
+                      {"DATA", "DATE"},
+                      {"CHAVE", "NUMBER"},
+                      {"ESPECIE", "VARCHAR2(30)"},
+                      {"DOCUMENTO", "VARCHAR2(60)"},
+                      {"DESCRICAO_ERRO", "VARCHAR2(4000)"}},
+                     true),
+    };
+    for (const TableBuilder& t : tables)
+        conn.declareSessionTable(t.name(), t.sql(true, pg), t.emptyRows(pg));
 }
 
 void createSessionGetters(db::Connection& conn)

@@ -7,10 +7,11 @@ class Connection;
 
 namespace vorta::server {
 
-/// The per-session tables, created on every new connection in SQLite's temp schema so that each
-/// session sees only its own rows (as with Oracle's session-private tables):
-/// VORTA.VORTA_SESSION and VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO.
-void createSessionTables(db::Connection& conn);
+/// The per-session tables, temporary tables of the session so that each sees only its own rows (as
+/// with Oracle's session-private tables): VORTA.VORTA_SESSION and VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO.
+/// Declared on every new connection and created by their first write (Connection::declareSessionTable),
+/// so that a session that may not create tables still opens and reads.
+void declareSessionTables(db::Connection& conn);
 
 /// On a PostgreSQL server: the functions that read VORTA.PKG_VORTA's session state there.
 void createSessionGetters(db::Connection& conn);

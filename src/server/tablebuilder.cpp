@@ -71,6 +71,14 @@ QString TableBuilder::sql(bool ifNotExists, bool postgres) const
     return s;
 }
 
+QString TableBuilder::emptyRows(bool postgres) const
+{
+    QStringList columns;
+    for (const Column& c : m_columns)
+        columns << QStringLiteral("CAST(NULL AS %1) AS %2").arg(postgres ? postgresType(c.type) : c.type, c.name);
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" WHERE 1 = 0");
+}
+
 QString TableBuilder::quoted(const QString& oracleName)
 {
     return QLatin1Char('"') + oracleName.toUpper() + QLatin1Char('"');

@@ -26,6 +26,10 @@ public:
     TableBuilder& constraint(const QString& text);
     /// CREATE TABLE text, with IF NOT EXISTS when asked; PostgreSQL's types when postgres is set.
     QString sql(bool ifNotExists = false, bool postgres = false) const;
+    /// A SELECT of the table's columns, typed as in sql(), that gives no row.
+    QString emptyRows(bool postgres = false) const;
+    /// The Oracle name, upper case.
+    const QString& name() const { return m_name; }
 
     /// The PostgreSQL type of an Oracle type name (NUMBER(p,s) -> numeric(p,s), DATE -> timestamp(0)...).
     static QString postgresType(const QString& oracleType);

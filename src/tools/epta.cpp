@@ -38,6 +38,7 @@
 #include "epta/textocsv.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/connectiontarget.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"
@@ -319,7 +320,7 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
+    parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("id"), QStringLiteral("Importação existente."), QStringLiteral("ID")});

@@ -13,6 +13,7 @@
 #include "sqlplusscript.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/connectiontarget.h"
 #include "platform/db/database.h"
 #include "platform/db/databaseerror.h"
 #include "platform/db/query.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("database"), QStringLiteral("Arquivo do banco de dados, ou o endereço de um servidor PostgreSQL (postgresql://usuario@servidor:porta/banco)."), QStringLiteral("BANCO")});
+    parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")});
     parser.addOption({QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
     parser.addOption({QStringLiteral("upgrade"), QStringLiteral("Atualiza o esquema de um banco criado por uma versão anterior do programa.")});
@@ -110,18 +111,20 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        db::ConnectionTarget::refusePassword(path);   // before a file or a server is touched
+        const QString shown = db::ConnectionTarget::shown(path);
         server::install();
         if (parser.isSet(QStringLiteral("create"))) {
             const QString samples = parser.isSet(QStringLiteral("samples")) ? parser.value(QStringLiteral("samples")) : server::samplesFolderNear(QCoreApplication::applicationDirPath());
             server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
-            err << QStringLiteral("Banco criado: %1%2\n").arg(path, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
+            err << QStringLiteral("Banco criado: %1%2\n").arg(shown, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
         }
         if (parser.isSet(QStringLiteral("upgrade"))) {
             const int from = server::upgradeDatabase(path);
             if (from < server::kFormatVersion)
-                err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n").arg(from).arg(server::kFormatVersion).arg(path);
+                err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n").arg(from).arg(server::kFormatVersion).arg(shown);
             else
-                err << QStringLiteral("O banco já está na versão %1 do esquema: %2\n").arg(from).arg(path);
+                err << QStringLiteral("O banco já está na versão %1 do esquema: %2\n").arg(from).arg(shown);
         }
         const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
         auto conn = db::Connection::open(options);

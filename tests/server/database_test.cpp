@@ -41,6 +41,48 @@ TEST(Database, HoldsEveryTableViewAndSequenceOfTheIntegration)
     EXPECT_TRUE(errorOf([&] { vorta::server::createSchema(c); }).startsWith(QLatin1String("ORA-00955")));
 }
 
+// The session's own tables are created by their first write, not when the session opens: a session
+// that may not create tables (read-only, a hot standby, a login without the right) reads them empty
+// and clears them without a write.
+TEST(Database, SessionTablesAreCreatedByTheirFirstWriteSoThatAReadOnlySessionWorks)
+{
+    TestDatabase db(false);
+    auto session = db.open();
+    Connection& c = *session;
+    const QString temporaries = testdb::onPostgres()
+        ? QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema()")
+        : QStringLiteral("SELECT count(*) FROM sqlite_temp_schema WHERE type = 'table'");
+    const QString count = QStringLiteral("select count(*) from vorta.vorta_session where name like '*BDE*%'");
+    const QString insert = QStringLiteral("insert into vorta.vorta_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
+    const auto created = [&] { return c.queryValueNative(temporaries).toInt(); };
+    EXPECT_EQ(created(), 0) << "created when the session opened";
+
+    // Read-only: what the host boundary and the error window read and clear works and creates nothing;
+    // a write is refused as any write of a read-only session.
+    c.execScriptNative(testdb::readOnlyScript(true));
+    EXPECT_EQ(scalar(c, count).toInt(), 0);
+    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from vorta_fis.inconsistencia_contabilizacao i where i.codigo_empresa = 1")).toInt(), 0);
+    EXPECT_EQ(errorOf([&] { c.execute(QStringLiteral("delete vorta.vorta_session where name like '*BDE*%'")); }).toStdString(), "");
+    EXPECT_TRUE(errorOf([&] { c.execute(insert); }).startsWith(QLatin1String("ORA-16000"))) << errorOf([&] { c.execute(insert); }).toStdString();
+    EXPECT_EQ(created(), 0);
+    EXPECT_FALSE(c.sessionTableCreated(QStringLiteral("VORTA.VORTA_SESSION")));
+
+    // Writable again: a table created in a transaction that is rolled back is gone with it, and the
+    // next write creates it again; the reads compiled before see its rows.
+    c.execScriptNative(testdb::readOnlyScript(false));
+    c.begin();
+    c.execute(insert);
+    EXPECT_TRUE(c.sessionTableCreated(QStringLiteral("VORTA.VORTA_SESSION")));
+    c.rollback();
+    EXPECT_FALSE(c.sessionTableCreated(QStringLiteral("VORTA.VORTA_SESSION")));
+    EXPECT_EQ(scalar(c, count).toInt(), 0);
+    c.execute(insert);
+    EXPECT_EQ(scalar(c, count).toInt(), 1);
+    EXPECT_EQ(created(), 1);
+    c.execute(QStringLiteral("delete vorta.vorta_session where name like '*BDE*%'"));
+    EXPECT_EQ(scalar(c, count).toInt(), 0);
+}
+
 // Statements of the screens and the index that must serve each, so that they stay fast at a million
 // item rows.
 struct IndexCase {

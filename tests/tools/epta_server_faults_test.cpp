@@ -150,7 +150,7 @@ TEST_F(EptaServerFaults, AddressesAndLoginsThatDoNotServeAreRefusedClearlyAndCha
         const char* expected;
     } cases[] = {
         {"unknown option", m_db + QStringLiteral("&opcao=1"), "ORA-12154: endereço de banco de dados inválido"},
-        {"password in the address", withPassword, "ORA-12154: o endereço"},
+        {"password in the address", withPassword, "ORA-12154: a conexão com o banco de dados"},
         {"login that does not exist", unknownRole, "ORA-01017: usuário ou senha inválidos"},
         {"server that is down", serverDown, "ORA-12541: servidor de banco de dados indisponível"},
         {"database that does not exist", testpg::withDatabase(m_db, QStringLiteral("vorta_nenhum")), "ORA-01034: banco de dados não existe"},
@@ -284,4 +284,34 @@ TEST_F(EptaServerFaults, AProcessingCutOffMidwayIsRolledBackReportedAndRunsAgain
     EXPECT_EQ(again.status, 0) << again.out.right(300).toStdString() << again.err.toStdString();
     expectTheImport("R");
     EXPECT_EQ(value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE NUMERO_REQUISICAO IS NULL").toInt(), 0);
+}
+
+TEST_F(EptaServerFaults, AReadOnlySessionListsOpensAndExportsAndIsToldWhyItCannotWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(2));
+    const ToolRun imported = runTool(QStringLiteral("epta"), importNew());
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+    // Every new session on the database is read-only, as on a hot standby or for a login set so.
+    session()->execScriptNative(QStringLiteral(
+        "DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET default_transaction_read_only = on', current_database()); END $$"));
+    ASSERT_EQ(value("SHOW default_transaction_read_only").toString(), QStringLiteral("on"));
+    const Content before = content();
+
+    const ToolRun list = runTool(QStringLiteral("epta"), {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--database"), m_db});
+    EXPECT_EQ(list.status, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains(QStringLiteral("\tABAST\t"))) << list.out.toStdString();
+
+    const QString csv = m_dir.filePath(QStringLiteral("linhas.csv"));
+    const ToolRun exported = runTool(QStringLiteral("epta"), {QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), csv,
+                                                              QStringLiteral("--database"), m_db});
+    EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_TRUE(exported.out.contains(QStringLiteral("2 linha(s) gravada(s)"))) << exported.out.toStdString();
+    EXPECT_TRUE(QFile::exists(csv));
+
+    const ToolRun write = runTool(QStringLiteral("epta"), onImport1("validate"));
+    EXPECT_FALSE(write.crashed);
+    EXPECT_NE(write.status, 0);
+    EXPECT_TRUE(write.err.contains(QStringLiteral("ORA-16000: banco de dados aberto somente para leitura"))) << write.err.toStdString();
+    EXPECT_EQ(changed(before, content()), "");
 }

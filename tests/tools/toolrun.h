@@ -28,11 +28,14 @@ inline QString toolPath(const QString& program)
 }
 
 /// Runs a program to its end with the given standard input; a name without a folder is one of this build's.
+/// workingDir is the folder it runs in (this program's when empty).
 inline ToolRun runTool(const QString& program, const QStringList& args, const QByteArray& input = {},
-                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QString& workingDir = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
     p.start(program.contains(QLatin1Char('/')) ? program : toolPath(program), args);
     p.write(input);
     p.closeWriteChannel();

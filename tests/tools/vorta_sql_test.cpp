@@ -109,3 +109,26 @@ TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
     r = console({QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("um")});
     EXPECT_EQ(r.status, 2);
 }
+
+TEST(VortaSql, ATargetWithAPasswordIsRefusedBeforeAFileOrAServerIsTouched)
+{
+    // Run in an empty folder: a connection string taken as a file name would be created there.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString password = QStringLiteral("s3n@/h?a");
+    const QStringList targets = {
+        QStringLiteral("host=/tmp dbname=vorta user=erp password=%1").arg(password),
+        QStringLiteral("host=/tmp dbname=vorta password='%1 x'").arg(password),
+        QStringLiteral("host=/tmp password=%1 x dbname=vorta").arg(password),   // pairs libpq cannot read
+        QStringLiteral("postgresql://erp:%1@localhost/vorta").arg(password),
+    };
+    for (const QString& target : targets) {
+        const ToolRun r = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), target, QStringLiteral("--create")}, {},
+                                  QProcessEnvironment::systemEnvironment(), dir.path());
+        EXPECT_EQ(r.status, 1) << target.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-12154"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("PGPASSWORD"))) << r.err.toStdString();
+        EXPECT_FALSE((r.err + r.out).contains(password)) << r.err.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList()) << "a file was created";
+}

@@ -1,10 +1,13 @@
 #include "connection.h"
 
+#include "connectiontarget.h"
 #include "engine.h"
 #include "oracledialect.h"
 #include "pgengine.h"
 #include "settings.h"
 #include "sqliteengine.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -50,19 +53,6 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
     return o;
 }
 
-bool ConnectOptions::isServerUri(const QString& path)
-{
-    return path.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || path.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-}
-
-QString ConnectOptions::displayName(const QString& path)
-{
-    if (!isServerUri(path))
-        return path;
-    return PgEngine::withoutPassword(path);
-}
-
 SqlError busyError(int timeoutMs)
 {
     return SqlError::oracle(54, QStringLiteral("banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou; tente novamente em instantes")
@@ -73,11 +63,13 @@ Connection::Connection() = default;
 
 std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
 {
+    // Before anything touches a file or a server: a password in the target is refused unseen.
+    ConnectionTarget::refusePassword(options.path);
     std::shared_ptr<Connection> conn(new Connection());
-    conn->m_path = ConnectOptions::displayName(options.path);
+    conn->m_path = ConnectionTarget::shown(options.path);
     conn->m_busyTimeoutMs = options.busyTimeoutMs;
     SqliteEngine* embedded = nullptr;
-    if (ConnectOptions::isServerUri(options.path)) {
+    if (ConnectionTarget::isServer(options.path)) {
         conn->m_engine = std::make_unique<PgEngine>(*conn, options);
     } else {
         auto engine = std::make_unique<SqliteEngine>(*conn, options);
@@ -182,12 +174,135 @@ void Connection::ensureOpen() const
 // ---------------------------------------------------------------------------------------------------
 // Native access
 
+namespace {
+
+/// A DELETE or UPDATE of a session table that was never created: there is nothing in it to change.
+class NothingToChange final : public NativeStatement {
+public:
+    int paramCount() const override { return 0; }
+    void bind(int, const QVariant&, ParamType) override {}
+    void clearBindings() override {}
+    bool step() override { return false; }
+    void reset() override {}
+    qint64 changes() const override { return 0; }
+    int columnCount() const override { return 0; }
+    QString columnName(int) const override { return {}; }
+    QString columnDeclType(int) const override { return {}; }
+    QVariant value(int) const override { return {}; }
+};
+
+QString quotedName(const QString& oracleName)
+{
+    return QLatin1Char('"') + oracleName + QLatin1Char('"');
+}
+
+} // namespace
+
 std::unique_ptr<NativeStatement> Connection::compileNative(const QString& sql)
 {
     ensureOpen();
-    auto stmt = m_engine->compile(sql);
+    bool nothingToDo = false;
+    const QString text = m_sessionTables.isEmpty() ? sql : withSessionTables(sql, &nothingToDo);
+    if (nothingToDo)
+        return std::make_unique<NothingToChange>();
+    auto stmt = m_engine->compile(text);
     ++m_compiles;
     return stmt;
+}
+
+void Connection::declareSessionTable(const QString& oracleName, const QString& createSql, const QString& emptyRows)
+{
+    const QString name = oracleName.toUpper();
+    m_sessionTables.insert(name, {createSql, emptyRows});
+    if (m_catalogLoaded) {
+        m_relations.insert(name, true);
+        m_schemas.insert(name.section(QLatin1Char('.'), 0, 0), true);
+    }
+}
+
+bool Connection::sessionTableCreated(const QString& oracleName) const
+{
+    return m_sessionTables.value(oracleName.toUpper()).created;
+}
+
+QString Connection::withSessionTables(const QString& sql, bool* nothingToDo)
+{
+    QString text = sql;
+    for (auto it = m_sessionTables.begin(); it != m_sessionTables.end(); ++it) {
+        SessionTable& table = it.value();
+        const QString quoted = quotedName(it.key());
+        if (table.created || !text.contains(quoted, Qt::CaseInsensitive))
+            continue;
+        const QString name = QRegularExpression::escape(quoted);
+        const QRegularExpression target(QStringLiteral("^\\s*(INSERT\\s+INTO|DELETE(\\s+FROM)?|UPDATE)\\s+(temp\\.)?") + name,
+                                        QRegularExpression::CaseInsensitiveOption);
+        const auto write = target.match(text);
+        if (write.hasMatch()) {
+            if (!write.captured(1).startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)) {
+                *nothingToDo = true;
+                return sql;
+            }
+            // Compiled by the engine itself: its text names the table, which is not there yet.
+            auto create = m_engine->compile(table.createSql);
+            while (create->step()) {
+            }
+            table.created = true;
+            table.committed = !m_engine->inTransaction();
+            forgetNativeNaming(quoted);
+            continue;
+        }
+        // Read as an empty table of its columns, under a name of no schema that the engines keep as it is.
+        const QString standIn = QLatin1String("\"ORA$EMPTY$") + QString(it.key()).replace(QLatin1Char('.'), QLatin1Char('$')) + QLatin1Char('"');
+        text.replace(QRegularExpression(QStringLiteral("(temp\\.)?") + name, QRegularExpression::CaseInsensitiveOption), standIn);
+        const QString definition = standIn + QStringLiteral(" AS (") + table.emptyRows + QLatin1Char(')');
+        static const QRegularExpression leadingWith(QStringLiteral("^\\s*WITH(\\s+RECURSIVE)?\\s"), QRegularExpression::CaseInsensitiveOption);
+        const auto with = leadingWith.match(text);
+        if (with.hasMatch())
+            text.insert(with.capturedEnd(0), definition + QStringLiteral(", "));
+        else
+            text.prepend(QStringLiteral("WITH ") + definition + QLatin1Char(' '));
+    }
+    return text;
+}
+
+void Connection::forgetNativeNaming(const QString& quotedName)
+{
+    // Statements compiled while the table was missing (or there) are compiled again; one in use is
+    // dropped when it is given back.
+    for (auto it = m_nativeCache.begin(); it != m_nativeCache.end();) {
+        if (!it.key().contains(quotedName, Qt::CaseInsensitive)) {
+            ++it;
+            continue;
+        }
+        CachedNative* entry = it.value();
+        m_cachedByStmt.remove(entry->stmt.get());
+        if (entry->inUse)
+            m_uncached.insert(entry->stmt.release());
+        delete entry;
+        it = m_nativeCache.erase(it);
+    }
+    m_columnKinds.remove(quotedName.mid(1, quotedName.size() - 2));
+    m_plans.clear();
+}
+
+void Connection::recheckSessionTables()
+{
+    QStringList unsure;
+    for (auto it = m_sessionTables.cbegin(); it != m_sessionTables.cend(); ++it)
+        if (it->created && !it->committed)
+            unsure << it.key();
+    if (unsure.isEmpty() || !isOpen())
+        return;
+    const QStringList present = m_engine->relations();
+    for (const QString& name : unsure) {
+        SessionTable& table = m_sessionTables[name];
+        if (present.contains(name)) {
+            table.committed = !m_engine->inTransaction();
+            continue;
+        }
+        table.created = false;
+        forgetNativeNaming(quotedName(name));
+    }
 }
 
 namespace {
@@ -347,12 +462,15 @@ void Connection::commit()
 {
     ensureOpen();
     m_engine->commit();
+    for (SessionTable& table : m_sessionTables)
+        table.committed = table.created;
 }
 
 void Connection::rollback()
 {
     ensureOpen();
     m_engine->rollback();
+    recheckSessionTables();
 }
 
 bool Connection::inTransaction() const
@@ -375,6 +493,10 @@ void Connection::loadCatalog()
             continue;
         m_relations.insert(name, true);
         m_schemas.insert(name.left(dot), true);
+    }
+    for (auto it = m_sessionTables.cbegin(); it != m_sessionTables.cend(); ++it) {
+        m_relations.insert(it.key(), true);
+        m_schemas.insert(it.key().section(QLatin1Char('.'), 0, 0), true);
     }
     for (auto it = m_functions.cbegin(); it != m_functions.cend(); ++it)
         m_schemas.insert(it.key().section(QLatin1Char('.'), 0, 0), true);
@@ -835,6 +957,7 @@ void Statement::runBlock()
                 c.rollback();
             else
                 c.execScriptNative(QStringLiteral("ROLLBACK TO ora_block; RELEASE ora_block"));
+            c.recheckSessionTables();
         }
         throw;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // One session on the database server: an embedded SQLite file, or a PostgreSQL server named by a
-// connection URI (postgresql://user@host:port/dbname?...), that runs the library's Oracle statements.
+// connection URI (postgresql://user@host:port/dbname?...) or keyword=value pairs (connectiontarget.h),
+// that runs the library's Oracle statements.
 //
 // A Connection is what the host hands to the plug-in as its database handle (the stand-in for
 // hDBIDb): handle() gives an opaque pointer and fromHandle() finds the connection again, refusing
@@ -48,7 +49,7 @@ using RoutineArgs = QVariantList;
 using Routine = std::function<QVariant(Connection&, const RoutineArgs&)>;
 
 struct ConnectOptions {
-    QString path;             ///< database file, or a PostgreSQL connection URI
+    QString path;             ///< the connection target: a database file or a server (connectiontarget.h)
     bool create = false;      ///< create the file when missing (an empty database; the server fills it)
     QString user;             ///< login; empty means the database's default user
     QString password;         ///< never logged, never shown
@@ -59,10 +60,6 @@ struct ConnectOptions {
     /// and wait for the write lock (database/busy_timeout_ms, when a whole number of 0 or more);
     /// a given user name replaces the configured one.
     static ConnectOptions fromSettings(const QString& path, const QString& user = {});
-    /// Whether a database name is a PostgreSQL connection URI (postgresql:// or postgres://).
-    static bool isServerUri(const QString& path);
-    /// The database name as it may be shown or logged: a URI loses any password it carries.
-    static QString displayName(const QString& path);
 };
 
 /// The failure of an execution that was queued for a batch (Statement::queueWith): index counts the
@@ -99,6 +96,7 @@ public:
     static std::shared_ptr<Connection> fromHandle(void* handle);
 
     // --- session ------------------------------------------------------------------------------------
+    /// The connection target as it may be shown (ConnectionTarget::shown: never a password).
     const QString& path() const { return m_path; }
     /// The Oracle user of the session, upper case.
     const QString& userName() const { return m_user; }
@@ -171,6 +169,16 @@ public:
     /// The value nextVal() last gave this session; ORA-08002 before the first.
     qint64 currVal(const QString& oracleName);
 
+    /// A table of the session's own (temp."S.O" in native SQL), created by the first statement that
+    /// writes into it rather than when the session opens: a session that may not create tables (a
+    /// login without the right, a read-only session, a hot standby) still opens and reads. Until then
+    /// a statement that reads it sees it empty (through `emptyRows`, a SELECT of its columns that gives
+    /// no row) and a DELETE or UPDATE of it changes nothing; an INSERT creates it (`createSql`) first,
+    /// and a session that may not do so gets that refusal (ORA-16000 when it is read-only).
+    void declareSessionTable(const QString& oracleName, const QString& createSql, const QString& emptyRows);
+    /// Whether a declared session table has been created in this session.
+    bool sessionTableCreated(const QString& oracleName) const;
+
     /// Whether a table or view of that Oracle name exists (looked up in the file's catalog).
     bool hasRelation(const QString& oracleName);
     bool isSchema(const QString& name);
@@ -193,6 +201,19 @@ private:
     void loadCatalog();
     std::shared_ptr<Plan> planFor(const QString& oracleSql);
     std::unique_ptr<NativeStatement> compileNative(const QString& sql);
+    /// The text to compile for `sql` while session tables it names are not created yet; creates the one
+    /// it inserts into. Sets nothingToDo for a DELETE or UPDATE of one that is not there.
+    QString withSessionTables(const QString& sql, bool* nothingToDo);
+    /// After a rollback: session tables created since the last commit may be gone again.
+    void recheckSessionTables();
+    void forgetNativeNaming(const QString& quotedName);
+    struct SessionTable {
+        QString createSql;
+        QString emptyRows;
+        bool created = false;
+        bool committed = false;   // created outside a transaction, or the transaction committed
+    };
+    QHash<QString, SessionTable> m_sessionTables;   // upper-case "S.O"
 
     std::unique_ptr<Engine> m_engine;
     quint32 m_magic = 0;

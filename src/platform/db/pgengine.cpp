@@ -1,5 +1,7 @@
 #include "pgengine.h"
 
+#include "connectiontarget.h"
+
 #include "oradate.h"
 #include "regionalsettings.h"
 
@@ -758,18 +760,8 @@ private:
 // ---------------------------------------------------------------------------------------------------
 // Connecting
 
-QString PgEngine::withoutPassword(const QString& uri)
-{
-    static const QRegularExpression secret(QStringLiteral("^([a-zA-Z]+://[^:@/?]*):[^@/?]*@"));
-    QString shown = uri;
-    shown.replace(secret, QStringLiteral("\\1@"));
-    static const QRegularExpression option(QStringLiteral("([?&]password=)[^&]*"), QRegularExpression::CaseInsensitiveOption);
-    shown.replace(option, QStringLiteral("\\1***"));
-    return shown;
-}
-
 PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
-    : m_owner(owner), m_display(withoutPassword(options.path)), m_busyTimeoutMs(options.busyTimeoutMs)
+    : m_owner(owner), m_display(ConnectionTarget::shown(options.path)), m_busyTimeoutMs(options.busyTimeoutMs)
 {
     const QByteArray uri = options.path.toUtf8();
     char* parseError = nullptr;
@@ -779,14 +771,7 @@ PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
         PQfreemem(parseError);
         throw SqlError::oracle(12154, QStringLiteral("endereço de banco de dados inválido: %1 (%2)").arg(m_display, why));
     }
-    bool carriesPassword = false;
-    for (PQconninfoOption* o = parsed; o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            carriesPassword = true;
     PQconninfoFree(parsed);
-    if (carriesPassword)
-        throw SqlError::oracle(12154, QStringLiteral("o endereço %1 traz uma senha; a senha vem de PGPASSWORD, de ~/.pgpass ou da configuração "
-                                                     "database/password, nunca do endereço").arg(m_display));
     // A user named in the URI wins; the configured one is the default. Both keyword values are left out
     // when empty, so that libpq takes PGUSER / PGPASSWORD / ~/.pgpass as usual.
     const QByteArray password = options.password.toUtf8();

@@ -1,5 +1,6 @@
 #pragma once
-// The server engine: a PostgreSQL database named by a connection URI, reached through libpq.
+// The server engine: a PostgreSQL database named by a connection URI or keyword=value pairs (the
+// connection target, connectiontarget.h), reached through libpq.
 //
 // Native SQL arrives in the form both engines read (engine.h) and is turned into PostgreSQL's once,
 // when it is compiled: "S.O" becomes the object o of schema s (a session's temporary table keeps its
@@ -34,6 +35,7 @@ class PgStatement;
 class PgEngine final : public Engine {
 public:
     /// Connects; throws SqlError with a message in Portuguese (wrong URI, refused login, server down).
+    /// The target carries no password (Connection::open refused it before).
     PgEngine(Connection& owner, const ConnectOptions& options);
     ~PgEngine() override;
 
@@ -54,8 +56,6 @@ public:
 
     /// The login the server accepted.
     QString sessionUser();
-    /// A URI without the password it may carry (for messages and logs).
-    static QString withoutPassword(const QString& uri);
     /// Native SQL in PostgreSQL's form; argMap receives, per ?n (1-based), its $k (0 when unused).
     QString toPostgres(const QString& nativeSql, QList<int>* argMap) const;
 
