@@ -149,6 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, "não é uma data válida"},
         WordingCase{"LostConnection", "ORA-03113: end-of-file on communication channel", nullptr, "conexão"},
         WordingCase{"NotConnected", "ORA-03114: not connected to ORACLE", nullptr, "conexão"},
+        WordingCase{"LostWithTheUnitUndone",
+                    "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (postgresql://a,b/v: "
+                    "terminating connection due to administrator command)",
+                    nullptr, "A conexão com o servidor foi perdida; nada foi gravado. Tente novamente."},
+        WordingCase{"PastTheTimeLimit", "ORA-01013: O servidor não respondeu em 1.5 s; a operação foi cancelada e nada foi gravado.",
+                    nullptr, "O servidor não respondeu em 1.5 s; a operação foi cancelada e nada foi gravado."},
         WordingCase{"NoListener", "ORA-12541: TNS:no listener", nullptr, "conexão"},
         WordingCase{"DriverPrefix", "General SQL error.\nORA-01722: invalid number", nullptr, "não é um número válido"},
         WordingCase{"ApplicationErrorWithCallStack",
