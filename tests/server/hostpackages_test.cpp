@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordingCase{"NotAMonth", "ORA-01843: not a valid month", nullptr, "não é uma data válida"},
         WordingCase{"NonNumericInDate", "ORA-01858: a non-numeric character was found where a numeric was expected",
                     nullptr, "não é uma data válida"},
-        WordingCase{"LostConnection", "ORA-03113: end-of-file on communication channel", nullptr, "conexão"},
+        WordingCase{"LostConnection", "ORA-03113: end-of-file on communication channel", nullptr, "foi perdida ou o servidor não está disponível"},
         WordingCase{"NotConnected", "ORA-03114: not connected to ORACLE", nullptr, "conexão"},
         WordingCase{"LostWithTheUnitUndone",
                     "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (postgresql://a,b/v: "
