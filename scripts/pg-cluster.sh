@@ -7,6 +7,9 @@
 #                                             --durable keeps the server's default durable settings (fsync,
 #                                             synchronous commit) instead of turning them off, for benchmarks
 #   scripts/pg-cluster.sh uri DIR [--env]     prints the URI of the cluster running in DIR
+#   scripts/pg-cluster.sh restart DIR [--mode=fast|immediate]
+#                                             restarts the cluster running in DIR (pg_ctl restart, fast by
+#                                             default; immediate as after a crash) and waits until it serves
 #   scripts/pg-cluster.sh stop DIR            stops the cluster and removes DIR; nothing running is fine
 #
 # Login role "vorta" (superuser, no password) on the maintenance database "postgres". Run as root, the
@@ -21,7 +24,7 @@ readonly service_user=nobody
 die() { echo "pg-cluster: $*" >&2; exit 1; }
 
 usage() {
-  echo "usage: $0 start DIR [--env] [--durable] | uri DIR [--env] | stop DIR" >&2
+  echo "usage: $0 start DIR [--env] [--durable] | uri DIR [--env] | restart DIR [--mode=fast|immediate] | stop DIR" >&2
   exit 2
 }
 
@@ -164,16 +167,26 @@ uri() {
   print_uri
 }
 
+restart() {
+  running || die "no cluster is running in $dir"
+  if ! as_user "$(owner)" "$bin/pg_ctl" restart -m "$mode" -w -t 60 -D "$dir/data" -l "$dir/server.log" >/dev/null 2>&1; then
+    show_log "$dir/server.log"
+    die "the server did not restart in $dir"
+  fi
+}
+
 [ $# -ge 2 ] || usage
 command=$1
 dir=$2
 env_form=0
 durable=0
+mode=fast
 shift 2
 for arg in "$@"; do
   case $arg in
-    --env) [ "$command" != stop ] || usage; env_form=1 ;;
+    --env) [ "$command" = start ] || [ "$command" = uri ] || usage; env_form=1 ;;
     --durable) [ "$command" = start ] || usage; durable=1 ;;
+    --mode=fast|--mode=smart|--mode=immediate) [ "$command" = restart ] || usage; mode=${arg#--mode=} ;;
     *) usage ;;
   esac
 done
@@ -185,5 +198,6 @@ case $command in
   start) start ;;
   stop) stop ;;
   uri) uri ;;
+  restart) restart ;;
   *) usage ;;
 esac

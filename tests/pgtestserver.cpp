@@ -1,12 +1,21 @@
 #include "pgtestserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <csignal>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/types.h>
+#endif
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -127,6 +136,70 @@ FreshDatabase::~FreshDatabase()
     } catch (const std::exception& e) {
         qWarning("testpg: database %s left on the server: %s", qPrintable(name_), e.what());
     }
+}
+
+void terminateBackend(const QString& uri, qint64 pid)
+{
+    const Connection c = connect(uri);
+    const std::string sql = "SELECT pg_terminate_backend(" + std::to_string(pid) + ", 10000)";
+    std::unique_ptr<PGresult, ResultCloser> r(PQexec(c.get(), sql.c_str()));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQgetvalue(r.get(), 0, 0) != std::string("t"))
+        throw std::runtime_error(sql + ": " + message(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c.get())));
+}
+
+FrozenProcess::FrozenProcess(qint64 pid)
+    : pid_(pid)
+{
+#ifndef _WIN32
+    stopped_ = ::kill(pid_t(pid), SIGSTOP) == 0;
+#endif
+}
+
+FrozenProcess::~FrozenProcess()
+{
+#ifndef _WIN32
+    if (stopped_)
+        ::kill(pid_t(pid_), SIGCONT);
+#endif
+}
+
+PrivateCluster::PrivateCluster()
+{
+    if (!parent_.isValid())
+        throw std::runtime_error("no temporary folder for a cluster");
+    // The server may run as another user (nobody, when the tests run as root): it must reach the folder.
+    QFile::setPermissions(parent_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    uri_ = script({QStringLiteral("start"), parent_.filePath(QStringLiteral("pg"))}).trimmed();
+}
+
+PrivateCluster::~PrivateCluster()
+{
+    try {
+        script({QStringLiteral("stop"), parent_.filePath(QStringLiteral("pg"))});
+    } catch (const std::exception& e) {
+        qWarning("testpg: %s", e.what());
+    }
+}
+
+QString PrivateCluster::socketFolder() const
+{
+    return parent_.filePath(QStringLiteral("pg"));
+}
+
+void PrivateCluster::restart(const QString& mode)
+{
+    script({QStringLiteral("restart"), parent_.filePath(QStringLiteral("pg")), QStringLiteral("--mode=") + mode});
+}
+
+QString PrivateCluster::script(const QStringList& args) const
+{
+    QProcess p;
+    p.start(QStringLiteral(VORTA_PG_CLUSTER_SCRIPT), args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("pg-cluster.sh " + args.join(QLatin1Char(' ')).toStdString() + ": "
+                                 + QString::fromUtf8(p.readAllStandardError()).trimmed().toStdString());
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace testpg

@@ -49,6 +49,7 @@ bool falhaDoBanco(const std::exception_ptr& erro, db::Database& banco)
     } catch (const db::SqlError& e) {
         switch (e.oraCode()) {
         case 54:     // busy
+        case 1013:   // past the time limit
         case 1034:   // not available
         case 1157:   // not a database of ours
         case 1653:   // disk full
@@ -156,6 +157,7 @@ private:
 
 /// One run's unit of work: a transaction opened at its start (or the one already open) that the
 /// header's save joins and that is committed once, at the end; leaving it any other way rolls it back.
+/// A run of a large file takes long: its statements have the long time limit.
 class ImportacaoEPTA::Unidade {
 public:
     explicit Unidade(db::Database& banco) : m_banco(banco)
@@ -164,6 +166,7 @@ public:
             banco.startTransaction();
             m_propria = true;
         }
+        banco.connection().useLongTimeLimit();
     }
     ~Unidade()
     {

@@ -274,6 +274,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     // here for this one's, and is then refused.
     banco.startTransaction();
     try {
+        banco.connection().useLongTimeLimit();
         db::Query registrar;
         registrar.setSqlText(QStringLiteral(
             "INSERT INTO VORTA_FRO.ARQUIVO_EPTA_IMPORTADO (CODIGO_EMPRESA, SHA256, NOME_ARQUIVO, TAMANHO, ID_IMPORTACAO_DADOS_EPTA, DATA_IMPORTACAO) "

@@ -434,6 +434,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
 void EptaProcessing::process(const QVariant& importId)
 {
     AtomicWork work(m_conn);
+    m_conn.useLongTimeLimit();
     const Header h = header(importId, QStringLiteral("I"),
                             QStringLiteral("somente importações na situação Importado podem ser processadas."));
     const qint64 type = movementType();
@@ -655,6 +656,7 @@ void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const
 void EptaProcessing::undo(const QVariant& importId)
 {
     AtomicWork work(m_conn);
+    m_conn.useLongTimeLimit();
     const Header h = header(importId, QStringLiteral("R"),
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
     Run run;

@@ -176,6 +176,7 @@ int EptaWarnings::compute(const QVariant& importId)
         throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA não informada."));
     run.id = *id;
     AtomicWork work(m_conn);
+    m_conn.useLongTimeLimit();
     run.limit = limits();
     const auto companyRow = m_conn.queryNative(
         QStringLiteral("SELECT CODIGO_EMPRESA FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {run.id});

@@ -58,8 +58,18 @@ const QHash<int, Wording>& wordings()
         const Wording lost = constant("A conexão com o banco de dados foi perdida ou o servidor não está "
                                       "disponível. Feche o sistema e entre novamente; se o problema continuar, "
                                       "procure o administrador do sistema.");
-        for (int code : {3113, 3114, 12541})
+        for (int code : {3114, 12541})
             t.insert(code, lost);
+        // A session that lost its server opens a new one at the next action by itself, and says so with
+        // the unit of work it was in undone; an embedded file's I/O error is the old loss.
+        t.insert(3113, [lost](const QString& detail) {
+            const QString undone = fixed("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.");
+            return detail.startsWith(undone) ? undone : lost(detail);
+        });
+        // Past a statement's time limit: the text already says it to the user, with the limit.
+        t.insert(1013, [](const QString& detail) {
+            return detail.isEmpty() ? fixed("O servidor não respondeu a tempo; a operação foi cancelada e nada foi gravado.") : detail;
+        });
         return t;
     }();
     return table;

@@ -32,15 +32,15 @@ db::Routine sessionGetter(const QString& key)
 
 /// Keeps a value of the session's package state; on a server also in the session there (the setting
 /// vorta.<name> that the package's functions read), so that a view or another program calling
-/// VORTA.PKG_VORTA.GET_EMPRESA on the server sees the same company.
+/// VORTA.PKG_VORTA.GET_EMPRESA on the server sees the same company. The connection keeps it there: also
+/// after a rollback, and in a new server session after the old one was lost.
 void keepSessionValue(db::Connection& conn, const QString& key, const QVariant& value)
 {
     conn.setSessionValue(key, value);
     if (conn.engineKind() != db::EngineKind::PostgreSQL)
         return;
     const QString setting = QStringLiteral("vorta.") + key.section(QLatin1Char('.'), -1).toLower();
-    conn.queryNative(QStringLiteral("SELECT set_config(?1, ?2, false)"),
-                     {setting, values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest)});
+    conn.keepServerSetting(setting, values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "importacaofixture.h"
 #include "leituraplanilha.h"
+#include "pgtestserver.h"
 #include "testdatabase.h"
 
 #include <QRegularExpression>
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QDialog>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -1008,4 +1010,98 @@ TEST_F(Console, TheConsoleExportsItsListOfImports)
                                                              .arg(semPasta, dir.filePath(QStringLiteral("nao-existe")))}));
     EXPECT_FALSE(QFileInfo::exists(semPasta));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The host's session on a server, cut by the server (an administrator, a restart, a failover): the console
+// and the detail window go on; an import the cut falls into is undone whole and says so in plain words.
+TEST_F(Console, AfterTheServerCutsTheSessionTheWindowsGoOnAndAnImportCutOffIsUndone)
+{
+    if (!testdb::onPostgres())
+        GTEST_SKIP() << "a server's session; the embedded file has none to lose";
+    frame::TF_Erro erro;
+    frame::TF_Erro::showModal = false;  // a message it would show is seen as shown, without a loop
+    ui::EventGuard::setExceptionHandler([&](QObject* sender, std::exception_ptr, const QString& message) {
+        errors << message;
+        erro.Translate(sender, message);
+    });
+    const auto other = db::Connection::open({path});
+    const auto cut = [&] { testpg::terminateBackend(path, host->queryValueNative(QStringLiteral("SELECT pg_backend_pid()")).toLongLong()); };
+    header(701, 1, QStringLiteral("P"));
+    header(702, 2, QStringLiteral("P"));
+    console->show();
+    EXPECT_EQ(listed(), QList<int>({701}));
+    cut();
+    console->B_Localiza->click();
+    EXPECT_EQ(listed(), QList<int>({701})) << "the company of the session is the new session's too";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    // The server ends the session itself as the import writes the file's second line.
+    const QString arquivo = escrever(QStringLiteral("ABAST0101.txt"), {linha(), linha("DEF4G56", "002")});
+    other->execScriptNative(QStringLiteral(
+        "CREATE FUNCTION public.corta_sessao() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
+        "CREATE TRIGGER corta_sessao BEFORE INSERT ON vorta_fro.importacao_dados_epta_item FOR EACH ROW "
+        "WHEN (NEW.identificacao_veiculo = 'DEF4G56') EXECUTE FUNCTION public.corta_sessao()"));
+    const auto linhas = [&] { return other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")).toInt(); };
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        cut();  // while the window is open, between its actions
+        dialogs.answerFile(arquivo);
+        w.B_Importar->click();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente."));
+        EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("Importação desfeita, nada foi gravado")));
+        EXPECT_EQ(linhas(), 0);
+        EXPECT_EQ(w.qryImportacaoItem.recordCount(), 0);
+
+        other->execScriptNative(QStringLiteral("DROP TRIGGER corta_sessao ON vorta_fro.importacao_dados_epta_item; DROP FUNCTION public.corta_sessao()"));
+        dialogs.answerFile(arquivo);
+        w.B_Importar->click();
+        EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(
+            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
+        EXPECT_EQ(w.qryImportacaoItem.recordCount(), 2);
+    });
+    console->B_Adiciona->click();
+    EXPECT_EQ(linhas(), 2);
+    EXPECT_EQ(console->MainTable.recordCount(), 2);
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    frame::TF_Erro::showModal = true;
+}
+
+// A server that stops answering at all (its process stopped, its network gone) holds the console no
+// longer than the statement's time limit and a margin; once it answers again, so does the console.
+TEST_F(Console, AServerThatStopsAnsweringHoldsTheConsoleNoLongerThanTheTimeLimit)
+{
+    if (!testdb::onPostgres())
+        GTEST_SKIP() << "a server's time limit; the embedded file has none";
+    db::ConnectOptions limited;
+    limited.path = path;
+    limited.statementTimeoutMs = 1000;
+    host = db::Connection::open(limited);
+    bind();
+    dm->SetEmpresa(1);
+    frame::TF_Erro erro;
+    frame::TF_Erro::showModal = false;
+    ui::EventGuard::setExceptionHandler([&](QObject* sender, std::exception_ptr, const QString& message) {
+        errors << message;
+        erro.Translate(sender, message);
+    });
+    header(701, 1, QStringLiteral("P"));
+    console->show();
+    EXPECT_EQ(listed(), QList<int>({701}));
+    {
+        testpg::FrozenProcess frozen(host->queryValueNative(QStringLiteral("SELECT pg_backend_pid()")).toLongLong());
+        if (!frozen.stopped())
+            GTEST_SKIP() << "this test may not stop the server's processes";
+        QElapsedTimer clock;
+        clock.start();
+        console->B_Localiza->click();
+        EXPECT_LE(clock.elapsed(), 1000 + 100 + 2000 + 1500);
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado."));
+    console->B_Localiza->click();
+    EXPECT_EQ(listed(), QList<int>({701}));
+    EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
+    frame::TF_Erro::showModal = true;
 }

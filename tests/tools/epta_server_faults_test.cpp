@@ -21,6 +21,9 @@ using vorta::db::Connection;
 
 namespace {
 
+/// A run waiting mid-transaction on its log: idle, or in the middle of a COPY of the lines.
+const QString kMidTransaction = QStringLiteral("xact_start IS NOT NULL AND (state = 'idle in transaction' OR query LIKE 'COPY %')");
+
 constexpr int kLinesBeyondAPipe = 3000;
 
 class EptaServerFaults : public ::testing::Test {
@@ -30,7 +33,13 @@ protected:
         if (!testdb::onPostgres())
             GTEST_SKIP() << "faults of a database server; the embedded engine's are EptaFaults'";
         m_database = std::make_unique<testdb::ScratchDatabase>(m_dir.path());
-        m_db = m_database->name();
+        ASSERT_NO_FATAL_FAILURE(createDemo(m_database->name()));
+    }
+
+    /// The demo database, with stock enough for any file, at the address given.
+    void createDemo(const QString& db)
+    {
+        m_db = db;
         const ToolRun r = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), m_db, QStringLiteral("--create"), QStringLiteral("--demo"),
                                                                 QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1e12;")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -101,11 +110,24 @@ protected:
 
     /// Ends, from another session, the sessions of the program on this database that are in the state
     /// given; how many it ended.
-    int cutSessions(const QString& condition) const
+    int cutSessions(const QString& condition) const { return sessionsWhere(condition, true); }
+    /// The sessions of the program on this database in that state, waiting up to 5 s for one.
+    int awaitSessions(const QString& condition) const
+    {
+        int found = 0;
+        for (int i = 0; i < 100 && found == 0; ++i) {
+            found = sessionsWhere(condition, false);
+            if (found == 0)
+                QThread::msleep(50);
+        }
+        return found;
+    }
+    int sessionsWhere(const QString& condition, bool cut) const
     {
         return session()
-            ->queryValueNative(QStringLiteral("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'vorta' "
-                                              "AND datname = current_database() AND pid <> pg_backend_pid() AND %1").arg(condition))
+            ->queryValueNative(QStringLiteral("SELECT count(%1) FROM pg_stat_activity WHERE application_name = 'vorta' "
+                                              "AND datname = current_database() AND pid <> pg_backend_pid() AND %2")
+                                   .arg(cut ? QStringLiteral("pg_terminate_backend(pid)") : QStringLiteral("pid"), condition))
             .toInt();
     }
 
@@ -114,6 +136,38 @@ protected:
     QString m_db;
     QString m_arquivo;
     int m_lines = 0;
+};
+
+/// An import run as a child process on a file whose log does not fit a pipe: once its log shows
+/// "Importando", the run waits on the pipe, mid-transaction, until the log is read.
+class BlockedImport {
+public:
+    explicit BlockedImport(const QStringList& args)
+    {
+        m_process.start(toolPath(QStringLiteral("epta")), args);
+        while (!m_log.contains("Importando") && m_process.waitForReadyRead(30000))
+            m_log += m_process.readAllStandardOutput();
+    }
+    bool waiting() const { return m_log.contains("Importando"); }
+    QProcess& process() { return m_process; }
+    /// Reads the rest of the log until the run ends; false when it did not end.
+    bool finish()
+    {
+        while (m_process.state() != QProcess::NotRunning && m_process.waitForReadyRead(30000))
+            m_log += m_process.readAllStandardOutput();
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(60000))
+            return false;
+        m_log += m_process.readAllStandardOutput();
+        m_err = QString::fromUtf8(m_process.readAllStandardError());
+        return true;
+    }
+    QString out() const { return QString::fromUtf8(m_log); }
+    const QString& err() const { return m_err; }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+    QString m_err;
 };
 
 /// Another session that wrote import 1's header and holds it for so many seconds.
@@ -206,31 +260,22 @@ TEST_F(EptaServerFaults, AnImportKilledOrCutOffMidwayLeavesNothingAndTheRunAgain
     const Content before = content();
     for (const char* fault : {"killed", "connection cut"}) {
         SCOPED_TRACE(fault);
-        // The log of the lines still to come does not fit the pipe: the run waits on it, mid-transaction.
-        QProcess p;
-        p.start(toolPath(QStringLiteral("epta")), importNew());
-        QByteArray seen;
-        while (!seen.contains("Importando") && p.waitForReadyRead(30000))
-            seen += p.readAllStandardOutput();
-        ASSERT_TRUE(seen.contains("Importando"));
+        BlockedImport run(importNew());
+        ASSERT_TRUE(run.waiting());
+        QProcess& p = run.process();
         if (qstrcmp(fault, "killed") == 0) {
             p.kill();
         } else {
             int cut = 0;
             for (int i = 0; i < 100 && cut == 0; ++i) {
-                // Waiting mid-transaction: idle, or in the middle of a COPY of the lines.
-                cut = cutSessions(QStringLiteral("xact_start IS NOT NULL AND (state = 'idle in transaction' OR query LIKE 'COPY %')"));
+                cut = cutSessions(kMidTransaction);
                 if (cut == 0)
                     QThread::msleep(50);
             }
             EXPECT_EQ(cut, 1);
         }
-        while (p.state() != QProcess::NotRunning && p.waitForReadyRead(30000))
-            seen += p.readAllStandardOutput();
-        if (p.state() != QProcess::NotRunning) {
-            ASSERT_TRUE(p.waitForFinished(60000));
-        }
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        ASSERT_TRUE(run.finish());
+        const QString& err = run.err();
         if (qstrcmp(fault, "killed") == 0) {
             EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
         } else {
@@ -314,4 +359,43 @@ TEST_F(EptaServerFaults, AReadOnlySessionListsOpensAndExportsAndIsToldWhyItCanno
     EXPECT_NE(write.status, 0);
     EXPECT_TRUE(write.err.contains(QStringLiteral("ORA-16000: banco de dados aberto somente para leitura"))) << write.err.toStdString();
     EXPECT_EQ(changed(before, content()), "");
+}
+
+/// The program on a cluster of its own, reached through an address of two hosts of which the first is
+/// down (libpq takes the one that serves, as after a failover), for a test that restarts the server.
+class EptaServerRestart : public EptaServerFaults {
+protected:
+    void SetUp() override
+    {
+        if (!testdb::onPostgres())
+            GTEST_SKIP() << "a restart of a database server";
+        m_cluster = std::make_unique<testpg::PrivateCluster>();
+        const QString folder = m_cluster->socketFolder();
+        ASSERT_NO_FATAL_FAILURE(createDemo(QStringLiteral("postgresql://vorta@/postgres?host=%1,%2&port=54321,54321&target_session_attrs=read-write")
+                                               .arg(folder + QStringLiteral("/sem-servidor"), folder)));
+    }
+
+    std::unique_ptr<testpg::PrivateCluster> m_cluster;
+};
+
+TEST_F(EptaServerRestart, AServerRestartedDuringAnImportUndoesItClearlyAndTheRunAgainGivesTheFilesLines)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(kLinesBeyondAPipe));
+    const Content before = content();
+    for (const char* mode : {"fast", "immediate"}) {
+        SCOPED_TRACE(mode);
+        BlockedImport run(importNew());
+        ASSERT_TRUE(run.waiting());
+        ASSERT_EQ(awaitSessions(kMidTransaction), 1);
+        m_cluster->restart(QString::fromLatin1(mode));
+        ASSERT_TRUE(run.finish());
+        EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(run.process().exitCode(), 0);
+        EXPECT_TRUE((run.err() + redLines(run.out())).contains(QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.")))
+            << run.out().right(300).toStdString() << run.err().toStdString();
+        EXPECT_EQ(changed(before, content()), "");
+    }
+    const ToolRun again = runTool(QStringLiteral("epta"), importNew());
+    EXPECT_EQ(again.status, 0) << again.out.right(300).toStdString() << again.err.toStdString();
+    expectTheImport("I");
 }

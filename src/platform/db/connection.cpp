@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 
@@ -50,6 +51,14 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
     const int busy = setting(QStringLiteral("database"), QStringLiteral("busy_timeout_ms"), "VORTA_DB_BUSY_TIMEOUT_MS").toInt(&ok);
     if (ok && busy >= 0)
         o.busyTimeoutMs = busy;  // anything else keeps the default
+    const auto seconds = [](const char* key, const char* env, int& ms) {
+        bool given = false;
+        const double s = setting(QStringLiteral("database"), QLatin1String(key), env).trimmed().toDouble(&given);
+        if (given && s >= 0 && s <= 86400.0 * 24)
+            ms = int(std::lround(s * 1000));
+    };
+    seconds("statement_timeout", "VORTA_STATEMENT_TIMEOUT", o.statementTimeoutMs);
+    seconds("long_statement_timeout", "VORTA_LONG_STATEMENT_TIMEOUT", o.longStatementTimeoutMs);
     return o;
 }
 
@@ -67,6 +76,7 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
     ConnectionTarget::refusePassword(options.path);
     std::shared_ptr<Connection> conn(new Connection());
     conn->m_path = ConnectionTarget::shown(options.path);
+    conn->m_options = options;
     conn->m_busyTimeoutMs = options.busyTimeoutMs;
     SqliteEngine* embedded = nullptr;
     if (ConnectionTarget::isServer(options.path)) {
@@ -88,13 +98,7 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
             std::lock_guard<std::mutex> lock(registryMutex());
             liveConnections().insert(conn.get());
         }
-        std::vector<Initializer> inits;
-        {
-            std::lock_guard<std::mutex> lock(registryMutex());
-            inits = initializers();
-        }
-        for (const auto& init : inits)
-            init(*conn, options);
+        conn->sessionReplaced();
         if (embedded)
             embedded->finishOpening();
     } catch (...) {
@@ -102,6 +106,17 @@ std::shared_ptr<Connection> Connection::open(const ConnectOptions& options)
         throw;
     }
     return conn;
+}
+
+void Connection::sessionReplaced()
+{
+    std::vector<Initializer> inits;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        inits = initializers();
+    }
+    for (const auto& init : inits)
+        init(*this, m_options);
 }
 
 Connection::~Connection()
@@ -124,6 +139,12 @@ void Connection::close()
     if (m_engine)
         m_engine->close();
     m_magic = 0;
+}
+
+void Connection::keepServerSetting(const QString& name, const QString& value)
+{
+    ensureOpen();
+    m_engine->keepSetting(name, value);
 }
 
 bool Connection::isOpen() const
@@ -476,6 +497,12 @@ void Connection::rollback()
 bool Connection::inTransaction() const
 {
     return isOpen() && m_engine->inTransaction();
+}
+
+void Connection::useLongTimeLimit()
+{
+    ensureOpen();
+    m_engine->useLongTimeLimit();
 }
 
 // ---------------------------------------------------------------------------------------------------

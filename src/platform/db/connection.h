@@ -54,11 +54,16 @@ struct ConnectOptions {
     QString user;             ///< login; empty means the database's default user
     QString password;         ///< never logged, never shown
     int busyTimeoutMs = 10000;  ///< how long a writer waits for another session's write lock
+    /// How long one statement may run on a server before it is cancelled (0: no limit).
+    int statementTimeoutMs = 30000;
+    /// The same for the statements of a long unit of work (useLongTimeLimit: an import, a processing).
+    int longStatementTimeoutMs = 600000;
     bool upgrade = false;     ///< accept a database of an older layout, to bring it up to date
 
     /// A login to a file with the configured user and password (database/user, database/password)
     /// and wait for the write lock (database/busy_timeout_ms, when a whole number of 0 or more);
-    /// a given user name replaces the configured one.
+    /// a given user name replaces the configured one. The time limits of a statement come from
+    /// database/statement_timeout and database/long_statement_timeout (seconds, 0 for none).
     static ConnectOptions fromSettings(const QString& path, const QString& user = {});
 };
 
@@ -104,6 +109,10 @@ public:
     /// Per-session state kept for server packages (current company, rights, enabled roles...).
     QVariant sessionValue(const QString& key) const { return m_session.value(key); }
     void setSessionValue(const QString& key, const QVariant& value) { m_session.insert(key, value); }
+    /// Keeps a setting of the session on the server (a PostgreSQL setting such as vorta.empresa): it is
+    /// sent before the next statement, and again after a rollback or a new server session undid it.
+    /// The embedded engine has no such settings.
+    void keepServerSetting(const QString& name, const QString& value);
     /// Ends the session; every later call fails with ORA-03114 (not connected).
     void close();
     bool isOpen() const;
@@ -124,6 +133,9 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    /// The open transaction is a long unit of work (an import, a processing): until it ends its
+    /// statements have the long time limit instead of the usual one. Outside a transaction, nothing.
+    void useLongTimeLimit();
 
     // --- server side: native SQL ----------------------------------------------------------------------
     /// Runs native SQL with positional arguments (?1...). QDateTime is a date; '' becomes NULL.
@@ -196,7 +208,11 @@ public:
     qint64 compileCount() const { return m_compiles; }
 
 private:
+    friend class PgEngine;
     Connection();
+    /// The engine opened a new server session in place of a lost one: the initializers run again, as for
+    /// any new session (the session's tables, the login's check).
+    void sessionReplaced();
     void ensureOpen() const;
     void loadCatalog();
     std::shared_ptr<Plan> planFor(const QString& oracleSql);
@@ -218,6 +234,7 @@ private:
     std::unique_ptr<Engine> m_engine;
     quint32 m_magic = 0;
     QString m_path;
+    ConnectOptions m_options;   // as opened, for a new server session in place of a lost one
     QString m_user;
     QVariantHash m_session;
     QHash<QString, Routine> m_procedures;

@@ -105,8 +105,8 @@ void Database::open()
 {
     if (m_conn)
         return;
-    ConnectOptions o;
-    o.path = paramValue(QStringLiteral("SERVER NAME"));
+    // The waits and time limits are the deployment's; the login is the parameters'.
+    ConnectOptions o = ConnectOptions::fromSettings(paramValue(QStringLiteral("SERVER NAME")));
     o.user = paramValue(QStringLiteral("USER NAME"));
     o.password = paramValue(QStringLiteral("PASSWORD"));
     if (o.path.isEmpty())

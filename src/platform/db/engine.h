@@ -73,6 +73,10 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    /// The open transaction gets the long statement time limit (ConnectOptions::longStatementTimeoutMs).
+    virtual void useLongTimeLimit() {}
+    /// A session setting kept on the server (Connection::keepServerSetting); an engine without any ignores it.
+    virtual void keepSetting(const QString& /*name*/, const QString& /*value*/) {}
 
     /// Every table and view, upper-case "S.O", temporary ones included.
     virtual QStringList relations() = 0;

@@ -11,9 +11,18 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <libpq-fe.h>
 #include <optional>
+#include <thread>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
 
 namespace vorta::db {
 
@@ -43,7 +52,7 @@ QString resultField(const PGresult* res, int field)
 /// column is the one of the statement's table (INSERT INTO t, UPDATE t) with that limit, or, when the table
 /// has several, the only one of them the statement names. Asked after the statement was undone; the error
 /// stays as it is when the session cannot ask or the column cannot be told.
-SqlError withTooLongColumn(pg_conn* pg, const QByteArray& sql, const SqlError& error)
+SqlError withTooLongColumn(PgEngine& engine, const QByteArray& sql, const SqlError& error)
 {
     static const QRegularExpression limit(QStringLiteral("\\(maximum: (\\d+)\\)"));
     static const QRegularExpression target(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+((?:\"[^\"]+\"|[\\w$#]+)(?:\\.(?:\"[^\"]+\"|[\\w$#]+))?)"),
@@ -51,18 +60,18 @@ SqlError withTooLongColumn(pg_conn* pg, const QByteArray& sql, const SqlError& e
     const auto max = limit.match(error.message());
     const QString text = QString::fromUtf8(sql);
     const auto table = target.match(text);
+    pg_conn* pg = engine.handle();
     if (!max.hasMatch() || !table.hasMatch() 
         || (PQtransactionStatus(pg) != PQTRANS_IDLE && PQtransactionStatus(pg) != PQTRANS_INTRANS))
         return error;
     const QByteArray name = table.captured(1).toUtf8(), typmod = QByteArray::number(max.captured(1).toInt() + 4);
     const char* values[2] = {name.constData(), typmod.constData()};
-    PGresult* res = PQexecParams(pg,
-                                 "SELECT n.nspname, c.relname, a.attname FROM pg_catalog.pg_attribute a "
+    PGresult* res = engine.execParams("SELECT n.nspname, c.relname, a.attname FROM pg_catalog.pg_attribute a "
                                  "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
                                  "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                                  "WHERE a.attrelid = pg_catalog.to_regclass($1::pg_catalog.text) AND a.atttypid = 1043 "
                                  "AND a.atttypmod = $2::pg_catalog.int4 AND a.attnum > 0 AND NOT a.attisdropped",
-                                 2, nullptr, values, nullptr, nullptr, 0);
+                                 2, values);
     QStringList columns, named;
     QString schema, relation;
     if (PQresultStatus(res) == PGRES_TUPLES_OK) {
@@ -228,11 +237,14 @@ public:
         reset();
         // Not while another statement's batch is open: its COPY or pipeline comes first (the name is
         // then left to the session's end).
-        if (m_prepared && m_engine.isOpen() && m_engine.queuedFor(nullptr) == 0
+        if (m_prepared && m_generation == m_engine.generation() && m_engine.isOpen() && m_engine.queuedFor(nullptr) == 0
             && PQstatus(m_engine.handle()) == CONNECTION_OK) {
             // Statements of a session go with it; one dropped earlier is deallocated on the server.
             const QByteArray sql = "DEALLOCATE " + m_name;
-            PQclear(PQexec(m_engine.handle(), sql.constData()));
+            try {
+                PQclear(m_engine.exec(sql.constData()));
+            } catch (const SqlError&) {
+            }
         }
     }
 
@@ -260,7 +272,7 @@ public:
             return false;
         }
         if (!m_result) {
-            run();
+            m_engine.attempt([this] { run(); });
             m_row = -1;
         }
         if (++m_row < PQntuples(m_result))
@@ -457,8 +469,20 @@ private:
                 const_cast<PgStatement*>(this)->m_columns.push_back({name, QString(), 0});
             return;
         }
+        auto* self = const_cast<PgStatement*>(this);
+        self->forgetIfStale();
         if (!m_prepared)
-            const_cast<PgStatement*>(this)->prepare();
+            m_engine.attempt([self] {
+                self->forgetIfStale();
+                self->prepare();
+            });
+    }
+
+    /// A statement prepared in a server session that is gone is prepared again in the new one.
+    void forgetIfStale()
+    {
+        if (m_prepared && m_generation != m_engine.generation())
+            m_prepared = false;
     }
 
     void prepare()
@@ -509,7 +533,7 @@ private:
             throw err;
         }
         PQclear(res);
-        PGresult* desc = PQdescribePrepared(m_engine.handle(), m_name.constData());
+        PGresult* desc = m_engine.describePrepared(m_name.constData());
         if (PQresultStatus(desc) != PGRES_COMMAND_OK) {
             const SqlError err = m_engine.errorOf(desc, m_head);
             PQclear(desc);
@@ -531,6 +555,7 @@ private:
         }
         PQclear(desc);
         m_prepared = true;
+        m_generation = m_engine.generation();
     }
 
     static QString declaredType(Oid type, int mod)
@@ -568,12 +593,7 @@ private:
         if (!inTxn) {
             if (!send())
                 return PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
-            PGresult* last = nullptr;
-            while (PGresult* r = PQgetResult(pg)) {
-                PQclear(last);
-                last = r;
-            }
-            return last ? last : PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
+            return m_engine.lastResult();
         }
         if (!PQenterPipelineMode(pg))
             return PQmakeEmptyPGresult(pg, PGRES_FATAL_ERROR);
@@ -585,7 +605,14 @@ private:
         int query = 0;
         bool synced = false;
         while (sent && !synced) {
-            PGresult* r = PQgetResult(pg);
+            PGresult* r = nullptr;
+            try {
+                r = m_engine.nextResult();
+            } catch (...) {
+                for (PGresult* kept : results)
+                    PQclear(kept);
+                throw;
+            }
             if (!r) {
                 ++query;   // the end of one command's results
                 if (PQstatus(pg) != CONNECTION_OK)
@@ -607,8 +634,14 @@ private:
             || (PQresultStatus(mine) != PGRES_COMMAND_OK && PQresultStatus(mine) != PGRES_TUPLES_OK);
         PQclear(results[0]);
         PQclear(results[2]);
-        if (failed && PQstatus(pg) == CONNECTION_OK)
-            PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
+        if (failed && PQstatus(pg) == CONNECTION_OK) {
+            try {
+                PQclear(m_engine.exec("ROLLBACK TO SAVEPOINT vorta_statement; RELEASE SAVEPOINT vorta_statement"));
+            } catch (...) {
+                PQclear(mine);
+                throw;
+            }
+        }
         return mine;
     }
 
@@ -669,19 +702,25 @@ public:
             }
             return;
         }
-        if (PQstatus(m_engine.handle()) != CONNECTION_OK)
-            throw m_engine.errorOf(nullptr, m_head);
+        forgetIfStale();
         if (!m_prepared || toldTypes() != m_told) {
             // Compiled (again) outside the batch: the first execution runs on its own.
             while (step()) {
             }
             return;
         }
-        m_engine.enqueue(this);
+        m_engine.attempt([this] {
+            if (PQstatus(m_engine.handle()) != CONNECTION_OK)
+                throw m_engine.errorOf(nullptr, m_head);
+            m_engine.enqueue(this);
+        });
     }
 
     int queuedCount() const override { return m_engine.queuedFor(this); }
-    void flushQueue() override { m_engine.settle(); }
+    void flushQueue() override
+    {
+        m_engine.attempt([this] { m_engine.settle(); });
+    }
 
     // For the batch.
     friend class PgEngine;
@@ -711,10 +750,11 @@ private:
         if (PQstatus(m_engine.handle()) != CONNECTION_OK)
             throw m_engine.errorOf(nullptr, m_head);
         m_engine.settle();
+        forgetIfStale();
         if (m_prepared && toldTypes() != m_told) {
             // First run with nulls, now a date (:DATA_FINAL + 0.99999): compiled again, as a date.
             const QByteArray sql = "DEALLOCATE " + m_name;
-            PQclear(PQexec(m_engine.handle(), sql.constData()));
+            PQclear(m_engine.exec(sql.constData()));
             m_prepared = false;
         }
         if (!m_prepared)
@@ -728,7 +768,7 @@ private:
             PQclear(res);
             m_engine.forgetSessionSettings();   // a rollback to a savepoint may have undone them
             if (err.oraCode() == 12899)
-                err = withTooLongColumn(m_engine.handle(), m_sql, err);
+                err = withTooLongColumn(m_engine, m_sql, err);
             throw err;
         }
         m_changes = QByteArray(PQcmdTuples(res)).toLongLong();
@@ -742,6 +782,7 @@ private:
     QList<int> m_argMap;       // per ?n, its $k (0 when the text does not use it)
     int m_count = 0;           // parameters of the server's statement
     bool m_prepared = false;
+    quint64 m_generation = 0;  // the server session it was prepared in
     bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
     std::vector<Oid> m_told;   // the parameter types the statement was compiled with (0: its own)
     QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
@@ -761,7 +802,8 @@ private:
 // Connecting
 
 PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
-    : m_owner(owner), m_display(ConnectionTarget::shown(options.path)), m_busyTimeoutMs(options.busyTimeoutMs)
+    : m_owner(owner), m_display(ConnectionTarget::shown(options.path)), m_busyTimeoutMs(options.busyTimeoutMs),
+      m_statementTimeoutMs(std::max(0, options.statementTimeoutMs)), m_longTimeoutMs(std::max(0, options.longStatementTimeoutMs))
 {
     const QByteArray uri = options.path.toUtf8();
     char* parseError = nullptr;
@@ -772,17 +814,54 @@ PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
         throw SqlError::oracle(12154, QStringLiteral("endereço de banco de dados inválido: %1 (%2)").arg(m_display, why));
     }
     PQconninfoFree(parsed);
-    // A user named in the URI wins; the configured one is the default. Both keyword values are left out
-    // when empty, so that libpq takes PGUSER / PGPASSWORD / ~/.pgpass as usual.
-    const QByteArray password = options.password.toUtf8();
-    const QByteArray user = options.user.trimmed().toUtf8();
-    const char* keys[] = {"user", "dbname", "password", "application_name", "connect_timeout", nullptr};
-    const char* values[] = {user.isEmpty() ? nullptr : user.constData(), uri.constData(),
-                            password.isEmpty() ? nullptr : password.constData(), "vorta", "10", nullptr};
-    m_pg = PQconnectdbParams(keys, values, 1);
+    // Keywords before the URI are defaults it may change (a user it names wins; its own keepalives);
+    // those after it are the program's. Empty user and password are left out, so that libpq takes
+    // PGUSER / PGPASSWORD / ~/.pgpass as usual. A URI naming several hosts is libpq's to choose from
+    // (target_session_attrs=read-write finds the primary after a failover).
+    const auto add = [this](const char* key, const QByteArray& value) {
+        if (!value.isEmpty()) {
+            m_keywords.emplace_back(key);
+            m_values.push_back(value);
+        }
+    };
+    add("user", options.user.trimmed().toUtf8());
+    // A peer that vanished (a server switched off, a cable pulled) is found by the operating system
+    // within about a minute even while the session is idle.
+    add("keepalives", "1");
+    add("keepalives_idle", "30");
+    add("keepalives_interval", "10");
+    add("keepalives_count", "3");
+    add("dbname", uri);
+    add("password", options.password.toUtf8());
+    add("application_name", "vorta");
+    add("connect_timeout", "10");
+    connectSession();
+}
+
+namespace {
+
+/// PQconnectdbParams of keyword and value lists (the first dbname may be a URI).
+PGconn* connectWith(const std::vector<QByteArray>& keywords, const std::vector<QByteArray>& values)
+{
+    std::vector<const char*> keys, vals;
+    for (size_t i = 0; i < keywords.size(); ++i) {
+        keys.push_back(keywords[i].constData());
+        vals.push_back(values[i].constData());
+    }
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
+    return PQconnectdbParams(keys.data(), vals.data(), 1);
+}
+
+} // namespace
+
+void PgEngine::connectSession()
+{
+    m_pg = connectWith(m_keywords, m_values);
     if (!m_pg || PQstatus(m_pg) != CONNECTION_OK) {
         const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QStringLiteral("sem memória");
-        close();
+        PQfinish(m_pg);
+        m_pg = nullptr;
         if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
             || why.contains(QLatin1String("authentication failed")) || (why.contains(QLatin1String("role \"")) && why.contains(QLatin1String("does not exist"))))
             throw SqlError::oracle(1017, QStringLiteral("usuário ou senha inválidos: o servidor %1 recusou o acesso (%2)").arg(m_display, why));
@@ -790,26 +869,246 @@ PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
             throw SqlError::oracle(1034, QStringLiteral("banco de dados não existe no servidor: %1 (%2)").arg(m_display, why));
         throw SqlError::oracle(12541, QStringLiteral("servidor de banco de dados indisponível: %1 (%2)").arg(m_display, why));
     }
+    ++m_generation;
+    m_batch.reset();
+    m_longUnit = false;
+    forgetSessionSettings();
     PQsetNoticeProcessor(m_pg, [](void*, const char*) {}, nullptr);
+    // Every wait for the server goes through nextResult(), which keeps to the time limit.
+    PQsetnonblocking(m_pg, 1);
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     QByteArray setup = "SET search_path = vorta_ora, pg_catalog, public; SET datestyle = 'ISO, DMY'; SET client_encoding = 'UTF8';"
                        " SET standard_conforming_strings = on; SET lock_timeout = "
-        + QByteArray::number(m_busyTimeoutMs) + ";";
+        + QByteArray::number(m_busyTimeoutMs) + "; SET statement_timeout = " + QByteArray::number(m_statementTimeoutMs) + ";";
     if (!zone.isEmpty() && !zone.contains('\''))
         setup += " SET TIME ZONE '" + zone + "';";
-    PGresult* res = PQexec(m_pg, setup.constData());
-    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-        // An unknown zone name is not worth refusing the session for: the server's own zone stays.
+    try {
+        PGresult* res = exec(setup.constData());
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            // An unknown zone name is not worth refusing the session for: the server's own zone stays.
+            PQclear(res);
+            res = exec(setup.left(setup.indexOf(" SET TIME ZONE")).constData());
+        }
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            const SqlError err = errorOf(res);
+            PQclear(res);
+            throw err;
+        }
         PQclear(res);
-        res = PQexec(m_pg, setup.left(setup.indexOf(" SET TIME ZONE")).constData());
-    }
-    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-        const SqlError err = errorOf(res);
+        res = exec("SELECT backend_start::text FROM pg_catalog.pg_stat_activity WHERE pid = pg_catalog.pg_backend_pid()");
+        m_backendStart = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 ? QByteArray(PQgetvalue(res, 0, 0)) : QByteArray();
         PQclear(res);
-        close();
-        throw err;
+    } catch (...) {
+        PQfinish(m_pg);
+        m_pg = nullptr;
+        throw;
     }
-    PQclear(res);
+}
+
+bool PgEngine::lost() const
+{
+    return !m_closed && (!m_pg || PQstatus(m_pg) != CONNECTION_OK);
+}
+
+void PgEngine::reconnect()
+{
+    PQfinish(m_pg);
+    m_pg = nullptr;
+    connectSession();
+    try {
+        m_owner.sessionReplaced();
+    } catch (...) {
+        // Half restored is not a session to work in: the next statement tries again from the start.
+        PQfinish(m_pg);
+        m_pg = nullptr;
+        throw;
+    }
+}
+
+template <typename Exchange>
+auto PgEngine::attempt(Exchange&& exchange) -> decltype(exchange())
+{
+    if (m_depth > 0 || m_closed)
+        return exchange();   // part of an exchange under way (a new session's initializers)
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_depth);
+    if (m_lostUnit)
+        throw *m_lostUnit;
+    if (lost())
+        reconnect();
+    const bool inUnit = inTransaction();
+    try {
+        return exchange();
+    } catch (const SqlError& e) {
+        const bool gone = lost() || e.oraCode() == 3113;
+        const bool timedOut = e.oraCode() == 1013;
+        if (inUnit) {
+            // What the unit wrote is gone (or must go: the statement was cancelled): nothing of it may
+            // be committed, nor written beside it by a later statement as if it were on its own.
+            if (gone || timedOut)
+                m_lostUnit = e;
+            throw;
+        }
+        if (!gone || timedOut)
+            throw;
+    }
+    // Outside a unit of work nothing was lost but the session: a new one, and the exchange once more.
+    reconnect();
+    return exchange();
+}
+
+int PgEngine::clientLimitMs() const
+{
+    const int limit = m_longUnit ? m_longTimeoutMs : m_statementTimeoutMs;
+    if (limit <= 0)
+        return -1;
+    // The server's own limit fires first; the margin covers its answer on a slow network.
+    return limit + limit / 10 + 2000;
+}
+
+PGresult* PgEngine::nextResult()
+{
+    if (!m_pg)
+        return nullptr;
+    using Clock = std::chrono::steady_clock;
+    const int limit = clientLimitMs();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(limit, 0));
+    for (;;) {
+        const int unsent = PQflush(m_pg);   // 1 while what was sent is not all out yet
+        if (unsent < 0 || !PQconsumeInput(m_pg))
+            break;   // the connection failed: PQgetResult says so
+        if (unsent == 0 && !PQisBusy(m_pg))
+            break;
+        int waitMs = -1;
+        if (limit >= 0) {
+            waitMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            if (waitMs <= 0)
+                abandon();
+        }
+#ifdef _WIN32
+        WSAPOLLFD socket{SOCKET(PQsocket(m_pg)), POLLRDNORM | (unsent ? POLLWRNORM : 0), 0};
+        const int ready = WSAPoll(&socket, 1, waitMs);
+#else
+        pollfd socket{PQsocket(m_pg), short(POLLIN | (unsent ? POLLOUT : 0)), 0};
+        const int ready = poll(&socket, 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+#endif
+        if (ready < 0)
+            break;
+    }
+    return PQgetResult(m_pg);
+}
+
+void PgEngine::abandon()
+{
+    // The server cannot answer (stopped, or the network is gone), so its own time limit cannot fire.
+    // The session is dropped, and its server process is ended from another session of the same login on
+    // the same server, from another thread (that waits for the server, at most its connect_timeout): a
+    // cancel would be ignored by a process that has not read the statement yet, and a server that wakes
+    // up would then run it. The process is named by its pid and its start, so that no other is ended.
+    std::vector<QByteArray> keywords = m_keywords, values = m_values;
+    const auto add = [&](const char* key, const char* value) {
+        keywords.emplace_back(key);
+        values.emplace_back(value ? value : "");
+    };
+    add("host", PQhost(m_pg));
+    add("port", PQport(m_pg));
+    add("target_session_attrs", "any");
+    const QByteArray pid = QByteArray::number(PQbackendPID(m_pg)), started = m_backendStart;
+    std::thread([keywords, values, pid, started] {
+        PGconn* killer = connectWith(keywords, values);
+        if (PQstatus(killer) == CONNECTION_OK) {
+            const char* args[] = {pid.constData(), started.constData()};
+            PQclear(PQexecParams(killer, "SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
+                                         "WHERE pid = $1::int AND backend_start::text = $2", 2, nullptr, args, nullptr, nullptr, 0));
+        }
+        PQfinish(killer);
+    }).detach();
+    PQfinish(m_pg);
+    m_pg = nullptr;
+    m_batch.reset();
+    throw timeoutError();
+}
+
+PGresult* PgEngine::lastResult()
+{
+    PGresult* last = nullptr;
+    try {
+        while (PGresult* r = nextResult()) {
+            const bool failed = last && PQresultStatus(last) == PGRES_FATAL_ERROR;
+            if (failed) {
+                PQclear(r);   // the error tells what happened, not what came after it
+            } else {
+                PQclear(last);
+                last = r;
+            }
+            if (PQstatus(m_pg) != CONNECTION_OK)
+                break;
+        }
+    } catch (...) {
+        PQclear(last);
+        throw;
+    }
+    return last ? last : PQmakeEmptyPGresult(m_pg, PGRES_FATAL_ERROR);
+}
+
+PGresult* PgEngine::exec(const char* sql)
+{
+    if (!PQsendQuery(m_pg, sql))
+        return PQmakeEmptyPGresult(m_pg, PGRES_FATAL_ERROR);
+    return lastResult();
+}
+
+PGresult* PgEngine::execParams(const char* sql, int count, const char* const* values)
+{
+    if (!PQsendQueryParams(m_pg, sql, count, nullptr, values, nullptr, nullptr, 0))
+        return PQmakeEmptyPGresult(m_pg, PGRES_FATAL_ERROR);
+    return lastResult();
+}
+
+PGresult* PgEngine::execPrepared(const char* name, int count, const char* const* values, const int* lengths, const int* formats)
+{
+    if (!PQsendQueryPrepared(m_pg, name, count, values, lengths, formats, 0))
+        return PQmakeEmptyPGresult(m_pg, PGRES_FATAL_ERROR);
+    return lastResult();
+}
+
+PGresult* PgEngine::describePrepared(const char* name)
+{
+    if (!PQsendDescribePrepared(m_pg, name))
+        return PQmakeEmptyPGresult(m_pg, PGRES_FATAL_ERROR);
+    return lastResult();
+}
+
+SqlError PgEngine::lostError(const QString& detail) const
+{
+    return SqlError::oracle(3113, QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (%1: %2)")
+                                      .arg(m_display, detail));
+}
+
+SqlError PgEngine::timeoutError() const
+{
+    const int limit = m_longUnit ? m_longTimeoutMs : m_statementTimeoutMs;
+    return SqlError::oracle(1013, QStringLiteral("O servidor não respondeu em %1 s; a operação foi cancelada e nada foi gravado.")
+                                      .arg(limit / 1000.0, 0, 'f', limit % 1000 ? 1 : 0));
+}
+
+void PgEngine::useLongTimeLimit()
+{
+    if (m_longUnit || !inTransaction())
+        return;
+    const QByteArray set = "SET LOCAL statement_timeout = " + QByteArray::number(m_longTimeoutMs);
+    attempt([&] { run(set.constData()); });
+    m_longUnit = true;
+}
+
+void PgEngine::keepSetting(const QString& name, const QString& value)
+{
+    m_settings.insert(name, value);
 }
 
 PgEngine::~PgEngine()
@@ -824,6 +1123,7 @@ PgEngine::~PgEngine()
 
 void PgEngine::close()
 {
+    m_closed = true;
     if (m_pg) {
         PQfinish(m_pg);
         m_pg = nullptr;
@@ -832,7 +1132,7 @@ void PgEngine::close()
 
 QString PgEngine::sessionUser()
 {
-    PGresult* res = PQexec(m_pg, "SELECT session_user");
+    PGresult* res = attempt([this] { return exec("SELECT session_user"); });
     const QString user = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 ? QString::fromUtf8(PQgetvalue(res, 0, 0)) : QString();
     PQclear(res);
     return user;
@@ -869,20 +1169,33 @@ void PgEngine::syncSession()
 {
     // What USER and the text of a date read on the server (vorta_ora.ora_user, ora_date_text) follow
     // the session's user name and the regional settings, as they do on the embedded engine.
+    // The settings kept for the session (the company, the rights) likewise, after a rollback or in a
+    // new server session too.
     const QString user = m_owner.userName();
     const QString mask = dateMask();
-    if (user == m_sentUser && mask == m_sentDateMask)
+    if (user == m_sentUser && mask == m_sentDateMask && m_settings == m_sentSettings)
         return;
-    const QByteArray u = user.toUtf8(), d = mask.toUtf8();
-    const char* values[] = {u.constData(), d.constData()};
-    PGresult* res = PQexecParams(m_pg, "SELECT pg_catalog.set_config('vorta.user', $1, false),"
-                                       " pg_catalog.set_config('vorta.date_format', $2, false)",
-                                 2, nullptr, values, nullptr, nullptr, 0);
+    QMap<QString, QString> settings = m_settings;
+    settings.insert(QStringLiteral("vorta.user"), user);
+    settings.insert(QStringLiteral("vorta.date_format"), mask);
+    QByteArray sql = "SELECT";
+    std::vector<QByteArray> texts;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
+        sql += (texts.empty() ? " " : ", ") + QByteArray("pg_catalog.set_config($") + QByteArray::number(int(texts.size()) + 1) + ", $"
+            + QByteArray::number(int(texts.size()) + 2) + ", false)";
+        texts.push_back(it.key().toUtf8());
+        texts.push_back(it.value().toUtf8());
+    }
+    std::vector<const char*> values;
+    for (const QByteArray& t : texts)
+        values.push_back(t.constData());
+    PGresult* res = execParams(sql.constData(), int(values.size()), values.data());
     const bool ok = PQresultStatus(res) == PGRES_TUPLES_OK;
     PQclear(res);
     if (ok) {
         m_sentUser = user;
         m_sentDateMask = mask;
+        m_sentSettings = m_settings;
     }
 }
 
@@ -890,12 +1203,16 @@ void PgEngine::forgetSessionSettings()
 {
     m_sentUser.clear();
     m_sentDateMask.clear();
+    m_sentSettings.clear();
+    m_sentSettings.insert(QString(), QString());   // never equal to the kept ones: sent again
 }
 
 SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
 {
-    if (!m_pg)
+    if (m_closed)
         return SqlError::oracle(3114, QStringLiteral("not connected to ORACLE"));
+    if (!m_pg)
+        return lostError(QStringLiteral("sem conexão"));
     const QString state = resultField(res, PG_DIAG_SQLSTATE);
     QString message = resultField(res, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
@@ -903,7 +1220,9 @@ SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
     if (message.startsWith(QLatin1String("ORA-")))
         return SqlError(message);   // raised by the server's own routines
     if (PQstatus(m_pg) != CONNECTION_OK || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
-        return SqlError::oracle(3113, QStringLiteral("end-of-file on communication channel (a conexão com o servidor %1 caiu: %2)").arg(m_display, message));
+        return lostError(message);
+    if (state == QLatin1String("57014"))
+        return timeoutError();   // statement_timeout (nobody else cancels a statement of ours)
     const QString constraint = resultField(res, PG_DIAG_CONSTRAINT_NAME);
     if (state == QLatin1String("23505"))
         return SqlError::oracle(1, QStringLiteral("unique constraint (%1) violated").arg(constraint));
@@ -954,7 +1273,7 @@ void PgEngine::run(const char* sql)
     settle();
     if (!m_pg)
         throw errorOf(nullptr);
-    PGresult* res = PQexec(m_pg, sql);
+    PGresult* res = exec(sql);
     const ExecStatusType status = PQresultStatus(res);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const SqlError err = errorOf(res, headOf(QString::fromUtf8(sql)));
@@ -1086,9 +1405,8 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
 
 std::unique_ptr<NativeStatement> PgEngine::compile(const QString& nativeSql)
 {
-    if (!m_pg)
-        throw errorOf(nullptr);
-    // The server compiles it at its first run, when the values tell what the statement cannot.
+    // The server compiles it at its first run, when the values tell what the statement cannot (and a
+    // session lost meanwhile has been opened again).
     return std::make_unique<PgStatement>(*this, nativeSql);
 }
 
@@ -1122,8 +1440,7 @@ void PgEngine::enqueue(PgStatement* statement)
     if (m_batch->copying) {
         statement->appendCopyRow(m_batch->copyData, e);
         if (m_batch->copyData.size() >= kCopyChunk) {
-            // A failure shows when the COPY ends.
-            PQputCopyData(m_pg, m_batch->copyData.constData(), int(m_batch->copyData.size()));
+            putCopyData(m_batch->copyData);   // a failure shows when the COPY ends
             m_batch->copyData.clear();
         }
     } else if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(), e.lengths.data(),
@@ -1137,7 +1454,8 @@ void PgEngine::enqueue(PgStatement* statement)
 void PgEngine::startCopy(PgStatement* statement)
 {
     run("SAVEPOINT vorta_batch");
-    PGresult* res = PQexec(m_pg, statement->copyHead().constData());
+    // Not exec(): a COPY waiting for its rows answers "copy in" for as long as it is asked.
+    PGresult* res = PQsendQuery(m_pg, statement->copyHead().constData()) ? nextResult() : nullptr;
     if (PQresultStatus(res) == PGRES_COPY_IN) {
         PQclear(res);
         m_batch->copying = statement;
@@ -1145,10 +1463,12 @@ void PgEngine::startCopy(PgStatement* statement)
     }
     // A relation COPY does not take (a view): its executions go through the pipeline.
     PQclear(res);
+    while (PGresult* more = nextResult())
+        PQclear(more);
     statement->refuseCopy();
-    if (PQstatus(m_pg) != CONNECTION_OK)
+    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
         throw errorOf(nullptr, statement->head());
-    PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
+    PQclear(exec("ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
     forgetSessionSettings();
     syncSession();
 }
@@ -1174,7 +1494,7 @@ void PgEngine::settle()
     bool synced = false;
     int nulls = 0;
     while (sent && !synced && PQstatus(m_pg) == CONNECTION_OK && nulls < 2) {
-        PGresult* r = PQgetResult(m_pg);
+        PGresult* r = nextResult();
         if (!r) {
             ++nulls;   // the end of one command's results (two in a row: nothing more will come)
             continue;
@@ -1206,18 +1526,21 @@ void PgEngine::settleCopy(const std::vector<PgBatch::Entry>& queued)
     m_batch->copyData.clear();
     m_batch->copying = nullptr;
     const QString head = queued.front().statement->head();
-    const bool sent = (data.isEmpty() || PQputCopyData(m_pg, data.constData(), int(data.size())) == 1)
-        && PQputCopyEnd(m_pg, nullptr) == 1;
-    PGresult* res = PQgetResult(m_pg);
+    bool sent = data.isEmpty() || putCopyData(data);
+    int ended = 0;
+    while (sent && (ended = PQputCopyEnd(m_pg, nullptr)) == 0)
+        PQclear(nextResult());   // the buffers are full: sent first, within the time limit
+    sent = sent && ended == 1;
+    PGresult* res = nextResult();
     const bool ok = sent && PQresultStatus(res) == PGRES_COMMAND_OK;
     const std::optional<SqlError> failure = ok ? std::nullopt : std::optional<SqlError>(errorOf(res, head));
     // The server names the refused row in its context ("COPY t, line 57").
     static const QRegularExpression lineOf(QStringLiteral("COPY [^,]*, line (\\d+)"));
     const auto line = lineOf.match(resultField(res, PG_DIAG_CONTEXT));
     PQclear(res);
-    while (PGresult* more = PQgetResult(m_pg))
+    while (PGresult* more = nextResult())
         PQclear(more);
-    if (PQstatus(m_pg) != CONNECTION_OK)   // the session was lost: nothing of the batch is known to be stored
+    if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)   // the session was lost: nothing of the batch is known to be stored
         throw QueuedError(errorOf(nullptr, head), 0);
     if (ok) {
         run("RELEASE SAVEPOINT vorta_batch");
@@ -1227,21 +1550,31 @@ void PgEngine::settleCopy(const std::vector<PgBatch::Entry>& queued)
     failBatch(queued, failedAt, *failure);
 }
 
+bool PgEngine::putCopyData(const QByteArray& data)
+{
+    for (;;) {
+        const int put = PQputCopyData(m_pg, data.constData(), int(data.size()));
+        if (put != 0)
+            return put == 1;
+        PQclear(nextResult());   // the buffers are full: sent first, within the time limit
+    }
+}
+
 void PgEngine::failBatch(const std::vector<PgBatch::Entry>& queued, int failedAt, const SqlError& failure)
 {
     // Undo the batch and store again what came before the failing execution, which succeeded. The
     // index told is the failing execution's among those of its own statement.
-    PQclear(PQexec(m_pg, "ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
+    PQclear(exec("ROLLBACK TO SAVEPOINT vorta_batch; RELEASE SAVEPOINT vorta_batch"));
     forgetSessionSettings();
     const PgStatement* failing = queued[size_t(failedAt)].statement;
     SqlError err = failure;
     if (err.oraCode() == 12899)
-        err = withTooLongColumn(m_pg, failing->sql(), err);
+        err = withTooLongColumn(*this, failing->sql(), err);
     int index = 0;
     for (int i = 0; i < failedAt; ++i) {
         const PgBatch::Entry& e = queued[size_t(i)];
-        PGresult* again = PQexecPrepared(m_pg, e.statement->name().constData(), e.statement->count(), e.execution.values.data(),
-                                         e.execution.lengths.data(), e.execution.formats.data(), 0);
+        PGresult* again = execPrepared(e.statement->name().constData(), e.statement->count(), e.execution.values.data(),
+                                       e.execution.lengths.data(), e.execution.formats.data());
         const bool ok = PQresultStatus(again) == PGRES_COMMAND_OK;
         if (!ok)
             err = errorOf(again, e.statement->head());
@@ -1256,8 +1589,11 @@ void PgEngine::failBatch(const std::vector<PgBatch::Entry>& queued, int failedAt
 
 void PgEngine::execScript(const QString& nativeSql)
 {
-    settle();
-    run(toPostgres(nativeSql, nullptr).toUtf8().constData());
+    const QByteArray sql = toPostgres(nativeSql, nullptr).toUtf8();
+    attempt([&] {
+        syncSession();
+        run(sql.constData());
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1265,36 +1601,60 @@ void PgEngine::execScript(const QString& nativeSql)
 
 void PgEngine::begin()
 {
-    settle();
-    run("BEGIN");
+    attempt([this] { run("BEGIN"); });
+    m_longUnit = false;
 }
 
 void PgEngine::commit()
 {
-    settle();
-    if (!inTransaction())
-        return;
-    if (PQtransactionStatus(m_pg) == PQTRANS_INERROR) {
-        // The server would answer COMMIT with a rollback: say so instead of reporting success.
-        run("ROLLBACK");
-        throw SqlError::oracle(2091, QStringLiteral("transaction rolled back: a statement of it failed"));
+    try {
+        attempt([this] {
+            settle();
+            if (!inTransaction())
+                return;
+            if (PQtransactionStatus(m_pg) == PQTRANS_INERROR) {
+                // The server would answer COMMIT with a rollback: say so instead of reporting success.
+                run("ROLLBACK");
+                throw SqlError::oracle(2091, QStringLiteral("transaction rolled back: a statement of it failed"));
+            }
+            run("COMMIT");
+        });
+    } catch (const SqlError&) {
+        // A commit that fails ends the unit of work all the same: the next statement is a new one.
+        m_lostUnit.reset();
+        m_longUnit = false;
+        if (!lost() && inTransaction()) {
+            try {
+                run("ROLLBACK");
+            } catch (const SqlError&) {
+            }
+        }
+        throw;
     }
-    run("COMMIT");
+    m_longUnit = false;
 }
 
 void PgEngine::rollback()
 {
+    m_lostUnit.reset();
+    m_longUnit = false;
+    forgetSessionSettings();
+    if (lost()) {
+        m_batch.reset();   // the server rolled it back when the session ended
+        return;
+    }
     try {
         settle();   // its results are read; what it stored goes with the rollback
     } catch (const SqlError&) {
     }
-    forgetSessionSettings();
     if (inTransaction() && PQstatus(m_pg) == CONNECTION_OK)
         run("ROLLBACK");
 }
 
 bool PgEngine::inTransaction() const
 {
+    if (m_lostUnit)
+        return true;   // until the caller rolls it back
     if (!m_pg)
         return false;
     const PGTransactionStatusType s = PQtransactionStatus(m_pg);
