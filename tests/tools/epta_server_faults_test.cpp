@@ -170,13 +170,12 @@ private:
     QString m_err;
 };
 
-/// Another session that wrote import 1's header and holds it for so many seconds.
+/// Another session that wrote a row (import 1's header unless told) and holds it for so many seconds.
 class RowHolder : public HeldSession {
 public:
-    RowHolder(const QString& db, double seconds)
-        : HeldSession(db, seconds,
-                      {QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set SITUACAO = SITUACAO where ID_IMPORTACAO_DADOS_EPTA = 1;")},
-                      "linha(s) afetada(s)")
+    RowHolder(const QString& db, double seconds,
+              const QString& write = QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set SITUACAO = SITUACAO where ID_IMPORTACAO_DADOS_EPTA = 1;"))
+        : HeldSession(db, seconds, {write}, "linha(s) afetada(s)")
     {
     }
     bool holding() const { return HeldSession::holding("1 linha(s) afetada(s)"); }
@@ -398,4 +397,47 @@ TEST_F(EptaServerRestart, AServerRestartedDuringAnImportUndoesItClearlyAndTheRun
     const ToolRun again = runTool(QStringLiteral("epta"), importNew());
     EXPECT_EQ(again.status, 0) << again.out.right(300).toStdString() << again.err.toStdString();
     expectTheImport("I");
+}
+
+TEST_F(EptaServerRestart, AServerRestartedWhileAProcessingOrAnUndoWritesUndoesItClearlyAndTheRunAgainIsExact)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFile(50));
+    ASSERT_EQ(runTool(QStringLiteral("epta"), importNew()).status, 0);
+    const double stock = value("SELECT sum(QUANTIDADE_SALDO) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\"").toDouble();
+    // Processing and undo give the lines their requisitions (or take them back) last, after every
+    // requisition, movement and ledger entry is written: a line held by another session stops them there.
+    const QString holdALine = QStringLiteral(
+        "update VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM set MENSAGEM_ERRO = MENSAGEM_ERRO where ID_IMPORTACAO_DADOS_EPTA_ITEM = "
+        "(select max(ID_IMPORTACAO_DADOS_EPTA_ITEM) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM);");
+    for (const char* command : {"process", "undo"}) {
+        SCOPED_TRACE(command);
+        for (const char* mode : {"fast", "immediate"}) {
+            SCOPED_TRACE(mode);
+            const Content before = content();
+            QProcess p;
+            {
+                RowHolder holder(m_db, 4, holdALine);
+                ASSERT_TRUE(holder.holding());
+                p.start(toolPath(QStringLiteral("epta")), onImport1(command));
+                // Waiting at the lines' update: all the rest of the run is written.
+                ASSERT_EQ(awaitSessions(QStringLiteral("wait_event_type = 'Lock' AND query ILIKE 'UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM%'")), 1);
+                m_cluster->restart(QString::fromLatin1(mode));
+                ASSERT_TRUE(p.waitForFinished(60000));
+                holder.finish();   // its session went with the restart
+            }
+            const QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_NE(p.exitCode(), 0);
+            EXPECT_TRUE((err + redLines(out)).contains(QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.")))
+                << out.right(300).toStdString() << err.toStdString();
+            EXPECT_EQ(changed(before, content()), "");
+        }
+        const ToolRun again = runTool(QStringLiteral("epta"), onImport1(command));
+        EXPECT_EQ(again.status, 0) << again.out.right(300).toStdString() << again.err.toStdString();
+        expectTheImport(qstrcmp(command, "process") == 0 ? "R" : "C");
+    }
+    // Processed and undone once each: every balance is back where it was.
+    EXPECT_EQ(value("SELECT sum(QUANTIDADE_SALDO) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\"").toDouble(), stock);
+    EXPECT_EQ(value("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" WHERE SITUACAO = 'A'").toInt(), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" WHERE SITUACAO = 'C'").toInt(), m_lines);
 }
