@@ -133,6 +133,12 @@ FreshDatabase::~FreshDatabase()
     try {
         const Connection c = connect(server_);
         exec(c.get(), "DROP DATABASE IF EXISTS " + quotedName(c.get(), name_) + " WITH (FORCE)");
+        // The roles that creating the schema made for this database (server::rights::roleNames; the
+        // names of test databases are short enough to be used whole). They hold nothing once it is gone.
+        std::string roles;
+        for (const char* suffix : {"_owner", "_users", "_readers"})
+            roles += (roles.empty() ? "" : ", ") + quotedName(c.get(), name_ + QLatin1String(suffix));
+        exec(c.get(), "DROP ROLE IF EXISTS " + roles);
     } catch (const std::exception& e) {
         qWarning("testpg: database %s left on the server: %s", qPrintable(name_), e.what());
     }

@@ -3,6 +3,7 @@
 #include "catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/sqlerror.h"
+#include "rights.h"
 #include "server.h"
 #include "tablebuilder.h"
 
@@ -504,6 +505,34 @@ const SequenceDef kSequences[] = {
     {"VORTA_FIS.SQ_LANCAMENTO_CONTABIL"},
 };
 
+// The schemas of a server database: Oracle's built-ins and the catalog, one per Oracle schema of the
+// tables, and the package state's.
+QStringList serverSchemas()
+{
+    QStringList schemas{QStringLiteral("VORTA_ORA")};
+    for (const QStringList& group : {masterTables(true), integrationTables(true), processingTables(true)})
+        for (const QString& ddl : group) {
+            const QString schema = ddl.section(QLatin1Char('"'), 1, 1).section(QLatin1Char('.'), 0, 0);
+            if (!schemas.contains(schema))
+                schemas << schema;
+        }
+    schemas << QStringLiteral("VORTA");
+    return schemas;
+}
+
+// On a server: ownership and grants of every object of ours, from the database's roles. The master
+// data of the ERP is read by the integration, never written; the catalog is the program's.
+void applyRights(db::Connection& conn)
+{
+    if (conn.engineKind() != db::EngineKind::PostgreSQL)
+        return;
+    QStringList readOnly{QStringLiteral("vorta_ora.vorta_server_info"), QStringLiteral("vorta_ora.vorta_server_logins"),
+                         QStringLiteral("vorta_ora.vorta_server_roles")};
+    for (const QString& ddl : masterTables(true))
+        readOnly << ddl.section(QLatin1Char('"'), 1, 1);
+    rights::apply(conn, serverSchemas(), readOnly);
+}
+
 } // namespace
 
 void declareSessionTables(db::Connection& conn)
@@ -572,6 +601,8 @@ int upgradeDatabase(const QString& path)
             createImportedFiles(*conn);
         if (from < 6)
             fixAmountScales(*conn);
+        // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
+        applyRights(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
         conn->commit();
     } catch (...) {
@@ -588,21 +619,14 @@ void createSchema(db::Connection& conn)
             955, QStringLiteral("name is already used by an existing object: '%1' already holds a VORTA schema")
                      .arg(conn.path()));
     const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
+    if (pg)
+        rights::requireRightToGrant(conn);   // before anything is made
     conn.begin();
     try {
         catalog::create(conn);
-        if (pg) {
-            QStringList schemas;
-            for (const QStringList& group : {masterTables(pg), integrationTables(pg), processingTables(pg)})
-                for (const QString& ddl : group) {
-                    const QString schema = ddl.section(QLatin1Char('"'), 1, 1).section(QLatin1Char('.'), 0, 0);
-                    if (!schemas.contains(schema))
-                        schemas << schema;
-                }
-            schemas << QStringLiteral("VORTA");
-            for (const QString& schema : schemas)
+        if (pg)
+            for (const QString& schema : serverSchemas())
                 conn.execScriptNative(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(schema));
-        }
         for (const QStringList& group : {masterTables(pg), integrationTables(pg), processingTables(pg)})
             for (const QString& ddl : group)
                 conn.execNative(ddl);
@@ -621,6 +645,7 @@ void createSchema(db::Connection& conn)
             conn.execScriptNative(QString::fromUtf8(kServerFunctions));
             createSessionGetters(conn);
         }
+        applyRights(conn);
         conn.commit();
     } catch (...) {
         conn.rollback();

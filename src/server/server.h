@@ -23,8 +23,9 @@ namespace vorta::server {
 /// indexes that find a fuelling charged by another import. 4: the warnings of the lines, their limits in
 /// the parameters, and the index of processed fuellings by pump. 5: the files a folder
 /// import took (VORTA_FRO.ARQUIVO_EPTA_IMPORTADO). 6: amounts are exact decimals of a fixed scale
-/// (numeric(p,s) on a server; stored binary noise rounded away).
-constexpr int kFormatVersion = 6;
+/// (numeric(p,s) on a server; stored binary noise rounded away). 7: on a server, the database's roles
+/// (owner, users, readers) own and are granted every object (rights.h).
+constexpr int kFormatVersion = 7;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.

@@ -1,0 +1,249 @@
+// The roles a server database gets from vorta-sql --create and --upgrade, seen as its users see them:
+// logins in the users role, in the readers role and in none run the epta program and vorta-sql; the
+// owner role owns everything and logs in as nobody; a login without the right to make roles creates
+// nothing; an upgraded database of the previous layout serves the users role, the tables the upgrade
+// adds included.
+
+#include "toolrun.h"
+#include "testdatabase.h"
+
+#include "platform/db/connection.h"
+#include "server/rights.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using vorta::db::Connection;
+using vorta::server::rights::roleNames;
+
+namespace {
+
+TEST(RoleNames, AreTheDatabaseNameWithASuffixWithinTheServersLimit)
+{
+    const auto names = roleNames(QStringLiteral("vorta"));
+    EXPECT_EQ(names.owner, QLatin1String("vorta_owner"));
+    EXPECT_EQ(names.users, QLatin1String("vorta_users"));
+    EXPECT_EQ(names.readers, QLatin1String("vorta_readers"));
+
+    // Long names, alike in their first 60 bytes, and one of two-byte characters that must not be cut
+    // in the middle of one.
+    const QString a = QString(60, QLatin1Char('x')) + QStringLiteral("_a");
+    const QString b = QString(60, QLatin1Char('x')) + QStringLiteral("_b");
+    const QString accents = QString(31, QChar(0x00E7));
+    for (const QString& database : {a, b, accents}) {
+        SCOPED_TRACE(database.toStdString());
+        for (const QString& role : {roleNames(database).owner, roleNames(database).users, roleNames(database).readers}) {
+            EXPECT_LE(role.toUtf8().size(), 63) << role.toStdString();
+            EXPECT_EQ(QString::fromUtf8(role.toUtf8()), role);
+            EXPECT_FALSE(role.contains(QChar::ReplacementCharacter));
+        }
+        EXPECT_TRUE(roleNames(database).readers.endsWith(QLatin1String("_readers")));
+    }
+    EXPECT_NE(roleNames(a).readers, roleNames(b).readers);
+}
+
+class EptaRoles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testdb::onPostgres())
+            GTEST_SKIP() << "roles of a database server; the embedded file is single-user";
+        m_database = std::make_unique<testdb::ScratchDatabase>(m_dir.path());
+        m_db = m_database->name();
+        m_roles = roleNames(QUrl(m_db).path().mid(1));
+        m_arquivo = m_dir.filePath(QStringLiteral("ABAST.txt"));
+        QFile f(m_arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kLinhaEpta + "\r\n");
+    }
+
+    void TearDown() override
+    {
+        if (m_logins.isEmpty())
+            return;
+        auto conn = admin();
+        for (const QString& login : m_logins)
+            conn->execScriptNative(QStringLiteral("DROP OWNED BY \"%1\"; DROP ROLE \"%1\"").arg(login));
+    }
+
+    /// A session of the test's own login; it also opens the database before it is created.
+    std::shared_ptr<Connection> admin() const
+    {
+        vorta::db::ConnectOptions options;
+        options.path = m_db;
+        options.create = true;
+        return Connection::open(options);
+    }
+
+    ToolRun createDemo(const QString& login = {})
+    {
+        return runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), as(login), QStringLiteral("--create"), QStringLiteral("--demo")});
+    }
+
+    /// A login of this test (named after its database, which no other test shares), in the role given.
+    QString login(const char* name, const QString& role = {}, const QString& rights = {})
+    {
+        const QString login = QUrl(m_db).path().mid(1) + QLatin1Char('_') + QLatin1String(name);
+        QString sql = QStringLiteral("CREATE ROLE \"%1\" LOGIN %2").arg(login, rights);
+        if (!role.isEmpty())
+            sql += QStringLiteral("; GRANT \"%1\" TO \"%2\"").arg(role, login);
+        admin()->execScriptNative(sql);
+        m_logins << login;
+        return login;
+    }
+
+    /// The database's address with the login given (the test's own when empty).
+    QString as(const QString& login) const
+    {
+        if (login.isEmpty())
+            return m_db;
+        QUrl url(m_db);
+        url.setUserName(login);
+        return url.toString();
+    }
+
+    ToolRun epta(const QString& login, const QStringList& args) const { return runTool(QStringLiteral("epta"), args + QStringList{QStringLiteral("--database"), as(login)}); }
+    ToolRun sql(const QString& login, const QString& statement) const
+    {
+        return runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), as(login), statement});
+    }
+
+    QStringList importNew() const
+    {
+        return {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), m_arquivo};
+    }
+
+    int imports() const
+    {
+        return Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"")).toInt();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<testdb::ScratchDatabase> m_database;
+    QString m_db;
+    QString m_arquivo;
+    vorta::server::rights::RoleNames m_roles;
+    QStringList m_logins;
+};
+
+TEST_F(EptaRoles, EachRoleDoesWhatItIsForAndNothingMore)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    ASSERT_EQ(epta({}, importNew()).status, 0);   // import 1, for the exports
+
+    const QString clerk = login("escriturario", m_roles.users);
+    const QString reporting = login("relatorios", m_roles.readers);
+    const QString stranger = login("sem_papel");
+    const QString output = m_dir.filePath(QStringLiteral("linhas.csv"));
+    const QStringList list{QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--all")};
+    const QStringList exportLines{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output};
+    const QString parameterWrite = QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '/epta';");
+    const struct {
+        QString login;
+        const char* action;
+        bool allowed;
+    } cases[] = {
+        // Import 1 is processed by the clerk only after the readers tried.
+        {reporting, "list", true},      {reporting, "export", true},     {reporting, "import", false},
+        {reporting, "parameters", false}, {reporting, "process", false},
+        {stranger, "list", false},      {stranger, "import", false},     {stranger, "parameters", false},
+        {clerk, "list", true},          {clerk, "import", true},         {clerk, "export", true},
+        {clerk, "parameters", true},    {clerk, "process", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.login.toStdString() + ' ' + k.action);
+        const QString action = QLatin1String(k.action);
+        const int before = imports();
+        const ToolRun r = action == QLatin1String("list")         ? epta(k.login, list)
+                          : action == QLatin1String("import")     ? epta(k.login, importNew())
+                          : action == QLatin1String("export")     ? epta(k.login, exportLines)
+                          : action == QLatin1String("process")    ? epta(k.login, {QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"),
+                                                                                  QStringLiteral("--yes")})
+                                                                  : sql(k.login, parameterWrite);
+        if (k.allowed) {
+            EXPECT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QLatin1String("ORA-"))) << r.err.toStdString();
+        } else {
+            EXPECT_NE(r.status, 0);
+            EXPECT_TRUE((r.out + r.err).contains(QLatin1String("ORA-01031"))) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
+        }
+        if (k.allowed && action == QLatin1String("import"))
+            EXPECT_EQ(imports(), before + 1);
+    }
+}
+
+TEST_F(EptaRoles, TheOwnerRoleOwnsEverythingAndLogsInAsNobody)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    auto conn = Connection::open({m_db});
+    EXPECT_EQ(conn->queryNative(QStringLiteral(
+                  "SELECT kind, count(*) FROM ("
+                  " SELECT 'schema' AS kind, nspowner AS owner FROM pg_namespace WHERE nspname LIKE 'vorta%'"
+                  " UNION ALL SELECT 'relation', c.relowner FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname LIKE 'vorta%'"
+                  " UNION ALL SELECT 'function', p.proowner FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname LIKE 'vorta%'"
+                  " UNION ALL SELECT 'operator', o.oprowner FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace WHERE n.nspname LIKE 'vorta%'"
+                  ") o WHERE owner <> ?1::regrole GROUP BY kind"),
+                  {m_roles.owner}),
+              std::vector<QVariantList>{}) << "objects of another owner";
+    // The login that created the database acts through its membership.
+    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT pg_has_role(current_user, ?1, 'USAGE')"), {m_roles.owner}).toBool(), true);
+
+    const ToolRun r = epta(m_roles.owner, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QLatin1String("is not permitted to log in"))) << r.err.toStdString();
+}
+
+TEST_F(EptaRoles, ALoginThatMayNotMakeRolesCreatesNothing)
+{
+    const QString creator = login("criador", {}, QStringLiteral("NOCREATEROLE"));
+    admin()->execScriptNative(QStringLiteral("GRANT CREATE ON DATABASE \"%1\" TO \"%2\"").arg(QUrl(m_db).path().mid(1), creator));
+    ToolRun r = createDemo(creator);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("ORA-01031")) && r.err.contains(QLatin1String("CREATEROLE")) && r.err.contains(m_roles.owner))
+        << r.err.toStdString();
+    auto conn = admin();
+    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'vorta%'")).toInt(), 0);
+    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?1"), {m_roles.owner}).toInt(), 0);
+
+    // With the right, the same login creates it (neither superuser nor owner of the database).
+    conn->execScriptNative(QStringLiteral("ALTER ROLE \"%1\" CREATEROLE").arg(creator));
+    r = createDemo(creator);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QString clerk = login("escriturario", m_roles.users);
+    const ToolRun imported = epta(clerk, importNew());
+    EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
+}
+
+// A server database of the previous layout: no roles, every object the creating login's, and the
+// record of the files a folder import took still to come with the upgrade.
+TEST_F(EptaRoles, AnUpgradedDatabaseServesTheUsersRoleWithTheTablesTheUpgradeAdds)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    {
+        auto conn = Connection::open({m_db});
+        conn->execScriptNative(QStringLiteral(
+            "REASSIGN OWNED BY \"%1\" TO current_user; DROP OWNED BY \"%1\"; DROP OWNED BY \"%2\"; DROP OWNED BY \"%3\"; DROP ROLE \"%1\", \"%2\", \"%3\";"
+            "DROP TABLE vorta_fro.arquivo_epta_importado;"
+            "UPDATE vorta_ora.vorta_server_info SET value = '4' WHERE key = 'format_version'")
+                                   .arg(m_roles.owner, m_roles.users, m_roles.readers));
+    }
+    const ToolRun upgraded = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), m_db, QStringLiteral("--upgrade")});
+    ASSERT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
+
+    const QString clerk = login("escriturario", m_roles.users);
+    const ToolRun folder = epta(clerk, {QStringLiteral("import-folder"), QStringLiteral("--company"), QStringLiteral("1"),
+                                        QStringLiteral("--folder"), m_dir.path(), QStringLiteral("--settle-ms"), QStringLiteral("50")});
+    EXPECT_EQ(folder.status, 0) << folder.err.toStdString() << folder.out.toStdString();
+    EXPECT_EQ(imports(), 1);
+    const QString reporting = login("relatorios", m_roles.readers);
+    const ToolRun listed = epta(reporting, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.contains(QLatin1String("ABAST"))) << listed.out.toStdString();
+}
+
+} // namespace
