@@ -194,7 +194,7 @@ TEST_F(EptaRoles, TheOwnerRoleOwnsEverythingAndLogsInAsNobody)
 
     const ToolRun r = epta(m_roles.owner, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.contains(QLatin1String("is not permitted to log in"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01045: o usuário não tem permissão para entrar"))) << r.err.toStdString();
 }
 
 TEST_F(EptaRoles, ALoginThatMayNotMakeRolesCreatesNothing)

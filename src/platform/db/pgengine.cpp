@@ -865,6 +865,9 @@ void PgEngine::connectSession()
         if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
             || why.contains(QLatin1String("authentication failed")) || (why.contains(QLatin1String("role \"")) && why.contains(QLatin1String("does not exist"))))
             throw SqlError::oracle(1017, QStringLiteral("usuário ou senha inválidos: o servidor %1 recusou o acesso (%2)").arg(m_display, why));
+        if (why.contains(QLatin1String("is not permitted to log in")))   // a role no one logs in as (the owner role)
+            throw SqlError::oracle(1045, QStringLiteral("o usuário não tem permissão para entrar: o servidor %1 recusou o acesso (%2)")
+                                             .arg(m_display, why));
         if (why.contains(QLatin1String("database \"")) && why.contains(QLatin1String("does not exist")))
             throw SqlError::oracle(1034, QStringLiteral("banco de dados não existe no servidor: %1 (%2)").arg(m_display, why));
         throw SqlError::oracle(12541, QStringLiteral("servidor de banco de dados indisponível: %1 (%2)").arg(m_display, why));
