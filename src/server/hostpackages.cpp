@@ -5,6 +5,7 @@
 #include "accounting.h"
 #include "platform/db/connection.h"
 #include "logins.h"
+#include "rights.h"
 #include "server.h"
 #include "values.h"
 
@@ -58,7 +59,10 @@ void registerHostPackages(db::Connection& conn)
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_EMPRESA"), 0, sessionGetter(kEmpresa));
     conn.registerProcedure(QStringLiteral("VORTA.PKG_VORTA.SET_EMPRESA"),
                            [](db::Connection& c, const db::RoutineArgs& a) {
-                               keepSessionValue(c, kEmpresa, sessionNumber(a.value(0)));
+                               const QVariant company = sessionNumber(a.value(0));
+                               if (!values::isNull(company))
+                                   rights::requireCompany(c, company.toDouble());   // on a server: one of the login's
+                               keepSessionValue(c, kEmpresa, company);
                                return QVariant();
                            });
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_INSERT"), 0, sessionGetter(kNoInsert));

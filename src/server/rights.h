@@ -9,12 +9,21 @@
 //   <database>_readers  reporting: SELECT on every table and view, USAGE on the schemas, EXECUTE on
 //                       Oracle's built-ins and on the functions that write nothing (STABLE / IMMUTABLE).
 //
+// A login's companies and rights are rows of VORTA.LOGIN_EMPRESA (one per login and company, a flag
+// per right), owned by the owner role: the users and readers roles read their own rows only. The
+// session's company (VORTA.PKG_VORTA.SET_EMPRESA) must be one of them, and row-level security keeps the
+// integration's rows of other companies out of sight. Superusers and members of the owner role use
+// every company with every right.
+//
 // The embedded file is single-user: none of this applies there.
 
 #include "server_global.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace vorta::db {
 class Connection;
@@ -42,5 +51,44 @@ void requireRightToGrant(db::Connection& conn);
 /// object of the schemas named. Tables named in readOnlyTables (schema.table, lower case) are read by
 /// the users role, never written. Idempotent; runs in the caller's transaction.
 void apply(db::Connection& conn, const QStringList& schemas, const QStringList& readOnlyTables);
+
+/// Creates (or brings up to date) VORTA.LOGIN_EMPRESA, the functions that read it, VORTA.PKG_VORTA's
+/// rights getters that combine it with the host's flags, and the row-level security of the integration's
+/// tables. Idempotent; runs in the caller's transaction, before apply() gives it to the roles.
+void createCompanyRights(db::Connection& conn);
+
+/// A right of a login in a company, as vorta-sql --rights names it and VORTA.LOGIN_EMPRESA keeps it.
+enum class Right { Insert, Update, Delete, Process, Parameters };
+
+struct RightName {
+    Right right;
+    const char* option;   // vorta-sql --rights
+    const char* column;   // VORTA.LOGIN_EMPRESA
+    const char* word;     // in messages
+};
+VORTA_SERVER_EXPORT const std::vector<RightName>& rightNames();
+
+/// The rights named by a comma-separated list of option words ("insert,process"); "all" or an empty
+/// list with all = true gives every right, "none" none. Throws std::invalid_argument naming a word that
+/// is not a right.
+VORTA_SERVER_EXPORT std::vector<Right> parseRights(const QString& list);
+
+/// Gives the login the company with exactly these rights (replacing what it had there), and makes it a
+/// member of the users role unless it reads as a member of the readers role. Only a member of the owner
+/// role (or a superuser) may: others get ORA-01031; a login the server does not know gets ORA-01918.
+VORTA_SERVER_EXPORT void grantCompany(db::Connection& conn, const QString& login, double company, const std::vector<Right>& rights);
+
+/// Takes the company (every company, without one) away from the login. Returns how many it lost.
+VORTA_SERVER_EXPORT int revokeCompany(db::Connection& conn, const QString& login, std::optional<double> company);
+
+/// The companies the session's login may use, in order; nullopt when it may use every one (the embedded
+/// file, a superuser, a member of the owner role).
+VORTA_SERVER_EXPORT std::optional<std::vector<double>> sessionCompanies(db::Connection& conn);
+
+/// Refuses with ORA-01031, naming the login and the company, a company the session's login may not use.
+void requireCompany(db::Connection& conn, double company);
+
+/// Refuses with ORA-01031 an action that needs a right the login lacks in the session's company.
+VORTA_SERVER_EXPORT void requireRight(db::Connection& conn, Right right);
 
 } // namespace vorta::server::rights

@@ -521,13 +521,14 @@ QStringList serverSchemas()
 }
 
 // On a server: ownership and grants of every object of ours, from the database's roles. The master
-// data of the ERP is read by the integration, never written; the catalog is the program's.
+// data of the ERP is read by the integration, never written; the catalog is the program's, and the
+// logins' companies and rights the owner role's.
 void applyRights(db::Connection& conn)
 {
     if (conn.engineKind() != db::EngineKind::PostgreSQL)
         return;
     QStringList readOnly{QStringLiteral("vorta_ora.vorta_server_info"), QStringLiteral("vorta_ora.vorta_server_logins"),
-                         QStringLiteral("vorta_ora.vorta_server_roles")};
+                         QStringLiteral("vorta_ora.vorta_server_roles"), QStringLiteral("vorta.login_empresa")};
     for (const QString& ddl : masterTables(true))
         readOnly << ddl.section(QLatin1Char('"'), 1, 1);
     rights::apply(conn, serverSchemas(), readOnly);
@@ -601,6 +602,8 @@ int upgradeDatabase(const QString& path)
             createImportedFiles(*conn);
         if (from < 6)
             fixAmountScales(*conn);
+        if (from < 8 && conn->engineKind() == db::EngineKind::PostgreSQL)
+            rights::createCompanyRights(*conn);
         // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
         applyRights(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
@@ -644,6 +647,7 @@ void createSchema(db::Connection& conn)
         if (pg) {
             conn.execScriptNative(QString::fromUtf8(kServerFunctions));
             createSessionGetters(conn);
+            rights::createCompanyRights(conn);
         }
         applyRights(conn);
         conn.commit();

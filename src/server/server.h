@@ -24,8 +24,9 @@ namespace vorta::server {
 /// the parameters, and the index of processed fuellings by pump. 5: the files a folder
 /// import took (VORTA_FRO.ARQUIVO_EPTA_IMPORTADO). 6: amounts are exact decimals of a fixed scale
 /// (numeric(p,s) on a server; stored binary noise rounded away). 7: on a server, the database's roles
-/// (owner, users, readers) own and are granted every object (rights.h).
-constexpr int kFormatVersion = 7;
+/// (owner, users, readers) own and are granted every object (rights.h). 8: on a server, the logins'
+/// companies and rights (VORTA.LOGIN_EMPRESA) and row-level security by the session's company.
+constexpr int kFormatVersion = 8;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.

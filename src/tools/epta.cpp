@@ -27,6 +27,11 @@
 // (--verbose: the whole log). A new import is created only for a file that can be read. The exit status
 // is 0 when the import ends in the situation the command aims at ('I' after import or validation,
 // 'R' after processing, 'C' after undo), 1 when it does not, 2 on an error; warnings alone do not change it.
+//
+// On a server the session works for one company (VORTA.PKG_VORTA.SET_EMPRESA): --company, or for the
+// commands that name an import by --id the login's only company. The server refuses a company the login
+// was not given, and the commands need the login's rights there: import and import-folder the insert
+// right, validate the update right, process and undo the process right (ORA-01031 otherwise).
 
 #include "epta/cabecalhoepta.h"
 #include "epta/consumoveiculo.h"
@@ -47,6 +52,7 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/eventguard.h"
+#include "server/rights.h"
 #include "server/server.h"
 
 #include <QCommandLineParser>
@@ -310,6 +316,33 @@ int exportar(const QCommandLineParser& parser, double id)
     return 0;
 }
 
+/// The session's company, through the server's check, and the right the command needs there.
+void trabalharNaEmpresa(db::Connection& conn, const QString& comando, std::optional<double> empresa)
+{
+    if (!empresa) {
+        // A command on an import by its key: the login's only company (one who may use every company
+        // sees every import).
+        const auto empresas = server::rights::sessionCompanies(conn);
+        if (!empresas)
+            return;
+        if (empresas->size() > 1)
+            throw std::runtime_error("informe --company: o usuário trabalha em mais de uma empresa");
+        if (empresas->empty())
+            throw std::runtime_error(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não tem nenhuma empresa liberada")
+                                         .arg(conn.queryValueNative(QStringLiteral("SELECT session_user")).toString())
+                                         .toStdString());
+        empresa = empresas->front();
+    }
+    conn.execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), *empresa}});
+    using server::rights::Right;
+    if (comando == QLatin1String("import") || comando == QLatin1String("import-folder"))
+        server::rights::requireRight(conn, Right::Insert);
+    else if (comando == QLatin1String("validate"))
+        server::rights::requireRight(conn, Right::Update);
+    else if (comando == QLatin1String("process") || comando == QLatin1String("undo"))
+        server::rights::requireRight(conn, Right::Process);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -360,6 +393,9 @@ int main(int argc, char** argv)
         auto conn = db::Connection::open(db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user"))));
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());
+        trabalharNaEmpresa(*conn, comando, parser.isSet(QStringLiteral("company")) ? std::optional<double>(numero("company")) : std::nullopt);
+        if (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process")))
+            server::rights::requireRight(*conn, server::rights::Right::Process);
         // import-folder's --process is the answer to the processing question of each of its imports.
         TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes"))
                                 || (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process"))));

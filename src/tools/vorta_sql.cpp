@@ -1,6 +1,12 @@
 // vorta-sql: a SQL console on the embedded database server.
 //
 //   vorta-sql --database FILE [--create [--demo]] [--user NAME] [--hold-lock SECONDS] [STATEMENTS...]
+//   vorta-sql --database URI --grant LOGIN --company N [--rights insert,update,delete,process,parameters]
+//   vorta-sql --database URI --revoke LOGIN [--company N]
+//
+// --grant gives a server login a company with the rights listed (every right without --rights; "none"
+// for reading only), replacing what it had there; --revoke takes one company, or without --company
+// every one, away. Only a member of the database's owner role may.
 //
 // Statements (Oracle dialect) come from the arguments or, without any, from standard input, and run
 // in one session. With --hold-lock the session takes the database's write lock first, runs the
@@ -18,6 +24,7 @@
 #include "platform/db/databaseerror.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlerror.h"
+#include "server/rights.h"
 #include "server/server.h"
 
 #include <QCommandLineParser>
@@ -27,6 +34,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -100,6 +108,14 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("hold-lock"),
                       QStringLiteral("Toma o bloqueio de gravação, executa os comandos numa transação e a encerra depois de SEGUNDOS."),
                       QStringLiteral("SECONDS")});
+    parser.addOption({QStringLiteral("grant"), QStringLiteral("Dá ao usuário do servidor a empresa de --company com os direitos de --rights."),
+                      QStringLiteral("LOGIN")});
+    parser.addOption({QStringLiteral("revoke"), QStringLiteral("Retira do usuário do servidor a empresa de --company (sem ela, todas)."),
+                      QStringLiteral("LOGIN")});
+    parser.addOption({QStringLiteral("company"), QStringLiteral("Com --grant ou --revoke: a empresa."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("rights"),
+                      QStringLiteral("Com --grant: insert,update,delete,process,parameters (padrão: todos; none: somente leitura)."),
+                      QStringLiteral("LIST")});
     parser.addPositionalArgument(QStringLiteral("statements"), QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
     parser.process(app);
 
@@ -131,6 +147,47 @@ int main(int argc, char** argv)
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());
 
+        if (parser.isSet(QStringLiteral("grant")) || parser.isSet(QStringLiteral("revoke"))) {
+            if (conn->engineKind() != db::EngineKind::PostgreSQL) {
+                err << "vorta-sql: --grant e --revoke são de um banco no servidor; o arquivo embutido é de um usuário só\n";
+                return 2;
+            }
+            bool companyOk = false;
+            const double company = parser.value(QStringLiteral("company")).toDouble(&companyOk);
+            if (parser.isSet(QStringLiteral("company")) && !companyOk) {
+                err << "vorta-sql: --company espera o código de uma empresa\n";
+                return 2;
+            }
+            conn->begin();
+            try {
+                if (parser.isSet(QStringLiteral("grant"))) {
+                    if (!companyOk) {
+                        conn->rollback();
+                        err << "vorta-sql: --grant precisa de --company\n";
+                        return 2;
+                    }
+                    const QString login = parser.value(QStringLiteral("grant"));
+                    const auto rights = server::rights::parseRights(parser.isSet(QStringLiteral("rights")) ? parser.value(QStringLiteral("rights"))
+                                                                                                           : QStringLiteral("all"));
+                    server::rights::grantCompany(*conn, login, company, rights);
+                    QStringList words;
+                    for (const auto& n : server::rights::rightNames())
+                        if (std::find(rights.begin(), rights.end(), n.right) != rights.end())
+                            words << QLatin1String(n.option);
+                    err << QStringLiteral("%1: empresa %2 (%3)\n").arg(login, QString::number(company, 'f', 0),
+                                                                    words.isEmpty() ? QStringLiteral("somente leitura") : words.join(QLatin1String(", ")));
+                } else {
+                    const QString login = parser.value(QStringLiteral("revoke"));
+                    const int removed = server::rights::revokeCompany(*conn, login, companyOk ? std::optional<double>(company) : std::nullopt);
+                    err << QStringLiteral("%1: %2 empresa(s) retirada(s)\n").arg(login).arg(removed);
+                }
+                conn->commit();
+            } catch (...) {
+                conn->rollback();
+                throw;
+            }
+        }
+
         const bool hold = parser.isSet(QStringLiteral("hold-lock"));
         bool secondsOk = false;
         const double seconds = parser.value(QStringLiteral("hold-lock")).toDouble(&secondsOk);
@@ -145,7 +202,10 @@ int main(int argc, char** argv)
 
         bool ok = true;
         const QStringList args = parser.positionalArguments();
-        if (!args.isEmpty()) {
+        const bool administering = parser.isSet(QStringLiteral("grant")) || parser.isSet(QStringLiteral("revoke"));
+        if (administering && args.isEmpty()) {
+            // Nothing read from standard input after a grant or a revoke.
+        } else if (!args.isEmpty()) {
             for (const QString& a : args)
                 for (const QString& stmt : tools::SqlPlusScript::split(a))
                     ok = run(stmt, out, err) && ok;
@@ -173,6 +233,9 @@ int main(int argc, char** argv)
         err << e.message() << '\n';
     } catch (const db::DatabaseError& e) {
         err << e.message() << '\n';
+    } catch (const std::invalid_argument& e) {
+        err << "vorta-sql: " << QString::fromUtf8(e.what()) << '\n';
+        return 2;
     } catch (const std::exception& e) {
         err << QString::fromUtf8(e.what()) << '\n';
     }

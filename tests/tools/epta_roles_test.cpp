@@ -2,7 +2,8 @@
 // logins in the users role, in the readers role and in none run the epta program and vorta-sql; the
 // owner role owns everything and logs in as nobody; a login without the right to make roles creates
 // nothing; an upgraded database of the previous layout serves the users role, the tables the upgrade
-// adds included.
+// adds included. A login works only in the companies vorta-sql --grant gave it, with the rights given
+// there: the table of cases runs the tools as each login would.
 
 #include "toolrun.h"
 #include "testdatabase.h"
@@ -114,6 +115,22 @@ protected:
         return {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), m_arquivo};
     }
 
+    /// vorta-sql --grant (rights: empty for every right) or --revoke, as the login given.
+    ToolRun grant(const QString& grantee, const char* company, const char* rights = nullptr, const QString& by = {}) const
+    {
+        QStringList args{QStringLiteral("--database"), as(by), QStringLiteral("--grant"), grantee, QStringLiteral("--company"), QLatin1String(company)};
+        if (rights)
+            args << QStringLiteral("--rights") << QLatin1String(rights);
+        return runTool(QStringLiteral("vorta-sql"), args);
+    }
+    ToolRun revoke(const QString& login, const char* company = nullptr) const
+    {
+        QStringList args{QStringLiteral("--database"), m_db, QStringLiteral("--revoke"), login};
+        if (company)
+            args << QStringLiteral("--company") << QLatin1String(company);
+        return runTool(QStringLiteral("vorta-sql"), args);
+    }
+
     int imports() const
     {
         return Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"")).toInt();
@@ -136,6 +153,8 @@ TEST_F(EptaRoles, EachRoleDoesWhatItIsForAndNothingMore)
     const QString clerk = login("escriturario", m_roles.users);
     const QString reporting = login("relatorios", m_roles.readers);
     const QString stranger = login("sem_papel");
+    ASSERT_EQ(grant(clerk, "1").status, 0);
+    ASSERT_EQ(grant(reporting, "1", "none").status, 0);
     const QString output = m_dir.filePath(QStringLiteral("linhas.csv"));
     const QStringList list{QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--all")};
     const QStringList exportLines{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output};
@@ -214,6 +233,8 @@ TEST_F(EptaRoles, ALoginThatMayNotMakeRolesCreatesNothing)
     r = createDemo(creator);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QString clerk = login("escriturario", m_roles.users);
+    const ToolRun granted = grant(clerk, "1", nullptr, creator);
+    ASSERT_EQ(granted.status, 0) << granted.err.toStdString();
     const ToolRun imported = epta(clerk, importNew());
     EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
 }
@@ -236,11 +257,13 @@ TEST_F(EptaRoles, AnUpgradedDatabaseServesTheUsersRoleWithTheTablesTheUpgradeAdd
     ASSERT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
 
     const QString clerk = login("escriturario", m_roles.users);
+    ASSERT_EQ(grant(clerk, "1").status, 0);
     const ToolRun folder = epta(clerk, {QStringLiteral("import-folder"), QStringLiteral("--company"), QStringLiteral("1"),
                                         QStringLiteral("--folder"), m_dir.path(), QStringLiteral("--settle-ms"), QStringLiteral("50")});
     EXPECT_EQ(folder.status, 0) << folder.err.toStdString() << folder.out.toStdString();
     EXPECT_EQ(imports(), 1);
     const QString reporting = login("relatorios", m_roles.readers);
+    ASSERT_EQ(grant(reporting, "1", "none").status, 0);
     const ToolRun listed = epta(reporting, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
     EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
     EXPECT_TRUE(listed.out.contains(QLatin1String("ABAST"))) << listed.out.toStdString();
