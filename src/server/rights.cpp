@@ -298,7 +298,10 @@ const CompanyTable kCompanyTables[] = {
 // Not a company's: everybody of ours reads them; the parameters right writes them.
 const char* const kGlobalTables[] = {"vorta_fro.parametro_epta", "vorta_fro.material_de_para_epta", "vorta_fro.parametro_placa_epta"};
 
-QString policies(const QString& table, const QString& read, const QString& insert, const QString& update, const QString& remove)
+// updateFrom: the rows an update may reach; the rows it leaves must pass update. A row out of reach is
+// skipped without a word, a row refused by the check gives ORA-01031.
+QString policies(const QString& table, const QString& read, const QString& insert, const QString& updateFrom, const QString& update,
+                 const QString& remove)
 {
     QString sql = QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n").arg(table);
     const struct {
@@ -308,7 +311,7 @@ QString policies(const QString& table, const QString& read, const QString& inser
     } each[] = {
         {"ler", "SELECT", QStringLiteral("USING (%1)").arg(read)},
         {"incluir", "INSERT", QStringLiteral("WITH CHECK (%1)").arg(insert)},
-        {"alterar", "UPDATE", QStringLiteral("USING (%1) WITH CHECK (%1)").arg(update)},
+        {"alterar", "UPDATE", QStringLiteral("USING (%1) WITH CHECK (%2)").arg(updateFrom, update)},
         {"excluir", "DELETE", QStringLiteral("USING (%1)").arg(remove)},
     };
     for (const auto& p : each)
@@ -353,10 +356,11 @@ void createCompanyRights(db::Connection& conn)
     }
     for (const CompanyTable& t : kCompanyTables)
         sql += policies(QLatin1String(t.table), sessionCompany(t.company, "{}"), sessionCompany(t.company, t.insert),
-                        sessionCompany(t.company, t.update), sessionCompany(t.company, t.remove));
+                        sessionCompany(t.company, t.update), sessionCompany(t.company, t.update), sessionCompany(t.company, t.remove));
     for (const char* table : kGlobalTables) {
         const QString write = QStringLiteral("vorta.login_pode_parametros()");
-        sql += policies(QLatin1String(table), QStringLiteral("true"), write, write, write);
+        // An update without the right is refused, not a silent nothing.
+        sql += policies(QLatin1String(table), QStringLiteral("true"), write, QStringLiteral("true"), write, write);
     }
     conn.execScriptNative(sql);
 }

@@ -9,11 +9,15 @@
 #include "testdatabase.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/sqlerror.h"
 #include "server/rights.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
 
 using vorta::db::Connection;
 using vorta::server::rights::roleNames;
@@ -267,6 +271,191 @@ TEST_F(EptaRoles, AnUpgradedDatabaseServesTheUsersRoleWithTheTablesTheUpgradeAdd
     const ToolRun listed = epta(reporting, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
     EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
     EXPECT_TRUE(listed.out.contains(QLatin1String("ABAST"))) << listed.out.toStdString();
+}
+
+// Each login does, in each company, what its grant allows; the rest is refused with ORA-01031 and the
+// reason. Imports 1 (company 1) and 2 (company 2) are the administrator's.
+TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    ASSERT_EQ(epta({}, importNew()).status, 0);
+    // The line names company 1: in company 2 it is stored with a message (status 1), still an import.
+    ASSERT_EQ(epta({}, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo}).status, 1);
+
+    const QString clerk = login("escriturario");
+    const QString typist = login("digitador");
+    const QString viewer = login("consulta");
+    const QString none = login("sem_empresa", m_roles.users);
+    ASSERT_EQ(grant(clerk, "1").status, 0);
+    ASSERT_EQ(grant(typist, "1", "insert").status, 0);
+    ASSERT_EQ(grant(viewer, "1", "none").status, 0);
+    ASSERT_EQ(grant(viewer, "3", "all").status, 0);
+
+    QDir folder(m_dir.filePath(QStringLiteral("pasta")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    ASSERT_TRUE(QFile::copy(m_arquivo, folder.filePath(QStringLiteral("ABAST.txt"))));
+    const QString output = m_dir.filePath(QStringLiteral("linhas.csv"));
+    const auto company = [](const char* n) { return QStringList{QStringLiteral("--company"), QLatin1String(n)}; };
+    const auto onImport = [](const char* command, const char* id) {
+        return QStringList{QLatin1String(command), QStringLiteral("--id"), QLatin1String(id), QStringLiteral("--yes")};
+    };
+    const struct {
+        QString login;
+        const char* what;
+        QStringList args;   // epta's; empty: write the parameters with vorta-sql
+        const char* refusal;   // empty: allowed
+    } cases[] = {
+        {clerk, "list 1", QStringList{QStringLiteral("list"), QStringLiteral("--all")} + company("1"), ""},
+        {clerk, "list 2", QStringList{QStringLiteral("list")} + company("2"), "não pode trabalhar na empresa 2 (empresas liberadas: 1)"},
+        {clerk, "export 2", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--output"), output} + company("1"), "2"},
+        {clerk, "import-folder 2", QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path()} + company("2"), "empresa 2"},
+        {none, "list 1", QStringList{QStringLiteral("list")} + company("1"), "não tem nenhuma empresa liberada e não pode trabalhar na empresa 1"},
+        {none, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output}, "não tem nenhuma empresa liberada"},
+        {viewer, "list 1", QStringList{QStringLiteral("list")} + company("1"), ""},
+        {viewer, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output} + company("1"), ""},
+        {viewer, "import 1", importNew(), "não tem o direito de incluir na empresa 1"},
+        {viewer, "validate 1", onImport("validate", "1") + company("1"), "não tem o direito de alterar na empresa 1"},
+        {viewer, "process 1", onImport("process", "1") + company("1"), "não tem o direito de processar e desfazer na empresa 1"},
+        {typist, "import 1", importNew(), ""},
+        {typist, "import-folder 1", QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path(), QStringLiteral("--settle-ms"), QStringLiteral("50")} + company("1"), ""},
+        {typist, "import-folder --process", QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path(), QStringLiteral("--process")} + company("1"), "processar"},
+        {typist, "validate 1", onImport("validate", "1"), "não tem o direito de alterar na empresa 1"},
+        {typist, "process 1", onImport("process", "1"), "não tem o direito de processar e desfazer na empresa 1"},
+        {typist, "parameters", {}, "ORA-01031"},
+        {viewer, "parameters (right in company 3)", {}, ""},
+        {clerk, "validate 1", onImport("validate", "1"), ""},
+        {clerk, "process 1", onImport("process", "1"), ""},
+        {clerk, "undo 1", onImport("undo", "1"), ""},
+        {clerk, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output}, ""},
+        {clerk, "parameters", {}, ""},
+    };
+    int path = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.login.toStdString() + ' ' + k.what);
+        const int before = imports();
+        const QString folderParameter = QStringLiteral("/epta/%1").arg(++path);
+        const ToolRun r = k.args.isEmpty()
+            ? sql(k.login, QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '%1'").arg(folderParameter))
+            : epta(k.login, k.args);
+        const QString said = r.out + r.err;
+        if (!*k.refusal) {
+            EXPECT_EQ(r.status, 0) << said.toStdString();
+            EXPECT_FALSE(said.contains(QLatin1String("ORA-"))) << said.toStdString();
+        } else {
+            EXPECT_NE(r.status, 0) << said.toStdString();
+            EXPECT_TRUE(said.contains(QString::fromUtf8(k.refusal))) << said.toStdString();
+            EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
+        }
+        if (k.args.isEmpty())
+            EXPECT_EQ(Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT max(CAMINHO_ARQUIVO_EPTA) FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toString() == folderParameter,
+                      !*k.refusal);
+    }
+}
+
+// The session's company is checked by the server, not by the tools: a login that sets the setting by
+// hand, writes rows of another company or keeps a session open after losing the company reaches nothing.
+TEST_F(EptaRoles, TheServerKeepsTheCompanyEvenFromASessionOfTheLogin)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    ASSERT_EQ(epta({}, importNew()).status, 0);
+    // The line names company 1: in company 2 it is stored with a message (status 1), still an import.
+    ASSERT_EQ(epta({}, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo}).status, 1);
+    const QString clerk = login("escriturario");
+    ASSERT_EQ(grant(clerk, "1").status, 0);
+
+    auto session = Connection::open({as(clerk)});
+    const auto count = [&session] {
+        return session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta")).toInt();
+    };
+    const auto refusal = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const vorta::db::SqlError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(count(), 0) << "no company chosen yet";
+    const QString setCompany = QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;");
+    EXPECT_TRUE(refusal([&] { session->execute(setCompany, {{QStringLiteral("empresa"), 2.0}}); })
+                    .contains(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não pode trabalhar na empresa 2").arg(clerk)));
+    session->execute(setCompany, {{QStringLiteral("empresa"), 1.0}});
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta_item")).toInt(), 1);
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_no_insert()")).toInt(), 0);
+
+    session->queryValueNative(QStringLiteral("SELECT set_config('vorta.empresa', '2', false)"));
+    EXPECT_EQ(count(), 0) << "company 2 is out of reach whatever the setting says";
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta_item")).toInt(), 0);
+    const QString insertInto2 = QStringLiteral("INSERT INTO vorta_fro.importacao_dados_epta (id_importacao_dados_epta, codigo_empresa, data_importacao, situacao) "
+                                               "VALUES (99, 2, now(), 'P')");
+    EXPECT_TRUE(refusal([&] { session->execNative(insertInto2); }).contains(QLatin1String("ORA-01031"))) << "a row of company 2";
+    EXPECT_TRUE(refusal([&] { session->execNative(QStringLiteral("UPDATE vorta.login_empresa SET codigo_empresa = 2")); }).contains(QLatin1String("ORA-01031")))
+        << "the logins' table is the owner's";
+
+    // The company taken away while the session is open: its next action is refused.
+    session->execute(setCompany, {{QStringLiteral("empresa"), 1.0}});
+    const ToolRun revoked = revoke(clerk, "1");
+    ASSERT_EQ(revoked.status, 0) << revoked.err.toStdString();
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_no_insert()")).toInt(), 1) << "the windows read no insert right";
+    EXPECT_TRUE(refusal([&] { vorta::server::rights::requireRight(*session, vorta::server::rights::Right::Insert); })
+                    .contains(QStringLiteral("o usuário %1 não tem o direito de incluir na empresa 1").arg(clerk)));
+    EXPECT_TRUE(refusal([&] { session->execute(setCompany, {{QStringLiteral("empresa"), 1.0}}); }).contains(QStringLiteral("nenhuma empresa liberada")));
+}
+
+TEST_F(EptaRoles, OnlyTheOwnerRoleGrantsAndOnlyToLoginsTheServerKnows)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    const QString clerk = login("escriturario", m_roles.users);
+    const QString other = login("outro");
+
+    ToolRun r = grant(other, "1", nullptr, clerk);
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não é membro de %2").arg(clerk, m_roles.owner))) << r.err.toStdString();
+    r = grant(QStringLiteral("ninguem_%1").arg(QUrl(m_db).path().mid(1)), "1");
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01918: o usuário 'ninguem_"))) << r.err.toStdString();
+    r = grant(other, "77");
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("a empresa 77 não existe"))) << r.err.toStdString();
+    r = grant(other, "1", "insert,sideways");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String("direito desconhecido \"sideways\""))) << r.err.toStdString();
+
+    // A grant makes the login one of the users; a revoke without a company takes every one.
+    ASSERT_EQ(grant(other, "1", "insert,process").status, 0);
+    ASSERT_EQ(grant(other, "2").status, 0);
+    auto conn = admin();
+    EXPECT_TRUE(conn->queryValueNative(QStringLiteral("SELECT pg_has_role(?1, ?2, 'MEMBER')"), {other, m_roles.users}).toBool());
+    EXPECT_EQ(conn->queryNative(QStringLiteral("SELECT codigo_empresa::int, pode_incluir::int, pode_alterar::int, pode_processar::int FROM vorta.login_empresa "
+                                               "WHERE login = ?1 ORDER BY 1"),
+                                {other}),
+              (std::vector<QVariantList>{{1, 1, 0, 1}, {2, 1, 1, 1}}));
+    r = revoke(other);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("2 empresa(s) retirada(s)"))) << r.err.toStdString();
+    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta.login_empresa WHERE login = ?1"), {other}).toInt(), 0);
+}
+
+TEST_F(EptaRoles, AnUpgradeKeepsTheLoginsCompanies)
+{
+    const ToolRun created = createDemo();
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    const QString clerk = login("escriturario");
+    ASSERT_EQ(grant(clerk, "2", "insert").status, 0);
+    admin()->execScriptNative(QStringLiteral("UPDATE vorta_ora.vorta_server_info SET value = '7' WHERE key = 'format_version'"));
+    const ToolRun upgraded = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), m_db, QStringLiteral("--upgrade")});
+    ASSERT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
+
+    ToolRun r = epta(clerk, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();   // imported; its line names company 1
+    EXPECT_EQ(imports(), 1);
+    r = epta(clerk, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("não pode trabalhar na empresa 1"))) << r.err.toStdString();
 }
 
 } // namespace
