@@ -135,6 +135,16 @@ protected:
         return runTool(QStringLiteral("vorta-sql"), args);
     }
 
+    /// The demo database with import 1 in company 1 and import 2 in company 2, the administrator's.
+    void createWithImportsOfCompanies1And2()
+    {
+        const ToolRun created = createDemo();
+        ASSERT_EQ(created.status, 0) << created.err.toStdString();
+        ASSERT_EQ(epta({}, importNew()).status, 0);
+        // The line names company 1: in company 2 it is stored with a message (status 1), still an import.
+        ASSERT_EQ(epta({}, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo}).status, 1);
+    }
+
     int imports() const
     {
         return Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"")).toInt();
@@ -277,11 +287,7 @@ TEST_F(EptaRoles, AnUpgradedDatabaseServesTheUsersRoleWithTheTablesTheUpgradeAdd
 // reason. Imports 1 (company 1) and 2 (company 2) are the administrator's.
 TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
 {
-    const ToolRun created = createDemo();
-    ASSERT_EQ(created.status, 0) << created.err.toStdString();
-    ASSERT_EQ(epta({}, importNew()).status, 0);
-    // The line names company 1: in company 2 it is stored with a message (status 1), still an import.
-    ASSERT_EQ(epta({}, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo}).status, 1);
+    ASSERT_NO_FATAL_FAILURE(createWithImportsOfCompanies1And2());
 
     const QString clerk = login("escriturario");
     const QString typist = login("digitador");
@@ -357,11 +363,7 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
 // hand, writes rows of another company or keeps a session open after losing the company reaches nothing.
 TEST_F(EptaRoles, TheServerKeepsTheCompanyEvenFromASessionOfTheLogin)
 {
-    const ToolRun created = createDemo();
-    ASSERT_EQ(created.status, 0) << created.err.toStdString();
-    ASSERT_EQ(epta({}, importNew()).status, 0);
-    // The line names company 1: in company 2 it is stored with a message (status 1), still an import.
-    ASSERT_EQ(epta({}, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo}).status, 1);
+    ASSERT_NO_FATAL_FAILURE(createWithImportsOfCompanies1And2());
     const QString clerk = login("escriturario");
     ASSERT_EQ(grant(clerk, "1").status, 0);
 
