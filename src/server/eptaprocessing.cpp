@@ -1,4 +1,5 @@
 #include "eptaprocessing.h"
+#include "rights.h"
 
 #include "accounting.h"
 #include "atomicwork.h"
@@ -433,6 +434,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
 
 void EptaProcessing::process(const QVariant& importId)
 {
+    rights::requireRight(m_conn, rights::Right::Process);   // whichever program calls it
     AtomicWork work(m_conn);
     m_conn.useLongTimeLimit();
     const Header h = header(importId, QStringLiteral("I"),
@@ -655,6 +657,7 @@ void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const
 
 void EptaProcessing::undo(const QVariant& importId)
 {
+    rights::requireRight(m_conn, rights::Right::Process);
     AtomicWork work(m_conn);
     m_conn.useLongTimeLimit();
     const Header h = header(importId, QStringLiteral("R"),

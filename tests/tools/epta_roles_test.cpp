@@ -359,6 +359,24 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
     }
 }
 
+// The windows call the server's routines themselves: processing and undo ask for the process right,
+// also of a login that may write the import otherwise.
+TEST_F(EptaRoles, ProcessingAndUndoAskForTheProcessRightWhicheverProgramCallsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(createWithImportsOfCompanies1And2());
+    const QString typist = login("digitador");
+    ASSERT_EQ(grant(typist, "1", "insert,update").status, 0);
+    for (const char* routine : {"PROCESSAR_IMPORTACAO", "DESFAZER_IMPORTACAO"}) {
+        SCOPED_TRACE(routine);
+        const ToolRun r = sql(typist, QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(1); VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.%1(1); END;\n/")
+                                          .arg(QLatin1String(routine)));
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("não tem o direito de processar e desfazer na empresa 1"))) << (r.out + r.err).toStdString();
+    }
+    EXPECT_EQ(Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 1")).toString(),
+              QStringLiteral("I"));
+}
+
 // The session's company is checked by the server, not by the tools: a login that sets the setting by
 // hand, writes rows of another company or keeps a session open after losing the company reaches nothing.
 TEST_F(EptaRoles, TheServerKeepsTheCompanyEvenFromASessionOfTheLogin)
