@@ -261,6 +261,16 @@ $$;
 CREATE OR REPLACE FUNCTION vorta.login_pode_parametros() RETURNS boolean LANGUAGE sql STABLE AS $$
   SELECT EXISTS (SELECT 1 FROM vorta.login_empresa l WHERE l.login = session_user AND l.pode_parametros = 1)
 $$;
+
+-- A delete the row security leaves without rows would say nothing: it is refused with the reason.
+CREATE OR REPLACE FUNCTION vorta.exclusao_de_parametros() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT (vorta.login_administrador() OR vorta.login_pode_parametros()) THEN
+    RAISE EXCEPTION 'o usuário % não tem o direito de alterar os parâmetros', session_user USING ERRCODE = '42501';
+  END IF;
+  RETURN NULL;
+END
+$$;
 )SQL";
 
 // VORTA.PKG_VORTA.GET_NO_x: the host's flag, or 1 when the login lacks the right in the session's company.
@@ -361,6 +371,10 @@ void createCompanyRights(db::Connection& conn)
         const QString write = QStringLiteral("vorta.login_pode_parametros()");
         // An update without the right is refused, not a silent nothing.
         sql += policies(QLatin1String(table), QStringLiteral("true"), write, QStringLiteral("true"), write, write);
+        sql += QStringLiteral("DROP TRIGGER IF EXISTS exclusao_de_parametros ON %1;\n"
+                              "CREATE TRIGGER exclusao_de_parametros BEFORE DELETE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION vorta.exclusao_de_parametros();\n")
+                   .arg(QLatin1String(table));
     }
     conn.execScriptNative(sql);
 }

@@ -311,6 +311,7 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
         const char* what;
         QStringList args;   // epta's; empty: write the parameters with vorta-sql
         const char* refusal;   // empty: allowed
+        QString statement = {};   // run with vorta-sql instead, when given
     } cases[] = {
         {clerk, "list 1", QStringList{QStringLiteral("list"), QStringLiteral("--all")} + company("1"), ""},
         {clerk, "list 2", QStringList{QStringLiteral("list")} + company("2"), "não pode trabalhar na empresa 2 (empresas liberadas: 1)"},
@@ -329,6 +330,7 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
         {typist, "validate 1", onImport("validate", "1"), "não tem o direito de alterar na empresa 1"},
         {typist, "process 1", onImport("process", "1"), "não tem o direito de processar e desfazer na empresa 1"},
         {typist, "parameters", {}, "ORA-01031"},
+        {typist, "delete a plate's parameters", {}, "não tem o direito de alterar os parâmetros", QStringLiteral("DELETE FROM VORTA_FRO.PARAMETRO_PLACA_EPTA;")},
         {viewer, "parameters (right in company 3)", {}, ""},
         {clerk, "validate 1", onImport("validate", "1"), ""},
         {clerk, "process 1", onImport("process", "1"), ""},
@@ -341,9 +343,10 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
         SCOPED_TRACE(k.login.toStdString() + ' ' + k.what);
         const int before = imports();
         const QString folderParameter = QStringLiteral("/epta/%1").arg(++path);
-        const ToolRun r = k.args.isEmpty()
-            ? sql(k.login, QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '%1'").arg(folderParameter))
-            : epta(k.login, k.args);
+        const bool writesTheFolder = k.args.isEmpty() && k.statement.isEmpty();
+        const ToolRun r = !k.statement.isEmpty() ? sql(k.login, k.statement)
+            : writesTheFolder ? sql(k.login, QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '%1'").arg(folderParameter))
+                              : epta(k.login, k.args);
         const QString said = r.out + r.err;
         if (!*k.refusal) {
             EXPECT_EQ(r.status, 0) << said.toStdString();
@@ -353,7 +356,7 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
             EXPECT_TRUE(said.contains(QString::fromUtf8(k.refusal))) << said.toStdString();
             EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
         }
-        if (k.args.isEmpty())
+        if (writesTheFolder)
             EXPECT_EQ(Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT max(CAMINHO_ARQUIVO_EPTA) FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toString() == folderParameter,
                       !*k.refusal);
     }
