@@ -4,6 +4,7 @@
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
 #include "runcache.h"
+#include "stockwrites.h"
 #include "values.h"
 
 #include <cmath>
@@ -102,7 +103,7 @@ void Accounting::flush()
         QStringLiteral("USUARIO"), QStringLiteral("DATA_CADASTRO")};
     // A run that has a refused posting is undone whole: what it would write is not worth sending.
     if (m_inconsistencies.isEmpty())
-        m_conn.insertRowsNative(QStringLiteral("VORTA_FIS.LANCAMENTO_CONTABIL"), columns, m_rows);
+        m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_FIS.LANCAMENTO_CONTABIL")), columns, m_rows);
     m_rows.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
 #include "runcache.h"
+#include "stockwrites.h"
 #include "values.h"
 
 #include <QHash>
@@ -58,14 +59,6 @@ QString shown(const Decimal& d)
 }
 
 /// Integer keys as an SQL list (they come from the database's own key columns).
-QString keyList(const std::set<qint64>& keys)
-{
-    QStringList list;
-    for (qint64 k : keys)
-        list << QString::number(k);
-    return list.join(QLatin1String(", "));
-}
-
 std::optional<qint64> optionalKey(const QVariant& v)
 {
     return values::integer(v);
@@ -201,9 +194,11 @@ const QStringList kMovementColumns = {
 void EptaProcessing::flushWrites(Run& run, Accounting& accounting)
 {
     // Requisitions before their items, movements and entries, which refer to them.
-    m_conn.insertRowsNative(QStringLiteral("VORTA_MAT.REQUISICAO"), kRequisitionColumns, run.requisitionRows);
-    m_conn.insertRowsNative(QStringLiteral("VORTA_MAT.ITEM_REQUISICAO"), kItemColumns, run.itemRows);
-    m_conn.insertRowsNative(QStringLiteral("VORTA_MAT.MOVIMENTO_ESTOQUE"), kMovementColumns, run.movementRows);
+    // On a server they go to the session's batches, which the server's own functions check and write.
+    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.REQUISICAO")), kRequisitionColumns, run.requisitionRows);
+    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.ITEM_REQUISICAO")), kItemColumns, run.itemRows);
+    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.MOVIMENTO_ESTOQUE")), kMovementColumns,
+                            run.movementRows);
     run.requisitionRows.clear();
     run.itemRows.clear();
     run.movementRows.clear();
@@ -474,6 +469,12 @@ void EptaProcessing::process(const QVariant& importId)
     flushWrites(run, accounting);
     writeStock(run);
     accounting.finish();
+    if (stockwrites::throughServer(m_conn)) {
+        stockwrites::applyProcessing(m_conn, h.id);
+        setSituation(h.id, QStringLiteral("R"));
+        work.commit();
+        return;
+    }
     // Each line gets the number of its requisition, all in one statement.
     m_conn.execNative(QStringLiteral(
         "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" AS L SET (ANO_REQUISICAO, NUMERO_REQUISICAO) = "
@@ -551,15 +552,10 @@ void EptaProcessing::lockStock(Run& run, qint64 company, const std::set<qint64>&
     // other, never both from the same balance.
     if (materials.empty())
         return;
-    const bool pg = m_conn.engineKind() == db::EngineKind::PostgreSQL;
-    for (const QVariantList& row : m_conn.queryNative(
-             QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
-                            "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL IN (%1) ORDER BY CODIGO_MATERIAL%2")
-                 .arg(keyList(materials), pg ? QStringLiteral(" FOR UPDATE") : QString()),
-             {company})) {
-        Stock& stock = run.stock[{company, row[0].toLongLong()}];
+    for (const auto& [material, balance] : stockwrites::lockStock(m_conn, company, materials, kQuantityScale)) {
+        Stock& stock = run.stock[{company, material}];
         stock.stored = true;
-        stock.balance = Decimal::fromVariant(row[1], kQuantityScale).value_or(Decimal::fromUnits(0, kQuantityScale));
+        stock.balance = balance;
     }
     for (qint64 material : materials)
         run.stock.try_emplace({company, material});
@@ -577,6 +573,8 @@ EptaProcessing::Stock& EptaProcessing::stockOf(Run& run, qint64 company, qint64 
 
 void EptaProcessing::storeStock(qint64 company, qint64 material, const Stock& stock)
 {
+    if (stockwrites::throughServer(m_conn))
+        return;   // the server moves its balances from the movements it writes
     m_conn.queueNative(
         QStringLiteral("INSERT INTO \"VORTA_MAT.ESTOQUE_MATERIAL\" (CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, "
                        "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
@@ -684,6 +682,12 @@ void EptaProcessing::undo(const QVariant& importId)
     flushWrites(run, accounting);
     writeStock(run);
     accounting.finish();
+    if (stockwrites::throughServer(m_conn)) {
+        stockwrites::applyUndo(m_conn, h.id, run.now);
+        setSituation(h.id, QStringLiteral("C"));
+        work.commit();
+        return;
+    }
     // The requisitions are cancelled and the lines let go of them, each in one statement.
     m_conn.execNative(QStringLiteral(
         "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, DATA_CANCELAMENTO = ?2 "

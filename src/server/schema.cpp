@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/sqlerror.h"
 #include "rights.h"
+#include "stockwrites.h"
 #include "server.h"
 #include "tablebuilder.h"
 
@@ -531,6 +532,9 @@ void applyRights(db::Connection& conn)
                          QStringLiteral("vorta_ora.vorta_server_roles"), QStringLiteral("vorta.login_empresa")};
     for (const QString& ddl : masterTables(true))
         readOnly << ddl.section(QLatin1Char('"'), 1, 1);
+    // Requisitions, stock and ledger are written by the owner-rights functions only (stockwrites.h).
+    for (const QString& ddl : processingTables(true))
+        readOnly << ddl.section(QLatin1Char('"'), 1, 1);
     rights::apply(conn, serverSchemas(), readOnly);
 }
 
@@ -604,6 +608,8 @@ int upgradeDatabase(const QString& path)
             fixAmountScales(*conn);
         if (from < 8 && conn->engineKind() == db::EngineKind::PostgreSQL)
             rights::createCompanyRights(*conn);
+        if (from < 9 && conn->engineKind() == db::EngineKind::PostgreSQL)
+            stockwrites::create(*conn);
         // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
         applyRights(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
@@ -648,6 +654,7 @@ void createSchema(db::Connection& conn)
             conn.execScriptNative(QString::fromUtf8(kServerFunctions));
             createSessionGetters(conn);
             rights::createCompanyRights(conn);
+            stockwrites::create(conn);
         }
         applyRights(conn);
         conn.commit();

@@ -25,8 +25,10 @@ namespace vorta::server {
 /// import took (VORTA_FRO.ARQUIVO_EPTA_IMPORTADO). 6: amounts are exact decimals of a fixed scale
 /// (numeric(p,s) on a server; stored binary noise rounded away). 7: on a server, the database's roles
 /// (owner, users, readers) own and are granted every object (rights.h). 8: on a server, the logins'
-/// companies and rights (VORTA.LOGIN_EMPRESA) and row-level security by the session's company.
-constexpr int kFormatVersion = 8;
+/// companies and rights (VORTA.LOGIN_EMPRESA) and row-level security by the session's company. 9: on a
+/// server, requisitions, stock and ledger written only through owner-rights functions, and an import's
+/// situation kept consistent with its lines (stockwrites.h).
+constexpr int kFormatVersion = 9;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.

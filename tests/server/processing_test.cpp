@@ -374,6 +374,20 @@ void processed(Connection& c, qint64 id)
     runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
 }
 
+// A processed import set back to 'I' by hand, its lines keeping their requisitions. A server refuses
+// that itself; with its check switched off, the routine's own check is the one that answers.
+void backToImported(Connection& c)
+{
+    const char* update = "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'";
+    if (c.engineKind() != vorta::db::EngineKind::PostgreSQL)
+        return exec(c, update);
+    const QString refused = errorOf([&] { exec(c, update); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("ORA-20014: A situação da importação EPTA"))) << refused.toStdString();
+    exec(c, "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" DISABLE TRIGGER situacao_da_importacao");
+    exec(c, update);
+    exec(c, "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ENABLE TRIGGER situacao_da_importacao");
+}
+
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class RefusalTest : public ::testing::TestWithParam<Refusal> {
@@ -441,7 +455,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
         Refusal{"LineOfAnotherCompany", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_EMPRESA = 2 WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
                 "PROCESSAR_IMPORTACAO", 20005, "pertence à empresa 2, não à empresa 1"},
-        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'I'"); },
+        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processed(c, id); backToImported(c); },
                 "PROCESSAR_IMPORTACAO", 20005, "já foi processada (requisição 2025/1)"},
         Refusal{"AccountClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},

@@ -481,4 +481,110 @@ TEST_F(EptaRoles, AnUpgradeKeepsTheLoginsCompanies)
     EXPECT_TRUE(r.err.contains(QStringLiteral("não pode trabalhar na empresa 1"))) << r.err.toStdString();
 }
 
+
+// A clerk with the process right processes and undoes, yet holds no write right on requisitions, stock,
+// movements or ledger: the server's own functions write them, after checking the batch against the
+// import's lines. Whatever the clerk writes by hand, or hands those functions forged, changes nothing.
+TEST_F(EptaRoles, StockLedgerAndSituationChangeOnlyThroughTheServersFunctions)
+{
+    ASSERT_NO_FATAL_FAILURE(createWithImportsOfCompanies1And2());
+    const QString clerk = login("escriturario");
+    ASSERT_EQ(grant(clerk, "1").status, 0);
+    auto conn = admin();
+    for (const char* table : {"vorta_mat.requisicao", "vorta_mat.item_requisicao", "vorta_mat.estoque_material",
+                              "vorta_mat.movimento_estoque", "vorta_fis.lancamento_contabil"}) {
+        SCOPED_TRACE(table);
+        EXPECT_FALSE(conn->queryValueNative(QStringLiteral("SELECT has_table_privilege(?1, ?2, 'INSERT, UPDATE, DELETE, TRUNCATE')"),
+                                            {clerk, QLatin1String(table)})
+                         .toBool());
+    }
+    const auto state = [&conn] {
+        return conn->queryValueNative(QStringLiteral(
+                                          "SELECT (SELECT coalesce(sum(quantidade_saldo), 0) FROM vorta_mat.estoque_material)::text"
+                                          " || '/' || (SELECT count(*) FROM vorta_mat.movimento_estoque)"
+                                          " || '/' || (SELECT count(*) || ':' || coalesce(sum(valor), 0) FROM vorta_fis.lancamento_contabil)"
+                                          " || '/' || (SELECT coalesce(string_agg(situacao, '' ORDER BY ano_requisicao, numero_requisicao), '') FROM vorta_mat.requisicao)"
+                                          " || '/' || (SELECT string_agg(situacao, '' ORDER BY id_importacao_dados_epta) FROM vorta_fro.importacao_dados_epta)"
+                                          " || '/' || (SELECT count(*) FROM vorta_fro.importacao_dados_epta_item WHERE numero_requisicao <> 0)"))
+            .toString();
+    };
+    const QString before = state();
+    const auto stockOfTheLine = [&conn] {
+        return conn->queryValueNative(QStringLiteral("SELECT s.quantidade_saldo FROM vorta_mat.estoque_material s "
+                                                     "JOIN vorta_mat.item_requisicao i ON i.codigo_material = s.codigo_material "
+                                                     "WHERE s.codigo_empresa = 1"))
+            .toString();
+    };
+
+    ToolRun r = epta(clerk, {QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
+    ASSERT_EQ(r.status, 0) << (r.out + r.err).toStdString();
+    const QString processed = state();
+    EXPECT_NE(processed, before);
+    EXPECT_TRUE(processed.endsWith(QLatin1String("/A/RP/1"))) << processed.toStdString();
+    const QString balance = stockOfTheLine();
+    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT m.saldo_anterior - m.quantidade = s.quantidade_saldo "
+                                                    "FROM vorta_mat.movimento_estoque m JOIN vorta_mat.estoque_material s "
+                                                    "USING (codigo_empresa, codigo_material)"))
+                  .toBool(),
+              true)
+        << "the movement's previous balance is the balance it moved";
+
+    auto session = Connection::open({as(clerk)});
+    session->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(1); END;"));
+    const QString forgedReturn = QStringLiteral(
+        "INSERT INTO vorta.lote_movimento_estoque (id_movimento_estoque, codigo_empresa, codigo_material, data_movimento, "
+        "entrada_saida, quantidade, valor_total, codigo_tipo_movimentacao, ano_requisicao, numero_requisicao) "
+        "SELECT 999999, 1, i.codigo_material, now(), 'E', 5000, i.valor_total, r.codigo_tipo_movimentacao, r.ano_requisicao, r.numero_requisicao "
+        "FROM vorta_mat.item_requisicao i JOIN vorta_mat.requisicao r USING (ano_requisicao, numero_requisicao);");
+    const struct {
+        const char* what;
+        QString statements;
+        const char* refusal;
+    } writes[] = {
+        {"5,000 litres more in stock", QStringLiteral("UPDATE vorta_mat.estoque_material SET quantidade_saldo = quantidade_saldo + 5000"), "ORA-01031"},
+        {"a ledger entry", QStringLiteral("INSERT INTO vorta_fis.lancamento_contabil (id_lancamento_contabil, codigo_empresa, data_lancamento, "
+                                          "codigo_conta_contabil, debito_credito, valor) SELECT 999999, 1, now(), codigo_conta_contabil, 'C', 10 "
+                                          "FROM vorta_fis.lancamento_contabil"), "ORA-01031"},
+        {"a requisition cancelled", QStringLiteral("UPDATE vorta_mat.requisicao SET situacao = 'C'"), "ORA-01031"},
+        {"the processed import back to Importado", QStringLiteral("UPDATE vorta_fro.importacao_dados_epta SET situacao = 'I' WHERE id_importacao_dados_epta = 1"),
+         "ORA-20014: A situação da importação EPTA 1 não pode passar de R a I"},
+        {"the lines let go of their requisitions", QStringLiteral("UPDATE vorta_fro.importacao_dados_epta_item SET ano_requisicao = NULL, numero_requisicao = NULL"),
+         "só mudam pelo processamento e pelo desfazimento"},
+        {"a new import already processed", QStringLiteral("INSERT INTO vorta_fro.importacao_dados_epta (id_importacao_dados_epta, codigo_empresa, "
+                                                          "data_importacao, situacao) VALUES (99, 1, now(), 'R')"), "ORA-20014"},
+        {"the stock helper called by hand", forgedReturn + QStringLiteral(" SELECT vorta.mover_estoque_do_lote();"), "ORA-01031"},
+        {"a forged undo batch", QStringLiteral("BEGIN; ") + forgedReturn + QStringLiteral(" SELECT vorta.gravar_desfazimento(1, 'x', localtimestamp); COMMIT;"),
+         "ORA-20013: O servidor recusou a gravação do desfazimento da importação EPTA 1"},
+        {"an empty undo batch", QStringLiteral("SELECT vorta.gravar_desfazimento(1, 'x', localtimestamp)"), "ORA-20013"},
+        {"processing company 2", QStringLiteral("SELECT vorta.gravar_processamento(2)"), "não tem o direito de processar e desfazer na empresa 2"},
+        {"locking company 2's stock", QStringLiteral("SELECT * FROM vorta.bloquear_estoque(2, ARRAY[1]::numeric[])"), "ORA-01031"},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        QString said;
+        try {
+            session->execScriptNative(w.statements);
+        } catch (const vorta::db::SqlError& e) {
+            said = e.message();
+        }
+        session->execScriptNative(QStringLiteral("ROLLBACK"));
+        EXPECT_TRUE(said.contains(QString::fromUtf8(w.refusal))) << said.toStdString();
+        EXPECT_EQ(state(), processed) << "nothing changed";
+        EXPECT_EQ(stockOfTheLine(), balance);
+    }
+
+    r = epta(clerk, {QStringLiteral("undo"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
+    ASSERT_EQ(r.status, 0) << (r.out + r.err).toStdString();
+    const QString undone = state();
+    EXPECT_TRUE(undone.startsWith(before.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/'))) << "the stock is back: " << undone.toStdString();
+    EXPECT_TRUE(undone.endsWith(QLatin1String("/C/CP/0"))) << undone.toStdString();
+    QString said;
+    try {
+        session->execNative(QStringLiteral("UPDATE vorta_fro.importacao_dados_epta SET situacao = 'R' WHERE id_importacao_dados_epta = 1"));
+    } catch (const vorta::db::SqlError& e) {
+        said = e.message();
+    }
+    EXPECT_TRUE(said.contains(QLatin1String("ORA-20014"))) << said.toStdString();
+}
+
 } // namespace

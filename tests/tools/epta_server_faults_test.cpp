@@ -419,8 +419,9 @@ TEST_F(EptaServerRestart, AServerRestartedWhileAProcessingOrAnUndoWritesUndoesIt
                 RowHolder holder(m_db, 4, holdALine);
                 ASSERT_TRUE(holder.holding());
                 p.start(toolPath(QStringLiteral("epta")), onImport1(command));
-                // Waiting at the lines' update: all the rest of the run is written.
-                ASSERT_EQ(awaitSessions(QStringLiteral("wait_event_type = 'Lock' AND query ILIKE 'UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM%'")), 1);
+                // Waiting at the lines' update (the last step of the server's function that writes the
+                // run): all the rest of the run is written.
+                ASSERT_EQ(awaitSessions(QStringLiteral("wait_event_type = 'Lock' AND query ILIKE 'SELECT vorta.gravar_%'")), 1);
                 m_cluster->restart(QString::fromLatin1(mode));
                 ASSERT_TRUE(p.waitForFinished(60000));
                 holder.finish();   // its session went with the restart
