@@ -137,6 +137,14 @@ void ParametrosEPTA::abrir()
         q->close();
         q->open();
     }
+    Query direito(m_dados.parametros.databaseName());
+    direito.setSqlText(QStringLiteral("SELECT NVL(VORTA.PKG_VORTA.GET_NO_PARAMETROS, 0) NO_PARAMETROS FROM DUAL"));
+    direito.open();
+    const bool alteravel = direito.fieldByName(QStringLiteral("NO_PARAMETROS")).asInteger() != 1;
+    if (alteravel != m_estado.alteravel) {
+        m_estado.alteravel = alteravel;
+        avisar();
+    }
 }
 
 // --- the parameter area ------------------------------------------------------------------------------
@@ -190,6 +198,8 @@ void ParametrosEPTA::qryParametrosBeforePost()
 
 void ParametrosEPTA::btnGravarConfiguracaoClick()
 {
+    if (!m_estado.alteravel)
+        return;
     Query& placas = m_dados.parametroPlaca;
     if (placas.active() && placas.isEditing())
         placas.post();   // its checks refuse with a silent abort, which ends the click
@@ -436,18 +446,20 @@ void ParametrosEPTA::objetoCustoValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::btnIncluirPlacaClick()
 {
+    if (!m_estado.alteravel)
+        return;
     m_dados.parametroPlaca.insert();
 }
 
 void ParametrosEPTA::btnAlterarPlacaClick()
 {
-    if (m_estado.placas)
+    if (m_estado.placas && m_estado.alteravel)
         m_dados.parametroPlaca.edit();
 }
 
 void ParametrosEPTA::btnExcluirPlacaClick()
 {
-    if (!m_estado.placas)
+    if (!m_estado.placas || !m_estado.alteravel)
         return;
     if (ui::DialogService::instance().confirm(QStringLiteral("Confirma exclusão da placa?")) != ui::mrYes)
         return;

@@ -45,6 +45,9 @@ struct EstadoParametros {
     QPalette::ColorRole corEdicao = QPalette::Button;   ///< background of both edits: Base (window) or Button (button face)
     QString legendaGravar;              ///< caption of btnGravarConfiguracao: "&Gravar" or "&Editar"
     bool placas = false;                ///< btnAlterarPlaca and btnExcluirPlaca enabled
+    /// The login may change the parameters, the product mapping and the plates (on a server, its
+    /// parameters right); otherwise the area, the grids and their buttons are read only.
+    bool alteravel = true;
 };
 
 class VORTA_EPTA_CORE_EXPORT ParametrosEPTA {
@@ -81,7 +84,8 @@ public:
     /// The data sets no longer exist (their owner is being destroyed): nothing touches them again.
     void dataSetsDestruidos() { m_dataSetsVivos = false; }
 
-    /// Closes and opens the three data sets, discarding unsaved changes (the console's search).
+    /// Closes and opens the three data sets, discarding unsaved changes (the console's search), and
+    /// reads again whether the login may change them.
     void abrir();
 
     // --- the parameter area ------------------------------------------------------------------------

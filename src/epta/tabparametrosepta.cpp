@@ -253,8 +253,12 @@ void TabParametrosEPTA::mostrarEstado()
     }
     btnTipoMovimentacaoREQ->setEnabled(e.edicao);
     btnGravarConfiguracao->setText(e.legendaGravar);
-    btnAlterarPlaca->setEnabled(e.placas);
-    btnExcluirPlaca->setEnabled(e.placas);
+    btnGravarConfiguracao->setEnabled(e.alteravel);
+    btnIncluirPlaca->setEnabled(e.alteravel);
+    btnAlterarPlaca->setEnabled(e.placas && e.alteravel);
+    btnExcluirPlaca->setEnabled(e.placas && e.alteravel);
+    cxGridDeParaProdutos->setReadOnly(!e.alteravel);
+    cxGridPlacas->setReadOnly(!e.alteravel);
 }
 
 void TabParametrosEPTA::btnGravarConfiguracaoClick()

@@ -13,6 +13,7 @@
 
 #include "forms/tf_pesquisaglobal.h"
 #include "frame/routines.h"
+#include "frame/tdatamodule_library.h"
 #include "platform/db/field.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/datagrid.h"
@@ -223,7 +224,12 @@ double TF_IntegracaoEPTA::empresaEscolhida() const
 void TF_IntegracaoEPTA::B_LocalizaClick()
 {
     forms::TF_EntryGrid5::B_LocalizaClick();
-    abrirImportacoes(MainTable, empresaEscolhida(), edtDataInicial->value(), edtDataFinal->value(),
+    // A server shows and writes only the rows of the session's company: the company chosen becomes it,
+    // and one the login may not use is refused there with the reason.
+    const double empresa = empresaEscolhida();
+    if (frame::EmpresaAtual().toDouble() != empresa)
+        frame::TDataModule_Library::SetEmpresa(empresa);
+    abrirImportacoes(MainTable, empresa, edtDataInicial->value(), edtDataFinal->value(),
                      {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(), ckbCancelados->isChecked()});
     // Unsaved parameter changes go with the reload.
     m_parametros->parametros().abrir();

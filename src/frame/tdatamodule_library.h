@@ -29,7 +29,8 @@ public:
     void DataModuleCreate(QObject* Sender);
     void Database1AfterConnect(db::Database& Sender);
     /// Makes a company the session's current company.
-    void SetEmpresa(double codigo_empresa);
+    /// The session's company (VORTA.PKG_VORTA.SET_EMPRESA); a server refuses one the login may not use.
+    static void SetEmpresa(double codigo_empresa);
 
     /// The parameters Database1 uses for a session of its own; server, user and password come from
     /// the deployment settings.

@@ -68,8 +68,11 @@ void registerHostPackages(db::Connection& conn)
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_INSERT"), 0, sessionGetter(kNoInsert));
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_UPDATE"), 0, sessionGetter(kNoUpdate));
     conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_DELETE"), 0, sessionGetter(kNoDelete));
+    // The parameters are the database's: on the single-user file whoever runs the program changes them.
+    conn.registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_PARAMETROS"), 0,
+                          [](db::Connection&, const db::RoutineArgs&) { return QVariant(); });
     // On a server these read the session's state there (created with the schema), as Oracle's package.
-    for (const char* getter : {"GET_EMPRESA", "GET_NO_INSERT", "GET_NO_UPDATE", "GET_NO_DELETE"})
+    for (const char* getter : {"GET_EMPRESA", "GET_NO_INSERT", "GET_NO_UPDATE", "GET_NO_DELETE", "GET_NO_PARAMETROS"})
         conn.markServerFunction(QStringLiteral("VORTA.PKG_VORTA.") + QLatin1String(getter));
     conn.registerProcedure(QStringLiteral("VORTA.PKG_VORTA.SET_DIREITOS"),
                            [](db::Connection& c, const db::RoutineArgs& a) {

@@ -262,6 +262,12 @@ CREATE OR REPLACE FUNCTION vorta.login_pode_parametros() RETURNS boolean LANGUAG
   SELECT EXISTS (SELECT 1 FROM vorta.login_empresa l WHERE l.login = session_user AND l.pode_parametros = 1)
 $$;
 
+-- VORTA.PKG_VORTA.GET_NO_PARAMETROS: 1 when the login may not change the parameters (the windows show
+-- them read only).
+CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_no_parametros() RETURNS numeric LANGUAGE sql STABLE AS $$
+  SELECT CASE WHEN vorta.login_administrador() OR vorta.login_pode_parametros() THEN NULL ELSE 1 END
+$$;
+
 -- A delete the row security leaves without rows would say nothing: it is refused with the reason.
 CREATE OR REPLACE FUNCTION vorta.exclusao_de_parametros() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN

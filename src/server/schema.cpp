@@ -606,7 +606,8 @@ int upgradeDatabase(const QString& path)
             createImportedFiles(*conn);
         if (from < 6)
             fixAmountScales(*conn);
-        if (from < 8 && conn->engineKind() == db::EngineKind::PostgreSQL)
+        // Layout 8 made the logins' companies and rights, layout 9 added GET_NO_PARAMETROS to them.
+        if (from < 9 && conn->engineKind() == db::EngineKind::PostgreSQL)
             rights::createCompanyRights(*conn);
         if (from < 9 && conn->engineKind() == db::EngineKind::PostgreSQL)
             stockwrites::create(*conn);

@@ -60,6 +60,7 @@ VORTA_SERVER_EXPORT QString samplesFolderNear(const QString& programFolder);
 
 /// The host's way to set the rights of the current screen for a session (what
 /// VORTA.PKG_VORTA.GET_NO_INSERT / GET_NO_UPDATE / GET_NO_DELETE return): 1 forbids, anything else allows.
+/// GET_NO_PARAMETROS says 1 on a server when the login lacks the parameters right (never on the file).
 VORTA_SERVER_EXPORT void setRights(db::Connection& conn, const QVariant& noInsert, const QVariant& noUpdate,
                                    const QVariant& noDelete);
 

@@ -1,6 +1,7 @@
 #include "stockwrites.h"
 
 #include "platform/db/connection.h"
+#include "rights.h"
 
 #include <QStringList>
 
@@ -11,13 +12,14 @@ namespace {
 struct Batch {
     const char* table;   // as the library names it
     const char* batch;   // its batch, in schema vorta
+    const char* key;     // how the functions reach its rows of a transaction
 };
 
 const Batch kBatches[] = {
-    {"VORTA_MAT.REQUISICAO", "VORTA.LOTE_REQUISICAO"},
-    {"VORTA_MAT.ITEM_REQUISICAO", "VORTA.LOTE_ITEM_REQUISICAO"},
-    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "VORTA.LOTE_MOVIMENTO_ESTOQUE"},
-    {"VORTA_FIS.LANCAMENTO_CONTABIL", "VORTA.LOTE_LANCAMENTO_CONTABIL"},
+    {"VORTA_MAT.REQUISICAO", "VORTA.LOTE_REQUISICAO", "ano_requisicao, numero_requisicao"},
+    {"VORTA_MAT.ITEM_REQUISICAO", "VORTA.LOTE_ITEM_REQUISICAO", "ano_requisicao, numero_requisicao"},
+    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "VORTA.LOTE_MOVIMENTO_ESTOQUE", "codigo_empresa, codigo_material, id_movimento_estoque"},
+    {"VORTA_FIS.LANCAMENTO_CONTABIL", "VORTA.LOTE_LANCAMENTO_CONTABIL", "ano_requisicao, numero_requisicao"},
 };
 
 // The batches hold the columns of their tables and the transaction that wrote each row: a function
@@ -26,8 +28,13 @@ const Batch kBatches[] = {
 const char* const kBatchTable = R"SQL(
 CREATE UNLOGGED TABLE IF NOT EXISTS %2 (LIKE %1 INCLUDING DEFAULTS);
 ALTER TABLE %2 ADD COLUMN IF NOT EXISTS transacao xid8 DEFAULT pg_catalog.pg_current_xact_id() NOT NULL;
+CREATE INDEX IF NOT EXISTS %3 ON %2 (transacao, %4);
 )SQL";
 
+// Every function here works on one import: its lines, requisitions and entries are reached through
+// their indexes (enable_seqscan off). The statistics cannot tell how many rows the run itself has just
+// written, and a plan made for a few rows (a nested loop over whole tables) would grow with the square of
+// the import. The cost that setting gives a scan must not make the server compile the plans (jit off).
 // %1 requisicao's columns, %2 item_requisicao's, %3 movimento_estoque's without saldo_anterior,
 // %4 lancamento_contabil's. Helpers without SECURITY DEFINER write nothing when a login calls them
 // itself: only the owner-rights functions below reach the tables through them.
@@ -92,7 +99,7 @@ $$;
 -- movement's previous balance from the stored balance and the movements before it, the balances moved
 -- by the sum. A balance never goes negative.
 CREATE OR REPLACE FUNCTION vorta.mover_estoque_do_lote() RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off AS $$
 DECLARE
   v_tx xid8 := pg_catalog.pg_current_xact_id();
   v_motivo text;
@@ -148,7 +155,7 @@ $$;
 -- plate's material, charged to the plate's vehicle, account and cost object; one exit movement per item
 -- and one debit per requisition of its value. Then the rows are written and each line gets its number.
 CREATE OR REPLACE FUNCTION vorta.gravar_processamento(p_importacao numeric) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off AS $$
 DECLARE
   v_empresa numeric := vorta.importacao_a_gravar(p_importacao, 'I');
   v_tx xid8 := pg_catalog.pg_current_xact_id();
@@ -189,7 +196,7 @@ BEGIN
                   JOIN vorta_fro.importacao_dados_epta_item l ON l.id_importacao_dados_epta_item = r.id_importacao_dados_epta_item
                  WHERE r.transacao = v_tx
                    AND NOT EXISTS (SELECT 1 FROM vorta_fro.parametro_placa_epta p
-                                    WHERE pg_catalog.replace(p.placa, ' ', '') = pg_catalog.replace(l.identificacao_veiculo, ' ', '')
+                                    WHERE vorta_ora.replace(p.placa, ' ', '') = vorta_ora.replace(l.identificacao_veiculo, ' ', '')
                                       AND p.codigo_material = i.codigo_material
                                       AND p.codigo_conta_contabil IS NOT DISTINCT FROM r.codigo_conta_contabil
                                       AND p.codigo_objeto_custo IS NOT DISTINCT FROM r.codigo_objeto_custo
@@ -241,7 +248,7 @@ $$;
 -- opposite of each of their ledger entries not yet reversed. Then the rows are written, the
 -- requisitions cancelled and the lines let go of them.
 CREATE OR REPLACE FUNCTION vorta.gravar_desfazimento(p_importacao numeric, p_usuario text, p_data timestamp)
-RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off AS $$
 DECLARE
   v_empresa numeric := vorta.importacao_a_gravar(p_importacao, 'R');
   v_tx xid8 := pg_catalog.pg_current_xact_id();
@@ -328,7 +335,7 @@ $$;
 
 -- An import's situation follows its lines.
 CREATE OR REPLACE FUNCTION vorta.situacao_da_importacao() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off AS $$
 DECLARE
   v_motivo text;
   v_antes text := CASE WHEN TG_OP = 'UPDATE' THEN OLD.situacao END;
@@ -362,8 +369,10 @@ $$;
 
 DROP TRIGGER IF EXISTS requisicao_da_linha ON vorta_fro.importacao_dados_epta_item;
 DROP TRIGGER IF EXISTS requisicao_da_linha_nova ON vorta_fro.importacao_dados_epta_item;
+-- Inside the owner-rights functions (current_user is the owner role) the check would only cost time.
 CREATE TRIGGER requisicao_da_linha BEFORE UPDATE OF ano_requisicao, numero_requisicao ON vorta_fro.importacao_dados_epta_item
-  FOR EACH ROW WHEN (OLD.ano_requisicao IS DISTINCT FROM NEW.ano_requisicao OR OLD.numero_requisicao IS DISTINCT FROM NEW.numero_requisicao)
+  FOR EACH ROW WHEN ((OLD.ano_requisicao IS DISTINCT FROM NEW.ano_requisicao OR OLD.numero_requisicao IS DISTINCT FROM NEW.numero_requisicao)
+                     AND current_user <> %6)
   EXECUTE FUNCTION vorta.requisicao_da_linha();
 CREATE TRIGGER requisicao_da_linha_nova BEFORE INSERT ON vorta_fro.importacao_dados_epta_item
   FOR EACH ROW WHEN (NEW.ano_requisicao IS NOT NULL OR NEW.numero_requisicao IS NOT NULL)
@@ -409,8 +418,13 @@ void create(db::Connection& conn)
 {
     QString sql;
     for (const Batch& b : kBatches)
-        sql += QString::fromUtf8(kBatchTable).arg(QString::fromLatin1(b.table).toLower(), QString::fromLatin1(b.batch).toLower());
+        sql += QString::fromUtf8(kBatchTable)
+                   .arg(QString::fromLatin1(b.table).toLower(), QString::fromLatin1(b.batch).toLower(),
+                        QString::fromLatin1(b.batch).section(QLatin1Char('.'), 1).toLower() + QStringLiteral("_transacao"),
+                        QLatin1String(b.key));
     conn.execScriptNative(sql);
+    const QString owner =
+        rights::roleNames(conn.queryValueNative(QStringLiteral("SELECT pg_catalog.current_database()")).toString()).owner;
     const QString movements = columnsOf(conn, QStringLiteral("vorta_mat.movimento_estoque"), QStringLiteral("saldo_anterior"));
     QString prefixed;
     for (const QString& c : movements.split(QLatin1String(", ")))
@@ -418,7 +432,8 @@ void create(db::Connection& conn)
     conn.execScriptNative(QString::fromUtf8(kFunctions)
                               .arg(columnsOf(conn, QStringLiteral("vorta_mat.requisicao")),
                                    columnsOf(conn, QStringLiteral("vorta_mat.item_requisicao")), movements,
-                                   columnsOf(conn, QStringLiteral("vorta_fis.lancamento_contabil")), prefixed));
+                                   columnsOf(conn, QStringLiteral("vorta_fis.lancamento_contabil")), prefixed,
+                                   QLatin1Char('\'') + QString(owner).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'')));
 }
 
 std::map<qint64, Decimal> lockStock(db::Connection& conn, qint64 company, const std::set<qint64>& materials, int quantityScale)

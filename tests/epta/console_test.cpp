@@ -17,6 +17,7 @@
 #include "forms/filterstatement.h"
 #include "forms/tf_processarcontabilizacaoinconsistencia.h"
 #include "forms/tf_pesquisaglobal.h"
+#include "frame/routines.h"
 #include "frame/tf_erro.h"
 #include "platform/db/oradate.h"
 #include "platform/ui/customdrawcell.h"
@@ -151,6 +152,21 @@ TEST_F(Console, FirstShowListsTodaysImportsOfTheCurrentCompanyInTheOpenSituation
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, QList<int>({702, 703}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The company box makes the chosen company the session's: a server lists and writes the rows of that
+// company only (and refuses one the login was not given).
+TEST_F(Console, TheCompanyChosenInTheBoxBecomesTheSessionsCompany)
+{
+    header(721, 1, QStringLiteral("P"));
+    header(722, 2, QStringLiteral("P"));
+    console->show();
+    EXPECT_EQ(listed(), QList<int>({721}));
+    console->cmbEmpresa->setKeyValue(2);
+    console->B_Localiza->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(listed(), QList<int>({722}));
+    EXPECT_EQ(vorta::frame::EmpresaAtual().toInt(), 2);
 }
 
 TEST_F(Console, APeriodTypedIntoTheBoxesIsTheOneSearched)

@@ -149,6 +149,46 @@ TEST_F(TabParametrosTest, EditarOpensTheAreaAndGravarStoresWhatWasTyped)
               "5|/srv/epta");
 }
 
+// A login the server does not let change the parameters (VORTA.PKG_VORTA.GET_NO_PARAMETROS says 1; here
+// the session's getter answers as such a server would) sees them read only, and the tab follows the
+// server again at the next search.
+TEST_F(TabParametrosTest, ALoginWithoutTheParametersRightSeesThemReadOnly)
+{
+    int semDireito = 1;
+    const auto responder = [&] {
+        if (testdb::onPostgres())
+            host->execScriptNative(QStringLiteral("CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_no_parametros() RETURNS numeric "
+                                                  "LANGUAGE sql AS $$ SELECT %1::numeric $$").arg(semDireito));
+        else
+            host->registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_PARAMETROS"), 0,
+                                   [&semDireito](vorta::db::Connection&, const vorta::db::RoutineArgs&) { return QVariant(semDireito); });
+    };
+    responder();
+    tab->parametros().abrir();
+    EXPECT_FALSE(tab->btnGravarConfiguracao->isEnabled());
+    EXPECT_FALSE(tab->btnIncluirPlaca->isEnabled());
+    EXPECT_FALSE(tab->btnAlterarPlaca->isEnabled());
+    EXPECT_FALSE(tab->btnExcluirPlaca->isEnabled());
+    EXPECT_TRUE(tab->cxGridPlacas->isReadOnly());
+    EXPECT_TRUE(tab->cxGridDeParaProdutos->isReadOnly());
+    // The tab's work refuses too, whatever calls it.
+    tab->parametros().btnGravarConfiguracaoClick();
+    tab->parametros().btnIncluirPlacaClick();
+    EXPECT_FALSE(editando(qryParametros));
+    EXPECT_FALSE(editando(qryParametroPlaca));
+    EXPECT_TRUE(tab->edtCaminhoArquivo->isReadOnly());
+
+    semDireito = 0;
+    responder();
+    tab->parametros().abrir();
+    EXPECT_TRUE(tab->btnGravarConfiguracao->isEnabled());
+    EXPECT_TRUE(tab->btnIncluirPlaca->isEnabled());
+    EXPECT_TRUE(tab->btnExcluirPlaca->isEnabled());
+    EXPECT_FALSE(tab->cxGridPlacas->isReadOnly());
+    clicar(tab->btnGravarConfiguracao);
+    EXPECT_FALSE(tab->edtCaminhoArquivo->isReadOnly());
+}
+
 TEST_F(TabParametrosTest, APlateTypedThroughTheGridIsStoredWithItsBlankByGravar)
 {
     tab->PageControl2->setCurrentWidget(tab->tabPlacas);

@@ -354,7 +354,7 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     const QString getters = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
         // Version 1 on a server had no session getters there.
-        for (const char* value : {"empresa", "no_insert", "no_update", "no_delete"})
+        for (const char* value : {"empresa", "no_insert", "no_update", "no_delete", "no_parametros"})
             c.execScriptNative(QStringLiteral("DROP FUNCTION vorta.pkg_vorta__get_%1()").arg(QLatin1String(value)));
         EXPECT_EQ(c.queryValueNative(getters).toInt(), 0);
     }
@@ -370,7 +370,7 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT value FROM vorta_server_info WHERE key = 'format_version'")).toString(),
               QString::number(vorta::server::kFormatVersion));
     if (testdb::onPostgres())
-        EXPECT_EQ(session->queryValueNative(getters).toInt(), 4);
+        EXPECT_EQ(session->queryValueNative(getters).toInt(), 5);   // and GET_NO_PARAMETROS
     // The parameter row kept its values and took the limits' defaults; warnings can be stored.
     EXPECT_EQ(session->queryNative(QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
                                                   "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),

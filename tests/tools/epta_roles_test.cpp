@@ -338,6 +338,12 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
         {clerk, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output}, ""},
         {clerk, "parameters", {}, ""},
     };
+    // The windows show the parameters read only to a login without the parameters right.
+    for (const auto& [who, without] : {std::pair{typist, true}, std::pair{clerk, false}}) {
+        const ToolRun r = sql(who, QStringLiteral("SELECT NVL(VORTA.PKG_VORTA.GET_NO_PARAMETROS, 0) AS SEM_DIREITO FROM DUAL;"));
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.split(QLatin1Char('\n')).value(1).trimmed(), without ? QLatin1String("1") : QLatin1String("0")) << who.toStdString() << r.out.toStdString();
+    }
     int path = 0;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.login.toStdString() + ' ' + k.what);
