@@ -252,6 +252,8 @@ bool ParametrosEPTA::edtTipoMovimentacaoREQExit()
 
 void ParametrosEPTA::deParaMaterialParaButtonClick()
 {
+    if (!m_estado.alteravel)
+        return;
     if (escolherMaterial(m_dados.deParaProdutos, "CODIGO_MATERIAL_PARA", "DESCRICAO_MATERIAL_PARA", sql::pesquisaMaterial(),
                          QStringLiteral("SITUACAO = 'D'")))
         m_dados.deParaProdutos.post();
@@ -335,6 +337,8 @@ void ParametrosEPTA::placaParaValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::materialButtonClick()
 {
+    if (!m_estado.alteravel)
+        return;
     escolherMaterial(m_dados.parametroPlaca, "CODIGO_MATERIAL", "NOME", sql::pesquisaMaterialPlaca(), QString());
 }
 
@@ -374,6 +378,8 @@ void ParametrosEPTA::materialValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::contaContabilButtonClick()
 {
+    if (!m_estado.alteravel)
+        return;
     escolherEValidar(sql::pesquisaContaContabil(frame::EmpresaAtual().toLongLong()), "CONTA_CONTABIL", &ParametrosEPTA::contaContabilValidate);
 }
 
@@ -416,6 +422,8 @@ void ParametrosEPTA::contaContabilValidate(ui::CellValidation& v)
 
 void ParametrosEPTA::objetoCustoButtonClick()
 {
+    if (!m_estado.alteravel)
+        return;
     escolherEValidar(sql::pesquisaObjetoCusto(), "CODIGO_OBJETO_CUSTO", &ParametrosEPTA::objetoCustoValidate);
 }
 

@@ -174,6 +174,9 @@ TEST_F(TabParametrosTest, ALoginWithoutTheParametersRightSeesThemReadOnly)
     // The tab's work refuses too, whatever calls it.
     tab->parametros().btnGravarConfiguracaoClick();
     tab->parametros().btnIncluirPlacaClick();
+    tab->parametros().deParaMaterialParaButtonClick();   // a cell's lookup button
+    EXPECT_TRUE(pesquisas.isEmpty()) << "no lookup opened";
+    EXPECT_FALSE(editando(qryDeParaProdutos));
     EXPECT_FALSE(editando(qryParametros));
     EXPECT_FALSE(editando(qryParametroPlaca));
     EXPECT_TRUE(tab->edtCaminhoArquivo->isReadOnly());
