@@ -2,7 +2,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/regionalsettings.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // fuellings, and an EPTA file of valid lines (two plates and products in turn, each line with an
 // identification of its own).
 
-#include "epta/importacaoepta.h"
+#include "epta/core/importacaoepta.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <QTemporaryDir>
 

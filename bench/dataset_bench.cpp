@@ -10,7 +10,7 @@
 #include "platform/db/oradate.h"
 #include "platform/db/query.h"
 #include "platform/db/updatesql.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

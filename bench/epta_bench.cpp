@@ -17,7 +17,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -5,11 +5,11 @@
 
 #include "benchdata.h"
 
-#include "epta/cabecalhoepta.h"
-#include "epta/eptafile.h"
-#include "epta/importacaoepta.h"
-#include "epta/sessaoimportacao.h"
-#include "epta/integracaosql.h"
+#include "epta/core/cabecalhoepta.h"
+#include "epta/core/eptafile.h"
+#include "epta/core/importacaoepta.h"
+#include "epta/core/sessaoimportacao.h"
+#include "epta/core/integracaosql.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
@@ -18,7 +18,7 @@
 #include "platform/db/updatesql.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/modalresult.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

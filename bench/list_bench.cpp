@@ -7,7 +7,7 @@
 //   bench_list [imports] [lines]
 
 #include "benchdatabase.h"
-#include "epta/cabecalhoepta.h"
+#include "epta/core/cabecalhoepta.h"
 #include "platform/db/field.h"
 #include "platform/db/oradate.h"
 #include "platform/db/query.h"

@@ -12,7 +12,7 @@
 // hook, which costs time of its own: the timings of such a run are not the ones to quote).
 
 #include "benchdatabase.h"
-#include "epta/integracaosql.h"
+#include "epta/core/integracaosql.h"
 #include "platform/db/oradate.h"
 #include "platform/db/param.h"
 #include "platform/db/query.h"

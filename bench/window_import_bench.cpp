@@ -10,9 +10,9 @@
 
 #include <QDir>
 
-#include "epta/sessaoimportacao.h"
-#include "epta/tf_integracaoepta.h"
-#include "epta/tf_integracaoeptadetalhe.h"
+#include "epta/core/sessaoimportacao.h"
+#include "epta/windows/tf_integracaoepta.h"
+#include "epta/windows/tf_integracaoeptadetalhe.h"
 #include "frame/tdatamodule_library.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"

@@ -8,7 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connectiontarget.h"
 #include "platform/db/sqlerror.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 #include "services/services.h"
 
 #include <QApplication>

@@ -33,14 +33,14 @@
 // was not given, and the commands need the login's rights there: import and import-folder the insert
 // right, validate the update right, process and undo the process right (ORA-01031 otherwise).
 
-#include "epta/cabecalhoepta.h"
-#include "epta/consumoveiculo.h"
-#include "epta/exportacaoimportacao.h"
-#include "epta/importacaoepta.h"
-#include "epta/importacaopasta.h"
-#include "epta/sessaoimportacao.h"
-#include "epta/integracaosql.h"
-#include "epta/textocsv.h"
+#include "epta/core/cabecalhoepta.h"
+#include "epta/core/consumoveiculo.h"
+#include "epta/core/exportacaoimportacao.h"
+#include "epta/core/importacaoepta.h"
+#include "epta/core/importacaopasta.h"
+#include "epta/core/sessaoimportacao.h"
+#include "epta/core/integracaosql.h"
+#include "epta/core/textocsv.h"
 
 #include "platform/db/connection.h"
 #include "platform/db/connectiontarget.h"
@@ -52,8 +52,8 @@
 #include "platform/ui/abort.h"
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/eventguard.h"
-#include "server/rights.h"
-#include "server/server.h"
+#include "server/engine/rights.h"
+#include "server/engine/server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -24,8 +24,8 @@
 #include "platform/db/databaseerror.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlerror.h"
-#include "server/rights.h"
-#include "server/server.h"
+#include "server/engine/rights.h"
+#include "server/engine/server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -6,11 +6,11 @@
 #include "forms/formsfixture.h"
 #include "qtprinters.h"
 
-#include "epta/cabecalhoepta.h"
-#include "epta/eptafile.h"
-#include "epta/importacaoepta.h"
-#include "epta/integracaosql.h"
-#include "epta/sessaoimportacao.h"
+#include "epta/core/cabecalhoepta.h"
+#include "epta/core/eptafile.h"
+#include "epta/core/importacaoepta.h"
+#include "epta/core/integracaosql.h"
+#include "epta/core/sessaoimportacao.h"
 #include "platform/db/query.h"
 #include "platform/db/updatesql.h"
 

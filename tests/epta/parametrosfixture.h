@@ -5,8 +5,8 @@
 #include "forms/formsfixture.h"
 #include "qtprinters.h"
 
-#include "epta/integracaosql.h"
-#include "epta/parametrosepta.h"
+#include "epta/core/integracaosql.h"
+#include "epta/core/parametrosepta.h"
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/db/query.h"

@@ -6,7 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/regionalsettings.h"
 #include "platform/ui/scripteddialogservice.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 #include "testdatabase.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "servertestdb.h"
 
 #include "platform/db/oradate.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <gtest/gtest.h>
 

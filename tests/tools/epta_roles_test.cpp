@@ -10,7 +10,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/sqlerror.h"
-#include "server/rights.h"
+#include "server/engine/rights.h"
 
 #include <QDir>
 #include <QFile>

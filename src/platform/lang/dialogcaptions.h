@@ -1,13 +1,13 @@
 #pragma once
 // Titles and button captions of the standard message boxes, per language.
 
-#include "langexport.h"
+#include "langcoreexport.h"
 
 #include <QString>
 
 namespace vorta::lang {
 
-struct VORTA_LANG_EXPORT DialogCaptions {
+struct VORTA_LANG_CORE_EXPORT DialogCaptions {
     QString warning;
     QString error;
     QString information;

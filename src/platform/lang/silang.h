@@ -13,6 +13,7 @@
 //     ... siLang->text("IDS_0") ...
 
 #include "langexport.h"
+#include "silangdispatcher.h"
 
 #include <QHash>
 #include <QObject>
@@ -20,8 +21,6 @@
 #include <QStringList>
 
 namespace vorta::lang {
-
-class SiLangDispatcher;
 
 class VORTA_LANG_EXPORT SiLang : public QObject {
     Q_OBJECT

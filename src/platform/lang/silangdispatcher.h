@@ -4,14 +4,14 @@
 // the linked windows at once, and a table linked later is translated when it links.
 
 #include "dialogcaptions.h"
-#include "langexport.h"
+#include "langcoreexport.h"
 
 #include <QObject>
 #include <QStringList>
 
 namespace vorta::lang {
 
-class VORTA_LANG_EXPORT SiLangDispatcher : public QObject {
+class VORTA_LANG_CORE_EXPORT SiLangDispatcher : public QObject {
     Q_OBJECT
 public:
     /// Languages "Portuguese", "Spanish", "English" (numbers 1, 2, 3); language 1 active. The first

@@ -5,13 +5,13 @@
 //     if (dialogs.confirm(tr("Deseja excluir?")) != mrYes)
 //         throw Abort();
 
-#include "uiexport.h"
+#include "uicoreexport.h"
 
 #include <exception>
 
 namespace vorta::ui {
 
-class VORTA_UI_EXPORT Abort : public std::exception {
+class VORTA_UI_CORE_EXPORT Abort : public std::exception {
 public:
     Abort() = default;
     ~Abort() override;

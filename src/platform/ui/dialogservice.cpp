@@ -1,8 +1,8 @@
 #include "dialogservice.h"
 
-#include "qtdialogservice.h"
-
 #include "platform/lang/silangdispatcher.h"
+
+#include <stdexcept>
 
 namespace vorta::ui {
 
@@ -10,6 +10,14 @@ namespace {
 DialogService*& installed()
 {
     static DialogService* service = nullptr;
+    return service;
+}
+
+using DefaultService = DialogService& (*)();
+
+DefaultService& defaultService()
+{
+    static DefaultService service = nullptr;
     return service;
 }
 } // namespace
@@ -47,8 +55,14 @@ DialogService& DialogService::instance()
 {
     if (DialogService* s = installed())
         return *s;
-    static QtDialogService qt;
-    return qt;
+    if (DefaultService service = defaultService())
+        return service();
+    throw std::logic_error("no dialog service: install one, or link the window platform for the Qt one");
+}
+
+void DialogService::setDefault(DialogService& (*service)())
+{
+    defaultService() = service;
 }
 
 DialogService* DialogService::install(DialogService* service)

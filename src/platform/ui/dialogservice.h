@@ -2,18 +2,20 @@
 // Message boxes, the file-open dialog, the clipboard, the shell's "open" and the temporary folder,
 // behind one interface. The application uses the installed service (instance()); by default that is
 // the Qt one, and tests install a scripted one that answers from a queue and records every call.
+// The interface needs no widgets: the Qt service lives in the window platform (vorta_platform_ui),
+// which makes itself the default when it is loaded.
 //
 //     if (DialogService::instance().confirm(QStringLiteral("Deseja excluir?")) != mrYes)
 //         throw Abort();
 
 #include "modalresult.h"
-#include "uiexport.h"
+#include "uicoreexport.h"
 
 #include <QString>
 
 namespace vorta::ui {
 
-class VORTA_UI_EXPORT DialogService {
+class VORTA_UI_CORE_EXPORT DialogService {
 public:
     enum class Kind { Warning, Error, Information, Confirmation };
     enum class Buttons { Ok, YesNo, YesNoCancel };
@@ -54,6 +56,9 @@ public:
     static DialogService& instance();
     /// Installs a service (not owned; nullptr goes back to the Qt one); gives the one installed before.
     static DialogService* install(DialogService* service);
+    /// The service instance() gives when none is installed (the window platform sets the Qt one).
+    /// Without either, instance() throws std::logic_error.
+    static void setDefault(DialogService& (*service)());
 
 protected:
     /// Shows one box and gives its modal result.

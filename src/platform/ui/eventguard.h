@@ -7,7 +7,7 @@
 //     EventGuard::setExceptionHandler([](QObject* sender, std::exception_ptr, const QString& message) { ... });
 //     EventGuard::connect(B_Altera, &QAbstractButton::clicked, this, [this] { B_AlteraClick(); });
 
-#include "uiexport.h"
+#include "uicoreexport.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +19,7 @@
 
 namespace vorta::ui {
 
-class VORTA_UI_EXPORT EventGuard {
+class VORTA_UI_CORE_EXPORT EventGuard {
 public:
     /// Handles one exception that escaped a handler: the object whose handler raised, the exception,
     /// and its message.

@@ -32,6 +32,15 @@ QString qtPatterns(const QString& hostPatterns)
     return out.join(QLatin1Char(' '));
 }
 
+DialogService& qtDialogService()
+{
+    static QtDialogService qt;
+    return qt;
+}
+
+// Loading the window platform makes the Qt service the one used when none is installed.
+[[maybe_unused]] const bool kDefaultAtLoad = (DialogService::setDefault(qtDialogService), true);
+
 } // namespace
 
 int QtDialogService::showMessage(Kind kind, Buttons buttons, const QString& title, const QString& text)

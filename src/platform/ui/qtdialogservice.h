@@ -3,6 +3,7 @@
 // (under FileListGuard, so listing a folder opens none of its files), QClipboard, QDesktopServices.
 
 #include "dialogservice.h"
+#include "uiexport.h"
 
 namespace vorta::ui {
 

@@ -10,6 +10,7 @@
 //     EXPECT_EQ(dialogs.calls().at(0).text, "Deseja excluir?");
 
 #include "dialogservice.h"
+#include "uiexport.h"
 
 #include <QList>
 #include <QQueue>

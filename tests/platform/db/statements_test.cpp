@@ -6,7 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
 #include "platform/db/sqlerror.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 #include "testdatabase.h"
 
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 #include "platform/report/report.h"
 #include "platform/report/reportoutput.h"
 #include "platform/ui/qtdialogservice.h"
-#include "server/server.h"
+#include "server/engine/server.h"
 
 #include <QCoreApplication>
 #include <QDialog>
