@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     importacao.validarErros();
     const double validar = t.elapsed() / 1000.0;
     t.restart();
-    importacao.processarRegistros(epta::ImportacaoEPTA::legendaProcessar);
+    importacao.processar();
     const double processar = t.elapsed() / 1000.0;
 
     std::printf("%-26s %10s %12s\n", "run", "seconds", "lines/s");

@@ -39,6 +39,7 @@
 #include "epta/core/importacaoepta.h"
 #include "epta/core/importacaopasta.h"
 #include "epta/core/sessaoimportacao.h"
+#include "epta/core/situacaoimportacao.h"
 #include "epta/core/integracaosql.h"
 #include "epta/core/textocsv.h"
 
@@ -443,7 +444,7 @@ int main(int argc, char** argv)
             return 0;
         }
         epta::SessaoImportacao sessao(progresso, false);
-        QString alvo;
+        std::optional<epta::SituacaoImportacao> alvo;
         if (comando == QLatin1String("import")) {
             if (parser.value(QStringLiteral("file")).isEmpty())
                 throw std::runtime_error("informe --file com o arquivo EPTA");
@@ -462,19 +463,22 @@ int main(int argc, char** argv)
             // The named file, without the window's file dialog (and its folder parameter): a new
             // import is then saved by the run itself, and a run that is undone leaves none behind.
             sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
-            alvo = QStringLiteral("I");
+            alvo = epta::SituacaoImportacao::Importado;
         } else if (comando == QLatin1String("validate")) {
             sessao.abrir(numero("id"));
             sessao.importacao().validarErros();
-            alvo = QStringLiteral("I");
+            alvo = epta::SituacaoImportacao::Importado;
         } else if (comando == QLatin1String("process") || comando == QLatin1String("undo")) {
             sessao.abrir(numero("id"));
             const bool processar = comando == QLatin1String("process");
-            const auto estado = epta::ImportacaoEPTA::estadoBotoes(sessao.situacao(), false);
-            if (!estado.processar || (estado.legendaProcessar == epta::ImportacaoEPTA::legendaProcessar) != processar)
+            const epta::AcoesImportacao acoes = epta::acoesPermitidas(epta::situacaoDe(sessao.situacao()), false);
+            if (!(processar ? acoes.processar : acoes.desfazer))
                 throw std::runtime_error(QStringLiteral("A importação está em \"%1\": %2 não se aplica.").arg(sessao.situacao(), comando).toStdString());
-            sessao.importacao().processarRegistros(estado.legendaProcessar);
-            alvo = processar ? QStringLiteral("R") : QStringLiteral("C");
+            if (processar)
+                sessao.importacao().processar();
+            else
+                sessao.importacao().desfazer();
+            alvo = processar ? epta::SituacaoImportacao::Processado : epta::SituacaoImportacao::Cancelado;
         } else {
             throw std::runtime_error(QStringLiteral("comando desconhecido: %1").arg(comando).toStdString());
         }
@@ -482,7 +486,7 @@ int main(int argc, char** argv)
         out() << QStringLiteral("Importação %1: situação %2").arg(sessao.id()).arg(sessao.situacao()) << Qt::endl;
         // A run that reported a failure does not reach its aim, even when the situation reads right
         // (a processing whose header save failed is stored 'R' by the server).
-        return sessao.situacao() == alvo && !sessao.importacao().falhou() ? 0 : 1;
+        return epta::situacaoDe(sessao.situacao()) == alvo && !sessao.importacao().falhou() ? 0 : 1;
     } catch (const ui::Abort&) {
         out().flush();
         return 1;

@@ -1,4 +1,5 @@
 #include "cabecalhoepta.h"
+#include "situacaoimportacao.h"
 
 #include "eptafile.h"
 #include "integracaosql.h"
@@ -42,7 +43,7 @@ void preencherNovoCabecalho(db::Query& lista, double codigoEmpresa)
         .setAsFloat(frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA")));
     lista.fieldByName(QStringLiteral("DATA_IMPORTACAO")).setAsDateTime(frame::DataHoraServidor());
     lista.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
-    lista.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("P"));
+    lista.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Pendente));
     lista.fieldByName(QStringLiteral("USUARIO_IMPORTACAO")).setAsString(frame::UsuarioAtual());
 }
 

@@ -1,4 +1,5 @@
 #include "importacaoepta.h"
+#include "situacaoimportacao.h"
 
 #include "eptafile.h"
 #include "integracaosql.h"
@@ -31,8 +32,6 @@ ProgressoImportacao::~ProgressoImportacao() = default;
 const QColor ImportacaoEPTA::verde(0, 128, 0);
 const QColor ImportacaoEPTA::vermelho(255, 0, 0);
 const QColor ImportacaoEPTA::laranja(214, 106, 0);
-const QString ImportacaoEPTA::legendaProcessar = QStringLiteral("&Processar");
-const QString ImportacaoEPTA::legendaDesfazer = QStringLiteral("&Desfazer");
 
 namespace {
 
@@ -352,7 +351,7 @@ void ImportacaoEPTA::exigirPendenteOuImportada()
     // A processed or cancelled import keeps its lines: new lines or new messages would leave
     // requisitions that can no longer be undone.
     const QString situacao = m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString();
-    if (situacao != QLatin1String("P") && situacao != QLatin1String("I")) {
+    if (!acoesPermitidas(situacaoDe(situacao), false).importar) {
         ui::DialogService::instance().warning(
             QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!"));
         throw ui::Abort();
@@ -548,12 +547,12 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
 
     cabecalho.editIfNeeded();
     if (!falha) {
-        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("I"));
+        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Importado));
         m_progresso.adicionarProgresso(QString(42, QLatin1Char('-')), verde);
         m_progresso.adicionarProgresso(
             QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!"), verde);
     } else {
-        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("P"));
+        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Pendente));
         logarVazio(vermelho);
         m_progresso.adicionarProgresso(erro, vermelho);
     }
@@ -590,7 +589,7 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
 
 bool ImportacaoEPTA::apagarRegistrosImportados()
 {
-    if (m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString() != QLatin1String("P")) {
+    if (m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString() != letra(SituacaoImportacao::Pendente)) {
         ui::DialogService::instance().warning(
             QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!"));
         throw ui::Abort();
@@ -705,11 +704,11 @@ void ImportacaoEPTA::validarErros()
     if (!falha) {
         logarVazio(verde);
         m_progresso.adicionarProgresso(QStringLiteral("Dados Validados com Sucesso!"), verde);
-        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("I"));
+        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Importado));
     } else {
         logarVazio(vermelho);
         m_progresso.adicionarProgresso(QStringLiteral("Possuem Registros que não foram validados!"), vermelho);
-        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(QStringLiteral("P"));
+        cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Pendente));
     }
     try {
         m_gravarCabecalho();
@@ -726,15 +725,25 @@ void ImportacaoEPTA::validarErros()
         std::rethrow_exception(erro);
 }
 
-QString ImportacaoEPTA::processarRegistros(const QString& legenda)
+bool ImportacaoEPTA::processar()
 {
-    const bool processar = legenda == legendaProcessar;
+    return processarOuDesfazer(true);
+}
+
+bool ImportacaoEPTA::desfazer()
+{
+    return processarOuDesfazer(false);
+}
+
+bool ImportacaoEPTA::processarOuDesfazer(bool processar)
+{
+    const SituacaoImportacao depois = processar ? SituacaoImportacao::Processado : SituacaoImportacao::Cancelado;
     const QString pergunta = processar ? QStringLiteral("Deseja Processar os Registros Importados?")
                                        : QStringLiteral("Deseja Cancelar os Registros Processados?");
     m_falhou = false;
     m_recusa = nullptr;
     if (ui::DialogService::instance().confirm(pergunta) != ui::mrYes)
-        return legenda;
+        return false;
     m_progresso.limparProgresso();
     m_progresso.adicionarProgresso(processar ? QStringLiteral("Iniciando Processo dos Registros Importados")
                                              : QStringLiteral("Iniciando Cancelamento dos registros processados"),
@@ -751,15 +760,14 @@ QString ImportacaoEPTA::processarRegistros(const QString& legenda)
         m_falhou = true;
         m_recusa = std::current_exception();
         m_progresso.adicionarProgresso(falha + ui::EventGuard::messageOf(m_recusa), vermelho);
-        return legenda;
+        return false;
     }
     // The server has committed its work with the new situation.
     m_progresso.adicionarProgresso(processar ? QStringLiteral("Registros Processados com Sucesso!") : QStringLiteral("Registros Cancelado com Sucesso!"),
                                    verde);
-    const QString novaLegenda = processar ? legendaDesfazer : legendaProcessar;
     try {
         m_dados.cabecalho.editIfNeeded();
-        m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(processar ? QStringLiteral("R") : QStringLiteral("C"));
+        m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(depois));
         m_gravarCabecalho();
     } catch (const ui::Abort&) {
         throw;
@@ -772,8 +780,8 @@ QString ImportacaoEPTA::processarRegistros(const QString& legenda)
         } catch (...) {
         }
     }
-    const QString antes = processar ? QStringLiteral("I") : QStringLiteral("R");
-    return m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString() == antes ? legenda : novaLegenda;
+    // The header as the server left it, also when saving it afterwards failed.
+    return situacaoDe(m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString()) == depois;
 }
 
 bool ImportacaoEPTA::possuiErros()
@@ -783,16 +791,6 @@ bool ImportacaoEPTA::possuiErros()
     q.paramByName(kId).setAsFloat(idCabecalho());
     q.open();
     return !q.isEmpty() && q.fieldByName(QStringLiteral("POSSUI_ERROS")).asFloat() == 1;
-}
-
-EstadoBotoes ImportacaoEPTA::estadoBotoes(const QString& situacao, bool possuiErros)
-{
-    EstadoBotoes e;
-    e.importar = situacao == QLatin1String("P") || situacao == QLatin1String("I");
-    e.processar = situacao == QLatin1String("I") || situacao == QLatin1String("R");
-    e.validarErros = possuiErros;
-    e.legendaProcessar = e.importar ? legendaProcessar : legendaDesfazer;
-    return e;
 }
 
 } // namespace vorta::epta

@@ -45,22 +45,12 @@ struct DadosImportacao {
     bool mostrarLinhas = true;
 };
 
-/// What the buttons of the detail window offer for an import.
-struct EstadoBotoes {
-    bool importar = false;
-    bool processar = false;
-    bool validarErros = false;
-    QString legendaProcessar;
-};
-
 class VORTA_EPTA_CORE_EXPORT ImportacaoEPTA {
 public:
     static const QColor verde;
     static const QColor vermelho;
     /// The warnings of the lines: a line with warnings and no messages, and the log of the warnings.
     static const QColor laranja;
-    static const QString legendaProcessar;  ///< "&Processar"
-    static const QString legendaDesfazer;   ///< "&Desfazer"
 
     /// gravarCabecalho saves the header in a transaction of its own and puts it back into editing.
     /// The lines data set gets its insert and post behaviour from here (novoItem, itemGravado).
@@ -98,10 +88,12 @@ public:
     bool validarRegistro();
     /// Validates every line again and sets the situation from the outcome, as one unit of work.
     void validarErros();
-    /// Processing or undo, chosen by the caption of the processing button; gives the new caption.
+    /// Processing of an imported import, after the user's yes; true when it is processed afterwards.
     /// The server sets the situation with its work; the header is then read back from the database,
     /// so a failed save afterwards cannot leave it behind.
-    QString processarRegistros(const QString& legenda);
+    bool processar();
+    /// Undo of a processed import, likewise; true when it is cancelled afterwards.
+    bool desfazer();
     /// Whether some line of the current import has messages.
     bool possuiErros();
     /// Whether the last import, validation run, processing or undo reported a failure (a red line).
@@ -113,10 +105,9 @@ public:
     /// accounting on to the application's error handling, which lists the inconsistencies.
     std::exception_ptr recusaDoServidor() const { return m_recusa; }
 
-    static EstadoBotoes estadoBotoes(const QString& situacao, bool possuiErros);
-
 private:
     class Unidade;
+    bool processarOuDesfazer(bool processar);
     void exigirPendenteOuImportada();
     /// The values of a header that was never saved (being inserted); empty for a stored one.
     QVariantList valoresSeNovo();

@@ -1,4 +1,5 @@
 #include "importacaopasta.h"
+#include "situacaoimportacao.h"
 
 #include "eptafile.h"
 #include "integracaosql.h"
@@ -316,8 +317,8 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     if (const QString erro = log.tomarErro(); falhou && !erro.isEmpty() && !erro.startsWith(QLatin1String("- ")))
         detalhe << erro;  // what ended the run (a line's own messages are in the import)
     try {
-        if (m_opcoes.processar && sessao.situacao() == QLatin1String("I")) {
-            sessao.importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+        if (m_opcoes.processar && acoesPermitidas(situacaoDe(sessao.situacao()), false).processar) {
+            sessao.importacao().processar();
             falhou = sessao.importacao().falhou();
             if (falhou)
                 detalhe << log.tomarErro();
@@ -339,7 +340,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     if (r.mensagens > 0)
         detalhe << QStringLiteral("%1 linha(s) com mensagens").arg(r.mensagens);
     r.detalhe = detalhe.join(QStringLiteral("; "));
-    r.ok = !falhou && r.situacao == (m_opcoes.processar ? QStringLiteral("R") : QStringLiteral("I"));
+    r.ok = !falhou && situacaoDe(r.situacao) == (m_opcoes.processar ? SituacaoImportacao::Processado : SituacaoImportacao::Importado);
     return r;
 }
 

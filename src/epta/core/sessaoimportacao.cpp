@@ -1,4 +1,5 @@
 #include "sessaoimportacao.h"
+#include "situacaoimportacao.h"
 
 #include "cabecalhoepta.h"
 #include "integracaosql.h"
@@ -89,7 +90,7 @@ ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codig
         SessaoImportacao sessao(progresso, false);
         sessao.abrir(id);
         sessao.importacao().validarErros();
-        if (sessao.situacao() == QLatin1String("I"))
+        if (situacaoDe(sessao.situacao()) == SituacaoImportacao::Importado)
             ++resultado.validadas;
     }
     return resultado;

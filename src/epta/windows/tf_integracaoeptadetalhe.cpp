@@ -4,6 +4,7 @@
 #include "epta/core/exportacaoimportacao.h"
 #include "epta/core/gradesepta.h"
 #include "epta/core/integracaosql.h"
+#include "epta/core/situacaoimportacao.h"
 #include "tf_integracaoepta.h"
 
 #include "frame/tf_erro.h"
@@ -27,6 +28,9 @@
 #include <QVBoxLayout>
 
 namespace vorta::epta {
+
+const QString TF_IntegracaoEPTADetalhe::legendaProcessar = QStringLiteral("&Processar");
+const QString TF_IntegracaoEPTADetalhe::legendaDesfazer = QStringLiteral("&Desfazer");
 
 namespace {
 
@@ -74,7 +78,7 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     QWidget* bar = ToolBar1->parentWidget();
     B_ValidarErros = new ui::ToolbarButton(QStringLiteral("B_ValidarErros"), QStringLiteral("&Validar Erros"),
                                            QStringLiteral("Validar se os erros já foram corrigidos"), style()->standardIcon(QStyle::SP_DialogApplyButton), bar);
-    B_Processar = new ui::ToolbarButton(QStringLiteral("B_Processar"), ImportacaoEPTA::legendaProcessar, QStringLiteral("Processar Dados Importados"),
+    B_Processar = new ui::ToolbarButton(QStringLiteral("B_Processar"), legendaProcessar, QStringLiteral("Processar Dados Importados"),
                                         style()->standardIcon(QStyle::SP_MediaPlay), bar);
     B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
                                        style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
@@ -204,7 +208,12 @@ void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
 {
     {
         AtualizaAoSair atualiza(*this, m_executando);
-        B_Processar->setText(m_importacao->processarRegistros(B_Processar->text()));
+        // The button processes an imported import and undoes a processed one.
+        const QString situacao = m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString();
+        if (acoesPermitidas(situacaoDe(situacao), false).desfazer)
+            m_importacao->desfazer();
+        else
+            m_importacao->processar();
         // The server has filled the requisition of every line.
         m_importacao->abrirItens();
     }
@@ -252,12 +261,13 @@ void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)
 
 void TF_IntegracaoEPTADetalhe::atualizarBotoes()
 {
-    const EstadoBotoes estado =
-        ImportacaoEPTA::estadoBotoes(m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), m_importacao->possuiErros());
-    B_Importar->setEnabled(estado.importar);
-    B_Processar->setEnabled(estado.processar);
-    B_Processar->setText(estado.legendaProcessar);
-    B_ValidarErros->setEnabled(estado.validarErros);
+    const AcoesImportacao acoes =
+        acoesPermitidas(situacaoDe(m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString()), m_importacao->possuiErros());
+    B_Importar->setEnabled(acoes.importar);
+    B_Processar->setEnabled(acoes.processar || acoes.desfazer);
+    // While lines may still come the button says what comes next; afterwards, what can be undone.
+    B_Processar->setText(acoes.importar ? legendaProcessar : legendaDesfazer);
+    B_ValidarErros->setEnabled(acoes.validarErros);
 }
 
 void TF_IntegracaoEPTADetalhe::adicionarProgresso(const QString& texto, const QColor& cor)

@@ -40,6 +40,9 @@ public:
     explicit TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, QWidget* parent = nullptr);
     ~TF_IntegracaoEPTADetalhe() override;
 
+    static const QString legendaProcessar;  ///< "&Processar"
+    static const QString legendaDesfazer;   ///< "&Desfazer"
+
     ui::ToolbarButton* B_ValidarErros = nullptr;
     ui::ToolbarButton* B_Processar = nullptr;
     ui::ToolbarButton* B_Importar = nullptr;

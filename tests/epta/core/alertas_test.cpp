@@ -104,7 +104,7 @@ protected:
     void processar()
     {
         dialogs.answer(ui::mrYes);
-        importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+        importacao().processar();
         ASSERT_EQ(situacao(), QStringLiteral("R")) << progresso.last().toStdString();
     }
     void limite(const char* coluna, const char* valor)
@@ -260,7 +260,7 @@ TEST_F(Alertas, ASecondImportOfTheSameFileIsWarnedRefusedAndAcceptedAfterTheFirs
     EXPECT_TRUE(texto("OUTRA_IMPORTACAO").contains(QStringLiteral("(Processado)"))) << texto("OUTRA_IMPORTACAO").toStdString();
     EXPECT_EQ(situacao(), QStringLiteral("I"));
     dialogs.answer(ui::mrYes);
-    importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+    importacao().processar();
     EXPECT_EQ(situacao(), QStringLiteral("I"));
     EXPECT_TRUE(importacao().falhou());
     EXPECT_TRUE(progresso.last().contains(QLatin1String("ORA-20012"))) << progresso.last().toStdString();
@@ -269,7 +269,7 @@ TEST_F(Alertas, ASecondImportOfTheSameFileIsWarnedRefusedAndAcceptedAfterTheFirs
     // worked out again, are gone.
     sessao->abrir(primeira);
     dialogs.answer(ui::mrYes);
-    importacao().processarRegistros(ImportacaoEPTA::legendaDesfazer);
+    importacao().desfazer();
     ASSERT_EQ(situacao(), QStringLiteral("C"));
     sessao->abrir(segunda);
     importacao().validarErros();

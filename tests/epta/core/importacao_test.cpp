@@ -7,6 +7,7 @@
 
 #include "epta/core/eptafile.h"
 #include "epta/core/sessaoimportacao.h"
+#include "epta/core/situacaoimportacao.h"
 #include "platform/db/sqlerror.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/eventguard.h"
@@ -14,6 +15,10 @@
 
 using namespace vorta;
 using epta::ImportacaoEPTA;
+using epta::AcoesImportacao;
+using epta::acoesPermitidas;
+using epta::letra;
+using epta::situacaoDe;
 using Call = ui::ScriptedDialogService::Call;
 
 namespace {
@@ -422,11 +427,11 @@ TEST_F(Importacao, ProcessingAndUndoGoThroughTheServer)
 
     // Anything but Yes changes nothing.
     dialogs.answer(ui::mrNo);
-    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
+    EXPECT_FALSE(importacao().processar());
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
 
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaDesfazer);
+    EXPECT_TRUE(importacao().processar());
     EXPECT_EQ(progresso.texts(), QStringList({QStringLiteral("Iniciando Processo dos Registros Importados"), QStringLiteral("Registros Processados com Sucesso!")}));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("R"));
     importacao().abrirItens();
@@ -434,7 +439,7 @@ TEST_F(Importacao, ProcessingAndUndoGoThroughTheServer)
         EXPECT_NE(sessao->itens.fieldByName(QStringLiteral("NUMERO_REQUISICAO")).asFloat(), 0);
 
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaDesfazer), ImportacaoEPTA::legendaProcessar);
+    EXPECT_TRUE(importacao().desfazer());
     EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Cancelar os Registros Processados?"));
     EXPECT_EQ(progresso.last(), QStringLiteral("Registros Cancelado com Sucesso!"));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("C"));
@@ -445,7 +450,7 @@ TEST_F(Importacao, AProcessedOrCancelledImportTakesNoNewLinesNorValidation)
     const QString path = escrever(QStringLiteral("OK.txt"), {linha()});
     importar(path);
     dialogs.answer(ui::mrYes);
-    importacao().processarRegistros(ImportacaoEPTA::legendaProcessar);
+    importacao().processar();
     ASSERT_EQ(situacao(), QStringLiteral("R"));
     for (const char* run : {"import", "validation"}) {
         SCOPED_TRACE(run);
@@ -466,7 +471,7 @@ TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
     // The movement type vanished after validation: the server refuses.
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaProcessar);
+    EXPECT_FALSE(importacao().processar());
     EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << progresso.last().toStdString();
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
@@ -475,29 +480,31 @@ TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
     EXPECT_TRUE(progresso.last().endsWith(ui::EventGuard::messageOf(importacao().recusaDoServidor())));
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = 6"));
     dialogs.answer(ui::mrYes);
-    EXPECT_EQ(importacao().processarRegistros(ImportacaoEPTA::legendaProcessar), ImportacaoEPTA::legendaDesfazer);
+    EXPECT_TRUE(importacao().processar());
     EXPECT_FALSE(importacao().recusaDoServidor());
 }
 
-TEST(ImportacaoBotoes, FollowTheSituationAndTheLineMessages)
+TEST(SituacaoImportacao, WhatMayBeDoneFollowsTheSituationAndTheLineMessages)
 {
     struct Case {
-        const char* situacao;
+        const char* letra;
         bool erros;
-        bool importar, processar, validar;
-        const char* legenda;
+        bool importar, processar, desfazer, validar;
     };
     const Case cases[] = {
-        {"P", true, true, false, true, "&Processar"},  {"I", false, true, true, false, "&Processar"},
-        {"R", false, false, true, false, "&Desfazer"}, {"C", false, false, false, false, "&Desfazer"},
-        {"R", true, false, true, true, "&Desfazer"},
+        {"P", true, true, false, false, true},   {"I", false, true, true, false, false}, {"R", false, false, false, true, false},
+        {"C", false, false, false, false, false}, {"R", true, false, false, true, true},  {"", false, false, false, false, false},
+        {"X", false, false, false, false, false},
     };
     for (const Case& c : cases) {
-        const auto e = ImportacaoEPTA::estadoBotoes(QString::fromLatin1(c.situacao), c.erros);
-        SCOPED_TRACE(c.situacao);
-        EXPECT_EQ(e.importar, c.importar);
-        EXPECT_EQ(e.processar, c.processar);
-        EXPECT_EQ(e.validarErros, c.validar);
-        EXPECT_EQ(e.legendaProcessar, QString::fromLatin1(c.legenda));
+        SCOPED_TRACE(std::string(c.letra) + (c.erros ? " with messages" : ""));
+        const auto situacao = situacaoDe(QString::fromLatin1(c.letra));
+        if (situacao)
+            EXPECT_EQ(letra(*situacao), QString::fromLatin1(c.letra)) << "one letter each way";
+        const AcoesImportacao a = acoesPermitidas(situacao, c.erros);
+        EXPECT_EQ(a.importar, c.importar);
+        EXPECT_EQ(a.processar, c.processar);
+        EXPECT_EQ(a.desfazer, c.desfazer);
+        EXPECT_EQ(a.validarErros, c.validar);
     }
 }

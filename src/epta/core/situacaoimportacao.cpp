@@ -1,0 +1,47 @@
+#include "situacaoimportacao.h"
+
+namespace vorta::epta {
+
+namespace {
+
+struct Letra {
+    SituacaoImportacao situacao;
+    char letra;
+};
+
+constexpr Letra kLetras[] = {
+    {SituacaoImportacao::Pendente, 'P'},
+    {SituacaoImportacao::Importado, 'I'},
+    {SituacaoImportacao::Processado, 'R'},
+    {SituacaoImportacao::Cancelado, 'C'},
+};
+
+} // namespace
+
+QString letra(SituacaoImportacao situacao)
+{
+    for (const Letra& l : kLetras)
+        if (l.situacao == situacao)
+            return QString(QLatin1Char(l.letra));
+    return {};
+}
+
+std::optional<SituacaoImportacao> situacaoDe(const QString& letra)
+{
+    for (const Letra& l : kLetras)
+        if (letra.size() == 1 && letra.front() == QLatin1Char(l.letra))
+            return l.situacao;
+    return std::nullopt;
+}
+
+AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool possuiErros)
+{
+    AcoesImportacao a;
+    a.importar = situacao == SituacaoImportacao::Pendente || situacao == SituacaoImportacao::Importado;
+    a.processar = situacao == SituacaoImportacao::Importado;
+    a.desfazer = situacao == SituacaoImportacao::Processado;
+    a.validarErros = possuiErros;
+    return a;
+}
+
+} // namespace vorta::epta
