@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 
+#include <cmath>
+
 namespace vorta::frame {
 
 using db::Query;
@@ -75,7 +77,11 @@ QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& 
     QString key = valorChave.toString();
     if (valorChave.typeId() == QMetaType::Double) {
         const double d = valorChave.toDouble();
-        key = d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+        // A whole number as its digits (beyond 64 bits too, as a 19-digit code read from a file may be).
+        if (std::isfinite(d) && d == std::trunc(d))
+            key = std::fabs(d) < 9.0e15 ? QString::number(qint64(d)) : QString::number(d, 'f', 0);
+        else
+            key = QString::number(d, 'g', 15);
     }
     q.paramByName(QStringLiteral("1")).setAsString(key);
     try {

@@ -191,8 +191,10 @@ int main(int argc, char** argv)
         const bool hold = parser.isSet(QStringLiteral("hold-lock"));
         bool secondsOk = false;
         const double seconds = parser.value(QStringLiteral("hold-lock")).toDouble(&secondsOk);
-        if (hold && (!secondsOk || seconds < 0)) {
-            err << "vorta-sql: --hold-lock espera um número de segundos\n";
+        // At most a day: "nan", "inf" or 1e300 seconds are no time to wait.
+        constexpr double kMaxHoldSeconds = 86400;
+        if (hold && (!secondsOk || !(seconds >= 0 && seconds <= kMaxHoldSeconds))) {
+            err << "vorta-sql: --hold-lock espera um número de segundos entre 0 e 86400\n";
             return 2;
         }
         if (hold) {

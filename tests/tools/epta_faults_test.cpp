@@ -161,6 +161,17 @@ QString strace()
     return QStandardPaths::findExecutable(QStringLiteral("strace"));
 }
 
+/// The environment of a program run under strace. LeakSanitizer (in a sanitized build) cannot run in
+/// a traced process and would end it with an error of its own, so it is off there; the memory checks
+/// stay on. In other builds the setting means nothing.
+QProcessEnvironment tracedEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), options.isEmpty() ? QStringLiteral("detect_leaks=0") : options + QStringLiteral(":detect_leaks=0"));
+    return env;
+}
+
 /// Why strace cannot make the faults here (not installed, or not allowed to trace); empty when it can.
 QString straceMissing()
 {
@@ -362,7 +373,8 @@ protected:
         const QString log = m_dir.filePath(QStringLiteral("pwrite64.log"));
         const ToolRun r = runTool(strace(), QStringList{QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-y"), QStringLiteral("-xx"), QStringLiteral("-o"), log,
                                                        QStringLiteral("-e"), QStringLiteral("trace=pwrite64"), toolPath(QStringLiteral("epta"))}
-                                                + command(s, copy));
+                                                + command(s, copy),
+                                  {}, tracedEnvironment());
         EXPECT_EQ(r.status, 0) << "the run without faults: " << r.err.toStdString();
         return Journal::read(log);
     }
@@ -402,7 +414,8 @@ ToolRun underStrace(const QString& action, const QStringList& eptaArgs)
 {
     return runTool(strace(), QStringList{QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                          QStringLiteral("inject=pwrite64:") + action, toolPath(QStringLiteral("epta"))}
-                                 + eptaArgs);
+                                 + eptaArgs,
+                   {}, tracedEnvironment());
 }
 
 bool mayEndDone(Moment m)

@@ -175,6 +175,28 @@ TEST(EptaTool, AFileThatCannotBeReadCreatesNoImport)
     EXPECT_EQ(demo.imports(), 1);
 }
 
+// An import whose stored date is a day count outside Oracle's dates (the embedded engine stores dates
+// as numbers): the commands that read it say so (ORA-01841), not that the import is not there.
+TEST(EptaTool, AnImportWithADateOutsideOraclesDatesIsReportedAsSuch)
+{
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "the server's dates are timestamps, which hold no such value";
+    EptaDemo demo;
+    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), demo.file(QStringLiteral("OK.txt"), {kLinhaEpta})}).status, 0);
+    for (const char* days : {"1e300", "-1e300", "9.3e18", "2958466"}) {
+        SCOPED_TRACE(days);
+        ASSERT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), demo.db,
+                                                        QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set DATA_IMPORTACAO = %1;").arg(QString::fromLatin1(days))})
+                      .status,
+                  0);
+        const ToolRun r = demo.epta("validate", {QStringLiteral("--id"), QStringLiteral("1")});
+        EXPECT_NE(r.status, 0);
+        EXPECT_FALSE(r.crashed);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-01841"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("não encontrada"))) << r.err.toStdString();
+    }
+}
+
 TEST(EptaTool, APipeGetsTheWholeLogATerminalABarWithTheLinesThatHaveMessages)
 {
     EptaDemo demo;

@@ -106,8 +106,13 @@ TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
                          QStringLiteral("select * from VORTA_FIS.NADA;")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(console(razao).out, QStringLiteral("RAZAO_SOCIAL\nEM USO\n"));
-    r = console({QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("um")});
-    EXPECT_EQ(r.status, 2);
+    // ... a number of seconds it can wait: at least 0, at most a day.
+    for (const char* time : {"um", "nan", "inf", "-1", "1e300", "86401"}) {
+        SCOPED_TRACE(time);
+        r = console({QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QString::fromLatin1(time)});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("--hold-lock espera um número de segundos"))) << r.err.toStdString();
+    }
 }
 
 TEST(VortaSql, ATargetWithAPasswordIsRefusedBeforeAFileOrAServerIsTouched)

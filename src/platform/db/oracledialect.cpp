@@ -499,8 +499,12 @@ private:
             }
             throw SqlError::oracle(907, QStringLiteral("missing right parenthesis"));
         }
-        if (out[j].kind == Piece::Other && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+")))
-            return operandEnd(out, nextSolid(out, j + 1));
+        if (out[j].kind == Piece::Other && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+"))) {
+            // signs in a row, however many: a loop, not a call per sign
+            while (j < out.size() && out[j].kind == Piece::Other && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+")))
+                j = nextSolid(out, j + 1);
+            return operandEnd(out, j);
+        }
         if (out[j].kind != Piece::Atom)
             throw SqlError::oracle(936, QStringLiteral("missing expression"));
         return j + 1;
@@ -1343,9 +1347,26 @@ Plan translateOracle(const QString& sql, const DialectCatalog& cat)
 
 namespace {
 
+/// How deep parentheses may nest in a statement, as Oracle bounds nested subqueries (255). The
+/// translator's passes go into each level, so deeper statements are refused before any of them runs:
+/// its time stays in proportion to the statement's length and its stack small.
+constexpr int kMaxNesting = 255;
+
+void checkNesting(const std::vector<Token>& t)
+{
+    int depth = 0;
+    for (const Token& tok : t) {
+        if (tok.op("(") && ++depth > kMaxNesting)
+            throw unsupported(QStringLiteral("nesting parentheses more than %1 levels deep").arg(kMaxNesting));
+        if (tok.op(")"))
+            --depth;
+    }
+}
+
 Plan translateStatement(const QString& sql, const DialectCatalog& cat)
 {
     std::vector<Token> t = tokenize(sql);
+    checkNesting(t);
     size_t first = skipBlank(t, 0);
     Plan plan;
     if (first >= t.size())

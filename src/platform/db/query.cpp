@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorta::db {
 
@@ -135,7 +136,9 @@ QVariant normalise(const QVariant& raw, FieldType type)
     case FieldType::Memo:
         if (raw.typeId() == QMetaType::Double || raw.typeId() == QMetaType::LongLong) {
             const double d = raw.toDouble();
-            return d == qint64(d) ? QString::number(qint64(d)) : QString::number(d, 'g', 15);
+            if (std::fabs(d) < 9.0e15 && d == std::trunc(d))
+                return QString::number(qint64(d));
+            return QString::number(d, 'g', 15);
         }
         if (raw.typeId() == QMetaType::QByteArray)
             return QString::fromUtf8(raw.toByteArray());

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <sqlite3.h>
 
 namespace vorta::db {
@@ -213,7 +215,7 @@ double toNumber(const QVariant& v)
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(d))  // Oracle's numbers have no "nan" nor "inf"
             throw SqlError::oracle(1722, QStringLiteral("invalid number"));
         return d;
     }
@@ -245,6 +247,30 @@ QString textOf(const QVariant& v)
     }
 }
 
+/// The longest text a built-in builds, in characters: PL/SQL's VARCHAR2 (32767). A longer result
+/// fails as Oracle's does (ORA-06502) instead of growing without bound.
+constexpr qsizetype kMaxBuiltText = 32767;
+
+SqlError bufferTooSmall()
+{
+    return SqlError::oracle(6502, QStringLiteral("PL/SQL: numeric or value error: character string buffer too small"));
+}
+
+SqlError argumentOutOfRange(double d)
+{
+    return SqlError::oracle(1428, QStringLiteral("argument '%1' is out of range").arg(numberText(QVariant(d))));
+}
+
+/// A whole-number argument (a position, a length, a count of months or of occurrences), the fraction
+/// dropped as Oracle does. One that is not a number or does not fit 32 bits is out of range (ORA-01428).
+qint64 wholeArgument(const QVariant& v)
+{
+    const double d = std::trunc(toNumber(v));
+    if (!(std::fabs(d) <= 2147483647.0))
+        throw argumentOutOfRange(d);
+    return qint64(d);
+}
+
 using Fn = QVariant (*)(const QVariantList&);
 
 struct Builtin {
@@ -259,16 +285,20 @@ QVariant padImpl(const QVariantList& a, bool left)
     if (isNull(a[0]) || isNull(a[1]))
         return {};
     const QString s = textOf(a[0]);
-    const int n = int(toNumber(a[1]));
+    const double length = std::trunc(toNumber(a[1]));
+    if (std::isnan(length))
+        throw argumentOutOfRange(length);
     const QString pad = a.size() > 2 ? textOf(a[2]) : QStringLiteral(" ");
-    if (n <= 0 || (a.size() > 2 && pad.isEmpty()))
+    if (length <= 0 || (a.size() > 2 && pad.isEmpty()))
         return {};
+    if (length > double(kMaxBuiltText))
+        throw bufferTooSmall();
+    const qsizetype n = qsizetype(length);
     if (s.size() >= n)
         return s.left(n);
-    QString fill;
-    while (fill.size() < n - s.size())
-        fill += pad;
-    fill.truncate(n - s.size());
+    const qsizetype missing = n - s.size();
+    QString fill = pad.repeated((missing + pad.size() - 1) / pad.size());
+    fill.truncate(missing);
     return left ? fill + s : s + fill;
 }
 
@@ -284,14 +314,14 @@ QVariant fnSubstr(const QVariantList& a)
     if (isNull(a[0]) || isNull(a[1]) || (a.size() > 2 && isNull(a[2])))
         return {};
     const QString s = textOf(a[0]);
-    qint64 pos = qint64(toNumber(a[1]));
+    qint64 pos = wholeArgument(a[1]);
     if (pos == 0)
         pos = 1;
     if (pos < 0)
         pos = s.size() + pos + 1;
     if (pos < 1 || pos > s.size())
         return {};
-    qint64 len = a.size() > 2 ? qint64(toNumber(a[2])) : s.size();
+    const qint64 len = a.size() > 2 ? wholeArgument(a[2]) : s.size();
     if (len < 1)
         return {};
     const QString r = s.mid(int(pos - 1), int(std::min<qint64>(len, s.size())));
@@ -308,6 +338,16 @@ QVariant fnReplace(const QVariantList& a)
     if (search.isEmpty())
         return text;
     const QString with = a.size() > 2 && !isNull(a[2]) ? textOf(a[2]) : QString();
+    if (with.size() > search.size()) {
+        // The size of the result before building it: longer than the text and than a built text may
+        // be, it fails (a short text can grow a thousandfold).
+        qsizetype found = 0;
+        for (qsizetype at = text.indexOf(search); at >= 0; at = text.indexOf(search, at + search.size()))
+            ++found;
+        const double size = double(text.size()) + double(found) * double(with.size() - search.size());
+        if (size > double(std::max(kMaxBuiltText, text.size())))
+            throw bufferTooSmall();
+    }
     return QString(text).replace(search, with);
 }
 
@@ -320,8 +360,8 @@ QVariant fnInstr(const QVariantList& a)
             return {};
     const QString text = textOf(a[0]);
     const QString search = textOf(a[1]);
-    const qint64 position = a.size() > 2 ? qint64(toNumber(a[2])) : 1;
-    const qint64 occurrence = a.size() > 3 ? qint64(toNumber(a[3])) : 1;
+    const qint64 position = a.size() > 2 ? wholeArgument(a[2]) : 1;
+    const qint64 occurrence = a.size() > 3 ? wholeArgument(a[3]) : 1;
     if (occurrence < 1)
         throw SqlError::oracle(1428, QStringLiteral("argument '%1' is out of range").arg(occurrence));
     if (position == 0 || std::abs(position) > text.size())
@@ -348,10 +388,12 @@ QVariant fnAddMonths(const QVariantList& a)
     if (isNull(a[0]) || isNull(a[1]))
         return {};
     const QDateTime dt = fromDays(toNumber(a[0]));
+    // More months than Oracle's dates span leave them all the same (ORA-01841 below).
+    const int months = int(std::clamp<qint64>(wholeArgument(a[1]), -12 * 15000, 12 * 15000));
     const QDate from = dt.date();
-    const QDate month = QDate(from.year(), from.month(), 1).addMonths(int(std::trunc(toNumber(a[1]))));
+    const QDate month = QDate(from.year(), from.month(), 1).addMonths(months);
     const int day = isLastDayOfMonth(from) ? month.daysInMonth() : std::min(from.day(), month.daysInMonth());
-    return toDays(QDateTime(QDate(month.year(), month.month(), day), dt.time()));
+    return checkedDays(QDateTime(QDate(month.year(), month.month(), day), dt.time()));
 }
 
 QVariant fnLastDay(const QVariantList& a)
@@ -360,7 +402,7 @@ QVariant fnLastDay(const QVariantList& a)
         return {};
     const QDateTime dt = fromDays(toNumber(a[0]));
     const QDate d = dt.date();
-    return toDays(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time()));
+    return checkedDays(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time()));
 }
 
 /// MONTHS_BETWEEN(d1, d2): whole months when both fall on the same day of the month or both on a
@@ -418,14 +460,22 @@ QVariant fnTrunc(const QVariantList& a)
             return toDays(QDateTime(QDate(date.year(), 1, 1), QTime(0, 0)));
         return std::floor(d);
     }
-    const int digits = a.size() > 1 && !isNull(a[1]) ? int(toNumber(a[1])) : 0;
+    const qint64 places = a.size() > 1 && !isNull(a[1]) ? wholeArgument(a[1]) : 0;
+    // Beyond a double's range of exponents, the number is kept (more places than it has) or is 0.
+    const int digits = int(std::clamp<qint64>(places, -400, 400));
     const double f = std::pow(10.0, digits);
+    if (f == 0.0)
+        return 0.0;
+    if (!std::isfinite(d * f))
+        return d;
     return std::trunc(d * f) / f;
 }
 
 QVariant fnDecode(const QVariantList& a)
 {
     // DECODE(expr, search1, result1, ..., [default]); NULL matches NULL.
+    if (a.size() < 3)
+        throw SqlError::oracle(938, QStringLiteral("not enough arguments for function"));
     const QVariant& e = a[0];
     int i = 1;
     for (; i + 1 < a.size(); i += 2) {
@@ -495,15 +545,29 @@ const Builtin kBuiltins[] = {
     {"LEAST", -1, fnLeast, true},
 };
 
-void callBuiltin(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+/// Runs a function's body for SQLite: no exception may leave a callback of the C library, so each
+/// becomes the statement's error (a failed allocation SQLite's own out-of-memory error).
+template <typename Body>
+void guarded(sqlite3_context* ctx, Body&& body) noexcept
 {
-    const auto* b = static_cast<const Builtin*>(sqlite3_user_data(ctx));
     try {
-        setResult(ctx, b->fn(argsOf(argc, argv)));
+        body();
     } catch (const SqlError& e) {
         const QByteArray m = e.message().toUtf8();
         sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "ORA-00600: internal error code: unknown exception in a function", -1);
     }
+}
+
+void callBuiltin(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* b = static_cast<const Builtin*>(sqlite3_user_data(ctx));
+    guarded(ctx, [&] { setResult(ctx, b->fn(argsOf(argc, argv))); });
 }
 
 struct RoutineCall {
@@ -514,45 +578,39 @@ struct RoutineCall {
 void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* r = static_cast<RoutineCall*>(sqlite3_user_data(ctx));
-    try {
-        setResult(ctx, r->fn(*r->conn, argsOf(argc, argv)));
-    } catch (const SqlError& e) {
-        const QByteArray m = e.message().toUtf8();
-        sqlite3_result_error(ctx, m.constData(), int(m.size()));
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
+    guarded(ctx, [&] { setResult(ctx, r->fn(*r->conn, argsOf(argc, argv))); });
 }
 
 void destroyRoutine(void* p) { delete static_cast<RoutineCall*>(p); }
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    sqlite3_result_double(ctx, toDays(nowToSecond()));
+    guarded(ctx, [&] { sqlite3_result_double(ctx, toDays(nowToSecond())); });
 }
 
 /// A date (day count) as the session shows it: the regional short date format.
 void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const QVariant v = fromSqliteValue(argv[0]);
-    if (isNull(v) || v.typeId() == QMetaType::QString) {
-        setResult(ctx, v);
-        return;
-    }
-    setResult(ctx, RegionalSettings::instance().formatDate(fromDays(v.toDouble()).date()));
+    guarded(ctx, [&] {
+        const QVariant v = fromSqliteValue(argv[0]);
+        if (isNull(v) || v.typeId() == QMetaType::QString)
+            setResult(ctx, v);
+        else
+            setResult(ctx, RegionalSettings::instance().formatDate(fromDays(v.toDouble()).date()));
+    });
 }
 
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
 {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
-    setResult(ctx, c->userName());
+    guarded(ctx, [&] { setResult(ctx, c->userName()); });
 }
 
 void fnSequence(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool next)
 {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
-    const QString name = argc > 0 ? fromSqliteValue(argv[0]).toString() : QString();
-    try {
+    guarded(ctx, [&] {
+        const QString name = argc > 0 ? fromSqliteValue(argv[0]).toString() : QString();
         if (next) {
             sqlite3_result_int64(ctx, c->nextVal(name));
         } else {
@@ -561,10 +619,7 @@ void fnSequence(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool next)
                 throw SqlError::oracle(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name));
             sqlite3_result_int64(ctx, v.toLongLong());
         }
-    } catch (const SqlError& e) {
-        const QByteArray m = e.message().toUtf8();
-        sqlite3_result_error(ctx, m.constData(), int(m.size()));
-    }
+    });
 }
 void fnNextval(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnSequence(ctx, argc, argv, true); }
 void fnCurrval(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnSequence(ctx, argc, argv, false); }

@@ -87,6 +87,25 @@ TEST_F(Importacao, LineMessagesComeInTheirOrderSeparatedByCarriageReturns)
     EXPECT_EQ(storedLines(), 3);
 }
 
+// The attendant's field holds 19 digits: numbers past what 64 bits hold are looked up as the numbers
+// they are (no employee has them), not wrapped around into another.
+TEST_F(Importacao, AttendantNumbersOfEveryWidthNoEmployeeHasAreReported)
+{
+    const char* const codes[] = {"0000000000000000999", "9223372036854775807", "9223372036854775808", "9999999999999999999"};
+    QStringList linhas;
+    for (const char* code : codes)
+        linhas << linha({{"CODIGO_FRENTISTA", QString::fromLatin1(code)}});
+    importar(escrever(QStringLiteral("FRENTISTAS.txt"), linhas));
+
+    const QStringList m = messages();
+    ASSERT_EQ(m.size(), int(std::size(codes)));
+    for (int i = 0; i < m.size(); ++i) {
+        SCOPED_TRACE(codes[i]);
+        EXPECT_TRUE(m[i].contains(QStringLiteral("Frentista informado no arquivo (")) && m[i].contains(QStringLiteral(") não cadastrado como Funcionário.")))
+            << m[i].toStdString();
+    }
+}
+
 TEST_F(Importacao, ParameterMessagesFollowTheConsolesDataSets)
 {
     // No movement type and product 005 mapped to no material; the plate of the line has a

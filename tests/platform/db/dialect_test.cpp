@@ -7,6 +7,7 @@
 #include "platform/db/query.h"
 #include "platform/db/sqlerror.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -24,6 +25,26 @@ QVariant selectOne(const QString& sql)
     q.setSqlText(sql);
     q.open();
     return q.isEmpty() ? QVariant() : q.field(0).value();
+}
+
+/// An Oracle SELECT and what the first column of its first row must be (numbers compared as doubles).
+struct ResultCase {
+    const char* name;
+    const char* sql;
+    QVariant expected;
+};
+
+template <size_t N>
+void expectResults(const ResultCase (&cases)[N])
+{
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant got = selectOne(QString::fromUtf8(c.sql));
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << got.toString().toStdString();
+        else
+            EXPECT_EQ(got.toString(), c.expected.toString());
+    }
 }
 
 QString oraError(const std::function<void()>& run)
@@ -59,8 +80,7 @@ protected:
 
 TEST_F(DialectTest, ExpressionsGiveOracleResults)
 {
-    struct Case { const char* name; const char* sql; QVariant expected; };
-    const Case cases[] = {
+    const ResultCase cases[] = {
         {"dual", "select 1 X from dual", QVariant(1.0)},
         {"nvl", "select NVL(null, 7) X from DUAL", QVariant(7.0)},
         {"empty text is null", "select NVL('', 'vazio') X from dual", QVariant(QStringLiteral("vazio"))},
@@ -119,14 +139,7 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"rownum before a condition", "select ID X from T.PAI where ROWNUM <= 1 and NOME = 'dois'", QVariant(2.0)},
         {"rownum of a sorted subquery", "select ID X from (select ID from T.PAI order by ID desc) where ROWNUM <= 1", QVariant(2.0)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QVariant got = selectOne(QString::fromUtf8(c.sql));
-        if (c.expected.typeId() == QMetaType::Double)
-            EXPECT_DOUBLE_EQ(got.toDouble(), c.expected.toDouble()) << got.toString().toStdString();
-        else
-            EXPECT_EQ(got.toString(), c.expected.toString());
-    }
+    expectResults(cases);
 }
 
 // A date given to a text function reads as the session shows dates (the regional short date), so a
@@ -400,6 +413,122 @@ TEST_F(DialectTest, FailuresCarryOracleShapedMessages)
     }).startsWith(QLatin1String("ORA-02292")));
 }
 
+// The edges of the built-ins' arguments on both engines: what is just inside still works; what is
+// beyond is the error Oracle gives, never a wrapped-around number, another date or a text that grows
+// without bound. A built text holds at most 32767 characters (PL/SQL's VARCHAR2).
+TEST_F(DialectTest, BuiltinsAtTheEdgesOfTheirArguments)
+{
+    const ResultCase results[] = {
+        {"rpad to the longest text", "select LENGTH(RPAD('x', 32767, 'ab')) X from dual", QVariant(32767.0)},
+        {"lpad to the longest text", "select SUBSTR(LPAD('x', 32767, 'ab'), 32765) X from dual", QVariant(QStringLiteral("abx"))},
+        {"substr of a length up to 32 bits", "select SUBSTR('abc', 2, 2147483647) X from dual", QVariant(QStringLiteral("bc"))},
+        {"substr from the first 32-bit position", "select NVL(SUBSTR('abc', -2147483647), 'nulo') X from dual", QVariant(QStringLiteral("nulo"))},
+        {"instr from the last 32-bit position", "select INSTR('abc', 'b', 2147483647) X from dual", QVariant(0.0)},
+        {"instr backwards from the first 32-bit position", "select INSTR('abc', 'b', -2147483647) X from dual", QVariant(0.0)},
+        {"instr of the last 32-bit occurrence", "select INSTR('abc', 'b', 1, 2147483647) X from dual", QVariant(0.0)},
+        {"add_months to December 9999", "select TO_CHAR(ADD_MONTHS(TO_DATE('31/01/9999', 'DD/MM/YYYY'), 11), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("31/12/9999"))},
+        {"add_months back 6000 years", "select TO_CHAR(ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), -72000), 'DD/MM') X from dual", QVariant(QStringLiteral("15/03"))},
+        {"last_day of December 9999", "select TO_CHAR(LAST_DAY(TO_DATE('01/12/9999', 'DD/MM/YYYY')), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("31/12/9999"))},
+        {"trunc to more places than a number has", "select TRUNC(1234.5, 400) X from dual", QVariant(1234.5)},
+        {"trunc to more places before the point than a number has", "select TRUNC(1234.5, -400) X from dual", QVariant(0.0)},
+        {"replace growing to the longest text", "select LENGTH(REPLACE(RPAD('a', 16383, 'a'), 'a', 'bb')) X from dual", QVariant(32766.0)},
+    };
+    expectResults(results);
+
+    struct Refusal { const char* name; const char* sql; const char* prefix; };
+    const Refusal refusals[] = {
+        {"rpad to the largest integer", "select RPAD('x', 2147483647, 'ab') X from dual", "ORA-06502"},
+        {"lpad past the longest text", "select LPAD('x', 32768) X from dual", "ORA-06502"},
+        {"lpad of a huge length", "select LPAD('x', 1e300, '-') X from dual", "ORA-06502"},
+        {"replace growing past the longest text", "select REPLACE(RPAD('a', 32767, 'a'), 'a', 'bb') X from dual", "ORA-06502"},
+        {"substr from a huge position", "select SUBSTR('abc', 1e300) X from dual", "ORA-01428: argument '1e+300' is out of range"},
+        {"substr of a length past 32 bits", "select SUBSTR('abc', 1, 2147483648) X from dual", "ORA-01428: argument '2147483648' is out of range"},
+        {"instr from the smallest 64-bit position", "select INSTR('abc', 'b', -9223372036854775808) X from dual", "ORA-01428"},
+        {"instr of a huge occurrence", "select INSTR('abc', 'b', 1, 1e20) X from dual", "ORA-01428: argument '1e+20' is out of range"},
+        {"add_months of a huge count", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 1e300) X from dual", "ORA-01428"},
+        {"add_months past December 9999", "select ADD_MONTHS(TO_DATE('31/12/9999', 'DD/MM/YYYY'), 1) X from dual", "ORA-01841"},
+        {"add_months a million months on", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 1000000) X from dual", "ORA-01841"},
+        {"add_months to before 4712 BC", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), -84000) X from dual", "ORA-01841"},
+        {"add_months up to the largest integer", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 2147483647) X from dual", "ORA-01841"},
+        {"trunc to a huge number of places", "select TRUNC(1234.5, 1e300) X from dual", "ORA-01428"},
+        {"decode without arguments", "select DECODE() X from dual", "ORA-00938"},
+        {"decode of one argument", "select DECODE(1) X from dual", "ORA-00938"},
+        {"decode without a result", "select DECODE('a', 'a') X from dual", "ORA-00938"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const QString msg = oraError([&] { selectOne(QString::fromUtf8(c.sql)); });
+        EXPECT_TRUE(msg.startsWith(QString::fromUtf8(c.prefix))) << msg.toStdString();
+    }
+}
+
+// Day counts stand for dates on the embedded engine, so any number reaches the date functions: one
+// outside Oracle's dates (4712 BC to 9999) is ORA-01841 there, and so is such a number stored in a
+// DATE column when it is read.
+TEST_F(DialectTest, DayCountsOutsideOraclesDatesAreRefused)
+{
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "the server's dates are timestamps, which hold no such value";
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, DATA) VALUES (1, 1, 1e300), (2, 1, -1e300), (3, 1, 2958466)"));
+    conn->invalidateCatalog();
+    const char* const statements[] = {
+        "select LAST_DAY(1e300) X from dual",
+        "select LAST_DAY(-1e300) X from dual",
+        "select ADD_MONTHS(1e300, 1) X from dual",
+        "select ADD_MONTHS(-9.3e18, 1) X from dual",
+        "select MONTHS_BETWEEN(1e300, SYSDATE) X from dual",
+        "select MONTHS_BETWEEN(SYSDATE, -1e300) X from dual",
+        "select TO_CHAR(1e300, 'DD/MM/YYYY') X from dual",
+        "select TO_CHAR(9.3e18, 'YYYY') X from dual",
+        "select TRUNC(1e300, 'MM') X from dual",
+        "select UPPER(DATA) X from T.ITEM where ID = 1",
+        "select DATA X from T.ITEM where ID = 1",
+        "select DATA X from T.ITEM where ID = 2",
+        "select DATA X from T.ITEM where ID = 3",
+        "select LAST_DAY(DATA) X from T.ITEM where ID = 3",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        const QString msg = oraError([&] { selectOne(QString::fromUtf8(sql)); });
+        EXPECT_TRUE(msg.startsWith(QLatin1String("ORA-01841"))) << msg.toStdString();
+    }
+    // The last millisecond of 9999 is still a date.
+    EXPECT_EQ(selectOne(QStringLiteral("select TO_CHAR(2958465.99999, 'DD/MM/YYYY HH24:MI:SS') X from dual")).toString(),
+              QStringLiteral("31/12/9999 23:59:59"));
+}
+
+// Parentheses nest up to 255 levels, as Oracle's subqueries do; a deeper statement is refused by name
+// before it is translated, in time that grows with its length alone (not its square), and without
+// going deeper into the stack for each level.
+TEST_F(DialectTest, ParenthesesNestedTooDeeplyAreRefusedAtOnce)
+{
+    const auto nested = [](int levels, const char* open, const char* inner) {
+        return QStringLiteral("select %1%2%3 X from dual")
+            .arg(QString::fromLatin1(open).repeated(levels), QString::fromLatin1(inner), QStringLiteral(")").repeated(levels));
+    };
+    EXPECT_DOUBLE_EQ(selectOne(nested(60, "(", "1")).toDouble(), 1.0);
+    EXPECT_EQ(selectOne(nested(20, "UPPER(", "'a'")).toString(), QStringLiteral("A"));
+    // At the limit the translator lets the statement through (an engine may still find it too deep).
+    EXPECT_FALSE(oraError([&] { selectOne(nested(255, "(", "1")); }).contains(QLatin1String("nesting")));
+
+    struct Case { const char* name; int levels; const char* open; };
+    const Case cases[] = {
+        {"one level too many", 256, "("},
+        {"nested calls", 300, "NVL("},
+        {"100000 levels", 100000, "("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = nested(c.levels, c.open, "1");
+        QElapsedTimer clock;
+        clock.start();
+        const QString msg = oraError([&] { selectOne(sql); });
+        EXPECT_TRUE(msg.startsWith(QLatin1String("ORA-03001: unimplemented feature: nesting parentheses more than 255 levels deep")))
+            << msg.left(300).toStdString();
+        EXPECT_LT(clock.elapsed(), 10000) << "refused in " << clock.elapsed() << " ms";
+    }
+}
+
 // Statements a program still holds when their session closes (a data module closing its own session
 // before its data sets go): using one says the session is gone, and letting it go frees nothing twice.
 TEST_F(DialectTest, StatementsOutlivingTheirSessionGoQuietly)
@@ -444,7 +573,9 @@ TEST_F(DialectTest, SessionsAndFiles)
         conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(conn->queryValueNative(QStringLiteral("PRAGMA page_count")).toInt()));
     const QString full = oraError([&] {
         Query q;
-        q.setSqlText(QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, OBS) SELECT 1000, 1, rpad('x', 200000) FROM DUAL"));
+        // A memo longer than a built-in may build (RPAD stops at 32767 characters): bound.
+        q.setSqlText(QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, OBS) VALUES (1000, 1, :OBS)"));
+        q.paramByName(QStringLiteral("OBS")).setAsMemo(QString(200000, QLatin1Char('x')));
         q.execSql();
     });
     EXPECT_TRUE(full.startsWith(QLatin1String("ORA-01653"))) << full.toStdString();

@@ -267,7 +267,10 @@ TEST(ReportOutputs, PdfAndImagesHoldEveryPage)
     ASSERT_EQ(images.size(), 2);
     EXPECT_NEAR(images[0].width(), 210 / 25.4 * 48, 1);
     // Something is drawn where the first row's text is, and the margin stays white.
-    const PageItem* row = s.report.layout().first().item(QStringLiteral("Nome"));
+    // The pages are held while their items are read: layout() gives a list of its own each time.
+    const QList<ReportPage> pages = s.report.layout();
+    ASSERT_FALSE(pages.isEmpty());
+    const PageItem* row = pages.first().item(QStringLiteral("Nome"));
     ASSERT_NE(row, nullptr);
     auto inked = [](const QImage& img, QRectF r) {
         for (int y = int(r.top()); y < int(r.bottom()); ++y)

@@ -378,6 +378,12 @@ TEST_F(PgBuiltins, Texts)
         {"instr of accents", "INSTR(NOME, 'ã')", "vorta_ora.instr(nome, 'ã')", 1, {}, 3.0},
         {"instr in a number", "INSTR(VALOR, '5')", "vorta_ora.instr(valor, '5')", 1, {}, 3.0},
         {"instr of parameters", "INSTR(:P1, :P2)", "vorta_ora.instr($1, $2)", 0, {"banana", "nan"}, 3.0},
+        {"rpad to the longest text", "LENGTH(RPAD('x', 32767, 'ab'))", "length(vorta_ora.rpad('x', 32767, 'ab'))", 0, {}, 32767.0},
+        {"replace growing to the longest text", "LENGTH(REPLACE(RPAD('a', 16383, 'a'), 'a', 'bb'))", "length(vorta_ora.replace(vorta_ora.rpad('a', 16383, 'a'), 'a', 'bb'))", 0, {}, 32766.0},
+        {"substr of a length up to 32 bits", "SUBSTR('abc', 2, 2147483647)", "vorta_ora.substr('abc', 2, 2147483647)", 0, {}, QStringLiteral("bc")},
+        {"substr from the first 32-bit position", "SUBSTR('abc', -2147483647)", "vorta_ora.substr('abc', -2147483647)", 0, {}, QVariant()},
+        {"instr from the last 32-bit position", "INSTR('abc', 'b', -2147483647)", "vorta_ora.instr('abc', 'b', -2147483647)", 0, {}, 0.0},
+        {"instr of the last 32-bit occurrence", "INSTR('abc', 'b', 1, 2147483647)", "vorta_ora.instr('abc', 'b', 1, 2147483647)", 0, {}, 0.0},
         {"replace with empty text", "REPLACE('ABC 1D23', ' ', '')", "vorta_ora.replace('ABC 1D23', ' ', '')", 0, {}, QStringLiteral("ABC1D23")},
         {"replace of two arguments", "REPLACE('A B C', ' ')", "vorta_ora.replace('A B C', ' ')", 0, {}, QStringLiteral("ABC")},
         {"replace of a null search", "REPLACE('abc', NULL, 'x')", "vorta_ora.replace('abc', NULL, 'x')", 0, {}, QStringLiteral("abc")},
@@ -416,6 +422,10 @@ TEST_F(PgBuiltins, NumbersAndConversions)
         {"trunc of an integer", "TRUNC(QTD)", "vorta_ora.trunc(qtd)", 1, {}, 7.0},
         {"trunc of null", "TRUNC(VALOR)", "vorta_ora.trunc(valor)", 2, {}, QVariant()},
         {"trunc of a parameter", "TRUNC(:P1)", "vorta_ora.trunc($1)", 0, {"3.7"}, 3.0},
+        {"trunc to more places than a number has", "TRUNC(1234.5, 400)", "vorta_ora.trunc(1234.5, 400)", 0, {}, 1234.5},
+        {"trunc to more places before the point than a number has", "TRUNC(1234.5, -400)", "vorta_ora.trunc(1234.5, -400)", 0, {}, 0.0},
+        {"trunc of a double to more places than it has", "TRUNC(F, 400)", "vorta_ora.trunc(f, 400)", 1, {}, 2.5},
+        {"trunc of a double to more places before the point than it has", "TRUNC(F, -400)", "vorta_ora.trunc(f, -400)", 1, {}, 0.0},
     };
     for (const Case& c : cases)
         expectSame(c);
@@ -454,6 +464,7 @@ TEST_F(PgBuiltins, Dates)
         {"add_months of a column", "ADD_MONTHS(DATA, 13)", "vorta_ora.add_months(data, 13)", 1, {}, days(2025, 2, 28, 10, 30)},
         {"add_months of a parameter", "ADD_MONTHS(DATA, :P1)", "vorta_ora.add_months(data, $1)", 1, {"2"}, days(2024, 3, 31, 10, 30)},
         {"add_months of null", "ADD_MONTHS(DATA, 1)", "vorta_ora.add_months(data, 1)", 2, {}, QVariant()},
+        {"add_months to December 9999", "ADD_MONTHS(TO_DATE('31/01/9999','DD/MM/YYYY'), 11)", "vorta_ora.add_months(vorta_ora.to_date('31/01/9999','DD/MM/YYYY'), 11)", 0, {}, days(9999, 12, 31)},
         {"last_day keeps the time", "LAST_DAY(TO_DATE('10/02/2023 08:15:00','DD/MM/YYYY HH24:MI:SS'))", "vorta_ora.last_day(vorta_ora.to_date('10/02/2023 08:15:00','DD/MM/YYYY HH24:MI:SS'))", 0, {}, days(2023, 2, 28, 8, 15)},
         {"last_day of a leap February", "LAST_DAY(TO_DATE('01/02/2024','DD/MM/YYYY'))", "vorta_ora.last_day(vorta_ora.to_date('01/02/2024','DD/MM/YYYY'))", 0, {}, days(2024, 2, 29)},
         {"months_between same day", "MONTHS_BETWEEN(TO_DATE('15/03/2024','DD/MM/YYYY'), TO_DATE('15/01/2024 18:00','DD/MM/YYYY HH24:MI'))", "vorta_ora.months_between(vorta_ora.to_date('15/03/2024','DD/MM/YYYY'), vorta_ora.to_date('15/01/2024 18:00','DD/MM/YYYY HH24:MI'))", 0, {}, 2.0},
@@ -501,6 +512,22 @@ TEST_F(PgBuiltins, ErrorsCarryTheSameOracleMessage)
         {"not a number", "TO_NUMBER('1,5')", "vorta_ora.to_number('1,5')", {}, "ORA-01722"},
         {"not a number parameter", "TO_NUMBER(:P1)", "vorta_ora.to_number($1)", {"abc"}, "ORA-01722"},
         {"occurrence 0", "INSTR('abc', 'b', 1, 0)", "vorta_ora.instr('abc', 'b', 1, 0)", {}, "ORA-01428"},
+        // past the edges of the arguments: a built text holds 32767 characters, whole numbers 32 bits,
+        // dates end in 9999
+        {"rpad to the largest integer", "RPAD('x', 2147483647, 'ab')", "vorta_ora.rpad('x', 2147483647, 'ab')", {}, "ORA-06502"},
+        {"lpad of a huge parameter", "LPAD('x', :P1)", "vorta_ora.lpad('x', $1)", {"1e300"}, "ORA-06502"},
+        {"replace growing past the longest text", "REPLACE(RPAD('a', 32767, 'a'), 'a', 'bb')", "vorta_ora.replace(vorta_ora.rpad('a', 32767, 'a'), 'a', 'bb')", {}, "ORA-06502"},
+        {"substr from a position past 32 bits", "SUBSTR('abc', 3000000000)", "vorta_ora.substr('abc', 3000000000)", {}, "ORA-01428"},
+        {"substr of a huge length", "SUBSTR('abc', 1, 1e20)", "vorta_ora.substr('abc', 1, 1e20)", {}, "ORA-01428"},
+        {"instr from a parameter past 32 bits", "INSTR('abc', 'b', :P1)", "vorta_ora.instr('abc', 'b', $1)", {"-3000000000"}, "ORA-01428"},
+        {"instr of an occurrence past 32 bits", "INSTR('abc', 'b', 1, 3000000000)", "vorta_ora.instr('abc', 'b', 1, 3000000000)", {}, "ORA-01428"},
+        {"add_months of a count past 32 bits", "ADD_MONTHS(TO_DATE('15/03/2024','DD/MM/YYYY'), 1e10)", "vorta_ora.add_months(vorta_ora.to_date('15/03/2024','DD/MM/YYYY'), 1e10)", {}, "ORA-01428"},
+        {"add_months a million months on", "ADD_MONTHS(TO_DATE('15/03/2024','DD/MM/YYYY'), 1000000)", "vorta_ora.add_months(vorta_ora.to_date('15/03/2024','DD/MM/YYYY'), 1000000)", {}, "ORA-01841"},
+        {"add_months past December 9999", "ADD_MONTHS(TO_DATE('31/12/9999','DD/MM/YYYY'), 1)", "vorta_ora.add_months(vorta_ora.to_date('31/12/9999','DD/MM/YYYY'), 1)", {}, "ORA-01841"},
+        {"add_months to before 4712 BC", "ADD_MONTHS(TO_DATE('15/03/2024','DD/MM/YYYY'), -84000)", "vorta_ora.add_months(vorta_ora.to_date('15/03/2024','DD/MM/YYYY'), -84000)", {}, "ORA-01841"},
+        {"trunc to places past 32 bits", "TRUNC(1234.5, 1e10)", "vorta_ora.trunc(1234.5, 1e10)", {}, "ORA-01428"},
+        {"trunc of a double to places past 32 bits", "TRUNC(TO_NUMBER(:P1), -1e10)", "vorta_ora.trunc($1::double precision, -1e10)", {"2.5"}, "ORA-01428"},
+        {"decode without a result", "DECODE('a', 'a')", "vorta_ora.decode('a', 'a')", {}, "ORA-00938"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -611,7 +638,9 @@ TEST_F(PgBuiltins, InstallsAgainOverAnEarlierInstall)
 {
     ASSERT_EQ(pg->exec(server::oracleBuiltinsSql()), QString());
     const Outcome objects = onPg("count(*) FROM pg_proc WHERE pronamespace = 'vorta_ora'::regnamespace AND proname = 'decode'");
-    EXPECT_EQ(objects.value, QVariant(76.0));  // 19 argument counts, for texts, numerics, doubles and any other type
+    // 19 argument counts, for texts, numerics, doubles and any other type; and the 5 forms of fewer than
+    // three arguments, which refuse (ORA-00938)
+    EXPECT_EQ(objects.value, QVariant(81.0));
     const Outcome operators = onPg("count(*) FROM pg_operator WHERE oprnamespace = 'vorta_ora'::regnamespace");
     EXPECT_EQ(operators.value, QVariant(9.0));
     const Outcome superuser = onPg("rolsuper::text FROM pg_roles WHERE rolname = current_user");

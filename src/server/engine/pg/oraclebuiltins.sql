@@ -21,6 +21,30 @@ BEGIN
     RETURN result;
 END $$;
 
+-- A whole-number argument (a position, a length, a count), the fraction dropped; one that is not a
+-- number or does not fit 32 bits is out of range (ORA-01428), as in the embedded engine.
+CREATE OR REPLACE FUNCTION vorta_ora.whole_argument(x double precision) RETURNS bigint
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF x IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF NOT pg_catalog.abs(pg_catalog.trunc(x)) <= 2147483647 THEN  -- NaN too
+        RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', pg_catalog.trunc(x);
+    END IF;
+    RETURN pg_catalog.trunc(x)::bigint;
+END $$;
+
+-- A date Oracle holds (1 January 4712 BC to 31 December 9999); any other is ORA-01841.
+CREATE OR REPLACE FUNCTION vorta_ora.checked_date(d timestamp) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF d < '4712-01-01 00:00:00 BC'::timestamp OR d >= '10000-01-01 00:00:00'::timestamp THEN
+        RAISE EXCEPTION 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+    END IF;
+    RETURN d;
+END $$;
+
 -- A value as Oracle turns it into text: NULL stays NULL, '' is NULL, numbers without trailing
 -- zeros, a date in the session's date format (DD/MM/YYYY).
 CREATE OR REPLACE FUNCTION vorta_ora.as_text(x text) RETURNS text
@@ -94,12 +118,29 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
 CREATE OR REPLACE FUNCTION vorta_ora.to_number(x double precision) RETURNS double precision
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
 
--- TRUNC of a number to a count of decimals (none when not given).
+-- TRUNC of a number to a count of decimals (none when not given); beyond 400 places either way the
+-- number is kept (it has no more) or is 0.
 CREATE OR REPLACE FUNCTION vorta_ora.trunc(x numeric, digits double precision DEFAULT 0) RETURNS numeric
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.trunc(x, coalesce(pg_catalog.trunc(digits), 0)::integer) $$;
-CREATE OR REPLACE FUNCTION vorta_ora.trunc(x double precision, digits double precision DEFAULT 0) RETURNS double precision
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT pg_catalog.trunc(x * 10 ^ coalesce(pg_catalog.trunc(digits), 0)) / 10 ^ coalesce(pg_catalog.trunc(digits), 0) $$;
+    SELECT pg_catalog.trunc(x, LEAST(GREATEST(coalesce(vorta_ora.whole_argument(digits), 0), -400), 400)::integer) $$;
+CREATE OR REPLACE FUNCTION vorta_ora.trunc(x double precision, digits double precision DEFAULT 0) RETURNS double precision
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    places integer := LEAST(GREATEST(coalesce(vorta_ora.whole_argument(digits), 0), -300), 300);
+BEGIN
+    IF x IS NULL THEN
+        RETURN NULL;
+    END IF;
+    -- without overflowing a double: a number too large to have such places is kept, one smaller than
+    -- the unit it is cut to is 0
+    IF places > 0 AND pg_catalog.abs(x) >= 10::double precision ^ (300 - places) THEN
+        RETURN x;
+    END IF;
+    IF places < 0 AND pg_catalog.abs(x) < 10::double precision ^ (-places) THEN
+        RETURN 0;
+    END IF;
+    RETURN pg_catalog.trunc(x * 10::double precision ^ places) / 10::double precision ^ places;
+END $$;
 -- A text is a number there (a bound parameter sent as text).
 CREATE OR REPLACE FUNCTION vorta_ora.trunc(x text) RETURNS numeric
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.trunc(vorta_ora.to_number(x)) $$;
@@ -176,6 +217,18 @@ BEGIN
     END LOOP;
 END $gen$;
 
+-- DECODE with fewer than three arguments has nothing to choose from: ORA-00938, as in the embedded engine.
+CREATE OR REPLACE FUNCTION vorta_ora.decode() RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.raise_error('ORA-00938: not enough arguments for function', NULL::text) $$;
+CREATE OR REPLACE FUNCTION vorta_ora.decode(e text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.decode() $$;
+CREATE OR REPLACE FUNCTION vorta_ora.decode(e anyelement) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.decode() $$;
+CREATE OR REPLACE FUNCTION vorta_ora.decode(e text, s text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.decode() $$;
+CREATE OR REPLACE FUNCTION vorta_ora.decode(e anyelement, s anycompatible) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.decode() $$;
+
 -- ---------------------------------------------------------------------------------------------------
 -- Texts
 
@@ -185,15 +238,27 @@ CREATE OR REPLACE FUNCTION vorta_ora.lower(x text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(pg_catalog.lower(x COLLATE "und-x-icu"), '') $$;
 
 -- LPAD/RPAD: the text cut or filled to n characters with the pad repeated (a blank when not given);
--- n <= 0 or an empty pad gives NULL.
+-- n <= 0 or an empty pad gives NULL. A built text holds at most 32767 characters (PL/SQL's VARCHAR2):
+-- a longer one is ORA-06502, as in the embedded engine.
+CREATE OR REPLACE FUNCTION vorta_ora.pad_length(n double precision) RETURNS integer
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF n = 'NaN'::double precision THEN
+        RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', n;
+    END IF;
+    IF pg_catalog.trunc(n) > 32767 THEN
+        RAISE EXCEPTION 'ORA-06502: PL/SQL: numeric or value error: character string buffer too small';
+    END IF;
+    RETURN GREATEST(pg_catalog.trunc(n), 0)::integer;
+END $$;
 CREATE OR REPLACE FUNCTION vorta_ora.lpad(x text, n double precision, pad text DEFAULT ' ') RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN NULLIF(x, '') IS NULL OR n IS NULL OR pg_catalog.trunc(n) <= 0 OR NULLIF(pad, '') IS NULL THEN NULL
-                ELSE pg_catalog.lpad(x, pg_catalog.trunc(n)::integer, pad) END $$;
+                ELSE pg_catalog.lpad(x, vorta_ora.pad_length(n), pad) END $$;
 CREATE OR REPLACE FUNCTION vorta_ora.rpad(x text, n double precision, pad text DEFAULT ' ') RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN NULLIF(x, '') IS NULL OR n IS NULL OR pg_catalog.trunc(n) <= 0 OR NULLIF(pad, '') IS NULL THEN NULL
-                ELSE pg_catalog.rpad(x, pg_catalog.trunc(n)::integer, pad) END $$;
+                ELSE pg_catalog.rpad(x, vorta_ora.pad_length(n), pad) END $$;
 
 -- SUBSTR: start 0 is 1, a negative start counts from the end; a start outside the text or a length
 -- below 1 gives NULL.
@@ -207,7 +272,7 @@ BEGIN
     IF x IS NULL OR x = '' OR start IS NULL OR len IS NULL THEN
         RETURN NULL;
     END IF;
-    pos := pg_catalog.trunc(start);
+    pos := vorta_ora.whole_argument(start);
     IF pos = 0 THEN
         pos := 1;
     ELSIF pos < 0 THEN
@@ -216,7 +281,7 @@ BEGIN
     IF pos < 1 OR pos > size THEN
         RETURN NULL;
     END IF;
-    count := pg_catalog.trunc(len);
+    count := vorta_ora.whole_argument(len);
     IF count < 1 THEN
         RETURN NULL;
     END IF;
@@ -242,8 +307,8 @@ BEGIN
     IF NULLIF(x, '') IS NULL OR NULLIF(search, '') IS NULL OR start_at IS NULL OR nth IS NULL THEN
         RETURN NULL;
     END IF;
-    pos := pg_catalog.trunc(start_at);
-    occ := pg_catalog.trunc(nth);
+    pos := vorta_ora.whole_argument(start_at);
+    occ := vorta_ora.whole_argument(nth);
     IF occ < 1 THEN
         RAISE EXCEPTION 'ORA-01428: argument ''%'' is out of range', occ;
     END IF;
@@ -265,10 +330,18 @@ BEGIN
     RETURN 0;
 END $$;
 
--- REPLACE: a NULL or empty search leaves the text; a NULL replacement removes the searched text.
+-- REPLACE: a NULL or empty search leaves the text; a NULL replacement removes the searched text. A
+-- result longer than the text and than a built text may be (32767) is ORA-06502, told before it is
+-- built from the count of what is replaced.
 CREATE OR REPLACE FUNCTION vorta_ora.replace(x text, search text, replacement text DEFAULT NULL) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
     SELECT CASE WHEN NULLIF(search, '') IS NULL THEN NULLIF(x, '')
+                WHEN pg_catalog.length(replacement) > pg_catalog.length(search)
+                     AND pg_catalog.length(x)::bigint
+                         + (pg_catalog.length(x) - pg_catalog.length(pg_catalog.replace(x, search, ''))) / pg_catalog.length(search)
+                           * (pg_catalog.length(replacement) - pg_catalog.length(search))::bigint
+                         > GREATEST(32767, pg_catalog.length(x))
+                THEN vorta_ora.raise_error('ORA-06502: PL/SQL: numeric or value error: character string buffer too small', NULL::text)
                 ELSE NULLIF(pg_catalog.replace(x, search, coalesce(replacement, '')), '') END $$;
 
 -- The text functions take numbers and dates too, as Oracle turns them into text.
@@ -311,17 +384,32 @@ LANGUAGE sql STABLE PARALLEL SAFE AS $$
     SELECT coalesce(NULLIF(pg_catalog.current_setting('vorta.user', true), ''), pg_catalog.upper(session_user::text)) $$;
 
 -- ADD_MONTHS: the same day n whole months on, the month's last day when the date is a last day or
--- the day does not exist there; the time is kept.
+-- the day does not exist there; the time is kept. A month outside Oracle's dates is ORA-01841.
 CREATE OR REPLACE FUNCTION vorta_ora.add_months(d timestamp, n double precision) RETURNS timestamp
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT pg_catalog.date_trunc('month', d) + pg_catalog.make_interval(months => pg_catalog.trunc(n)::integer)
-         + pg_catalog.make_interval(days => LEAST(
-               -- the month's last day when d is a last day, else d's day, at most the month's last day
-               extract(day FROM pg_catalog.date_trunc('month', d)
-                                + pg_catalog.make_interval(months => pg_catalog.trunc(n)::integer + 1) - interval '1 day')::integer,
-               CASE WHEN extract(month FROM d + interval '1 day') <> extract(month FROM d) THEN 31
-                    ELSE extract(day FROM d)::integer END) - 1)
-         + (d OPERATOR(pg_catalog.-) pg_catalog.date_trunc('day', d)) $$;
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    months bigint := vorta_ora.whole_argument(n);
+    target bigint;
+BEGIN
+    IF d IS NULL OR n IS NULL THEN
+        RETURN NULL;
+    END IF;
+    -- the month reached, as year * 12 + month - 1: past Oracle's years it is refused before the
+    -- server's own dates overflow
+    target := extract(year FROM d)::bigint * 12 + extract(month FROM d)::bigint - 1 + months;
+    IF target < -4712 * 12 OR target > 9999 * 12 + 11 THEN
+        RETURN vorta_ora.checked_date('infinity'::timestamp);
+    END IF;
+    RETURN vorta_ora.checked_date(
+        pg_catalog.date_trunc('month', d) + pg_catalog.make_interval(months => months::integer)
+        + pg_catalog.make_interval(days => LEAST(
+              -- the month's last day when d is a last day, else d's day, at most the month's last day
+              extract(day FROM pg_catalog.date_trunc('month', d)
+                               + pg_catalog.make_interval(months => months::integer + 1) - interval '1 day')::integer,
+              CASE WHEN extract(month FROM d + interval '1 day') <> extract(month FROM d) THEN 31
+                   ELSE extract(day FROM d)::integer END) - 1)
+        + (d OPERATOR(pg_catalog.-) pg_catalog.date_trunc('day', d)));
+END $$;
 
 CREATE OR REPLACE FUNCTION vorta_ora.last_day(d timestamp) RETURNS timestamp
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
