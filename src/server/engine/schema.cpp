@@ -3,6 +3,7 @@
 #include "catalog.h"
 #include "platform/db/connection.h"
 #include "platform/db/sqlerror.h"
+#include "pgbuiltins.h"
 #include "rights.h"
 #include "stockwrites.h"
 #include "server.h"
@@ -595,6 +596,10 @@ int upgradeDatabase(const QString& path)
         return from;
     conn->begin();
     try {
+        // Oracle's built-ins on a server are this build's (they are replaced as they stand; an older
+        // build's may overflow or grow without limit where these refuse).
+        if (conn->engineKind() == db::EngineKind::PostgreSQL)
+            conn->execScriptNative(oracleBuiltinsSql());
         // One step per version, in order.
         if (from < 2 && conn->engineKind() == db::EngineKind::PostgreSQL)
             createSessionGetters(*conn);

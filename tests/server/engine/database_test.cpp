@@ -356,6 +356,8 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
         // Version 1 on a server had no session getters there.
         for (const char* value : {"empresa", "no_insert", "no_update", "no_delete", "no_parametros"})
             c.execScriptNative(QStringLiteral("DROP FUNCTION vorta.pkg_vorta__get_%1()").arg(QLatin1String(value)));
+        // An older build's built-ins: one of them missing; the upgrade brings this build's.
+        c.execScriptNative(QStringLiteral("DROP FUNCTION vorta_ora.last_day(timestamp)"));
         EXPECT_EQ(c.queryValueNative(getters).toInt(), 0);
     }
     const QString refused = errorOf([&] { db.open(); });
@@ -371,6 +373,8 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
               QString::number(vorta::server::kFormatVersion));
     if (testdb::onPostgres())
         EXPECT_EQ(session->queryValueNative(getters).toInt(), 5);   // and GET_NO_PARAMETROS
+    if (testdb::onPostgres())
+        EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'last_day'")).toInt(), 1);
     // The parameter row kept its values and took the limits' defaults; warnings can be stored.
     EXPECT_EQ(session->queryNative(QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
                                                   "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
