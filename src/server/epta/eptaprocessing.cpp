@@ -467,20 +467,18 @@ void EptaProcessing::process(const QVariant& importId)
             flushWrites(run, accounting);
     }
     flushWrites(run, accounting);
-    writeStock(run);
     accounting.finish();
     if (stockwrites::throughServer(m_conn)) {
-        stockwrites::applyProcessing(m_conn, h.id);
-        setSituation(h.id, QStringLiteral("R"));
-        work.commit();
-        return;
+        stockwrites::applyProcessing(m_conn, h.id);   // balances and line numbers too
+    } else {
+        writeStock(run);
+        // Each line gets the number of its requisition, all in one statement.
+        m_conn.execNative(QStringLiteral(
+            "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" AS L SET (ANO_REQUISICAO, NUMERO_REQUISICAO) = "
+            "(SELECT R.ANO_REQUISICAO, R.NUMERO_REQUISICAO FROM \"VORTA_MAT.REQUISICAO\" R "
+            "  WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM = L.ID_IMPORTACAO_DADOS_EPTA_ITEM AND R.SITUACAO = 'A') "
+            "WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1"), {h.id});
     }
-    // Each line gets the number of its requisition, all in one statement.
-    m_conn.execNative(QStringLiteral(
-        "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" AS L SET (ANO_REQUISICAO, NUMERO_REQUISICAO) = "
-        "(SELECT R.ANO_REQUISICAO, R.NUMERO_REQUISICAO FROM \"VORTA_MAT.REQUISICAO\" R "
-        "  WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM = L.ID_IMPORTACAO_DADOS_EPTA_ITEM AND R.SITUACAO = 'A') "
-        "WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1"), {h.id});
     setSituation(h.id, QStringLiteral("R"));
     work.commit();
 }
@@ -680,23 +678,21 @@ void EptaProcessing::undo(const QVariant& importId)
             flushWrites(run, accounting);
     }
     flushWrites(run, accounting);
-    writeStock(run);
     accounting.finish();
     if (stockwrites::throughServer(m_conn)) {
-        stockwrites::applyUndo(m_conn, h.id, run.now);
-        setSituation(h.id, QStringLiteral("C"));
-        work.commit();
-        return;
+        stockwrites::applyUndo(m_conn, h.id, run.now);   // balances, cancellations and lines too
+    } else {
+        writeStock(run);
+        // The requisitions are cancelled and the lines let go of them, each in one statement.
+        m_conn.execNative(QStringLiteral(
+            "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, DATA_CANCELAMENTO = ?2 "
+            "WHERE (ANO_REQUISICAO, NUMERO_REQUISICAO) IN (SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
+            "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?3 AND NUMERO_REQUISICAO <> 0)"),
+            {m_conn.userName(), run.now, h.id});
+        m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                         "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
+                                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"), {h.id});
     }
-    // The requisitions are cancelled and the lines let go of them, each in one statement.
-    m_conn.execNative(QStringLiteral(
-        "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, DATA_CANCELAMENTO = ?2 "
-        "WHERE (ANO_REQUISICAO, NUMERO_REQUISICAO) IN (SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
-        "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?3 AND NUMERO_REQUISICAO <> 0)"),
-        {m_conn.userName(), run.now, h.id});
-    m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                     "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
-                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"), {h.id});
     setSituation(h.id, QStringLiteral("C"));
     work.commit();
 }
