@@ -94,14 +94,14 @@ Spawned spawnProgram(const std::vector<std::string>& args)
 ChildRun waitProgram(const Spawned& s)
 {
     ChildRun c;
-    struct rusage usage {};
+    struct rusage usage { };
     wait4(s.pid, &c.status, 0, &usage);
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
     c.maxRssKb = usage.ru_maxrss;
     return c;
 }
 
-} // namespace
+}   // namespace
 
 ChildRun runProgram(const std::vector<std::string>& args)
 {
@@ -136,4 +136,4 @@ std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder,
     return conn;
 }
 
-} // namespace bench
+}   // namespace bench

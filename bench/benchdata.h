@@ -21,10 +21,10 @@ namespace bench {
 /// A progress log that shows nothing and keeps the last red text (the error that ended a run).
 struct QuietProgress : vorta::epta::ProgressoImportacao {
     QString ultimoErro;
-    void limparProgresso() override {}
+    void limparProgresso() override { }
     void adicionarProgresso(const QString& texto, const QColor& cor) override;
-    void iniciarBarra(int) override {}
-    void avancarBarra() override {}
+    void iniciarBarra(int) override { }
+    void avancarBarra() override { }
 };
 
 /// Line i of a valid file (company 1, a mapped plate and product, an active attendant).
@@ -49,4 +49,4 @@ std::string programBeside(const char* name);
 /// regional settings, folder as its EPTA folder, stock for any file, and opens a session on it.
 std::shared_ptr<vorta::db::Connection> createDemoDatabase(const QString& folder, const QString& database = {});
 
-} // namespace bench
+}   // namespace bench

@@ -34,9 +34,9 @@ private:
 /// The process's peak resident memory so far, in MiB.
 inline double peakRssMiB()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;
 }
 
-} // namespace bench
+}   // namespace bench

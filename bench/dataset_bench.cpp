@@ -24,30 +24,63 @@ using namespace vorta;
 
 namespace {
 
-const char* kColumns[] = {
-    "ID_IMPORTACAO_DADOS_EPTA_ITEM", "ID_IMPORTACAO_DADOS_EPTA", "IDENTIFICACAO_VEICULO", "HODOMETRO", "HORIMETRO",
-    "IDENTIFICADOR_CUSTOMIZADO", "CODIGO_EMPRESA", "CODIGO_FILIAL", "NUMERO_POSTO", "NUMERO_TANQUE", "NUMERO_BOMBA",
-    "NUMERO_BICO", "IDENTIFICADOR_PRODUTO", "DATA_ABASTECIMENTO", "CODIGO_FRENTISTA", "QUANTIDADE", "CPF_CNPJ_FRENTISTA",
-    "CPF_CNPJ_MOTORISTA", "VALOR_UNITARIO", "VALOR_TOTAL_ABASTECIMENTO", "NUMERO_CUPOM", "ENCERRANTE_BOMBA",
-    "ANO_REQUISICAO", "NUMERO_REQUISICAO", "MENSAGEM_ERRO"};
+const char* kColumns[] = {"ID_IMPORTACAO_DADOS_EPTA_ITEM",
+                          "ID_IMPORTACAO_DADOS_EPTA",
+                          "IDENTIFICACAO_VEICULO",
+                          "HODOMETRO",
+                          "HORIMETRO",
+                          "IDENTIFICADOR_CUSTOMIZADO",
+                          "CODIGO_EMPRESA",
+                          "CODIGO_FILIAL",
+                          "NUMERO_POSTO",
+                          "NUMERO_TANQUE",
+                          "NUMERO_BOMBA",
+                          "NUMERO_BICO",
+                          "IDENTIFICADOR_PRODUTO",
+                          "DATA_ABASTECIMENTO",
+                          "CODIGO_FRENTISTA",
+                          "QUANTIDADE",
+                          "CPF_CNPJ_FRENTISTA",
+                          "CPF_CNPJ_MOTORISTA",
+                          "VALOR_UNITARIO",
+                          "VALOR_TOTAL_ABASTECIMENTO",
+                          "NUMERO_CUPOM",
+                          "ENCERRANTE_BOMBA",
+                          "ANO_REQUISICAO",
+                          "NUMERO_REQUISICAO",
+                          "MENSAGEM_ERRO"};
 constexpr int kColumnCount = 25;
 
 /// The values of item row i, column c, as the import assigns them.
 QVariant valueOf(int i, int c, qint64 header)
 {
     switch (c) {
-    case 0: return QVariant(double(i + 1));
-    case 1: return QVariant(double(header));
-    case 2: return QStringLiteral("ABC1D23");
-    case 5: return QStringLiteral("ABAST%1").arg(i, 10, 10, QLatin1Char('0'));
-    case 6: return 1.0;
-    case 12: return QStringLiteral("001");
-    case 13: return QDateTime(QDate(2026, 12, 1), QTime(7, 5, 0)).addSecs(i);
-    case 16: return QStringLiteral("12345678901");
-    case 17: return QStringLiteral("00012345678901");
-    case 20: return QStringLiteral("%1").arg(i);
-    case 22: case 23: case 24: return {};
-    default: return QVariant(double(i % 1000) + 0.5);
+    case 0:
+        return QVariant(double(i + 1));
+    case 1:
+        return QVariant(double(header));
+    case 2:
+        return QStringLiteral("ABC1D23");
+    case 5:
+        return QStringLiteral("ABAST%1").arg(i, 10, 10, QLatin1Char('0'));
+    case 6:
+        return 1.0;
+    case 12:
+        return QStringLiteral("001");
+    case 13:
+        return QDateTime(QDate(2026, 12, 1), QTime(7, 5, 0)).addSecs(i);
+    case 16:
+        return QStringLiteral("12345678901");
+    case 17:
+        return QStringLiteral("00012345678901");
+    case 20:
+        return QStringLiteral("%1").arg(i);
+    case 22:
+    case 23:
+    case 24:
+        return {};
+    default:
+        return QVariant(double(i % 1000) + 0.5);
     }
 }
 
@@ -79,7 +112,8 @@ double plainLoop(db::Connection& conn, int rows, qint64 header, int offset, bool
         names << QString::fromLatin1(kColumns[c]);
         marks << QStringLiteral("?%1").arg(c + 1);
     }
-    sql += names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    sql += names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
+        + QLatin1Char(')');
     sqlite3* db = conn.nativeHandle();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
@@ -89,9 +123,12 @@ double plainLoop(db::Connection& conn, int rows, qint64 header, int offset, bool
     for (const auto& row : data) {
         for (int c = 0; c < kColumnCount; ++c) {
             const QVariant& v = row[c];
-            if (!v.isValid()) sqlite3_bind_null(st, c + 1);
-            else if (v.typeId() == QMetaType::Double) sqlite3_bind_double(st, c + 1, v.toDouble());
-            else if (v.typeId() == QMetaType::QDateTime) sqlite3_bind_double(st, c + 1, db::toDays(v.toDateTime()));
+            if (!v.isValid())
+                sqlite3_bind_null(st, c + 1);
+            else if (v.typeId() == QMetaType::Double)
+                sqlite3_bind_double(st, c + 1, v.toDouble());
+            else if (v.typeId() == QMetaType::QDateTime)
+                sqlite3_bind_double(st, c + 1, db::toDays(v.toDateTime()));
             else {
                 const QByteArray u = v.toString().toUtf8();
                 sqlite3_bind_text(st, c + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
@@ -120,9 +157,11 @@ double queryLoop(db::Database& database, int rows, qint64 header, int offset, bo
         names << QString::fromLatin1(kColumns[c]);
         params << QLatin1Char(':') + QString::fromLatin1(kColumns[c]);
     }
-    q.setSql({QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")), QStringLiteral("  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
+    q.setSql({QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")),
+              QStringLiteral("  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
               QStringLiteral(" WHERE ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA")});
-    upd.insertSql() = {QStringLiteral("INSERT INTO VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM (") + names.join(QStringLiteral(", ")) + QLatin1Char(')'),
+    upd.insertSql() = {QStringLiteral("INSERT INTO VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM (")
+                           + names.join(QStringLiteral(", ")) + QLatin1Char(')'),
                        QStringLiteral("VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')')};
     q.setCachedUpdates(true);
     q.setUpdateObject(&upd);
@@ -130,7 +169,7 @@ double queryLoop(db::Database& database, int rows, qint64 header, int offset, bo
         self.applyUpdates();
         self.commitUpdates();
     };
-    q.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(double(header) + 1e9);  // opens empty
+    q.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(double(header) + 1e9);   // opens empty
     q.open();
     const auto t0 = std::chrono::steady_clock::now();
     if (oneTransaction)
@@ -149,7 +188,7 @@ double queryLoop(db::Database& database, int rows, qint64 header, int offset, bo
     return seconds(t0);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -164,12 +203,17 @@ int main(int argc, char** argv)
     auto conn = db::Connection::open({path});
     // One header to hang the lines on (its company is not part of what is measured).
     conn->execScriptNative(QStringLiteral("PRAGMA foreign_keys=OFF"));
-    conn->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, DATA_IMPORTACAO, SITUACAO) VALUES (1, 1, 46000, 'P')"));
+    conn->execNative(QStringLiteral(
+        "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, DATA_IMPORTACAO, SITUACAO) VALUES (1, 1, 46000, 'P')"));
     conn->execScriptNative(QStringLiteral("PRAGMA foreign_keys=ON"));
     db::Database database(QStringLiteral("Data_Base"));
     database.bindHandle(conn->handle());
 
-    struct Row { const char* name; double plain; double query; };
+    struct Row {
+        const char* name;
+        double plain;
+        double query;
+    };
     Row results[2];
     if (profileOnly) {
         std::printf("query (b): %.3f s\n", queryLoop(database, rows, 1, 0, true));
@@ -189,11 +233,14 @@ int main(int argc, char** argv)
     results[1] = {"(b) one transaction", plainB, queryB};
 
     std::printf("rows per run: %d (25 columns, item table with its keys and indexes)\n", rows);
-    std::printf("%-22s %12s %12s %12s %12s %8s\n", "case", "plain s", "query s", "plain rows/s", "query rows/s", "ratio");
+    std::printf("%-22s %12s %12s %12s %12s %8s\n", "case", "plain s", "query s", "plain rows/s", "query rows/s",
+                "ratio");
     for (const Row& r : results)
-        std::printf("%-22s %12.3f %12.3f %12.0f %12.0f %8.2f\n", r.name, r.plain, r.query, rows / r.plain, rows / r.query, r.query / r.plain);
+        std::printf("%-22s %12.3f %12.3f %12.0f %12.0f %8.2f\n", r.name, r.plain, r.query, rows / r.plain,
+                    rows / r.query, r.query / r.plain);
     std::printf("targets: (a) ratio <= 1.50; (b) ratio <= 3.00 and query >= 150000 rows/s\n");
-    const bool ok = results[0].query / results[0].plain <= 1.5 && results[1].query / results[1].plain <= 3.0 && rows / results[1].query >= 150000;
+    const bool ok = results[0].query / results[0].plain <= 1.5 && results[1].query / results[1].plain <= 3.0
+        && rows / results[1].query >= 150000;
     std::printf("%s\n", ok ? "targets met" : "targets NOT met");
     return ok ? 0 : 1;
 }

@@ -93,10 +93,13 @@ double floorRun(const QString& database, const QString& file, int lines)
     sqlite3_stmt* plate = nullptr;
     sqlite3_stmt* attendant = nullptr;
     sqlite3_prepare_v2(db, insertSql, -1, &insert, nullptr);
-    sqlite3_prepare_v2(db, "SELECT * FROM \"VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA\" WHERE PLACA_SEM_ESPACO = ?1 AND CODIGO_MATERIAL_DE = ?2",
-                       -1, &plate, nullptr);
-    sqlite3_prepare_v2(db, "SELECT CODIGO_FUNCIONARIO FROM \"VORTA_RH.V_FUNCIONARIO_ATIVO\" WHERE CODIGO_FUNCIONARIO = ?1", -1, &attendant,
-                       nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT * FROM \"VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA\" WHERE PLACA_SEM_ESPACO = ?1 AND CODIGO_MATERIAL_DE = ?2",
+        -1, &plate, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT CODIGO_FUNCIONARIO FROM \"VORTA_RH.V_FUNCIONARIO_ATIVO\" WHERE CODIGO_FUNCIONARIO = ?1",
+                       -1, &attendant, nullptr);
     if (!insert || !plate || !attendant) {
         std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db));
         std::exit(2);
@@ -104,10 +107,11 @@ double floorRun(const QString& database, const QString& file, int lines)
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     char* error = nullptr;
-    if (sqlite3_exec(db,
-                     "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
-                     "DATA_IMPORTACAO, SITUACAO) VALUES (999999, 1, 'VORTA', 46000, 'P')",
-                     nullptr, nullptr, &error)
+    if (sqlite3_exec(
+            db,
+            "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
+            "DATA_IMPORTACAO, SITUACAO) VALUES (999999, 1, 'VORTA', 46000, 'P')",
+            nullptr, nullptr, &error)
         != SQLITE_OK) {
         std::fprintf(stderr, "floor header: %s\n", error);
         std::exit(2);
@@ -128,7 +132,9 @@ double floorRun(const QString& database, const QString& file, int lines)
         auto cut = [&line](int start, int length) {
             return size_t(start - 1) < line.size() ? line.substr(size_t(start - 1), size_t(length)) : std::string();
         };
-        auto text = [&](int index, const std::string& s) { sqlite3_bind_text(insert, index, s.c_str(), int(s.size()), SQLITE_TRANSIENT); };
+        auto text = [&](int index, const std::string& s) {
+            sqlite3_bind_text(insert, index, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
+        };
         auto num = [&](int index, const std::string& s) { sqlite3_bind_double(insert, index, number(s)); };
         sqlite3_bind_int64(insert, 1, key++);
         sqlite3_bind_int64(insert, 2, 999999);
@@ -204,7 +210,7 @@ void print(const Row& r)
     std::printf("%-30s %8d %9.3f %12.0f %10.1f\n", r.name, r.lines, r.seconds, r.lines / r.seconds, r.rssKb / 1024.0);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -234,7 +240,8 @@ int main(int argc, char** argv)
 
         copyDatabase(base, work);
         const std::string db = work.toStdString();
-        const bench::ChildRun imp = bench::runProgram({epta, "import", "--database", db, "--company", "1", "--file", file.toStdString()});
+        const bench::ChildRun imp = bench::runProgram(
+            {epta, "import", "--database", db, "--company", "1", "--file", file.toStdString()});
         print({"(a) epta import", n, imp.seconds, imp.maxRssKb});
         const bench::ChildRun val = bench::runProgram({epta, "validate", "--database", db, "--id", "1"});
         print({"(c) epta validate", n, val.seconds, val.maxRssKb});

@@ -36,14 +36,14 @@ struct Yes : ui::DialogService {
     ~Yes() override { install(nullptr); }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    void setClipboardText(const QString&) override {}
+    void setClipboardText(const QString&) override { }
     QString clipboardText() override { return {}; }
     bool shellOpen(const QString&) override { return false; }
     QString tempPath() override { return {}; }
     int showMessage(Kind, Buttons, const QString&, const QString&) override { return ui::mrYes; }
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,5 +85,8 @@ int main(int argc, char** argv)
                 qPrintable(lista.fieldByName(QStringLiteral("SITUACAO")).asString()));
     if (!progresso.ultimoErro.isEmpty())
         std::printf("last error: %s\n", qPrintable(progresso.ultimoErro));
-    return situacao == QLatin1String("I") && lista.fieldByName(QStringLiteral("SITUACAO")).asString() == QLatin1String("R") ? 0 : 1;
+    return situacao == QLatin1String("I")
+            && lista.fieldByName(QStringLiteral("SITUACAO")).asString() == QLatin1String("R")
+        ? 0
+        : 1;
 }

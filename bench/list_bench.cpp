@@ -44,16 +44,25 @@ qint64 stage(db::Connection& conn, int imports, int lines)
     sqlite3* db = conn.nativeHandle();
     conn.begin();
     sqlite3_stmt* header = nullptr;
-    check(db, sqlite3_prepare_v2(db, "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
-                                     "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
-                                     "VALUES (?1, 1, 'VORTA', ?2, ?3, 'txt', ?4)", -1, &header, nullptr), SQLITE_OK);
+    check(
+        db,
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
+                           "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
+                           "VALUES (?1, 1, 'VORTA', ?2, ?3, 'txt', ?4)",
+                           -1, &header, nullptr),
+        SQLITE_OK);
     sqlite3_stmt* item = nullptr;
-    check(db, sqlite3_prepare_v2(db, "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                                     "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
-                                     "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
-                                     "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, ANO_REQUISICAO, NUMERO_REQUISICAO) "
-                                     "VALUES (?1, ?2, 'ABC1D23', ?3, 1, '001', ?4, 501, 50.5, 5.89, 297.45, ?5, ?6, ?7)",
-                                 -1, &item, nullptr), SQLITE_OK);
+    check(db,
+          sqlite3_prepare_v2(
+              db,
+              "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+              "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
+              "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
+              "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, ANO_REQUISICAO, NUMERO_REQUISICAO) "
+              "VALUES (?1, ?2, 'ABC1D23', ?3, 1, '001', ?4, 501, 50.5, 5.89, 297.45, ?5, ?6, ?7)",
+              -1, &item, nullptr),
+          SQLITE_OK);
     const double first = db::toDays(QDateTime(kFirstDay, QTime(0, 0)));
     const char* const situations[] = {"R", "R", "I", "P", "C"};
     qint64 processed = 0;
@@ -108,7 +117,7 @@ std::vector<double> timed(const std::function<void()>& once)
     return ms;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -125,7 +134,9 @@ int main(int argc, char** argv)
     db::UpdateSql update;
     epta::prepararImportacoes(list, update);
     const QDate lastDay = kFirstDay.addDays(imports / 10 + 1);
-    const std::vector<double> ms = timed([&] { epta::abrirImportacoes(list, 1, kFirstDay, lastDay, {true, true, true, true}); });
+    const std::vector<double> ms = timed([&] {
+        epta::abrirImportacoes(list, 1, kFirstDay, lastDay, {true, true, true, true});
+    });
     const int rows = list.recordCount();
     qint64 counted = 0;
     qint64 countedProcessed = 0;
@@ -143,12 +154,12 @@ int main(int argc, char** argv)
     sqlite3* handle = database.conn().nativeHandle();
     sqlite3_stmt* st = nullptr;
     check(handle, sqlite3_prepare_v2(handle, native.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
-    const double values[] = {1, db::toDays(QDateTime(kFirstDay, QTime(0, 0))), db::toDays(QDateTime(lastDay, QTime(0, 0))), 1, 1, 1, 1};
+    const double values[] = {
+        1, db::toDays(QDateTime(kFirstDay, QTime(0, 0))), db::toDays(QDateTime(lastDay, QTime(0, 0))), 1, 1, 1, 1};
     for (int i = 0; i < 7; ++i)
         sqlite3_bind_double(st, i + 1, values[i]);
     const std::vector<double> engine = timed([&] {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(st) == SQLITE_ROW) { }
         sqlite3_reset(st);
     });
     sqlite3_finalize(st);

@@ -89,7 +89,7 @@ void print(const char* engine, const char* what, int lines, const bench::ChildRu
                 c.maxRssKb / 1024.0, c.succeeded() ? "" : "   FAILED");
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -149,7 +149,9 @@ int main(int argc, char** argv)
     for (const bench::ChildRun& c : {onFile.import, onFile.validate, onFile.process, onFile.undo, onServer.import,
                                      onServer.validate, onServer.process, onServer.undo, together[0], together[1]})
         met = met && c.succeeded();
-    const auto ratio = [](const bench::ChildRun& server, const bench::ChildRun& file) { return file.seconds / server.seconds; };
+    const auto ratio = [](const bench::ChildRun& server, const bench::ChildRun& file) {
+        return file.seconds / server.seconds;
+    };
     const struct {
         const char* what;
         double ratio, target;
@@ -160,8 +162,8 @@ int main(int argc, char** argv)
         {"undo", ratio(onServer.undo, onFile.undo), 0.5},
     };
     for (const auto& r : ratios) {
-        const std::string what = std::string("PostgreSQL ") + r.what + " at least " + std::to_string(r.target).substr(0, 3)
-            + " x the file's (" + std::to_string(r.ratio).substr(0, 4) + " x)";
+        const std::string what = std::string("PostgreSQL ") + r.what + " at least "
+            + std::to_string(r.target).substr(0, 3) + " x the file's (" + std::to_string(r.ratio).substr(0, 4) + " x)";
         check(r.ratio >= r.target, what.c_str());
     }
     check(2 * n / wall > n / onServer.import.seconds, "two imports together faster (lines/s) than one alone");

@@ -41,7 +41,8 @@ struct Pair {
     int material;
 };
 // Valid for company 1 in the demo data.
-const Pair kPairs[] = {{"ABC1D23", "001", 101}, {"DEF4G56", "002", 102}, {"JKL0M12", "001", 101}, {"VWX2Y34", "003", 103}};
+const Pair kPairs[] = {
+    {"ABC1D23", "001", 101}, {"DEF4G56", "002", 102}, {"JKL0M12", "001", 101}, {"VWX2Y34", "003", 103}};
 
 // What the engine ran: per statement text, how often and for how long.
 struct Profile {
@@ -75,7 +76,10 @@ int profileStatement(unsigned, void* profile, void* stmt, void* ns)
     return 0;
 }
 
-double quantityOf(int i) { return 20.0 + (i % 97) + (i % 7) * 0.125; }
+double quantityOf(int i)
+{
+    return 20.0 + (i % 97) + (i % 7) * 0.125;
+}
 
 qint64 stageImport(db::Connection& conn, int n)
 {
@@ -86,12 +90,13 @@ qint64 stageImport(db::Connection& conn, int n)
                                    "EXTENSAO_ARQUIVO, SITUACAO) VALUES (?1, 1, 'VORTA', ?2, 'BENCH', 'txt', 'I')"),
                     {id, db::toDays(db::nowToSecond())});
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(conn.nativeHandle(),
-                       "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                       "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
-                       "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
-                       "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, 501, ?7, ?8, ?9, ?10)",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        conn.nativeHandle(),
+        "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+        "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
+        "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
+        "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, 501, ?7, ?8, ?9, ?10)",
+        -1, &st, nullptr);
     const double jan2025 = db::toDays(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
     for (int i = 0; i < n; ++i) {
         const Pair& p = kPairs[i % 4];
@@ -139,17 +144,21 @@ struct Check {
 Check check(db::Connection& conn, qint64 id)
 {
     Check c;
-    c.processed = conn.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"),
-                                        {id}).toLongLong();
+    c.processed = conn.queryValueNative(
+                          QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"),
+                          {id})
+                      .toLongLong();
     c.situation = conn.queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
-                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toString();
+                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                                        {id})
+                      .toString();
     return c;
 }
 
 double cpuSeconds()
 {
-    rusage u {};
+    rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -181,7 +190,7 @@ Phase run(db::Connection& conn, const QStringList& block, qint64 id, bool traced
     return p;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -230,16 +239,16 @@ int main(int argc, char** argv)
     std::printf("%-12s %10s %12s %12s %16.1f\n", "staged", "", "", "", rssStaged);
     report("processing", process);
     report("undo", undo);
-    std::printf("processed lines %lld, situation %s; after undo %lld, situation %s; stock %s\n",
-                afterProcess.processed, qPrintable(afterProcess.situation), afterUndo.processed,
-                qPrintable(afterUndo.situation), stockRight ? "as expected" : "WRONG");
+    std::printf("processed lines %lld, situation %s; after undo %lld, situation %s; stock %s\n", afterProcess.processed,
+                qPrintable(afterProcess.situation), afterUndo.processed, qPrintable(afterUndo.situation),
+                stockRight ? "as expected" : "WRONG");
     if (countStatements) {
         std::printf("processing, the statements that took longest:\n");
         process.profile.print(n);
         std::printf("undo, the statements that took longest:\n");
         undo.profile.print(n);
     }
-    const bool ok = afterProcess.processed == n && afterProcess.situation == QLatin1String("R") && afterUndo.processed == 0
-                    && afterUndo.situation == QLatin1String("C") && stockRight;
+    const bool ok = afterProcess.processed == n && afterProcess.situation == QLatin1String("R")
+        && afterUndo.processed == 0 && afterUndo.situation == QLatin1String("C") && stockRight;
     return ok ? 0 : 1;
 }

@@ -37,12 +37,13 @@ struct Run {
     double seconds = 0;
     QString situacao;
     int linhasGravadas = 0;
-    QString detalhe;  ///< what the run showed, or its error
+    QString detalhe;   ///< what the run showed, or its error
 };
 
 int linhasGravadas(db::Connection& conn)
 {
-    return conn.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")).toInt();
+    return conn.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\""))
+        .toInt();
 }
 
 Run headless(const QString& file)
@@ -52,7 +53,7 @@ Run headless(const QString& file)
     db::Database database(QStringLiteral("Data_Base"));
     database.bindHandle(conn->handle());
     bench::QuietProgress progresso;
-    epta::SessaoImportacao sessao(progresso, false);  // as the epta program runs it: no lines kept
+    epta::SessaoImportacao sessao(progresso, false);   // as the epta program runs it: no lines kept
     sessao.novo(1);
     Run run;
     QElapsedTimer t;
@@ -74,7 +75,8 @@ Run window(const QString& file, int n)
     dm.SetEmpresa(1);
     ui::ScriptedDialogService dialogs;
     QStringList erros;
-    ui::EventGuard::setExceptionHandler([&erros](QObject*, std::exception_ptr, const QString& message) { erros << message; });
+    ui::EventGuard::setExceptionHandler(
+        [&erros](QObject*, std::exception_ptr, const QString& message) { erros << message; });
     Run run;
     {
         epta::TF_IntegracaoEPTA console;
@@ -91,7 +93,11 @@ Run window(const QString& file, int n)
             // Every line of the run is in the log (two per file line and two closing ones), and the
             // bar is full.
             const int linhasLog = w.richProgresso->document()->blockCount();
-            run.detalhe = QStringLiteral("log lines %1 of %2, bar %3 of %4").arg(linhasLog).arg(2 * n + 2).arg(w.barraProgresso->value()).arg(n);
+            run.detalhe = QStringLiteral("log lines %1 of %2, bar %3 of %4")
+                              .arg(linhasLog)
+                              .arg(2 * n + 2)
+                              .arg(w.barraProgresso->value())
+                              .arg(n);
             if (linhasLog != 2 * n + 2 || w.barraProgresso->value() != n)
                 erros << run.detalhe;
             w.close();
@@ -106,7 +112,7 @@ Run window(const QString& file, int n)
     return run;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -124,21 +130,26 @@ int main(int argc, char** argv)
     // The same file through the epta program, a process of its own on a fresh demo database.
     QTemporaryDir programa;
     bench::createDemoDatabase(programa.path());
-    const bench::ChildRun epta = bench::runProgram({bench::programBeside("epta"), "import", "--database",
-                                                    QDir(programa.path()).filePath(QStringLiteral("demo.vdb")).toStdString(),
-                                                    "--company", "1", "--file", file.toStdString()});
+    const bench::ChildRun epta = bench::runProgram(
+        {bench::programBeside("epta"), "import", "--database",
+         QDir(programa.path()).filePath(QStringLiteral("demo.vdb")).toStdString(), "--company", "1", "--file",
+         file.toStdString()});
 
     std::printf("%-26s %10s %12s %12s\n", "import of a valid file", "seconds", "lines/s", "situation");
-    std::printf("%-26s %10.3f %12.0f %12s\n", "headless session", semJanela.seconds, n / semJanela.seconds, qPrintable(semJanela.situacao));
-    std::printf("%-26s %10.3f %12.0f %12s\n", "detail window", comJanela.seconds, n / comJanela.seconds, qPrintable(comJanela.situacao));
-    std::printf("%-26s %10.3f %12.0f %12s\n", "epta import (a process)", epta.seconds, n / epta.seconds, epta.succeeded() ? "I" : "failed");
+    std::printf("%-26s %10.3f %12.0f %12s\n", "headless session", semJanela.seconds, n / semJanela.seconds,
+                qPrintable(semJanela.situacao));
+    std::printf("%-26s %10.3f %12.0f %12s\n", "detail window", comJanela.seconds, n / comJanela.seconds,
+                qPrintable(comJanela.situacao));
+    std::printf("%-26s %10.3f %12.0f %12s\n", "epta import (a process)", epta.seconds, n / epta.seconds,
+                epta.succeeded() ? "I" : "failed");
     std::printf("lines %d; window / headless session time per line: %.2f; window / epta import: %.2f\n", n,
                 comJanela.seconds / semJanela.seconds, comJanela.seconds / epta.seconds);
     std::printf("peak resident memory of this process (both runs in it): %.1f MB\n", bench::peakRssMiB());
     std::printf("window: %s\n", qPrintable(comJanela.detalhe));
     if (!semJanela.detalhe.isEmpty())
         std::printf("headless: %s\n", qPrintable(semJanela.detalhe));
-    const bool ok = semJanela.situacao == QLatin1String("I") && comJanela.situacao == QLatin1String("I") && semJanela.linhasGravadas == n &&
-                    comJanela.linhasGravadas == n && comJanela.detalhe.startsWith(QLatin1String("log lines")) && epta.succeeded();
+    const bool ok = semJanela.situacao == QLatin1String("I") && comJanela.situacao == QLatin1String("I")
+        && semJanela.linhasGravadas == n && comJanela.linhasGravadas == n
+        && comJanela.detalhe.startsWith(QLatin1String("log lines")) && epta.succeeded();
     return ok ? 0 : 1;
 }

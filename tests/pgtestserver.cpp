@@ -78,7 +78,7 @@ QString encoded(const QString& value, const QByteArray& keep = {})
     return QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
 }
 
-} // namespace
+}   // namespace
 
 QString serverUri()
 {
@@ -104,7 +104,7 @@ QString withDatabase(const QString& conninfo, const QString& database)
         if (keyword == QLatin1String("user"))
             user = value;
         else if (keyword != QLatin1String("dbname"))
-            query << keyword + QLatin1Char('=') + encoded(value, "/"); // socket folders stay readable
+            query << keyword + QLatin1Char('=') + encoded(value, "/");   // socket folders stay readable
     }
     QString uri = QStringLiteral("postgresql://");
     if (!user.isEmpty())
@@ -115,8 +115,7 @@ QString withDatabase(const QString& conninfo, const QString& database)
     return uri;
 }
 
-FreshDatabase::FreshDatabase(const QString& server)
-    : server_(server)
+FreshDatabase::FreshDatabase(const QString& server) : server_(server)
 {
     if (server_.isEmpty())
         throw std::runtime_error("no PostgreSQL test server: VORTA_TEST_PG_URI is not set; run the tests through "
@@ -153,8 +152,7 @@ void terminateBackend(const QString& uri, qint64 pid)
         throw std::runtime_error(sql + ": " + message(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c.get())));
 }
 
-FrozenProcess::FrozenProcess(qint64 pid)
-    : pid_(pid)
+FrozenProcess::FrozenProcess(qint64 pid) : pid_(pid)
 {
 #ifndef _WIN32
     stopped_ = ::kill(pid_t(pid), SIGSTOP) == 0;
@@ -174,8 +172,9 @@ PrivateCluster::PrivateCluster()
     if (!parent_.isValid())
         throw std::runtime_error("no temporary folder for a cluster");
     // The server may run as another user (nobody, when the tests run as root): it must reach the folder.
-    QFile::setPermissions(parent_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    QFile::setPermissions(parent_.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     uri_ = script({QStringLiteral("start"), parent_.filePath(QStringLiteral("pg"))}).trimmed();
 }
 
@@ -208,4 +207,4 @@ QString PrivateCluster::script(const QStringList& args) const
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-} // namespace testpg
+}   // namespace testpg

@@ -78,4 +78,4 @@ private:
     QString uri_;
 };
 
-} // namespace testpg
+}   // namespace testpg

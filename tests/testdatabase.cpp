@@ -29,7 +29,8 @@ ScratchDatabase::ScratchDatabase(const QString& folder, const QString& fileName)
         return;
     }
     if (testpg::serverUri().isEmpty())
-        throw std::runtime_error("VORTA_TEST_ENGINE=postgresql needs the test server: run the tests through scripts/test.sh");
+        throw std::runtime_error(
+            "VORTA_TEST_ENGINE=postgresql needs the test server: run the tests through scripts/test.sh");
     m_server = std::make_unique<testpg::FreshDatabase>();
     m_name = m_server->uri();
 }
@@ -52,14 +53,16 @@ FailingWrites failingWrites(const QString& name, const QString& table, const QSt
     return {QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN "
                            "%2 RETURN NEW; END $body$; "
                            "CREATE TRIGGER %3 BEFORE %4 ON %5 FOR EACH ROW EXECUTE FUNCTION %1()")
-                .arg(function, when.isEmpty() ? raise : QStringLiteral("IF %1 THEN %2 END IF;").arg(when, raise), name.toLower(), event, onTable),
+                .arg(function, when.isEmpty() ? raise : QStringLiteral("IF %1 THEN %2 END IF;").arg(when, raise),
+                     name.toLower(), event, onTable),
             QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %3()").arg(name.toLower(), onTable, function)};
 }
 
 QString readOnlyScript(bool readOnly)
 {
     if (onPostgres())
-        return QStringLiteral("SET default_transaction_read_only = %1").arg(readOnly ? QStringLiteral("on") : QStringLiteral("off"));
+        return QStringLiteral("SET default_transaction_read_only = %1")
+            .arg(readOnly ? QStringLiteral("on") : QStringLiteral("off"));
     return QStringLiteral("PRAGMA query_only = %1").arg(readOnly ? 1 : 0);
 }
 
@@ -72,8 +75,10 @@ FailingWrites tableFullAt(const QString& name, const QString& table, qint64 rows
                            "RAISE EXCEPTION 'could not extend table %2' USING ERRCODE = 'disk_full'; END IF; "
                            "RETURN NEW; END $body$; "
                            "CREATE TRIGGER %4 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %1()")
-                .arg(function, onTable).arg(rows).arg(name.toLower()),
+                .arg(function, onTable)
+                .arg(rows)
+                .arg(name.toLower()),
             QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %3()").arg(name.toLower(), onTable, function)};
 }
 
-} // namespace testdb
+}   // namespace testdb

@@ -59,4 +59,4 @@ QString readOnlyScript(bool readOnly);
 /// disk does (SQLSTATE 53100). SQLite fills its file instead (PRAGMA max_page_count).
 FailingWrites tableFullAt(const QString& name, const QString& table, qint64 rows);
 
-} // namespace testdb
+}   // namespace testdb

@@ -12,7 +12,6 @@
 
 namespace vorta::forms {
 
-
 namespace {
 
 enum class ValuePart { One, Contains, EndsWith, StartsWith, Between, List, None };
@@ -25,18 +24,12 @@ struct Operator {
 
 // Alphabetical, as the operator box lists them.
 const Operator kOperators[] = {
-    {"CONTENDO", "LIKE", ValuePart::Contains},
-    {"DENTRO", "IN", ValuePart::List},
-    {"DIFERENTE", "<>", ValuePart::One},
-    {"ENTRE", "BETWEEN", ValuePart::Between},
-    {"FINALIZADO", "LIKE", ValuePart::EndsWith},
-    {"IGUAL", "=", ValuePart::One},
-    {"INICIADO", "LIKE", ValuePart::StartsWith},
-    {"MAIOR", ">", ValuePart::One},
-    {"MAIOR IGUAL", ">=", ValuePart::One},
-    {"MENOR", "<", ValuePart::One},
-    {"MENOR IGUAL", "<=", ValuePart::One},
-    {"NULO", "IS NULL", ValuePart::None},
+    {"CONTENDO", "LIKE", ValuePart::Contains},   {"DENTRO", "IN", ValuePart::List},
+    {"DIFERENTE", "<>", ValuePart::One},         {"ENTRE", "BETWEEN", ValuePart::Between},
+    {"FINALIZADO", "LIKE", ValuePart::EndsWith}, {"IGUAL", "=", ValuePart::One},
+    {"INICIADO", "LIKE", ValuePart::StartsWith}, {"MAIOR", ">", ValuePart::One},
+    {"MAIOR IGUAL", ">=", ValuePart::One},       {"MENOR", "<", ValuePart::One},
+    {"MENOR IGUAL", "<=", ValuePart::One},       {"NULO", "IS NULL", ValuePart::None},
 };
 
 const Operator* findOperator(const QString& name)
@@ -67,7 +60,7 @@ class Binder {
 public:
     enum class Result { Ok, BadDate, BadNumber };
 
-    Binder(QString prefix, QList<FilterStatement::Value>& values) : m_prefix(std::move(prefix)), m_values(values) {}
+    Binder(QString prefix, QList<FilterStatement::Value>& values) : m_prefix(std::move(prefix)), m_values(values) { }
 
     /// The SQL that stands for text read as a value of the field's type.
     Result literal(db::FieldType type, const QString& text, QString* sql)
@@ -119,7 +112,7 @@ private:
     QList<FilterStatement::Value>& m_values;
 };
 
-} // namespace
+}   // namespace
 
 QStringList FilterStatement::operatorNames()
 {
@@ -132,7 +125,8 @@ QStringList FilterStatement::operatorNames()
 void FilterStatement::setUpCriteriaQuery(db::Query& query, db::UpdateSql& update)
 {
     query.setSql({QStringLiteral("select rpad(' ', 2) CONECTOR, rpad(' ', 30) CAMPO, rpad(' ', 15) OPERADOR,"),
-                  QStringLiteral("       rpad(' ', 40) VALOR1, rpad(' ', 40) VALOR2"), QStringLiteral("  from dual where 1 = 0")});
+                  QStringLiteral("       rpad(' ', 40) VALOR1, rpad(' ', 40) VALOR2"),
+                  QStringLiteral("  from dual where 1 = 0")});
     query.setCachedUpdates(true);
     update.modifySql() = {QStringLiteral("/* inserido para permitir alterar */")};
     update.insertSql() = {QStringLiteral("/* inserido para permitir inserir */")};
@@ -148,7 +142,8 @@ QList<FilterStatement::Field> FilterStatement::fieldsOf(db::Query& query)
     return fields;
 }
 
-FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field>& fields, const QList<FilterCriterion>& criteria)
+FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field>& fields,
+                                       const QList<FilterCriterion>& criteria)
 {
     FilterStatement f;
     f.m_work = sql;
@@ -206,10 +201,18 @@ FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field
         };
         const QString v1 = c.valor1.trimmed();
         switch (op->part) {
-        case ValuePart::One: value = literal(v1); break;
-        case ValuePart::StartsWith: value = literal(v1 + QLatin1Char('%')); break;
-        case ValuePart::EndsWith: value = literal(QLatin1Char('%') + v1); break;
-        case ValuePart::Contains: value = literal(QLatin1Char('%') + v1 + QLatin1Char('%')); break;
+        case ValuePart::One:
+            value = literal(v1);
+            break;
+        case ValuePart::StartsWith:
+            value = literal(v1 + QLatin1Char('%'));
+            break;
+        case ValuePart::EndsWith:
+            value = literal(QLatin1Char('%') + v1);
+            break;
+        case ValuePart::Contains:
+            value = literal(QLatin1Char('%') + v1 + QLatin1Char('%'));
+            break;
         case ValuePart::Between: {
             const QString low = literal(v1);
             value = low + QStringLiteral(" AND ") + literal(c.valor2.trimmed());
@@ -222,7 +225,8 @@ FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field
             value = QLatin1Char('(') + elements.join(QLatin1Char(',')) + QLatin1Char(')');
             break;
         }
-        case ValuePart::None: break;
+        case ValuePart::None:
+            break;
         }
         if (result == Binder::Result::BadDate) {
             // A date that is not one ends the whole action at once.
@@ -237,7 +241,8 @@ FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field
             f.m_work << whereMarker() << QStringLiteral("WHERE ");
             f.m_hasCriteria = true;
         }
-        f.m_work << connector + QStringLiteral("  ") + quotedName(field->name) + QLatin1Char(' ') + QLatin1String(op->sql) + QLatin1Char(' ') + value;
+        f.m_work << connector + QStringLiteral("  ") + quotedName(field->name) + QLatin1Char(' ')
+                + QLatin1String(op->sql) + QLatin1Char(' ') + value;
     }
     return f;
 }
@@ -257,4 +262,4 @@ void FilterStatement::bindTo(db::Query& query) const
     }
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -23,32 +23,32 @@
 namespace vorta::db {
 class Query;
 class UpdateSql;
-}
+}   // namespace vorta::db
 
 namespace vorta::forms {
 
 /// One criteria row, as the filter dialog keeps it.
 struct FilterCriterion {
-    QString conector;  ///< "E" or "OU"; ignored on the first row
-    QString campo;     ///< a field of the list's query
-    QString operador;  ///< one of FilterStatement::operatorNames()
-    QString valor1;    ///< the value; the list for "DENTRO"; the lower bound for "ENTRE"
-    QString valor2;    ///< the upper bound for "ENTRE"
+    QString conector;   ///< "E" or "OU"; ignored on the first row
+    QString campo;   ///< a field of the list's query
+    QString operador;   ///< one of FilterStatement::operatorNames()
+    QString valor1;   ///< the value; the list for "DENTRO"; the lower bound for "ENTRE"
+    QString valor2;   ///< the upper bound for "ENTRE"
 };
 
 class VORTA_FORMS_EXPORT FilterStatement {
 public:
     enum class Outcome {
-        Built,            ///< statement() holds the filtered statement
-        InvalidDate,      ///< a date criterion's text is not a date (invalidRow() tells which)
-        InvalidCriteria,  ///< an unknown column, operator or connector, or a number that is not one
+        Built,   ///< statement() holds the filtered statement
+        InvalidDate,   ///< a date criterion's text is not a date (invalidRow() tells which)
+        InvalidCriteria,   ///< an unknown column, operator or connector, or a number that is not one
     };
     struct Field {
         QString name;
         db::FieldType type;
     };
     struct Value {
-        QString name;  ///< parameter name, without the colon
+        QString name;   ///< parameter name, without the colon
         QVariant value;
         db::ParamType type;
     };
@@ -63,7 +63,8 @@ public:
     static QList<Field> fieldsOf(db::Query& query);
 
     /// Rewrites sql (the list statement's lines) for the criteria rows, in order.
-    static FilterStatement build(const QStringList& sql, const QList<Field>& fields, const QList<FilterCriterion>& criteria);
+    static FilterStatement build(const QStringList& sql, const QList<Field>& fields,
+                                 const QList<FilterCriterion>& criteria);
 
     Outcome outcome() const { return m_outcome; }
     /// Index (from 0) of the first criteria row that made the filter invalid, -1 when it is valid.
@@ -87,4 +88,4 @@ private:
     QList<Value> m_values;
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -29,7 +29,10 @@ QHBoxLayout* FormBase::buildToolbar(bool templatePanel)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     // Room for a toolbar button's glyph and caption under the top strip, above the bevel.
-    const int buttons = ui::ToolbarButton(QString(), QStringLiteral("X"), QString(), style()->standardIcon(QStyle::SP_FileIcon)).sizeHint().height();
+    const int buttons = ui::ToolbarButton(QString(), QStringLiteral("X"), QString(),
+                                          style()->standardIcon(QStyle::SP_FileIcon))
+                            .sizeHint()
+                            .height();
     const int height = std::max(templatePanel ? 41 : 37, 5 + buttons + 3);
     QWidget* holder = this;
     if (templatePanel) {
@@ -92,8 +95,9 @@ QWidget* FormBase::addSeparator(QHBoxLayout* bar, const QString& name, int width
 void FormBase::readUserRights(bool& noInsert, bool& noUpdate, bool& noDelete)
 {
     db::Query rights(QStringLiteral("Data_Base"));
-    rights.setSqlText(QStringLiteral("SELECT NVL(vorta.pkg_vorta.get_NO_INSERT,0) NO_INSERT, NVL(vorta.pkg_vorta.get_NO_UPDATE,0) NO_UPDATE, "
-                                     "NVL(vorta.pkg_vorta.get_NO_DELETE,0) NO_DELETE from DUAL"));
+    rights.setSqlText(QStringLiteral(
+        "SELECT NVL(vorta.pkg_vorta.get_NO_INSERT,0) NO_INSERT, NVL(vorta.pkg_vorta.get_NO_UPDATE,0) NO_UPDATE, "
+        "NVL(vorta.pkg_vorta.get_NO_DELETE,0) NO_DELETE from DUAL"));
     rights.open();
     noInsert = rights.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
     noUpdate = rights.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
@@ -200,4 +204,4 @@ void FormBase::FormKeyPress(QKeyEvent* event)
     event->ignore();
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -44,8 +44,8 @@ public:
     static void readUserRights(bool& noInsert, bool& noUpdate, bool& noDelete);
 
 protected:
-    virtual void FormShow() {}
-    virtual void FormActivate() {}
+    virtual void FormShow() { }
+    virtual void FormActivate() { }
     /// Closing; set accept to false to keep the window open.
     virtual void FormClose(bool& accept) { (void)accept; }
     virtual void FormKeyPress(QKeyEvent* event);
@@ -74,4 +74,4 @@ private:
     bool m_closeAccepted = false;
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

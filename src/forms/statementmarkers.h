@@ -37,4 +37,4 @@ inline QString quotedName(const QString& name)
     return QLatin1Char('"') + n + QLatin1Char('"');
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -38,9 +38,11 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : FormBase(parent)
     ToolBar1 = buildToolbar(false);
     QWidget* bw = ToolBar1->parentWidget();
     addSeparator(ToolBar1, QStringLiteral("Template_Separator1"));
-    B_Novo = new ui::ToolbarButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QStringLiteral("Gravar e inserir um registro"),
+    B_Novo = new ui::ToolbarButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
+                                   QStringLiteral("Gravar e inserir um registro"),
                                    style()->standardIcon(QStyle::SP_FileIcon), bw);
-    B_Grava = new ui::ToolbarButton(QStringLiteral("B_Grava"), QStringLiteral("&Grava"), QStringLiteral("Gravar e fechar a tela"),
+    B_Grava = new ui::ToolbarButton(QStringLiteral("B_Grava"), QStringLiteral("&Grava"),
+                                    QStringLiteral("Gravar e fechar a tela"),
                                     style()->standardIcon(QStyle::SP_DialogSaveButton), bw);
     ToolBar1->addWidget(B_Novo);
     ToolBar1->addWidget(B_Grava);
@@ -54,10 +56,13 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : FormBase(parent)
     ui::EventGuard::connect(B_Sair, &QAbstractButton::clicked, this, [this] { B_SairClick(); });
 
     PopupMenu1 = new ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
-    PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert), [this] { Novo1Click(); });
-    PopupMenu1->addItem(QStringLiteral("Grava1"), QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Grava1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert),
+                        [this] { Novo1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Grava1"), QStringLiteral("&Grava"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                        [this] { Grava1Click(); });
     PopupMenu1->addSeparatorItem(QStringLiteral("N1"));
-    PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape), [this] { Sair1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape),
+                        [this] { Sair1Click(); });
     // A menu for the derived windows' grids; not attached here.
     PopupMenu2 = new ui::PopupMenu(QStringLiteral("PopupMenu2"), m_client);
     PopupMenu2->addItem(QStringLiteral("Adiciona1"), QStringLiteral("&Adiciona"), QKeySequence(Qt::Key_Insert));
@@ -67,14 +72,23 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : FormBase(parent)
         a->setShortcutContext(Qt::WidgetShortcut);
 
     siLang_F_DetailGrid5 = new lang::SiLang(this);
-    siLang_F_DetailGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")}, {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
-    siLang_F_DetailGrid5->add({QStringLiteral("B_Grava"), QStringLiteral("Grava1")}, {QStringLiteral("&Grava"), QString(), QString()});
-    siLang_F_DetailGrid5->add({QStringLiteral("B_Sair"), QStringLiteral("Sair1")}, {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    siLang_F_DetailGrid5->add({QStringLiteral("Adiciona1")}, {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
+    siLang_F_DetailGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")},
+                              {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
+    siLang_F_DetailGrid5->add({QStringLiteral("B_Grava"), QStringLiteral("Grava1")},
+                              {QStringLiteral("&Grava"), QString(), QString()});
+    siLang_F_DetailGrid5->add({QStringLiteral("B_Sair"), QStringLiteral("Sair1")},
+                              {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    siLang_F_DetailGrid5->add({QStringLiteral("Adiciona1")},
+                              {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
     siLang_F_DetailGrid5->add({QStringLiteral("Modifica1")}, {QStringLiteral("&Modifica"), QString(), QString()});
-    siLang_F_DetailGrid5->add({QStringLiteral("Exclui1")}, {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
-    siLang_F_DetailGrid5->add({QStringLiteral("IDS_0")}, {QStringLiteral("Deseja excluir registro?"), QStringLiteral("Desea borrar el registro?"), QStringLiteral("Do you delete record?")});
-    siLang_F_DetailGrid5->add({QStringLiteral("IDS_1")}, {QStringLiteral("Dados alterados. Deseja gravar o registro?"), QStringLiteral("Desea gravar el registro?"), QStringLiteral("Do you save record?")});
+    siLang_F_DetailGrid5->add({QStringLiteral("Exclui1")},
+                              {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
+    siLang_F_DetailGrid5->add({QStringLiteral("IDS_0")},
+                              {QStringLiteral("Deseja excluir registro?"), QStringLiteral("Desea borrar el registro?"),
+                               QStringLiteral("Do you delete record?")});
+    siLang_F_DetailGrid5->add({QStringLiteral("IDS_1")},
+                              {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                               QStringLiteral("Desea gravar el registro?"), QStringLiteral("Do you save record?")});
     siLang_F_DetailGrid5->setDispatcher(lang::SiLangDispatcher::current());
 
     showModal = [](TF_DetailGrid5& w) { w.exec(); };
@@ -231,12 +245,12 @@ void TF_DetailGrid5::ExecutaOnExit()
     QWidget* active = focusWidget();
     ui::FieldLink* link = active ? ui::FieldLink::of(active) : nullptr;
     ui::FieldLink::ExitHandler handler;
-    if (link && qobject_cast<ui::DbEdit*>(active))  // only data-aware edits give up their exit handler
+    if (link && qobject_cast<ui::DbEdit*>(active))   // only data-aware edits give up their exit handler
         handler = link->takeOnExit();
     if (active)
         active->clearFocus();
     if (link && !link->onExit() && active)
-        link->leave();  // the text reaches its field even when the focus change came too late
+        link->leave();   // the text reaches its field even when the focus change came too late
     try {
         if (handler)
             handler(active);
@@ -309,12 +323,13 @@ void TF_DetailGrid5::FormClose(bool& accept)
     if (MainTable->state() == db::DataSetState::Insert || MainTable->state() == db::DataSetState::Edit)
         ExecutaOnExit();
     if (MainTable->cachedUpdates() && (MainTable->updatesPending() || frame::RegistroAlterado(MainTable))) {
-        const int answer = ui::DialogService::instance().confirmCancel(siLang_F_DetailGrid5->text(QStringLiteral("IDS_1")));
+        const int answer = ui::DialogService::instance().confirmCancel(
+            siLang_F_DetailGrid5->text(QStringLiteral("IDS_1")));
         if (answer == ui::mrYes) {
             try {
                 Grava();
             } catch (...) {
-                accept = false;  // the window stays open with the typed values
+                accept = false;   // the window stays open with the typed values
                 throw;
             }
         } else if (answer == ui::mrNo) {
@@ -345,9 +360,18 @@ void TF_DetailGrid5::B_SairClick()
     close();
 }
 
-void TF_DetailGrid5::Novo1Click() { B_Novo->click(); }
-void TF_DetailGrid5::Grava1Click() { B_Grava->click(); }
-void TF_DetailGrid5::Sair1Click() { B_Sair->click(); }
+void TF_DetailGrid5::Novo1Click()
+{
+    B_Novo->click();
+}
+void TF_DetailGrid5::Grava1Click()
+{
+    B_Grava->click();
+}
+void TF_DetailGrid5::Sair1Click()
+{
+    B_Sair->click();
+}
 
 void TF_DetailGrid5::CliqueTitulo(ui::DataGrid* grid, int column)
 {
@@ -377,4 +401,4 @@ void TF_DetailGrid5::FormKeyPress(QKeyEvent* event)
     }
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -20,7 +20,7 @@ namespace vorta::ui {
 class DataGrid;
 class PopupMenu;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::forms {
 
@@ -104,4 +104,4 @@ private:
     bool SaveObjectsNow = false;
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

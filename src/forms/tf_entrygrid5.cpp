@@ -35,7 +35,10 @@ std::function<std::unique_ptr<ListingReport>()> TF_EntryGrid5::criaListagem = []
     return std::unique_ptr<ListingReport>(std::make_unique<TF_Listagem5>());
 };
 
-TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStringLiteral("Data_Base")), Q_Criterio_Filtro2(QStringLiteral("Data_base"))
+TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
+    : FormBase(parent),
+      MainTable(QStringLiteral("Data_Base")),
+      Q_Criterio_Filtro2(QStringLiteral("Data_base"))
 {
     setObjectName(QStringLiteral("F_EntryGrid5"));
     setWindowTitle(QStringLiteral("EntryGrid5"));
@@ -43,24 +46,36 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStr
     auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
     QWidget* barWidget = bar->parentWidget();
     Template_Separator1 = addSeparator(bar, QStringLiteral("Template_Separator1"));
-    B_Novo = new ui::ToolbarButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QString(), icon(QStyle::SP_FileIcon), barWidget);
-    B_Altera = new ui::ToolbarButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"), icon(QStyle::SP_FileDialogDetailedView), barWidget);
-    B_Exclui = new ui::ToolbarButton(QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"), QStringLiteral("Exclui o registro corrente"), icon(QStyle::SP_TrashIcon), barWidget);
+    B_Novo = new ui::ToolbarButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QString(),
+                                   icon(QStyle::SP_FileIcon), barWidget);
+    B_Altera = new ui::ToolbarButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"),
+                                     QStringLiteral("Altera o registro corrente"),
+                                     icon(QStyle::SP_FileDialogDetailedView), barWidget);
+    B_Exclui = new ui::ToolbarButton(QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"),
+                                     QStringLiteral("Exclui o registro corrente"), icon(QStyle::SP_TrashIcon),
+                                     barWidget);
     bar->addWidget(B_Novo);
     bar->addWidget(B_Altera);
     bar->addWidget(B_Exclui);
     Template_Separator2 = addSeparator(bar, QStringLiteral("Template_Separator2"));
-    B_Localiza = new ui::ToolbarButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"), QString(), icon(QStyle::SP_FileDialogContentsView), barWidget);
-    B_Pesquisa_Principal = new ui::ToolbarButton(QStringLiteral("B_Pesquisa_Principal"), QStringLiteral("&Pesquisa"), QStringLiteral("Localiza um registro"), icon(QStyle::SP_FileDialogContentsView), barWidget);
+    B_Localiza = new ui::ToolbarButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"), QString(),
+                                       icon(QStyle::SP_FileDialogContentsView), barWidget);
+    B_Pesquisa_Principal = new ui::ToolbarButton(QStringLiteral("B_Pesquisa_Principal"), QStringLiteral("&Pesquisa"),
+                                                 QStringLiteral("Localiza um registro"),
+                                                 icon(QStyle::SP_FileDialogContentsView), barWidget);
     B_Pesquisa_Principal->setVisible(false);
-    B_Filtro = new ui::ToolbarButton(QStringLiteral("B_Filtro"), QStringLiteral("&Filtro"), QStringLiteral("Filtra os dados"), icon(QStyle::SP_FileDialogListView), barWidget);
-    B_Print = new ui::ToolbarButton(QStringLiteral("B_Print"), QStringLiteral("&Imprime"), QStringLiteral("Imprime relatório de conferência"), icon(QStyle::SP_DialogSaveButton), barWidget);
+    B_Filtro = new ui::ToolbarButton(QStringLiteral("B_Filtro"), QStringLiteral("&Filtro"),
+                                     QStringLiteral("Filtra os dados"), icon(QStyle::SP_FileDialogListView), barWidget);
+    B_Print = new ui::ToolbarButton(QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
+                                    QStringLiteral("Imprime relatório de conferência"),
+                                    icon(QStyle::SP_DialogSaveButton), barWidget);
     bar->addWidget(B_Localiza);
     bar->addWidget(B_Pesquisa_Principal);
     bar->addWidget(B_Filtro);
     bar->addWidget(B_Print);
     Template_Separator3 = addSeparator(bar, QStringLiteral("Template_Separator3"));
-    B_Sair = new ui::ToolbarButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), icon(QStyle::SP_DialogCloseButton), barWidget);
+    B_Sair = new ui::ToolbarButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                                   icon(QStyle::SP_DialogCloseButton), barWidget);
     bar->addWidget(B_Sair);
     bar->addStretch();
 
@@ -73,14 +88,20 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStr
     ui::EventGuard::connect(B_Sair, &QAbstractButton::clicked, this, [this] { B_SairClick(); });
 
     PopupMenu1 = new ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
-    PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert), [this] { Novo1Click(); });
-    PopupMenu1->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return), [this] { Altera1Click(); });
-    PopupMenu1->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { Exclui1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert),
+                        [this] { Novo1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return),
+                        [this] { Altera1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                        [this] { Exclui1Click(); });
     PopupMenu1->addSeparatorItem(QStringLiteral("N1"));
-    PopupMenu1->addItem(QStringLiteral("Filtro1"), QStringLiteral("&Filtro"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Filtro1Click(); });
-    PopupMenu1->addItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { Imprime1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Filtro1"), QStringLiteral("&Filtro"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                        [this] { Filtro1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                        [this] { Imprime1Click(); });
     PopupMenu1->addSeparatorItem(QStringLiteral("N2"));
-    PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::ALT | Qt::Key_F4), [this] { Sair1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::ALT | Qt::Key_F4),
+                        [this] { Sair1Click(); });
 
     MainTable.setCachedUpdates(true);
     MainTable.setUpdateObject(&UPD_MainTable);
@@ -92,14 +113,22 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : FormBase(parent), MainTable(QStr
     FilterStatement::setUpCriteriaQuery(Q_Criterio_Filtro2, Upd_Criterio);
 
     siLang_F_EntryGrid5 = new lang::SiLang(this);
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")}, {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Altera"), QStringLiteral("Altera1")}, {QStringLiteral("&Altera"), QStringLiteral("&Edita"), QStringLiteral("&Edit")});
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Exclui"), QStringLiteral("Exclui1")}, {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Localiza")}, {QStringLiteral("&Localiza"), QStringLiteral("En&contra"), QStringLiteral("&Find")});
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Filtro"), QStringLiteral("Filtro1")}, {QStringLiteral("&Filtro"), QStringLiteral("&Filtro"), QStringLiteral("&Filter")});
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Print"), QStringLiteral("Imprime1")}, {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
-    siLang_F_EntryGrid5->add({QStringLiteral("B_Sair"), QStringLiteral("Sair1")}, {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    siLang_F_EntryGrid5->add({QStringLiteral("IDS_0")}, {QStringLiteral("Listagem"), QStringLiteral("Listado"), QStringLiteral("Report")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")},
+                             {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Altera"), QStringLiteral("Altera1")},
+                             {QStringLiteral("&Altera"), QStringLiteral("&Edita"), QStringLiteral("&Edit")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Exclui"), QStringLiteral("Exclui1")},
+                             {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Localiza")},
+                             {QStringLiteral("&Localiza"), QStringLiteral("En&contra"), QStringLiteral("&Find")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Filtro"), QStringLiteral("Filtro1")},
+                             {QStringLiteral("&Filtro"), QStringLiteral("&Filtro"), QStringLiteral("&Filter")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Print"), QStringLiteral("Imprime1")},
+                             {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
+    siLang_F_EntryGrid5->add({QStringLiteral("B_Sair"), QStringLiteral("Sair1")},
+                             {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    siLang_F_EntryGrid5->add({QStringLiteral("IDS_0")},
+                             {QStringLiteral("Listagem"), QStringLiteral("Listado"), QStringLiteral("Report")});
     siLang_F_EntryGrid5->setDispatcher(lang::SiLangDispatcher::current());
 }
 
@@ -195,12 +224,30 @@ void TF_EntryGrid5::B_PrintClick()
     F_Listagem5->preview();
 }
 
-void TF_EntryGrid5::Novo1Click() { B_Novo->click(); }
-void TF_EntryGrid5::Altera1Click() { B_AlteraClick(); }
-void TF_EntryGrid5::Exclui1Click() { B_ExcluiClick(); }
-void TF_EntryGrid5::Filtro1Click() { B_FiltroClick(); }
-void TF_EntryGrid5::Imprime1Click() { B_PrintClick(); }
-void TF_EntryGrid5::Sair1Click() { B_SairClick(); }
+void TF_EntryGrid5::Novo1Click()
+{
+    B_Novo->click();
+}
+void TF_EntryGrid5::Altera1Click()
+{
+    B_AlteraClick();
+}
+void TF_EntryGrid5::Exclui1Click()
+{
+    B_ExcluiClick();
+}
+void TF_EntryGrid5::Filtro1Click()
+{
+    B_FiltroClick();
+}
+void TF_EntryGrid5::Imprime1Click()
+{
+    B_PrintClick();
+}
+void TF_EntryGrid5::Sair1Click()
+{
+    B_SairClick();
+}
 
 void TF_EntryGrid5::CopiaRegistros(db::Query& source, db::Query& target)
 {
@@ -218,7 +265,8 @@ void TF_EntryGrid5::CopiaRegistros(db::Query& source, db::Query& target)
     }
 }
 
-QStringList TF_EntryGrid5::ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction, bool checkWhere)
+QStringList TF_EntryGrid5::ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction,
+                                           bool checkWhere)
 {
     QStringList s = sql;
     const bool hasWhere = lastLineContaining(s, whereMarker()) >= 0;
@@ -229,7 +277,8 @@ QStringList TF_EntryGrid5::ordenaInstrucao(const QStringList& sql, const QString
     if (checkWhere ? !hasWhere : !orderFound)
         s << whereMarker();
     s << orderMarker();
-    s << QStringLiteral("ORDER BY ") + quotedName(field) + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
+    s << QStringLiteral("ORDER BY ") + quotedName(field)
+            + (direction.isEmpty() ? QString() : QLatin1Char(' ') + direction);
     return s;
 }
 
@@ -295,4 +344,4 @@ void TF_EntryGrid5::FormKeyPress(QKeyEvent* event)
     event->accept();
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

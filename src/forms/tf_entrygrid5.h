@@ -21,7 +21,7 @@ namespace vorta::ui {
 class DataGrid;
 class PopupMenu;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::forms {
 
@@ -92,11 +92,11 @@ public:
     bool noDelete() const { return NO_Delete; }
 
     // --- handlers -----------------------------------------------------------------------------------
-    virtual void FormCreate() {}
+    virtual void FormCreate() { }
     virtual void FormDestroy();
-    virtual void B_NovoClick() {}
-    virtual void B_AlteraClick() {}
-    virtual void B_ExcluiClick() {}
+    virtual void B_NovoClick() { }
+    virtual void B_AlteraClick() { }
+    virtual void B_ExcluiClick() { }
     virtual void B_LocalizaClick();
     virtual void B_FiltroClick();
     virtual void B_PrintClick();
@@ -122,7 +122,8 @@ public:
     /// The title-sort rewrite of a statement held as lines: drops the ORDER BY part (a marker on the
     /// first line counts as missing), adds the WHERE marker when checkWhere finds none (or always
     /// when it is false and no ORDER BY marker was found), then the ORDER BY marker and line.
-    static QStringList ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction, bool checkWhere);
+    static QStringList ordenaInstrucao(const QStringList& sql, const QString& field, const QString& direction,
+                                       bool checkWhere);
 
     /// Where the filter dialog (TF_FiltroGlobal2) and the listing report (TF_Listagem5) come from;
     /// tests may replace them.
@@ -141,4 +142,4 @@ private:
     QObject* m_keyPreview = nullptr;
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -37,20 +37,24 @@ QLabel* label(const QString& name, const QString& text, QWidget* parent, const Q
     return l;
 }
 
-} // namespace
+}   // namespace
 
 TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
-    : FormBase(parent), QryTeste(QStringLiteral("Data_Base")), m_criterio(QStringLiteral("Data_Base"))
+    : FormBase(parent),
+      QryTeste(QStringLiteral("Data_Base")),
+      m_criterio(QStringLiteral("Data_Base"))
 {
     setObjectName(QStringLiteral("F_FiltroGlobal2"));
     setWindowTitle(QStringLiteral("Filtro"));
     // Fixed single border with only the system menu.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(602, 309);
 
     QHBoxLayout* bar = buildToolbar(true);
     QWidget* barWidget = bar->parentWidget();
-    B_OK = new ui::ToolbarButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), style()->standardIcon(QStyle::SP_DialogOkButton), barWidget);
+    B_OK = new ui::ToolbarButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                                 style()->standardIcon(QStyle::SP_DialogOkButton), barWidget);
     B_Cancela = new ui::ToolbarButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
                                       style()->standardIcon(QStyle::SP_DialogCancelButton), barWidget);
     bar->addWidget(B_OK);
@@ -68,9 +72,11 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
     auto* header = new QWidget(client);
     header->setObjectName(QStringLiteral("Panel_Header"));
     header->setGeometry(0, 0, 602, 46);
-    Label_Criterio = label(QStringLiteral("Label_Criterio"), QStringLiteral("Critério de Seleção"), header, QRect(8, 4, 200, 18), true);
+    Label_Criterio = label(QStringLiteral("Label_Criterio"), QStringLiteral("Critério de Seleção"), header,
+                           QRect(8, 4, 200, 18), true);
     Label_Campo = label(QStringLiteral("Label_Campo"), QStringLiteral("Campo"), header, QRect(68, 28, 100, 16));
-    Label_Operador = label(QStringLiteral("Label_Operador"), QStringLiteral("Operador"), header, QRect(242, 28, 100, 16));
+    Label_Operador = label(QStringLiteral("Label_Operador"), QStringLiteral("Operador"), header,
+                           QRect(242, 28, 100, 16));
     Label_Valor = label(QStringLiteral("Label_Valor"), QStringLiteral("Valor"), header, QRect(356, 28, 100, 16));
     DBNavigator1 = new ui::DbNavigator(header);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -111,7 +117,8 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent)
     DBCtrlGrid1->setDataSource(&DS_Criterio);
     DBEdit1->installEventFilter(this);
     DBEdit2->installEventFilter(this);
-    connect(DBComboBox2, &ui::DbComboBox::changed, this, [this] { ui::EventGuard::run(this, [this] { DBComboBox2Change(); }); });
+    connect(DBComboBox2, &ui::DbComboBox::changed, this,
+            [this] { ui::EventGuard::run(this, [this] { DBComboBox2Change(); }); });
 
     m_criterio.open();
 }
@@ -178,12 +185,14 @@ void TF_FiltroGlobal2::ajustarCaixaCampo()
     QStyleOptionComboBox opt;
     opt.initFrom(DBComboBox1);
     opt.editable = DBComboBox1->isEditable();
-    const QSize caixa = DBComboBox1->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(texto, DBComboBox1->height()), DBComboBox1);
+    const QSize caixa = DBComboBox1->style()->sizeFromContents(QStyle::CT_ComboBox, &opt,
+                                                               QSize(texto, DBComboBox1->height()), DBComboBox1);
     const int delta = std::max(larguraMinima, caixa.width() + 2) - DBComboBox1->width();
     if (delta == 0)
         return;
     DBComboBox1->resize(DBComboBox1->width() + delta, DBComboBox1->height());
-    for (QWidget* w : std::initializer_list<QWidget*>{DBComboBox2, DBEdit1, DBEdit2, Label_Operador, Label_Valor, DBNavigator1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{DBComboBox2, DBEdit1, DBEdit2, Label_Operador, Label_Valor, DBNavigator1})
         w->move(w->x() + delta, w->y());
     for (QWidget* w : std::initializer_list<QWidget*>{DBCtrlGrid1, findChild<QWidget*>(QStringLiteral("Panel_Header"))})
         w->resize(w->width() + delta, w->height());
@@ -291,9 +300,10 @@ bool TF_FiltroGlobal2::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type t = event->type();
     if (watched == DBEdit1 && (t == QEvent::MouseButtonPress))
         ui::EventGuard::run(this, [this] { DBEdit1Click(); });
-    else if (watched == DBEdit2 && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::FocusIn))
+    else if (watched == DBEdit2
+             && (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick || t == QEvent::FocusIn))
         ui::EventGuard::run(this, [this] { DBEdit2Click(); });
     return FormBase::eventFilter(watched, event);
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -21,7 +21,7 @@ class DbCtrlGrid;
 class DbEdit;
 class DbNavigator;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::forms {
 
@@ -43,11 +43,11 @@ public:
     QLabel* Label_Valor = nullptr;
     ui::DbNavigator* DBNavigator1 = nullptr;
     ui::DbCtrlGrid* DBCtrlGrid1 = nullptr;
-    ui::DbComboBox* DBComboBox3 = nullptr;  ///< CONECTOR
-    ui::DbComboBox* DBComboBox1 = nullptr;  ///< CAMPO
-    ui::DbComboBox* DBComboBox2 = nullptr;  ///< OPERADOR
-    ui::DbEdit* DBEdit1 = nullptr;          ///< VALOR1
-    ui::DbEdit* DBEdit2 = nullptr;          ///< VALOR2
+    ui::DbComboBox* DBComboBox3 = nullptr;   ///< CONECTOR
+    ui::DbComboBox* DBComboBox1 = nullptr;   ///< CAMPO
+    ui::DbComboBox* DBComboBox2 = nullptr;   ///< OPERADOR
+    ui::DbEdit* DBEdit1 = nullptr;   ///< VALOR1
+    ui::DbEdit* DBEdit2 = nullptr;   ///< VALOR2
 
     // --- what the list window uses ----------------------------------------------------------------
     /// The criteria rows: an in-memory table (cached updates whose statements are comments).
@@ -94,4 +94,4 @@ private:
     QList<SavedParam> ParametersValues;
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

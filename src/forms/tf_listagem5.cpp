@@ -31,7 +31,7 @@ bool rightJustified(const db::Field* field, GridKind kind)
     }
 }
 
-} // namespace
+}   // namespace
 
 TF_Listagem5::TF_Listagem5()
 {
@@ -136,4 +136,4 @@ QList<DataText*> TF_Listagem5::dataTexts() const
     return list;
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

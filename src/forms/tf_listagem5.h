@@ -33,4 +33,4 @@ private:
     void AdicionaColuna(ui::DataGrid* grid, int column, GridKind kind);
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -44,12 +44,13 @@ QRadioButton* radio(const QString& name, const QString& caption, QWidget* parent
     return r;
 }
 
-} // namespace
+}   // namespace
 
 // --- the common window ---------------------------------------------------------------------------
 
 TF_PesquisaGlobalBase::TF_PesquisaGlobalBase(const Janela& janela, QWidget* parent)
-    : FormBase(parent), Query(QStringLiteral("Data_Base"))
+    : FormBase(parent),
+      Query(QStringLiteral("Data_Base"))
 {
     setObjectName(janela.nome);
     setWindowTitle(QStringLiteral("Pesquisa "));
@@ -63,8 +64,10 @@ TF_PesquisaGlobalBase::TF_PesquisaGlobalBase(const Janela& janela, QWidget* pare
     QHBoxLayout* bar = buildToolbar(true);
     QWidget* barWidget = bar->parentWidget();
     auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
-    B_OK = new ui::ToolbarButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(), icon(QStyle::SP_DialogOkButton), barWidget);
-    B_Cancela = new ui::ToolbarButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(), icon(QStyle::SP_DialogCancelButton), barWidget);
+    B_OK = new ui::ToolbarButton(QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                                 icon(QStyle::SP_DialogOkButton), barWidget);
+    B_Cancela = new ui::ToolbarButton(QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
+                                      icon(QStyle::SP_DialogCancelButton), barWidget);
     bar->addWidget(B_OK);
     bar->addWidget(B_Cancela);
 
@@ -77,7 +80,8 @@ TF_PesquisaGlobalBase::TF_PesquisaGlobalBase(const Janela& janela, QWidget* pare
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     if (janela.botaoNaBarra) {
-        auto* localiza = new ui::ToolbarButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"), QStringLiteral("Localiza um registro"),
+        auto* localiza = new ui::ToolbarButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                               QStringLiteral("Localiza um registro"),
                                                icon(QStyle::SP_FileDialogContentsView), barWidget);
         bar->addWidget(localiza);
         m_botaoPesquisa = localiza;
@@ -101,12 +105,18 @@ TF_PesquisaGlobalBase::TF_PesquisaGlobalBase(const Janela& janela, QWidget* pare
     ui::EventGuard::connect(m_botaoPesquisa, &QAbstractButton::clicked, this, [this] { Pesquisa(); });
     ui::EventGuard::connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { B_OKClick(); });
 
-    PopupMenu1 = new ui::PopupMenu(QStringLiteral("PopupMenu1"), janela.menuNaJanela ? static_cast<QWidget*>(this) : DBGrid1);
-    PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("&OK"), QKeySequence(Qt::Key_Return), [this] { B_OKClick(); });
-    PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("&Cancela"), QKeySequence(Qt::Key_Escape), [this] { B_CancelaClick(); });
-    PopupMenu1->addItem(QStringLiteral("Pesquisar1"), janela.legendaPesquisar1, QKeySequence(Qt::Key_F3), [this] { Pesquisa(); });
-    PopupMenu2 = new ui::PopupMenu(QStringLiteral("PopupMenu2"), janela.menu2NoPainel ? Panel1 : static_cast<QWidget*>(Word_Search));
-    PopupMenu2->addItem(janela.itemPesquisar2, janela.legendaPesquisar1, QKeySequence(Qt::Key_Return), [this] { Localizar1Click(); });
+    PopupMenu1 = new ui::PopupMenu(QStringLiteral("PopupMenu1"),
+                                   janela.menuNaJanela ? static_cast<QWidget*>(this) : DBGrid1);
+    PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("&OK"), QKeySequence(Qt::Key_Return),
+                        [this] { B_OKClick(); });
+    PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("&Cancela"), QKeySequence(Qt::Key_Escape),
+                        [this] { B_CancelaClick(); });
+    PopupMenu1->addItem(QStringLiteral("Pesquisar1"), janela.legendaPesquisar1, QKeySequence(Qt::Key_F3),
+                        [this] { Pesquisa(); });
+    PopupMenu2 = new ui::PopupMenu(QStringLiteral("PopupMenu2"),
+                                   janela.menu2NoPainel ? Panel1 : static_cast<QWidget*>(Word_Search));
+    PopupMenu2->addItem(janela.itemPesquisar2, janela.legendaPesquisar1, QKeySequence(Qt::Key_Return),
+                        [this] { Localizar1Click(); });
 }
 
 TF_PesquisaGlobalBase::~TF_PesquisaGlobalBase()
@@ -140,7 +150,8 @@ QVariant TF_PesquisaGlobalBase::valorResultado()
 // --- the column search of the two newer generations -------------------------------------------------
 
 TF_PesquisaPorColuna::TF_PesquisaPorColuna(const Geracao& geracao, QWidget* parent)
-    : TF_PesquisaGlobalBase(geracao.janela, parent), m_geracao(geracao)
+    : TF_PesquisaGlobalBase(geracao.janela, parent),
+      m_geracao(geracao)
 {
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -172,11 +183,13 @@ TF_PesquisaPorColuna::TF_PesquisaPorColuna(const Geracao& geracao, QWidget* pare
 
     if (geracao.botaoSegueTexto) {
         m_botaoPesquisa->setEnabled(false);
-        connect(Word_Search, &QLineEdit::textChanged, this, [this](const QString& text) { m_botaoPesquisa->setEnabled(!text.isEmpty()); });
+        connect(Word_Search, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_botaoPesquisa->setEnabled(!text.isEmpty()); });
     }
     // Enter in the word box; the menus' Enter comes first, so this is reached only without them.
     ui::EventGuard::connect(Word_Search, &QLineEdit::returnPressed, this, [this] { Pesquisa(); });
-    ui::EventGuard::connect(DBGrid1, &ui::DataGrid::titleClicked, this, [this](int column) { DBGrid1TitleClick(column); });
+    ui::EventGuard::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+                            [this](int column) { DBGrid1TitleClick(column); });
     if (geracao.ocultaRowId)
         Query.afterOpen = [this](db::Query&) { ocultaRowId(); };
 }
@@ -196,7 +209,7 @@ Comparacao TF_PesquisaPorColuna::Predicado(const QString& operador, const QStrin
 
 QStringList TF_PesquisaPorColuna::montaInstrucao(const QString& sql, const QString& orderField)
 {
-    QStringList s {QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), whereMarker(), orderMarker()};
+    QStringList s{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), whereMarker(), orderMarker()};
     if (!orderField.isEmpty())
         s << QStringLiteral("ORDER BY ") + quotedName(orderField.trimmed());
     return s;
@@ -216,11 +229,11 @@ QStringList TF_PesquisaPorColuna::trocaCondicao(const QStringList& sql, const QS
     return s;
 }
 
-QVariant TF_PesquisaPorColuna::abre(const QString& SQL, int resultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                                    const QString& OrderField)
+QVariant TF_PesquisaPorColuna::abre(const QString& SQL, int resultField, int DefaultField, int DefaultOperator,
+                                    pgStyle Style, const QString& OrderField)
 {
     ResultField = resultField;
-    FechaAoSair fecha {Query};
+    FechaAoSair fecha{Query};
     Query.close();
     Query.setSql(montaInstrucao(SQL, OrderField));
     Query.open();
@@ -282,7 +295,8 @@ void TF_PesquisaPorColuna::Pesquisa()
         palavra = palavra.toLower();
     }
     const Comparacao comparacao = Predicado(ComboBox2->currentText(), palavra);
-    Query.setSql(trocaCondicao(Query.sql(), QStringLiteral("WHERE ") + expressao + QLatin1Char(' ') + comparacao.texto));
+    Query.setSql(
+        trocaCondicao(Query.sql(), QStringLiteral("WHERE ") + expressao + QLatin1Char(' ') + comparacao.texto));
     Query.paramByName(parametroPalavra()).setAsString(comparacao.valor);
     Query.open();
     if (!m_geracao.escolhaUnica || Query.isEmpty())
@@ -323,11 +337,18 @@ void TF_PesquisaPorColuna::ocultaRowId()
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     : TF_PesquisaPorColuna(
-        {.janela = {.nome = QStringLiteral("F_PesquisaGlobal5"), .largura = 540, .altura = 438, .centrada = false, .menuNaJanela = true,
-                    .menu2NoPainel = false, .botaoNaBarra = true, .legendaPesquisar1 = QStringLiteral("&Localizar"),
+        {.janela = {.nome = QStringLiteral("F_PesquisaGlobal5"),
+                    .largura = 540,
+                    .altura = 438,
+                    .centrada = false,
+                    .menuNaJanela = true,
+                    .menu2NoPainel = false,
+                    .botaoNaBarra = true,
+                    .legendaPesquisar1 = QStringLiteral("&Localizar"),
                     .itemPesquisar2 = QStringLiteral("Localizar1")},
-         .operadores = {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"), QStringLiteral("="),
-                        QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")},
+         .operadores = {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+                        QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                        QStringLiteral(">="), QStringLiteral("<>")},
          .ocultaRowId = true,
          .escolhaUnica = true,
          .botaoSegueTexto = true,
@@ -337,8 +358,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     B_Localiza = static_cast<ui::ToolbarButton*>(m_botaoPesquisa);
 }
 
-QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                                  const QString& OrderField)
+QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                  pgStyle Style, const QString& OrderField)
 {
     return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, OrderField);
 }
@@ -355,11 +376,18 @@ void TF_PesquisaGlobal5::setModuleInstance(TF_PesquisaGlobal5* instance)
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     : TF_PesquisaPorColuna(
-        {.janela = {.nome = QStringLiteral("F_PesquisaGlobal2"), .largura = 705, .altura = 440, .centrada = true, .menuNaJanela = true,
-                    .menu2NoPainel = true, .botaoNaBarra = false, .legendaPesquisar1 = QStringLiteral("&Pesquisar"),
+        {.janela = {.nome = QStringLiteral("F_PesquisaGlobal2"),
+                    .largura = 705,
+                    .altura = 440,
+                    .centrada = true,
+                    .menuNaJanela = true,
+                    .menu2NoPainel = true,
+                    .botaoNaBarra = false,
+                    .legendaPesquisar1 = QStringLiteral("&Pesquisar"),
                     .itemPesquisar2 = QStringLiteral("Localizar1")},
-         .operadores = {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("="),
-                        QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")},
+         .operadores = {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                        QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
+                        QStringLiteral(">="), QStringLiteral("<>")},
          .ocultaRowId = false,
          .escolhaUnica = false,
          .botaoSegueTexto = false,
@@ -369,7 +397,8 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     B_Pesquisa = m_botaoPesquisa;
 }
 
-QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style)
+QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+                                  pgStyle Style)
 {
     return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, QString());
 }
@@ -377,8 +406,14 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
 // --- the oldest generation ---------------------------------------------------------------------------
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
-    : TF_PesquisaGlobalBase({.nome = QStringLiteral("F_PesquisaGlobal"), .largura = 426, .altura = 336, .centrada = true, .menuNaJanela = false,
-                             .menu2NoPainel = true, .botaoNaBarra = false, .legendaPesquisar1 = QStringLiteral("&Pesquisar"),
+    : TF_PesquisaGlobalBase({.nome = QStringLiteral("F_PesquisaGlobal"),
+                             .largura = 426,
+                             .altura = 336,
+                             .centrada = true,
+                             .menuNaJanela = false,
+                             .menu2NoPainel = true,
+                             .botaoNaBarra = false,
+                             .legendaPesquisar1 = QStringLiteral("&Pesquisar"),
                              .itemPesquisar2 = QStringLiteral("Pesquisar2")},
                             parent)
 {
@@ -408,7 +443,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     palavra->addWidget(B_Pesquisa);
     panel->addLayout(palavra);
 
-    ui::EventGuard::connect(DBGrid1, &ui::DataGrid::titleClicked, this, [this](int column) { OrdenaGridPorColuna(DBGrid1, column); });
+    ui::EventGuard::connect(DBGrid1, &ui::DataGrid::titleClicked, this,
+                            [this](int column) { OrdenaGridPorColuna(DBGrid1, column); });
 }
 
 void TF_PesquisaGlobal::defineParametro(const QString& palavra)
@@ -447,7 +483,7 @@ void TF_PesquisaGlobal::FormShow()
 
 QVariant TF_PesquisaGlobal::Open()
 {
-    FechaAoSair fecha {Query};
+    FechaAoSair fecha{Query};
     if (showModal(*this) != ui::mrOk)
         return QVariant();
     const QVariant resultado = valorResultado();
@@ -522,4 +558,4 @@ void OrdenaGridPorColuna(ui::DataGrid* grid, int column)
     }
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

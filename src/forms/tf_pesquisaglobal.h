@@ -41,7 +41,7 @@ namespace vorta::ui {
 class DataGrid;
 class PopupMenu;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::forms {
 
@@ -84,11 +84,11 @@ protected:
         int largura;
         int altura;
         bool centrada;
-        bool menuNaJanela;      ///< PopupMenu1 belongs to the window (and its grid), else to the grid only
-        bool menu2NoPainel;     ///< PopupMenu2 belongs to the search panel, else to the word box
-        bool botaoNaBarra;      ///< the search button is B_Localiza in the toolbar, else B_Pesquisa in the panel
+        bool menuNaJanela;   ///< PopupMenu1 belongs to the window (and its grid), else to the grid only
+        bool menu2NoPainel;   ///< PopupMenu2 belongs to the search panel, else to the word box
+        bool botaoNaBarra;   ///< the search button is B_Localiza in the toolbar, else B_Pesquisa in the panel
         QString legendaPesquisar1;
-        QString itemPesquisar2; ///< name of PopupMenu2's search item
+        QString itemPesquisar2;   ///< name of PopupMenu2's search item
     };
     TF_PesquisaGlobalBase(const Janela& janela, QWidget* parent);
 
@@ -137,9 +137,9 @@ protected:
     struct Geracao {
         Janela janela;
         QStringList operadores;
-        bool ocultaRowId;           ///< ROWID is neither listed as a search column nor shown
-        bool escolhaUnica;          ///< a search that finds one row confirms it
-        bool botaoSegueTexto;       ///< the search button is enabled only while a word is typed
+        bool ocultaRowId;   ///< ROWID is neither listed as a search column nor shown
+        bool escolhaUnica;   ///< a search that finds one row confirms it
+        bool botaoSegueTexto;   ///< the search button is enabled only while a word is typed
         bool focoNoGridSemPainel;   ///< without the panel the grid gets the focus when shown
     };
     TF_PesquisaPorColuna(const Geracao& geracao, QWidget* parent);
@@ -218,4 +218,4 @@ VORTA_FORMS_EXPORT void OrdenaGridPorColuna(ui::DataGrid* grid, int column);
 /// The statement text (lines joined, ending in a line break) re-sorted by a column.
 VORTA_FORMS_EXPORT QString ordenaTextoPorColuna(const QString& texto, const QString& campo);
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

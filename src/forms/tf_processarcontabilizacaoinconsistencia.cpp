@@ -37,18 +37,16 @@ struct ReportColumn {
     bool right;
 };
 const ReportColumn kColumns[] = {
-    {"Empresa", "CODIGO_EMPRESA", 0, 58, true},
-    {"Data", "DATA", 68, 66, false},
-    {"Chave", "CHAVE", 138, 52, true},
-    {"Espécie", "ESPECIE", 202, 110, false},
-    {"Documento", "DOCUMENTO", 318, 110, false},
-    {"Descrição", "DESCRICAO_ERRO", 436, 309, false},
+    {"Empresa", "CODIGO_EMPRESA", 0, 58, true},  {"Data", "DATA", 68, 66, false},
+    {"Chave", "CHAVE", 138, 52, true},           {"Espécie", "ESPECIE", 202, 110, false},
+    {"Documento", "DOCUMENTO", 318, 110, false}, {"Descrição", "DESCRICAO_ERRO", 436, 309, false},
 };
 
-} // namespace
+}   // namespace
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* parent)
-    : TF_Single_Form5(parent), Q_Inconsistencia(QStringLiteral("Data_Base"))
+    : TF_Single_Form5(parent),
+      Q_Inconsistencia(QStringLiteral("Data_Base"))
 {
     (void)g_installed;
     setObjectName(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
@@ -62,7 +60,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     QWidget* divider = addSeparator(ToolBar1, QStringLiteral("Separator_Imprime"));
     ToolBar1->removeWidget(divider);
     ToolBar1->insertWidget(stretchAt, divider);
-    B_Imprime = new ui::ToolbarButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+    B_Imprime = new ui::ToolbarButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                      QStringLiteral("Imprimir o relatório"),
                                       style()->standardIcon(QStyle::SP_DialogSaveButton), bar);
     ToolBar1->insertWidget(stretchAt + 1, B_Imprime);
     ui::EventGuard::connect(B_Imprime, &QAbstractButton::clicked, this, [this] { B_ImprimeClick(); });
@@ -80,12 +79,13 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     layout->addWidget(cxGrid1DBTableView1);
     cxGrid1DBTableView1->setReadOnly(true);
     cxGrid1DBTableView1->setDataSource(&DS_Inconsistencia);
-    cxGrid1DBTableView1->setColumns({{.fieldName = QStringLiteral("CODIGO_EMPRESA"), .caption = QStringLiteral("Empresa"), .width = 76},
-                                     {.fieldName = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 74},
-                                     {.fieldName = QStringLiteral("CHAVE"), .caption = QStringLiteral("Chave"), .width = 69},
-                                     {.fieldName = QStringLiteral("ESPECIE"), .caption = QStringLiteral("Espécie"), .width = 126},
-                                     {.fieldName = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 146},
-                                     {.fieldName = QStringLiteral("DESCRICAO"), .caption = QStringLiteral("Descrição"), .width = 360}});
+    cxGrid1DBTableView1->setColumns(
+        {{.fieldName = QStringLiteral("CODIGO_EMPRESA"), .caption = QStringLiteral("Empresa"), .width = 76},
+         {.fieldName = QStringLiteral("DATA"), .caption = QStringLiteral("Data"), .width = 74},
+         {.fieldName = QStringLiteral("CHAVE"), .caption = QStringLiteral("Chave"), .width = 69},
+         {.fieldName = QStringLiteral("ESPECIE"), .caption = QStringLiteral("Espécie"), .width = 126},
+         {.fieldName = QStringLiteral("DOCUMENTO"), .caption = QStringLiteral("Documento"), .width = 146},
+         {.fieldName = QStringLiteral("DESCRICAO"), .caption = QStringLiteral("Descrição"), .width = 360}});
     cxGrid1DBTableView1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1DBTableView1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1DBTableView1->setFooterSummaries({{QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Total:,0")}});
@@ -113,7 +113,8 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
     Relatorio.setTitle(QStringLiteral("Relação Inconsistências Contabilização"));
     const qreal width = Relatorio.bandWidth();
 
-    auto label = [](Band* band, const QString& name, const QString& caption, qreal left, qreal top, qreal w, const QFont& font) {
+    auto label = [](Band* band, const QString& name, const QString& caption, qreal left, qreal top, qreal w,
+                    const QFont& font) {
         auto* l = band->add(std::make_unique<Label>(name, caption));
         l->setGeometry(left, top, w, 16);
         l->setFont(font);
@@ -127,26 +128,30 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
 
     Band* header = Relatorio.addBand(BandType::PageHeader, QStringLiteral("ppHeaderBand1"), mmToUnits(38.1));
     // Right-justified, so that it sits in the right half; the box may reach further left for a wide font.
-    auto* title = label(header, QStringLiteral("ppLabelTitulo"), QStringLiteral("Relação Inconsistências Contabilização"), 0, 6,
-                        width, arial(14, true));
+    auto* title = label(header, QStringLiteral("ppLabelTitulo"),
+                        QStringLiteral("Relação Inconsistências Contabilização"), 0, 6, width, arial(14, true));
     title->setHeight(26);
     title->setAlignment(Qt::AlignRight);
     line(header, QStringLiteral("ppLine1"), 34);
     label(header, QStringLiteral("ppLabelEmpresa"), QStringLiteral("Empresa:"), 0, 44, 70, arial(9, true));
-    pplbEmpresa = label(header, QStringLiteral("pplbEmpresa"), QStringLiteral("-"), 72, 44, width - 72, arial(9, false, true));
+    pplbEmpresa = label(header, QStringLiteral("pplbEmpresa"), QStringLiteral("-"), 72, 44, width - 72,
+                        arial(9, false, true));
     label(header, QStringLiteral("ppLabelPeriodo"), QStringLiteral("Período:"), 0, 64, 70, arial(9, true));
-    pplbPeriodo = label(header, QStringLiteral("pplbPeriodo"), QStringLiteral("-"), 72, 64, width - 72, arial(9, false, true));
+    pplbPeriodo = label(header, QStringLiteral("pplbPeriodo"), QStringLiteral("-"), 72, 64, width - 72,
+                        arial(9, false, true));
     line(header, QStringLiteral("ppLine2"), 110);
     for (const ReportColumn& c : kColumns) {
-        auto* l = label(header, QStringLiteral("ppCaption_") + QLatin1String(c.field), QString::fromUtf8(c.caption), c.left, 120,
-                        c.field == QLatin1String("DESCRICAO_ERRO") ? width - c.left : c.width, arial(8, true));
+        auto* l = label(header, QStringLiteral("ppCaption_") + QLatin1String(c.field), QString::fromUtf8(c.caption),
+                        c.left, 120, c.field == QLatin1String("DESCRICAO_ERRO") ? width - c.left : c.width,
+                        arial(8, true));
         l->setAlignment(c.right ? Qt::AlignRight : Qt::AlignLeft);
     }
     line(header, QStringLiteral("ppLine3"), 138);
 
     Band* detail = Relatorio.addBand(BandType::Detail, QStringLiteral("ppDetailBand1"), 17);
     for (const ReportColumn& c : kColumns) {
-        auto* d = detail->add(std::make_unique<DataText>(QStringLiteral("ppDB_") + QLatin1String(c.field), QLatin1String(c.field)));
+        auto* d = detail->add(
+            std::make_unique<DataText>(QStringLiteral("ppDB_") + QLatin1String(c.field), QLatin1String(c.field)));
         const bool memo = c.field == QLatin1String("DESCRICAO_ERRO");
         d->setGeometry(c.left, 2, memo ? width - c.left : c.width, 14);
         d->setFont(arial(8));
@@ -156,13 +161,15 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
 
     Band* footer = Relatorio.addBand(BandType::PageFooter, QStringLiteral("ppFooterBand1"), 30);
     line(footer, QStringLiteral("ppLine4"), 2);
-    label(footer, QStringLiteral("ppLabelSistema"), QStringLiteral("Vorta - Sistemas Corporativos - RB"), 0, 10, 300, arial(9));
+    label(footer, QStringLiteral("ppLabelSistema"), QStringLiteral("Vorta - Sistemas Corporativos - RB"), 0, 10, 300,
+          arial(9));
     label(footer, QStringLiteral("ppLabelEmissao"), QStringLiteral("Emissão:"), 400, 10, 60, arial(9));
     auto* date = footer->add(std::make_unique<SystemData>(QStringLiteral("ppSystemVariableData"), SystemValue::Date));
     date->setGeometry(460, 10, 100, 16);
     date->setFont(arial(9));
     label(footer, QStringLiteral("ppLabelPagina"), QStringLiteral("Pag.:"), width - 90, 10, 40, arial(9));
-    auto* page = footer->add(std::make_unique<SystemData>(QStringLiteral("ppSystemVariablePagina"), SystemValue::PageNumber));
+    auto* page = footer->add(
+        std::make_unique<SystemData>(QStringLiteral("ppSystemVariablePagina"), SystemValue::PageNumber));
     page->setGeometry(width - 50, 10, 50, 16);
     page->setFont(arial(9));
     page->setAlignment(Qt::AlignRight);
@@ -200,10 +207,7 @@ void TF_ProcessarContabilizacaoInconsistencia::mostraInconsistencias()
 {
     struct Release {
         std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia> window;
-        ~Release()
-        {
-            F_ProcessarContabilizacaoInconsistencia = nullptr;
-        }
+        ~Release() { F_ProcessarContabilizacaoInconsistencia = nullptr; }
     } release;
     release.window = std::make_unique<TF_ProcessarContabilizacaoInconsistencia>();
     F_ProcessarContabilizacaoInconsistencia = release.window.get();
@@ -214,4 +218,4 @@ void TF_ProcessarContabilizacaoInconsistencia::mostraInconsistencias()
         w.exec();
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

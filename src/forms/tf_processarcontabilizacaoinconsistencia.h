@@ -12,7 +12,7 @@
 namespace vorta::ui {
 class DataGrid;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::forms {
 
@@ -54,4 +54,4 @@ private:
 /// The window while the error window's road shows it; null otherwise.
 extern VORTA_FORMS_EXPORT TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -10,8 +10,7 @@ namespace vorta::forms {
 using namespace report;
 
 namespace {
-template <typename T>
-T* text(Band* band, std::unique_ptr<T> element, qreal left, qreal top, qreal points = 10)
+template <typename T> T* text(Band* band, std::unique_ptr<T> element, qreal left, qreal top, qreal points = 10)
 {
     T* e = band->add(std::move(element));
     e->setGeometry(left, top, 0, 17);
@@ -19,7 +18,7 @@ T* text(Band* band, std::unique_ptr<T> element, qreal left, qreal top, qreal poi
     e->setFont(arial(points));
     return e;
 }
-} // namespace
+}   // namespace
 
 TF_Relatorio_Default5::TF_Relatorio_Default5() : logotipo([] { return frame::LogotipoEmpresa(); })
 {
@@ -37,7 +36,8 @@ TF_Relatorio_Default5::TF_Relatorio_Default5() : logotipo([] { return frame::Log
     QRImage1->setGeometry(4, 2, 145, 47);
     QRImage1->setStretch(true);
     QRImage1->setImage(designedPicture());
-    QRLabel1 = text(QRBand2, std::make_unique<Label>(QStringLiteral("QRLabel1"), QStringLiteral("Título do Relatório")), 0, 26, 14);
+    QRLabel1 = text(QRBand2, std::make_unique<Label>(QStringLiteral("QRLabel1"), QStringLiteral("Título do Relatório")),
+                    0, 26, 14);
     QRLabel1->setHeight(24);
     QRLabel1->setAlignment(Qt::AlignRight);
     QRLabel1->setAlignToBand(true);
@@ -49,12 +49,16 @@ TF_Relatorio_Default5::TF_Relatorio_Default5() : logotipo([] { return frame::Log
     ShapeRodape = QRBand4->add(std::make_unique<Shape>(QStringLiteral("ShapeRodape"), Shape::Kind::HorizontalLine));
     ShapeRodape->setGeometry(0, 4, 718, 3);
     ShapeRodape->setSpanBand(true);
-    QRLabel4 = text(QRBand4, std::make_unique<Label>(QStringLiteral("QRLabel4"), QStringLiteral(" VORTA - Sistemas Corporativos")), 0, 8);
+    QRLabel4 = text(
+        QRBand4, std::make_unique<Label>(QStringLiteral("QRLabel4"), QStringLiteral(" VORTA - Sistemas Corporativos")),
+        0, 8);
     QRLabel5 = text(QRBand4, std::make_unique<Label>(QStringLiteral("QRLabel5"), QStringLiteral("Emissão:")), 388, 8);
-    QRSysData1 = text(QRBand4, std::make_unique<SystemData>(QStringLiteral("QRSysData1"), SystemValue::DateTime), 446, 8);
+    QRSysData1 = text(QRBand4, std::make_unique<SystemData>(QStringLiteral("QRSysData1"), SystemValue::DateTime), 446,
+                      8);
     QRLabel6 = text(QRBand4, std::make_unique<Label>(QStringLiteral("QRLabel6"), QStringLiteral("Página:")), 624, 8);
     // The page number ends at the band's right edge.
-    QRSysData2 = text(QRBand4, std::make_unique<SystemData>(QStringLiteral("QRSysData2"), SystemValue::PageNumber), 672, 8);
+    QRSysData2 = text(QRBand4, std::make_unique<SystemData>(QStringLiteral("QRSysData2"), SystemValue::PageNumber), 672,
+                      8);
     QRSysData2->setAutoSize(false);
     QRSysData2->setWidth(718 - 672);
     QRSysData2->setAlignment(Qt::AlignRight);
@@ -101,4 +105,4 @@ QImage TF_Relatorio_Default5::designedPicture()
     return img;
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -25,17 +25,17 @@ public:
 
     // --- page header -------------------------------------------------------------------------------
     report::Band* QRBand2 = nullptr;
-    report::Picture* QRImage1 = nullptr;       ///< the company logo (a designed picture until loaded)
-    report::Label* QRLabel1 = nullptr;         ///< the title
+    report::Picture* QRImage1 = nullptr;   ///< the company logo (a designed picture until loaded)
+    report::Label* QRLabel1 = nullptr;   ///< the title
     report::Shape* QRShape2 = nullptr;
     // --- page footer -------------------------------------------------------------------------------
     report::Band* QRBand4 = nullptr;
     report::Shape* ShapeRodape = nullptr;
     report::Label* QRLabel4 = nullptr;
     report::Label* QRLabel5 = nullptr;
-    report::SystemData* QRSysData1 = nullptr;  ///< date and time of printing
+    report::SystemData* QRSysData1 = nullptr;   ///< date and time of printing
     report::Label* QRLabel6 = nullptr;
-    report::SystemData* QRSysData2 = nullptr;  ///< page number
+    report::SystemData* QRSysData2 = nullptr;   ///< page number
 
     /// Loads the current company's logo into QRImage1 once per report (both the report's and the page
     /// header's before-print run it); a logo that cannot be read leaves the designed picture.
@@ -50,4 +50,4 @@ protected:
     report::Report m_report;
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -29,8 +29,9 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent)
     ToolBar1->addStretch();
     ui::EventGuard::connect(B_Sair, &QAbstractButton::clicked, this, [this] { B_SairClick(); });
     PopupMenu3 = new ui::PopupMenu(QStringLiteral("PopupMenu3"), this);
-    PopupMenu3->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape), [this] { Sair1Click(); });
-    new ui::EnterKeyNavigator(this);  // key preview: Enter moves on, memos keep it
+    PopupMenu3->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::Key_Escape),
+                        [this] { Sair1Click(); });
+    new ui::EnterKeyNavigator(this);   // key preview: Enter moves on, memos keep it
     FormCreate();
 }
 
@@ -49,4 +50,4 @@ void TF_Single_Form5::Sair1Click()
     B_Sair->click();
 }
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -8,7 +8,7 @@
 namespace vorta::ui {
 class PopupMenu;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::forms {
 
@@ -32,4 +32,4 @@ public:
     void Sair1Click();
 };
 
-} // namespace vorta::forms
+}   // namespace vorta::forms

@@ -89,9 +89,10 @@ void MostraIntegracaoEPTA(QDialog* form, bool modal)
     // Compared in whole seconds so that exactly 3 hours still opens the console.
     const qint64 diff = qAbs(qRound64((server - local) * 86400.0));
     if (diff > 3 * 3600)
-        ui::DialogService::instance().warning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        ui::DialogService::instance().warning(
+            QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
     else
         owned->exec();
 }
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

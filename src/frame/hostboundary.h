@@ -34,4 +34,4 @@ VORTA_FRAME_EXPORT void MostraIntegracaoEPTA(QDialog* form, bool modal);
 /// The local clock (replaceable in tests).
 VORTA_FRAME_EXPORT std::function<QDateTime()>& relogioLocal();
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

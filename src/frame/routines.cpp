@@ -39,7 +39,8 @@ std::unique_ptr<QImage> LogotipoEmpresa()
 {
     try {
         Query q;
-        q.setSql({QStringLiteral("SELECT LOGOTIPO FROM VORTA_FIS.EMPRESA"), QStringLiteral(" WHERE CODIGO_EMPRESA = VORTA.PKG_VORTA.GET_EMPRESA")});
+        q.setSql({QStringLiteral("SELECT LOGOTIPO FROM VORTA_FIS.EMPRESA"),
+                  QStringLiteral(" WHERE CODIGO_EMPRESA = VORTA.PKG_VORTA.GET_EMPRESA")});
         q.open();
         if (q.isEmpty() || q.fieldByName(QStringLiteral("LOGOTIPO")).isNull())
             return nullptr;
@@ -48,7 +49,7 @@ std::unique_ptr<QImage> LogotipoEmpresa()
             return nullptr;
         return image;
     } catch (...) {
-        return nullptr;  // no logo is shown; nothing is reported
+        return nullptr;   // no logo is shown; nothing is reported
     }
 }
 
@@ -60,10 +61,11 @@ QString UsuarioAtual()
     return q.fieldByName(QStringLiteral("USER")).asString();
 }
 
-QStringList BuscaCampoSql(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao)
+QStringList BuscaCampoSql(const QString& tabela, const QString& campo, const QString& campoChave,
+                          const QString& condicao)
 {
-    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ") + campoChave
-                    + QStringLiteral(" = :1")};
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ")
+                    + campoChave + QStringLiteral(" = :1")};
     if (!condicao.isEmpty())
         sql << QStringLiteral("AND (") + condicao + QLatin1Char(')');
     return sql;
@@ -119,7 +121,7 @@ namespace {
     throw;
 }
 
-} // namespace
+}   // namespace
 
 SequenciaPreparada::SequenciaPreparada(const QString& nomeSequencia) : m_nome(nomeSequencia.trimmed())
 {
@@ -127,7 +129,8 @@ SequenciaPreparada::SequenciaPreparada(const QString& nomeSequencia) : m_nome(no
     if (!database)
         throw db::DatabaseError(QStringLiteral("Banco de dados 'Data_Base' não encontrado"));
     try {
-        m_instrucao = database->connection().prepare(QStringLiteral("SELECT ") + m_nome + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
+        m_instrucao = database->connection().prepare(QStringLiteral("SELECT ") + m_nome
+                                                     + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
     } catch (const db::SqlError& e) {
         falhaDaSequencia(e, m_nome);
     }
@@ -177,7 +180,9 @@ bool RegistroAlterado(Query* query)
         } else if (state == db::DataSetState::Edit) {
             const QVariant nv = f.newValue();
             const QVariant ov = f.oldValue();
-            auto text = [&f](const QVariant& v) { return v.isValid() && !v.isNull() ? f.convert(v).toString() : QString(); };
+            auto text = [&f](const QVariant& v) {
+                return v.isValid() && !v.isNull() ? f.convert(v).toString() : QString();
+            };
             if (text(nv) != text(ov))
                 return true;
         } else if (state == db::DataSetState::Insert) {
@@ -194,7 +199,7 @@ QString SubstituiTexto(const QString& texto, const QString& antigo, const QStrin
         return texto;
     qsizetype at = texto.indexOf(antigo, 0, Qt::CaseSensitive);
     if (at < 0)
-        return texto;  // nothing to replace: the text itself, not a copy
+        return texto;   // nothing to replace: the text itself, not a copy
     QString result;
     qsizetype from = 0;
     while (at >= 0) {
@@ -212,4 +217,4 @@ QVariant IIf(const QVariant& condicao, const QVariant& seVerdadeiro, const QVari
     return condicao.toBool() ? seVerdadeiro : seFalso;
 }
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

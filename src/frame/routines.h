@@ -14,7 +14,7 @@
 namespace vorta::db {
 class Query;
 class Statement;
-}
+}   // namespace vorta::db
 
 namespace vorta::frame {
 
@@ -28,9 +28,10 @@ VORTA_FRAME_CORE_EXPORT QString UsuarioAtual();
 /// with the key bound as text; Null when there is no row. Table, column, key column and condition are
 /// the library's own texts; only the key value comes from the user.
 VORTA_FRAME_CORE_EXPORT QVariant BuscaCampo(const QString& tabela, const QString& campo, const QString& campoChave,
-                                       const QString& condicao, const QVariant& valorChave);
+                                            const QString& condicao, const QVariant& valorChave);
 /// The statement lines BuscaCampo runs.
-VORTA_FRAME_CORE_EXPORT QStringList BuscaCampoSql(const QString& tabela, const QString& campo, const QString& campoChave, const QString& condicao);
+VORTA_FRAME_CORE_EXPORT QStringList BuscaCampoSql(const QString& tabela, const QString& campo,
+                                                  const QString& campoChave, const QString& condicao);
 /// The session's current company (a 32-bit integer).
 VORTA_FRAME_CORE_EXPORT QVariant EmpresaAtual();
 /// Next value of a sequence; "Sequence <name> não existe!" when there is no such sequence, any other
@@ -66,4 +67,4 @@ public:
     explicit SequenceError(const QString& name);
 };
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

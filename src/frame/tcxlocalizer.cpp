@@ -9,8 +9,14 @@ namespace {
 TcxLocalizer* g_current = nullptr;
 }
 
-TcxLocalizer* TcxLocalizer::current() { return g_current; }
-void TcxLocalizer::setCurrent(TcxLocalizer* l) { g_current = l; }
+TcxLocalizer* TcxLocalizer::current()
+{
+    return g_current;
+}
+void TcxLocalizer::setCurrent(TcxLocalizer* l)
+{
+    g_current = l;
+}
 
 bool TcxLocalizer::LoadFromFile(const QString& path)
 {
@@ -46,4 +52,4 @@ QString TcxLocalizer::text(const QString& id, const QString& fallback) const
     return m_texts[m_index].value(id, fallback);
 }
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

@@ -35,4 +35,4 @@ private:
     bool m_active = false;
 };
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

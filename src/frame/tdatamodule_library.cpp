@@ -13,7 +13,8 @@
 namespace vorta::frame {
 
 TDataModule_Library::TDataModule_Library(QObject* owner, const QString& executableFolder)
-    : QObject(owner), m_executableFolder(executableFolder)
+    : QObject(owner),
+      m_executableFolder(executableFolder)
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     siLangDispatcher_Main = new lang::SiLangDispatcher(this);
@@ -68,7 +69,7 @@ void TDataModule_Library::DataModuleCreate(QObject*)
     const QString folder = m_executableFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_executableFolder;
     const QString path = QDir(folder).filePath(translationFileName());
     if (!QFileInfo::exists(path))
-        return;  // the controls keep their built-in texts
+        return;   // the controls keep their built-in texts
     if (!cxLocalizer.LoadFromFile(path))
         return;
     cxLocalizer.setLanguageIndex(1);
@@ -81,10 +82,12 @@ void TDataModule_Library::Database1AfterConnect(db::Database& Sender)
     db::Query q;
     // The role password is a deployment setting of 29 letters and digits; anything else is refused
     // before it could change the statement.
-    const QString rolePassword = db::setting(QStringLiteral("database"), QStringLiteral("role_password"), "VORTA_ROLE_PASSWORD");
+    const QString rolePassword = db::setting(QStringLiteral("database"), QStringLiteral("role_password"),
+                                             "VORTA_ROLE_PASSWORD");
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]*$"));
     if (!plain.match(rolePassword).hasMatch())
-        throw db::DatabaseError(QStringLiteral("A senha do papel VORTA_USER na configuração contém caracteres inválidos"));
+        throw db::DatabaseError(
+            QStringLiteral("A senha do papel VORTA_USER na configuração contém caracteres inválidos"));
     q.setSqlText(rolePassword.isEmpty() ? QStringLiteral("SET ROLE VORTA_USER")
                                         : QStringLiteral("SET ROLE VORTA_USER IDENTIFIED BY ") + rolePassword);
     q.execSql();
@@ -106,4 +109,4 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa)
     q.execSql();
 }
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

@@ -42,4 +42,4 @@ private:
     QString m_executableFolder;
 };
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

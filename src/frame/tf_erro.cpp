@@ -32,8 +32,9 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     auto* band = new QLabel(this);
     band->setObjectName(QStringLiteral("Image1"));
     band->setGeometry(0, 0, 479, 208);
-    band->setStyleSheet(QStringLiteral("QLabel { border: 2px solid #000080; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-                                       " stop:0 #dfe6f3, stop:0.3 #dfe6f3, stop:0.301 white, stop:1 white); }"));
+    band->setStyleSheet(
+        QStringLiteral("QLabel { border: 2px solid #000080; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                       " stop:0 #dfe6f3, stop:0.3 #dfe6f3, stop:0.301 white, stop:1 white); }"));
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("Image2"));
     icon->setGeometry(164, 14, 53, 57);
@@ -59,7 +60,8 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt
     PopupMenu1 = new ui::PopupMenu(QStringLiteral("PopupMenu1"), Memo1);
     PopupMenu1->addItem(QStringLiteral("Copiarinformaestcnicas1"), QStringLiteral("Copiar informações técnicas"), {},
                         [this] { Copiarinformaestcnicas1Click(); });
-    PopupMenu1->addItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"), QKeySequence(Qt::Key_Return), [this] { SpeedButton1Click(); });
+    PopupMenu1->addItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"), QKeySequence(Qt::Key_Return),
+                        [this] { SpeedButton1Click(); });
     Memo1->setFocus();
 }
 
@@ -70,8 +72,9 @@ void TF_Erro::setVisible(bool visible)
     if (visible && !isVisible()) {
         // The dialog centres itself only while it was never placed; the second message would show
         // wherever the first was left (a window manager may put a frameless window at the corner).
-        QScreen* screen = QApplication::activeWindow() && QApplication::activeWindow() != this ? QApplication::activeWindow()->screen()
-                                                                                                : QGuiApplication::screenAt(QCursor::pos());
+        QScreen* screen = QApplication::activeWindow() && QApplication::activeWindow() != this
+            ? QApplication::activeWindow()->screen()
+            : QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (screen) {
@@ -115,7 +118,9 @@ void TF_Erro::Translate(QObject*, const QString& message)
     if (ehErroContabil(message)) {
         {
             db::Query q;
-            q.setSqlText(QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") + QStringLiteral("END;"));
+            q.setSqlText(QStringLiteral("BEGIN")
+                         + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
+                         + QStringLiteral("END;"));
             q.execSql();
         }
         std::exception_ptr failure;
@@ -126,7 +131,8 @@ void TF_Erro::Translate(QObject*, const QString& message)
             failure = std::current_exception();
         }
         db::Query q;
-        q.setSqlText(QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+        q.setSqlText(QStringLiteral("BEGIN")
+                     + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
                      + QStringLiteral("  DELETE VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
         q.execSql();
         if (failure)
@@ -147,4 +153,4 @@ void TF_Erro::Translate(QObject*, const QString& message)
         show();
 }
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

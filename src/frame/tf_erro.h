@@ -55,4 +55,4 @@ private:
     QString sMensagemTecnica;
 };
 
-} // namespace vorta::frame
+}   // namespace vorta::frame

@@ -10,7 +10,8 @@
 
 namespace vorta::host {
 
-HostWindow::HostWindow(const QString& shownDatabase, const QString& user, int company, int language, std::function<void()> openIntegration)
+HostWindow::HostWindow(const QString& shownDatabase, const QString& user, int company, int language,
+                       std::function<void()> openIntegration)
     : m_open(std::move(openIntegration))
 {
     setObjectName(QStringLiteral("HostWindow"));
@@ -34,10 +35,11 @@ HostWindow::HostWindow(const QString& shownDatabase, const QString& user, int co
     layout->addStretch();
     setCentralWidget(central);
     static const char* languages[] = {"Português", "Español", "English"};
-    statusBar()->showMessage(QStringLiteral("Banco: %1   Usuário: %2   Empresa: %3   Idioma: %4")
-                                 .arg(shownDatabase, user)
-                                 .arg(company)
-                                 .arg(QString::fromUtf8(languages[(language >= 1 && language <= 3) ? language - 1 : 0])));
+    statusBar()->showMessage(
+        QStringLiteral("Banco: %1   Usuário: %2   Empresa: %3   Idioma: %4")
+            .arg(shownDatabase, user)
+            .arg(company)
+            .arg(QString::fromUtf8(languages[(language >= 1 && language <= 3) ? language - 1 : 0])));
     resize(720, 420);
 }
 
@@ -50,4 +52,4 @@ void HostWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-} // namespace vorta::host
+}   // namespace vorta::host

@@ -11,7 +11,8 @@ class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
     /// shownDatabase: the connection target as it may be shown (ConnectionTarget::shown, no password).
-    HostWindow(const QString& shownDatabase, const QString& user, int company, int language, std::function<void()> openIntegration);
+    HostWindow(const QString& shownDatabase, const QString& user, int company, int language,
+               std::function<void()> openIntegration);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -20,4 +21,4 @@ private:
     std::function<void()> m_open;
 };
 
-} // namespace vorta::host
+}   // namespace vorta::host

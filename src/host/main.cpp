@@ -46,8 +46,9 @@ void writeSessionParameters(db::Connection& conn, const QString& path, int langu
     };
     int order = 0;
     for (const auto& [name, value] : params)
-        conn.execNative(QStringLiteral("INSERT INTO temp.\"VORTA.VORTA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
-                        {QStringLiteral("*BDE*") + name, value, ++order});
+        conn.execNative(
+            QStringLiteral("INSERT INTO temp.\"VORTA.VORTA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
+            {QStringLiteral("*BDE*") + name, value, ++order});
 }
 
 /// Why no window can be shown (no display to show it on), or empty. Qt would abort without saying what
@@ -62,7 +63,7 @@ QString semDisplay()
     return {};
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -85,24 +86,31 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorta-host"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
+    parser.setApplicationDescription(
+        QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
-    parser.addOption({QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")});
-    parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."), QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")});
+    parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."),
+                      QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption(
+        {QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário (a senha vem de VORTA_DB_PASSWORD)."),
+                      QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("non-modal"), QStringLiteral("Abre a tela sem bloquear a janela principal.")});
     parser.addOption({QStringLiteral("open-console"), QStringLiteral("Abre a tela Integração EPTA-ZNT ao iniciar.")});
     parser.addOption({QStringLiteral("no-insert"), QStringLiteral("O usuário não pode incluir.")});
     parser.addOption({QStringLiteral("no-update"), QStringLiteral("O usuário não pode alterar.")});
     parser.addOption({QStringLiteral("no-delete"), QStringLiteral("O usuário não pode excluir.")});
     parser.addOption({QStringLiteral("plugin-file"), QStringLiteral("Caminho do plug-in."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("list-services"), QStringLiteral("Lista os serviços registrados pelo plug-in e sai.")});
+    parser.addOption(
+        {QStringLiteral("list-services"), QStringLiteral("Lista os serviços registrados pelo plug-in e sai.")});
     parser.process(app);
 
     host::PluginHost plugin;
-    const QString pluginPath = parser.isSet(QStringLiteral("plugin-file")) ? parser.value(QStringLiteral("plugin-file")) : host::PluginHost::defaultPath();
+    const QString pluginPath = parser.isSet(QStringLiteral("plugin-file")) ? parser.value(QStringLiteral("plugin-file"))
+                                                                           : host::PluginHost::defaultPath();
 
     if (parser.isSet(QStringLiteral("list-services"))) {
         // Loading the library registers its services; the registries are shared with the host.
@@ -136,13 +144,15 @@ int main(int argc, char** argv)
                 server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
             } catch (const db::SqlError& e) {
                 if (!onServer || e.oraCode() != 955)
-                    throw;  // on a server, a schema already there is simply opened
+                    throw;   // on a server, a schema already there is simply opened
             }
         }
         const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
         conn = db::Connection::open(options);
-        conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), double(company)}});
-        server::setRights(*conn, parser.isSet(QStringLiteral("no-insert")) ? 1 : 0, parser.isSet(QStringLiteral("no-update")) ? 1 : 0,
+        conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"),
+                      {{QStringLiteral("empresa"), double(company)}});
+        server::setRights(*conn, parser.isSet(QStringLiteral("no-insert")) ? 1 : 0,
+                          parser.isSet(QStringLiteral("no-update")) ? 1 : 0,
                           parser.isSet(QStringLiteral("no-delete")) ? 1 : 0);
     } catch (const db::SqlError& e) {
         err() << "vorta-host: " << e.message() << '\n';

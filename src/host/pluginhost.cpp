@@ -31,9 +31,12 @@ bool PluginHost::load(const QString& path)
     m_ex = reinterpret_cast<ExFn>(m_lib.resolve("Ex_F_IntegracaoEPTA"));
     m_exit = reinterpret_cast<LibExitFn>(m_lib.resolve("LibExit"));
     QStringList missing;
-    if (!m_sync) missing << QStringLiteral("DBSync");
-    if (!m_ex) missing << QStringLiteral("Ex_F_IntegracaoEPTA");
-    if (!m_exit) missing << QStringLiteral("LibExit");
+    if (!m_sync)
+        missing << QStringLiteral("DBSync");
+    if (!m_ex)
+        missing << QStringLiteral("Ex_F_IntegracaoEPTA");
+    if (!m_exit)
+        missing << QStringLiteral("LibExit");
     if (!missing.isEmpty()) {
         m_error = QStringLiteral("O plug-in %1 não exporta: %2.").arg(path, missing.join(QStringLiteral(", ")));
         m_lib.unload();
@@ -56,4 +59,4 @@ void PluginHost::exitAndUnload()
         m_lib.unload();
 }
 
-} // namespace vorta::host
+}   // namespace vorta::host

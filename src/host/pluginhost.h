@@ -35,4 +35,4 @@ private:
     LibExitFn m_exit = nullptr;
 };
 
-} // namespace vorta::host
+}   // namespace vorta::host

@@ -16,17 +16,17 @@
 namespace vorta::services::catalog {
 
 struct ModuleRow {
-    char letter;       // used in the `modules` columns below
+    char letter;   // used in the `modules` columns below
     const char* name;
 };
 
 struct TypeRow {
-    char kind;  // 'c' type class + element class, 's' stand-alone class, 'a' array, 'e' enumeration, 't' text type
+    char kind;   // 'c' type class + element class, 's' stand-alone class, 'a' array, 'e' enumeration, 't' text type
     const char* ns;
     const char* xmlName;
-    const char* modules;           // letters of the declaring modules
-    const char* name = nullptr;    // internal name, when not given by the naming rules
-    const char* item = nullptr;    // array element (type word or XML class name) when not "ArrayOf<item>"
+    const char* modules;   // letters of the declaring modules
+    const char* name = nullptr;   // internal name, when not given by the naming rules
+    const char* item = nullptr;   // array element (type word or XML class name) when not "ArrayOf<item>"
 };
 
 // Class names of the XML complex types that a module declares in more than one namespace, or whose
@@ -42,13 +42,13 @@ struct PairNameRow {
 // Values of an enumeration, by XML name, in every module that declares it.
 struct EnumValuesRow {
     const char* xmlName;
-    const char* values;  // comma separated, UTF-8
+    const char* values;   // comma separated, UTF-8
 };
 
 struct BaseRow {
     const char* modules;
-    const char* name;  // internal class name
-    const char* base;  // internal class name
+    const char* name;   // internal class name
+    const char* base;   // internal class name
 };
 
 // Members in declaration order. Flags 0 means "no flags". itemName: element name of an array
@@ -75,11 +75,11 @@ struct InterfaceRow {
     const char* guid;
     const char* ns;
     const char* encoding;
-    const char* soapAction;  // "" for none
-    char style;              // 'd' document, 'r' RPC (the registry's default)
-    const char* groups;      // comma separated operation groups, in order
-    char entries;            // 0 none, 'g' by type of each parameter, 'x' from the explicit entry rows
-    const char* resultNs;    // namespace of the result element when the result type is not declared
+    const char* soapAction;   // "" for none
+    char style;   // 'd' document, 'r' RPC (the registry's default)
+    const char* groups;   // comma separated operation groups, in order
+    char entries;   // 0 none, 'g' by type of each parameter, 'x' from the explicit entry rows
+    const char* resultNs;   // namespace of the result element when the result type is not declared
 };
 
 // leading: parameters every operation of the group begins with. derivedFrom: a group whose
@@ -123,4 +123,4 @@ std::span<const OperationGroupRow> operationGroups();
 std::span<const OperationRow> operations();
 std::span<const EntryRow> entries();
 
-} // namespace vorta::services::catalog
+}   // namespace vorta::services::catalog

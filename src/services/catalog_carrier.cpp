@@ -525,16 +525,20 @@ constexpr TypeRow kCarrierTypes[] = {
 
 constexpr PairNameRow kPairNames[] = {
     {'C', "D:Dominio.ObjetosDeValor.Embarcador.Carga", "BlocoCarregamento", "BlocoCarregamento4", "BlocoCarregamento2"},
-    {'C', "D:Dominio.ObjetosDeValor.Embarcador.Carga.MontagemCarga", "BlocoCarregamento", "BlocoCarregamento3", "BlocoCarregamento"},
+    {'C', "D:Dominio.ObjetosDeValor.Embarcador.Carga.MontagemCarga", "BlocoCarregamento", "BlocoCarregamento3",
+     "BlocoCarregamento"},
     {'C', "D:Dominio.ObjetosDeValor.Embarcador.CTe", "CTe", "CTe3", "CTe2"},
     {'C', "D:Dominio.ObjetosDeValor.WebService.CTe", "CTe", "CTe4", "CTe"},
     {'C', "D:Dominio.ObjetosDeValor.WebService.Carga", "Carga", "Carga4", "Carga2"},
     {'C', "D:Dominio.ObjetosDeValor.WebService.Carga.Resumo", "Carga", "Carga3", "Carga"},
     {'C', "D:Dominio.ObjetosDeValor.WebService.Carga", "CargaCancelamento", "CargaCancelamento4", "CargaCancelamento2"},
-    {'C', "D:Dominio.ObjetosDeValor.WebService.CargaCancelamento", "CargaCancelamento", "CargaCancelamento3", "CargaCancelamento"},
+    {'C', "D:Dominio.ObjetosDeValor.WebService.CargaCancelamento", "CargaCancelamento", "CargaCancelamento3",
+     "CargaCancelamento"},
     {'C', "D:Dominio.ObjetosDeValor.Embarcador.Carga", "Carregamento", "Carregamento3", "Carregamento2"},
-    {'C', "D:Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira", "Carregamento", "Carregamento4", "Carregamento"},
-    {'C', "D:Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", "CentroResultado", "CentroResultado4", "CentroResultado2"},
+    {'C', "D:Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira", "Carregamento", "Carregamento4",
+     "Carregamento"},
+    {'C', "D:Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", "CentroResultado", "CentroResultado4",
+     "CentroResultado2"},
     {'C', "D:Dominio.ObjetosDeValor.Embarcador.Financeiro", "CentroResultado", "CentroResultado3", "CentroResultado"},
     {'C', "D:Dominio.ObjetosDeValor", "Empresa", "Empresa4", "Empresa2"},
     {'C', "D:Dominio.ObjetosDeValor.Embarcador.Pessoas", "Empresa", "Empresa3", "Empresa"},
@@ -568,7 +572,8 @@ constexpr PairNameRow kPairNames[] = {
     {'T', "D:Dominio.ObjetosDeValor.WebService.CTe", "CTe", "CTe4", "CTe2"},
     {'T', "D:Dominio.ObjetosDeValor.Embarcador.CTe", "CTeComplementar", "CTeComplementar4", "CTeComplementar2"},
     {'T', "D:Dominio.ObjetosDeValor.WebService.CTe", "CTeComplementar", "CTeComplementar3", "CTeComplementar"},
-    {'T', "D:Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", "CentroResultado", "CentroResultado3", "CentroResultado"},
+    {'T', "D:Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", "CentroResultado", "CentroResultado3",
+     "CentroResultado"},
     {'T', "D:Dominio.ObjetosDeValor.Embarcador.Financeiro", "CentroResultado", "CentroResultado4", "CentroResultado2"},
     {'T', "D:Dominio.ObjetosDeValor", "Motorista", "Motorista3", "Motorista"},
     {'T', "D:Dominio.ObjetosDeValor.Embarcador.Carga", "Motorista", "Motorista4", "Motorista2"},
@@ -600,10 +605,19 @@ constexpr WrapperSuffixRow kWrapperSuffixes[] = {
     {"CgwIm_SdB", "D:Dominio.Enumeradores"},
 };
 
-} // namespace
+}   // namespace
 
-std::span<const TypeRow> carrierTypes() { return kCarrierTypes; }
-std::span<const PairNameRow> pairNames() { return kPairNames; }
-std::span<const WrapperSuffixRow> wrapperSuffixes() { return kWrapperSuffixes; }
+std::span<const TypeRow> carrierTypes()
+{
+    return kCarrierTypes;
+}
+std::span<const PairNameRow> pairNames()
+{
+    return kPairNames;
+}
+std::span<const WrapperSuffixRow> wrapperSuffixes()
+{
+    return kWrapperSuffixes;
+}
 
-} // namespace vorta::services::catalog
+}   // namespace vorta::services::catalog

@@ -139,8 +139,9 @@ constexpr TypeRow kServiceTypes[] = {
 constexpr EnumValuesRow kEnumValues[] = {
     {"TipoDocumentoRetorno", "Nenhum,PDF,XML,Todos"},
     {"FormaAverbacaoCTE", "Definitiva,Provisoria"},
-    {"StatusMDFe", "Todos,EmDigitacao,Pendente,Enviado,Autorizado,EmEncerramento,Encerrado,EmCancelamento,Cancelado,"
-                   "Rejeicao,EmitidoContingencia,AguardandoCompraValePedagio,EventoInclusaoMotoristaEnviado"},
+    {"StatusMDFe",
+     "Todos,EmDigitacao,Pendente,Enviado,Autorizado,EmEncerramento,Encerrado,EmCancelamento,Cancelado,"
+     "Rejeicao,EmitidoContingencia,AguardandoCompraValePedagio,EventoInclusaoMotoristaEnviado"},
     {"UnidadeMedida", "M3,KG,TON,UN,LT,MMBTU,M3_ST"},
     {"TipoPagamento", "Pago,A_Pagar,Outros"},
     {"TipoContaBanco", "Nenhum,Corrente,Poupança,Salario"},
@@ -152,12 +153,12 @@ constexpr BaseRow kBases[] = {
     {"L", "RetornoInsereSMP2", "RetornoMensagemModelo2"},
 };
 
-constexpr unsigned kOpt = 1;        // optional
-constexpr unsigned kNil = 4;        // nillable
-constexpr unsigned kOptNil = 5;     // optional and nillable
-constexpr unsigned kOptUnq = 9;     // optional and unqualified
-constexpr unsigned kAll = 15;       // optional, unbounded, nillable and unqualified
-constexpr unsigned kRef = 128;      // reference
+constexpr unsigned kOpt = 1;   // optional
+constexpr unsigned kNil = 4;   // nillable
+constexpr unsigned kOptNil = 5;   // optional and nillable
+constexpr unsigned kOptUnq = 9;   // optional and unqualified
+constexpr unsigned kAll = 15;   // optional, unbounded, nillable and unqualified
+constexpr unsigned kRef = 128;   // reference
 
 constexpr MemberRow kMembers[] = {
     // Trip-monitoring request of ISMP.InsereSMP
@@ -272,11 +273,23 @@ constexpr MemberRow kMembers[] = {
     {"P", "fieldTO", "value", "text", kOptUnq},
 };
 
-} // namespace
+}   // namespace
 
-std::span<const TypeRow> serviceTypes() { return kServiceTypes; }
-std::span<const EnumValuesRow> enumValues() { return kEnumValues; }
-std::span<const BaseRow> bases() { return kBases; }
-std::span<const MemberRow> members() { return kMembers; }
+std::span<const TypeRow> serviceTypes()
+{
+    return kServiceTypes;
+}
+std::span<const EnumValuesRow> enumValues()
+{
+    return kEnumValues;
+}
+std::span<const BaseRow> bases()
+{
+    return kBases;
+}
+std::span<const MemberRow> members()
+{
+    return kMembers;
+}
 
-} // namespace vorta::services::catalog
+}   // namespace vorta::services::catalog

@@ -26,19 +26,27 @@ QString normalized(QChar role, QString uri)
     }
     return uri;
 }
-} // namespace
+}   // namespace
 
 QString NamespaceRoles::defaultUri(QChar role)
 {
     switch (role.toLatin1()) {
-    case 'T': return QStringLiteral("http://tempuri.org/");
-    case 'D': return QStringLiteral("http://schemas.datacontract.org/2004/07/");
-    case 'A': return QStringLiteral("http://schemas.microsoft.com/2003/10/Serialization/Arrays");
-    case 'M': return QStringLiteral("http://schemas.microsoft.com/Message");
-    case 'R': return QStringLiteral("http://localhost/sivirafull/Service.asmx");
-    case 'S': return QStringLiteral("http://localhost/safetrace/");
-    case 'P': return QStringLiteral("http://localhost");
-    default: throw std::invalid_argument("unknown namespace role");
+    case 'T':
+        return QStringLiteral("http://tempuri.org/");
+    case 'D':
+        return QStringLiteral("http://schemas.datacontract.org/2004/07/");
+    case 'A':
+        return QStringLiteral("http://schemas.microsoft.com/2003/10/Serialization/Arrays");
+    case 'M':
+        return QStringLiteral("http://schemas.microsoft.com/Message");
+    case 'R':
+        return QStringLiteral("http://localhost/sivirafull/Service.asmx");
+    case 'S':
+        return QStringLiteral("http://localhost/safetrace/");
+    case 'P':
+        return QStringLiteral("http://localhost");
+    default:
+        throw std::invalid_argument("unknown namespace role");
     }
 }
 
@@ -80,4 +88,4 @@ QString NamespaceRoles::resolve(const QString& text) const
     return text;
 }
 
-} // namespace vorta::services
+}   // namespace vorta::services

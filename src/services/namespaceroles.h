@@ -32,4 +32,4 @@ private:
     QHash<QChar, QString> m_uris;
 };
 
-} // namespace vorta::services
+}   // namespace vorta::services

@@ -59,10 +59,12 @@ QString itemOptions(const QString& itemName)
     return OptionsText::format({{QStringLiteral("ArrayItemName"), itemName}});
 }
 
-} // namespace
+}   // namespace
 
 ServiceModule::ServiceModule(const catalog::ModuleRow& row, const NamespaceRoles& roles)
-    : m_name(text(row.name)), m_letter(row.letter), m_roles(roles)
+    : m_name(text(row.name)),
+      m_letter(row.letter),
+      m_roles(roles)
 {
     std::vector<const catalog::TypeRow*> rows;
     for (const auto& list : {catalog::carrierTypes(), catalog::serviceTypes()})
@@ -159,7 +161,7 @@ void ServiceModule::buildArrays(const std::vector<const catalog::TypeRow*>& rows
         std::stable_sort(same.begin(), same.end(), [&](const auto* a, const auto* b) {
             const QString item = it.key().mid(7);
             return m_elementNumber.value({m_roles.resolve(text(a->ns)), item}, 1000)
-                   < m_elementNumber.value({m_roles.resolve(text(b->ns)), item}, 1000);
+                < m_elementNumber.value({m_roles.resolve(text(b->ns)), item}, 1000);
         });
         for (std::size_t i = 0; i < same.size(); ++i)
             names.insert(same[i], i == 0 ? it.key() : it.key() + QString::number(i + 1));
@@ -263,8 +265,8 @@ void ServiceModule::buildWrapperMembers(TypeEntry& entry)
     const unsigned optionalNillable = MemberFlag::Optional | MemberFlag::Nillable;
     if (isPage) {
         const XmlKey arrayKey = wrapped == QLatin1String("int")
-                                    ? XmlKey{m_roles.uri(QLatin1Char('A')), QStringLiteral("ArrayOfint")}
-                                    : XmlKey{key.first, QStringLiteral("ArrayOf") + key.second};
+            ? XmlKey{m_roles.uri(QLatin1Char('A')), QStringLiteral("ArrayOfint")}
+            : XmlKey{key.first, QStringLiteral("ArrayOf") + key.second};
         const TypeInfo* items = m_arrayByXml.value(arrayKey);
         if (!items)
             fail(QStringLiteral("%1: no array for the items of %2").arg(m_name, entry.xmlName));
@@ -349,7 +351,7 @@ OperationInfo ServiceModule::buildOperation(const catalog::OperationGroupRow& gr
         ParamInfo info;
         info.name = m.captured(2);
         info.mode = m.captured(1) == QLatin1String("in-out ") ? ParamMode::InOut
-                    : m.captured(1) == QLatin1String("out ")  ? ParamMode::Out
+            : m.captured(1) == QLatin1String("out ")          ? ParamMode::Out
                                                               : ParamMode::In;
         const QString type = m.captured(3).isEmpty() ? QStringLiteral("text") : m.captured(3);
         info.type = allText ? TypeRef::of(ValueKind::Text) : resolveType(type);
@@ -380,7 +382,8 @@ void ServiceModule::registerInterface(const InterfaceEntry& entry)
             if (text(e.interfaceName) != name)
                 continue;
             if (e.parameter)
-                registry.registerParamInfo(name, text(e.operation), text(e.parameter), QString(), text(e.options), e.flags);
+                registry.registerParamInfo(name, text(e.operation), text(e.parameter), QString(), text(e.options),
+                                           e.flags);
             else
                 registry.registerMethodInfo(name, text(e.operation), QString(), text(e.options), e.flags);
         }
@@ -445,4 +448,4 @@ void ServiceModule::unregisterAll()
     RemotableTypeRegistry::instance().unregisterModule(m_name);
 }
 
-} // namespace vorta::services
+}   // namespace vorta::services

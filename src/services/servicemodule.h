@@ -52,10 +52,10 @@ private:
     struct InterfaceEntry {
         const catalog::InterfaceRow* row;
         std::unique_ptr<soap::InterfaceInfo> info;
-        QSet<QString> nillable;  // "operation/parameter" declared nillable
+        QSet<QString> nillable;   // "operation/parameter" declared nillable
     };
 
-    using XmlKey = QPair<QString, QString>;  // resolved namespace, XML name
+    using XmlKey = QPair<QString, QString>;   // resolved namespace, XML name
 
     void buildClasses(const std::vector<const catalog::TypeRow*>& rows);
     void buildEnumerationsAndTexts(const std::vector<const catalog::TypeRow*>& rows);
@@ -82,11 +82,11 @@ private:
     std::vector<TypeEntry> m_arrays;
     std::vector<TypeEntry> m_enums;
     std::vector<TypeEntry> m_texts;
-    std::vector<TypeEntry> m_classes;  // in registration order: type class before element class
+    std::vector<TypeEntry> m_classes;   // in registration order: type class before element class
     QHash<QString, soap::TypeInfo*> m_byName;
-    QHash<XmlKey, soap::TypeInfo*> m_typeClassByXml;  // type classes and stand-alone classes
+    QHash<XmlKey, soap::TypeInfo*> m_typeClassByXml;   // type classes and stand-alone classes
     QHash<XmlKey, soap::TypeInfo*> m_enumByXml;
-    QHash<XmlKey, soap::TypeInfo*> m_arrayByXml;       // first array of each key
+    QHash<XmlKey, soap::TypeInfo*> m_arrayByXml;   // first array of each key
     QHash<const soap::TypeInfo*, QString> m_arrayItemXml;
     QHash<const soap::TypeInfo*, QString> m_nsOf;
     QHash<XmlKey, int> m_elementNumber;
@@ -94,4 +94,4 @@ private:
     std::vector<InterfaceEntry> m_interfaces;
 };
 
-} // namespace vorta::services
+}   // namespace vorta::services

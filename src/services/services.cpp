@@ -23,7 +23,7 @@ namespace {
 
 struct State {
     std::unique_ptr<NamespaceRoles> roles;
-    std::vector<std::unique_ptr<ServiceModule>> modules;  // in load order
+    std::vector<std::unique_ptr<ServiceModule>> modules;   // in load order
 };
 
 State& state()
@@ -36,11 +36,11 @@ void dropModules()
 {
     auto& modules = state().modules;
     while (!modules.empty())
-        modules.pop_back();  // each module removes its registrations as it goes
+        modules.pop_back();   // each module removes its registrations as it goes
     state().roles.reset();
 }
 
-} // namespace
+}   // namespace
 
 bool servicesRegistered()
 {
@@ -111,9 +111,14 @@ void printServiceListing(QTextStream& out)
                 complexTypes.insert({xml.ns, xml.name});
                 break;
             }
-            case TypeKind::Array: ++arrays; break;
-            case TypeKind::Enumeration: ++enumerations; break;
-            case TypeKind::Text: break;
+            case TypeKind::Array:
+                ++arrays;
+                break;
+            case TypeKind::Enumeration:
+                ++enumerations;
+                break;
+            case TypeKind::Text:
+                break;
             }
         }
         out << "module" << tab << module << tab << classes << tab << complexTypes.size() << tab << arrays << tab
@@ -122,4 +127,4 @@ void printServiceListing(QTextStream& out)
     out.flush();
 }
 
-} // namespace vorta::services
+}   // namespace vorta::services

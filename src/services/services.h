@@ -23,4 +23,4 @@ bool servicesRegistered();
 //   module <name> <classes> <XML complex types> <arrays> <enumerations> <item-name entries>
 void printServiceListing(QTextStream& out);
 
-} // namespace vorta::services
+}   // namespace vorta::services

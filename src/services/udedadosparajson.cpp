@@ -10,7 +10,9 @@ MappingList* ListaCamposConvenio = nullptr;
 
 TDeDadosParaJSON::TDeDadosParaJSON(const QString& ANomeColunaDataSet, const QString& ANomeColunaAPI,
                                    TJSONTipoCampo ATipoDoCampoJSon)
-    : FNomeColunaDataSet(ANomeColunaDataSet), FNomeColunaAPI(ANomeColunaAPI), FTipoDoCampoJSON(ATipoDoCampoJSon)
+    : FNomeColunaDataSet(ANomeColunaDataSet),
+      FNomeColunaAPI(ANomeColunaAPI),
+      FTipoDoCampoJSON(ATipoDoCampoJSon)
 {
 }
 
@@ -57,7 +59,7 @@ void MappingList::freeEntries(const EntryDeleter& deleter)
 namespace {
 
 struct Mapping {
-    const char* column;  // dataset column, also the item key
+    const char* column;   // dataset column, also the item key
     const char* apiKey;
     TJSONTipoCampo kind = tpString;
 };
@@ -142,10 +144,16 @@ constexpr Key kCedente[] = {
 };
 
 constexpr Key kConta[] = {
-    {"ContaCodigoBanco"},          {"ContaAgencia"},   {"ContaAgenciaDV"},
-    {"ContaNumero"},               {"ContaNumeroDV"},  {"ContaTipo"},
-    {"ContaCodigoBeneficiario"},   {"ContaCodigoEmpresa"},
-    {"ContaValidacaoAtiva", tpBoolean}, {"ContaImpressaoAtualizada", tpBoolean},
+    {"ContaCodigoBanco"},
+    {"ContaAgencia"},
+    {"ContaAgenciaDV"},
+    {"ContaNumero"},
+    {"ContaNumeroDV"},
+    {"ContaTipo"},
+    {"ContaCodigoBeneficiario"},
+    {"ContaCodigoEmpresa"},
+    {"ContaValidacaoAtiva", tpBoolean},
+    {"ContaImpressaoAtualizada", tpBoolean},
 };
 
 constexpr Key kConvenio[] = {
@@ -166,8 +174,7 @@ constexpr Key kConvenio[] = {
     {"ConvenioNossoNumeroBanco", tpBoolean},
 };
 
-template <std::size_t N>
-MappingList* build(const Mapping (&rows)[N])
+template <std::size_t N> MappingList* build(const Mapping (&rows)[N])
 {
     auto* list = new MappingList;
     for (const auto& r : rows) {
@@ -177,8 +184,7 @@ MappingList* build(const Mapping (&rows)[N])
     return list;
 }
 
-template <std::size_t N>
-MappingList* build(const Key (&rows)[N])
+template <std::size_t N> MappingList* build(const Key (&rows)[N])
 {
     auto* list = new MappingList;
     for (const auto& r : rows)
@@ -196,7 +202,7 @@ void release(MappingList*& list)
     delete doomed;
 }
 
-} // namespace
+}   // namespace
 
 void initializeMappingLists()
 {
@@ -218,4 +224,4 @@ void finalizeMappingLists()
     release(ListaCamposConvenio);
 }
 
-} // namespace vorta::services
+}   // namespace vorta::services

@@ -16,8 +16,7 @@ enum TJSONTipoCampo { tpString, tpNumeric, tpInteger, tpBoolean, tpDate, tpDateT
 
 class TDeDadosParaJSON {
 public:
-    TDeDadosParaJSON(const QString& ANomeColunaDataSet, const QString& ANomeColunaAPI,
-                     TJSONTipoCampo ATipoDoCampoJSon);
+    TDeDadosParaJSON(const QString& ANomeColunaDataSet, const QString& ANomeColunaAPI, TJSONTipoCampo ATipoDoCampoJSon);
     virtual ~TDeDadosParaJSON() = default;
 
     const QString& NomeColunaDataSet() const { return FNomeColunaDataSet; }
@@ -28,8 +27,8 @@ public:
     void SetTipoDoCampoJSON(TJSONTipoCampo value) { FTipoDoCampoJSON = value; }
 
 private:
-    QString FNomeColunaDataSet;  // empty when no column is mapped
-    QString FNomeColunaAPI;      // empty in the key-only lists
+    QString FNomeColunaDataSet;   // empty when no column is mapped
+    QString FNomeColunaAPI;   // empty in the key-only lists
     TJSONTipoCampo FTipoDoCampoJSON;
 };
 
@@ -43,11 +42,11 @@ public:
     MappingList& operator=(const MappingList&) = delete;
     ~MappingList();
 
-    void add(const QString& key, TDeDadosParaJSON* entry);  // takes ownership
+    void add(const QString& key, TDeDadosParaJSON* entry);   // takes ownership
     int count() const { return int(m_items.size()); }
     const QString& key(int index) const { return m_items.at(index).key; }
     TDeDadosParaJSON* entry(int index) const { return m_items.at(index).entry; }
-    int indexOf(const QString& key) const;  // -1 when absent
+    int indexOf(const QString& key) const;   // -1 when absent
     TDeDadosParaJSON* find(const QString& key) const;
 
     // Frees every entry in index order; a failure while freeing one entry is ignored so that the
@@ -63,10 +62,10 @@ private:
 };
 
 // The five mapping lists; null before initialization and after finalization.
-extern MappingList* ListaCamposTitulo;     // the boleto payload
-extern MappingList* ListaCamposImpressao;  // the print-type payload
-extern MappingList* ListaCamposCedente;    // the beneficiary payload (keys only)
-extern MappingList* ListaCamposConta;      // the account payload (keys only)
+extern MappingList* ListaCamposTitulo;   // the boleto payload
+extern MappingList* ListaCamposImpressao;   // the print-type payload
+extern MappingList* ListaCamposCedente;   // the beneficiary payload (keys only)
+extern MappingList* ListaCamposConta;   // the account payload (keys only)
 extern MappingList* ListaCamposConvenio;   // the agreement payload (keys only)
 
 // Creates the five lists in the order above, each filled before the next; no effect when they exist.
@@ -74,4 +73,4 @@ void initializeMappingLists();
 // Frees the five lists in the same order (entries first, failures swallowed one entry at a time).
 void finalizeMappingLists();
 
-} // namespace vorta::services
+}   // namespace vorta::services

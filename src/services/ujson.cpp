@@ -7,22 +7,20 @@ Boolean_* sharedFalse = nullptr;
 Boolean_* sharedTrue = nullptr;
 NULL_* sharedNull = nullptr;
 
-template <typename T>
-T* require(T* instance)
+template <typename T> T* require(T* instance)
 {
     if (!instance)
         throw std::logic_error("the shared JSON values are not initialized");
     return instance;
 }
 
-template <typename T>
-void release(T*& instance)
+template <typename T> void release(T*& instance)
 {
     T* doomed = instance;
     instance = nullptr;
     delete doomed;
 }
-} // namespace
+}   // namespace
 
 bool TZAbstractObject::equals(const TZAbstractObject* value) const
 {
@@ -97,4 +95,4 @@ void finalizeJsonValues()
     release(sharedNull);
 }
 
-} // namespace vorta::services
+}   // namespace vorta::services

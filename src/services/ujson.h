@@ -14,7 +14,7 @@ namespace vorta::services {
 
 class NotImplmentedFeature : public std::runtime_error {
 public:
-    explicit NotImplmentedFeature(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit NotImplmentedFeature(const QString& message) : std::runtime_error(message.toStdString()) { }
     QString message() const { return QString::fromUtf8(what()); }
 };
 
@@ -41,7 +41,7 @@ public:
 
 class Boolean_ : public TZAbstractObject {
 public:
-    explicit Boolean_(bool b) : fvalue(b) {}
+    explicit Boolean_(bool b) : fvalue(b) { }
 
     // The shared instances; throw std::logic_error before initializeJsonValues().
     static Boolean_* TRUE_();
@@ -49,8 +49,8 @@ public:
     static Boolean_* valueOf(bool b) { return b ? TRUE_() : FALSE_(); }
 
     bool value() const { return fvalue; }
-    std::unique_ptr<TZAbstractObject> Clone() const override;  // a new instance, never a shared one
-    QString toString() const override;                        // "true" or "false"
+    std::unique_ptr<TZAbstractObject> Clone() const override;   // a new instance, never a shared one
+    QString toString() const override;   // "true" or "false"
     QString className() const override { return QStringLiteral("_Boolean"); }
 
 private:
@@ -73,4 +73,4 @@ void initializeJsonValues();
 // Frees the shared false, true and null instances, in that order.
 void finalizeJsonValues();
 
-} // namespace vorta::services
+}   // namespace vorta::services

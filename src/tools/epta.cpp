@@ -92,7 +92,7 @@ public:
     ~TerminalDialogs() override { install(m_previous); }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    void setClipboardText(const QString&) override {}
+    void setClipboardText(const QString&) override { }
     QString clipboardText() override { return {}; }
     bool shellOpen(const QString&) override { return false; }
     QString tempPath() override { return QDir::tempPath() + QLatin1Char('/'); }
@@ -129,7 +129,7 @@ bool saidaNoTerminal()
 /// while the lines outside the per-line loop (the opening and the closing summary) are printed.
 class TerminalProgress : public epta::ProgressoImportacao {
 public:
-    TerminalProgress(bool terminal, bool verbose) : m_terminal(terminal), m_completo(!terminal || verbose) {}
+    TerminalProgress(bool terminal, bool verbose) : m_terminal(terminal), m_completo(!terminal || verbose) { }
     ~TerminalProgress() override { apagarBarra(); }
 
     void limparProgresso() override { m_retida.clear(); }
@@ -140,7 +140,7 @@ public:
             if (texto.isEmpty())
                 return;
             if (!vermelha && porLinha()) {
-                m_retida = texto;  // shown only if messages follow
+                m_retida = texto;   // shown only if messages follow
                 return;
             }
         }
@@ -174,7 +174,7 @@ public:
             return;
         out() << "\r\x1b[K";
         m_barraNaTela = false;
-        m_desenhado = -1;  // drawn again at the next step
+        m_desenhado = -1;   // drawn again at the next step
     }
 
 private:
@@ -187,7 +187,7 @@ private:
             texto = QLatin1String(marca) + texto.replace(QLatin1Char('\r'), QLatin1Char('\n') + QLatin1String(marca));
         else
             texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        out() << texto << '\n';  // to a pipe, flushed when the run ends
+        out() << texto << '\n';   // to a pipe, flushed when the run ends
     }
     void desenharBarra()
     {
@@ -218,16 +218,16 @@ private:
 /// one line per file), else nowhere.
 class LogDaPasta : public epta::ProgressoImportacao {
 public:
-    explicit LogDaPasta(bool mostrar) : m_mostrar(mostrar) {}
-    void limparProgresso() override {}
+    explicit LogDaPasta(bool mostrar) : m_mostrar(mostrar) { }
+    void limparProgresso() override { }
     void adicionarProgresso(const QString& texto, const QColor& cor) override
     {
         if (m_mostrar)
-            err() << (cor == epta::ImportacaoEPTA::vermelho && !texto.isEmpty() ? "! " : "") << QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n'))
-                  << Qt::endl;
+            err() << (cor == epta::ImportacaoEPTA::vermelho && !texto.isEmpty() ? "! " : "")
+                  << QString(texto).replace(QLatin1Char('\r'), QLatin1Char('\n')) << Qt::endl;
     }
-    void iniciarBarra(int) override {}
-    void avancarBarra() override {}
+    void iniciarBarra(int) override { }
+    void avancarBarra() override { }
 
 private:
     bool m_mostrar;
@@ -252,7 +252,7 @@ int importarPasta(const QCommandLineParser& parser, double empresa)
     const bool json = parser.isSet(QStringLiteral("json"));
     LogDaPasta log(parser.isSet(QStringLiteral("verbose")));
     epta::ImportacaoPasta importacao(opcoes, log);
-    importacao.verificar();  // a bad folder or company is said before anything else is printed
+    importacao.verificar();   // a bad folder or company is said before anything else is printed
     if (!json)
         out() << epta::ArquivoDaPasta::cabecalhoTexto() << Qt::endl;
     bool todos = true;
@@ -275,8 +275,8 @@ void listar(double empresa, const QDate& de, const QDate& ate, bool todas)
     out() << "ID\tDATA\tUSUARIO\tARQUIVO\tSITUACAO\tIMPORTADOS\tPROCESSADOS\tALERTAS" << Qt::endl;
     for (lista.first(); !lista.eof(); lista.next()) {
         QStringList cols;
-        for (const char* f : {"ID_IMPORTACAO_DADOS_EPTA", "DATA_IMPORTACAO", "USUARIO_IMPORTACAO", "NOME_ARQUIVO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS",
-                              "QTDE_PROCESSADOS", "QTDE_ALERTAS"})
+        for (const char* f : {"ID_IMPORTACAO_DADOS_EPTA", "DATA_IMPORTACAO", "USUARIO_IMPORTACAO", "NOME_ARQUIVO",
+                              "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS", "QTDE_PROCESSADOS", "QTDE_ALERTAS"})
             cols << lista.fieldByName(QString::fromLatin1(f)).asString();
         out() << cols.join(QLatin1Char('\t')) << Qt::endl;
     }
@@ -289,15 +289,23 @@ void consumo(double empresa, const QDate& de, const QDate& ate, bool csv)
     const QString problema = epta::conferirConsumo(empresa, de, ate);
     if (!problema.isEmpty())
         throw std::runtime_error(problema.toStdString());
-    const auto numero = [csv](double v, int casas) { return csv ? epta::csv::numero(v, casas) : QString::number(v, 'f', casas); };
-    const auto opcional = [&numero](const std::optional<double>& v, int casas) { return v ? numero(*v, casas) : QString(); };
-    const auto linha = [csv](const QStringList& campos) { return csv ? epta::csv::linha(campos) : campos.join(QLatin1Char('\t')); };
-    out() << linha({QStringLiteral("PLACA"), QStringLiteral("LITROS"), QStringLiteral("DISTANCIA_KM"), QStringLiteral("KM_POR_LITRO"),
-                    QStringLiteral("CUSTO"), QStringLiteral("CUSTO_POR_KM"), QStringLiteral("ABASTECIMENTOS"), QStringLiteral("SEM_HODOMETRO")})
+    const auto numero = [csv](double v, int casas) {
+        return csv ? epta::csv::numero(v, casas) : QString::number(v, 'f', casas);
+    };
+    const auto opcional = [&numero](const std::optional<double>& v, int casas) {
+        return v ? numero(*v, casas) : QString();
+    };
+    const auto linha = [csv](const QStringList& campos) {
+        return csv ? epta::csv::linha(campos) : campos.join(QLatin1Char('\t'));
+    };
+    out() << linha({QStringLiteral("PLACA"), QStringLiteral("LITROS"), QStringLiteral("DISTANCIA_KM"),
+                    QStringLiteral("KM_POR_LITRO"), QStringLiteral("CUSTO"), QStringLiteral("CUSTO_POR_KM"),
+                    QStringLiteral("ABASTECIMENTOS"), QStringLiteral("SEM_HODOMETRO")})
           << Qt::endl;
     for (const epta::ConsumoVeiculo& c : epta::consumoPorVeiculo(empresa, de, ate))
-        out() << linha({c.placa, numero(c.litros, 2), opcional(c.distancia, 1), opcional(c.kmPorLitro, 2), numero(c.custo, 2), opcional(c.custoPorKm, 3),
-                        QString::number(c.abastecimentos), QString::number(c.semHodometro)})
+        out() << linha({c.placa, numero(c.litros, 2), opcional(c.distancia, 1), opcional(c.kmPorLitro, 2),
+                        numero(c.custo, 2), opcional(c.custoPorKm, 3), QString::number(c.abastecimentos),
+                        QString::number(c.semHodometro)})
               << Qt::endl;
 }
 
@@ -308,12 +316,15 @@ int exportar(const QCommandLineParser& parser, double id)
     if (saida.isEmpty())
         throw std::runtime_error("informe --output com o arquivo a gravar (.xlsx ou .csv)");
     const QString nome = parser.value(QStringLiteral("format"));
-    const std::optional<epta::FormatoPlanilha> formato = nome.isEmpty() ? epta::formatoPelaExtensao(saida) : epta::formatoPeloNome(nome);
+    const std::optional<epta::FormatoPlanilha> formato = nome.isEmpty() ? epta::formatoPelaExtensao(saida)
+                                                                        : epta::formatoPeloNome(nome);
     if (!formato)
-        throw std::runtime_error(nome.isEmpty() ? "informe --format xlsx ou csv (a extensão de --output não diz o formato)"
-                                                : QStringLiteral("--format: use xlsx ou csv, não \"%1\"").arg(nome).toStdString());
+        throw std::runtime_error(nome.isEmpty()
+                                     ? "informe --format xlsx ou csv (a extensão de --output não diz o formato)"
+                                     : QStringLiteral("--format: use xlsx ou csv, não \"%1\"").arg(nome).toStdString());
     const int linhas = epta::exportarItens(id, saida, *formato, parser.isSet(QStringLiteral("only-errors")));
-    out() << QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3").arg(id, 0, 'f', 0).arg(linhas).arg(saida) << Qt::endl;
+    out() << QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3").arg(id, 0, 'f', 0).arg(linhas).arg(saida)
+          << Qt::endl;
     return 0;
 }
 
@@ -329,12 +340,14 @@ void trabalharNaEmpresa(db::Connection& conn, const QString& comando, std::optio
         if (empresas->size() > 1)
             throw std::runtime_error("informe --company: o usuário trabalha em mais de uma empresa");
         if (empresas->empty())
-            throw std::runtime_error(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não tem nenhuma empresa liberada")
-                                         .arg(conn.queryValueNative(QStringLiteral("SELECT session_user")).toString())
-                                         .toStdString());
+            throw std::runtime_error(
+                QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não tem nenhuma empresa liberada")
+                    .arg(conn.queryValueNative(QStringLiteral("SELECT session_user")).toString())
+                    .toStdString());
         empresa = empresas->front();
     }
-    conn.execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), *empresa}});
+    conn.execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"),
+                 {{QStringLiteral("empresa"), *empresa}});
     using server::rights::Right;
     if (comando == QLatin1String("import") || comando == QLatin1String("import-folder"))
         server::rights::requireRight(conn, Right::Insert);
@@ -344,33 +357,59 @@ void trabalharNaEmpresa(db::Connection& conn, const QString& comando, std::optio
         server::rights::requireRight(conn, Right::Process);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("epta"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
+    parser.setApplicationDescription(
+        QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
+    parser.addPositionalArgument(
+        QStringLiteral("comando"),
+        QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
     parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."),
+                      QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("id"), QStringLiteral("Importação existente."), QStringLiteral("ID")});
     parser.addOption({QStringLiteral("file"), QStringLiteral("Arquivo EPTA a importar."), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("yes"), QStringLiteral("Responde Sim às perguntas.")});
     parser.addOption({QStringLiteral("from"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("DATE")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("all"), QStringLiteral("list: também as canceladas; validate: todas as importações pendentes da empresa no período.")});
-    parser.addOption({QStringLiteral("verbose"), QStringLiteral("No terminal, mostra o registro completo de cada linha (import-folder: o registro de cada importação, na saída de erros).")});
-    parser.addOption({QStringLiteral("folder"), QStringLiteral("import-folder: pasta dos arquivos EPTA (em vez do caminho dos Parâmetros)."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("pattern"), QStringLiteral("import-folder: nomes de arquivo aceitos, separados por vírgula (padrão *.txt; * para todos)."), QStringLiteral("GLOB")});
-    parser.addOption({QStringLiteral("settle-ms"), QStringLiteral("import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."), QStringLiteral("MS")});
-    parser.addOption({QStringLiteral("process"), QStringLiteral("import-folder: processa, sem perguntar, cada importação que terminar Importado.")});
+    parser.addOption(
+        {QStringLiteral("all"),
+         QStringLiteral(
+             "list: também as canceladas; validate: todas as importações pendentes da empresa no período.")});
+    parser.addOption(
+        {QStringLiteral("verbose"),
+         QStringLiteral(
+             "No terminal, mostra o registro completo de cada linha (import-folder: o registro de cada importação, na saída de erros).")});
+    parser.addOption({QStringLiteral("folder"),
+                      QStringLiteral("import-folder: pasta dos arquivos EPTA (em vez do caminho dos Parâmetros)."),
+                      QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("pattern"),
+         QStringLiteral("import-folder: nomes de arquivo aceitos, separados por vírgula (padrão *.txt; * para todos)."),
+         QStringLiteral("GLOB")});
+    parser.addOption(
+        {QStringLiteral("settle-ms"),
+         QStringLiteral(
+             "import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."),
+         QStringLiteral("MS")});
+    parser.addOption(
+        {QStringLiteral("process"),
+         QStringLiteral("import-folder: processa, sem perguntar, cada importação que terminar Importado.")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")});
-    parser.addOption({QStringLiteral("format"), QStringLiteral("consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."), QStringLiteral("FORMATO")});
-    parser.addOption({QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."), QStringLiteral("ARQUIVO")});
+    parser.addOption(
+        {QStringLiteral("format"),
+         QStringLiteral(
+             "consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."),
+         QStringLiteral("FORMATO")});
+    parser.addOption({QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."),
+                      QStringLiteral("ARQUIVO")});
     parser.addOption({QStringLiteral("only-errors"), QStringLiteral("export: somente as linhas com mensagens.")});
     parser.process(app);
 
@@ -378,14 +417,17 @@ int main(int argc, char** argv)
     const QString comando = args.value(0);
     const QString path = parser.value(QStringLiteral("database"));
     if (args.size() != 1 || path.isEmpty()) {
-        err() << "uso: epta import|import-folder|validate|process|undo|list|consumption|export --database FILE ... (epta --help)" << Qt::endl;
+        err()
+            << "uso: epta import|import-folder|validate|process|undo|list|consumption|export --database FILE ... (epta --help)"
+            << Qt::endl;
         return 2;
     }
     auto numero = [&parser](const char* option) {
         bool ok = false;
         const double v = parser.value(QString::fromLatin1(option)).toDouble(&ok);
         if (!ok)
-            throw std::runtime_error(QStringLiteral("informe --%1 com um número").arg(QString::fromLatin1(option)).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("informe --%1 com um número").arg(QString::fromLatin1(option)).toStdString());
         return v;
     };
     try {
@@ -394,12 +436,15 @@ int main(int argc, char** argv)
         auto conn = db::Connection::open(db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user"))));
         db::Database database(QStringLiteral("Data_Base"));
         database.bindHandle(conn->handle());
-        trabalharNaEmpresa(*conn, comando, parser.isSet(QStringLiteral("company")) ? std::optional<double>(numero("company")) : std::nullopt);
+        trabalharNaEmpresa(*conn, comando,
+                           parser.isSet(QStringLiteral("company")) ? std::optional<double>(numero("company"))
+                                                                   : std::nullopt);
         if (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process")))
             server::rights::requireRight(*conn, server::rights::Right::Process);
         // import-folder's --process is the answer to the processing question of each of its imports.
-        TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes"))
-                                || (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process"))));
+        TerminalDialogs dialogs(
+            parser.isSet(QStringLiteral("yes"))
+            || (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process"))));
 
         // The period of list and validate --all: --from and --to, today by default.
         const auto periodo = [&parser] {
@@ -408,7 +453,9 @@ int main(int argc, char** argv)
             const auto data = [&parser, &rs](const char* opcao, QDate& d) {
                 const QString texto = parser.value(QString::fromLatin1(opcao));
                 if (parser.isSet(QString::fromLatin1(opcao)) && !rs.parseDate(texto, &d))
-                    throw std::runtime_error(QStringLiteral("--%1: data inválida \"%2\" (use dd/mm/aaaa)").arg(QString::fromLatin1(opcao), texto).toStdString());
+                    throw std::runtime_error(QStringLiteral("--%1: data inválida \"%2\" (use dd/mm/aaaa)")
+                                                 .arg(QString::fromLatin1(opcao), texto)
+                                                 .toStdString());
             };
             data("from", de);
             data("to", ate);
@@ -425,7 +472,8 @@ int main(int argc, char** argv)
         if (comando == QLatin1String("consumption")) {
             const QString formato = parser.value(QStringLiteral("format"));
             if (!formato.isEmpty() && formato != QLatin1String("text") && formato != QLatin1String("csv"))
-                throw std::runtime_error(QStringLiteral("--format: use text ou csv, não \"%1\"").arg(formato).toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("--format: use text ou csv, não \"%1\"").arg(formato).toStdString());
             const auto [de, ate] = periodo();
             consumo(numero("company"), de, ate, formato == QLatin1String("csv"));
             return 0;
@@ -440,7 +488,10 @@ int main(int argc, char** argv)
             const auto [de, ate] = periodo();
             const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero("company"), de, ate);
             progresso.apagarBarra();
-            out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2").arg(r.pendentes).arg(r.validadas) << Qt::endl;
+            out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2")
+                         .arg(r.pendentes)
+                         .arg(r.validadas)
+                  << Qt::endl;
             return 0;
         }
         epta::SessaoImportacao sessao(progresso, false);
@@ -473,7 +524,9 @@ int main(int argc, char** argv)
             const bool processar = comando == QLatin1String("process");
             const epta::AcoesImportacao acoes = epta::acoesPermitidas(epta::situacaoDe(sessao.situacao()), false);
             if (!(processar ? acoes.processar : acoes.desfazer))
-                throw std::runtime_error(QStringLiteral("A importação está em \"%1\": %2 não se aplica.").arg(sessao.situacao(), comando).toStdString());
+                throw std::runtime_error(QStringLiteral("A importação está em \"%1\": %2 não se aplica.")
+                                             .arg(sessao.situacao(), comando)
+                                             .toStdString());
             if (processar)
                 sessao.importacao().processar();
             else

@@ -15,7 +15,7 @@ bool endsOutsideQuotes(const QStringList& lines)
                 quoted = !quoted;
     return !quoted;
 }
-} // namespace
+}   // namespace
 
 QStringList SqlPlusScript::addLine(const QString& rawLine)
 {
@@ -26,7 +26,8 @@ QStringList SqlPlusScript::addLine(const QString& rawLine)
     if (m_lines.isEmpty()) {
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
             return {};
-        static const QRegularExpression blockStart(QStringLiteral("^(BEGIN|DECLARE)\\b"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression blockStart(QStringLiteral("^(BEGIN|DECLARE)\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
         m_block = blockStart.match(trimmed).hasMatch();
     }
     if (trimmed == QLatin1String("/")) {
@@ -65,4 +66,4 @@ QStringList SqlPlusScript::split(const QString& text)
     return out;
 }
 
-} // namespace vorta::tools
+}   // namespace vorta::tools

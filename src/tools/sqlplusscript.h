@@ -22,4 +22,4 @@ private:
     bool m_block = false;
 };
 
-} // namespace vorta::tools
+}   // namespace vorta::tools

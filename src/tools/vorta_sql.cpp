@@ -89,34 +89,46 @@ bool run(const QString& statement, QTextStream& out, QTextStream& err)
     return false;
 }
 
-
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorta-sql"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
     parser.addOption({QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")});
-    parser.addOption({QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
-    parser.addOption({QStringLiteral("upgrade"), QStringLiteral("Atualiza o esquema de um banco criado por uma versão anterior do programa.")});
-    parser.addOption({QStringLiteral("samples"), QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."), QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("hold-lock"),
-                      QStringLiteral("Toma o bloqueio de gravação, executa os comandos numa transação e a encerra depois de SEGUNDOS."),
-                      QStringLiteral("SECONDS")});
-    parser.addOption({QStringLiteral("grant"), QStringLiteral("Dá ao usuário do servidor a empresa de --company com os direitos de --rights."),
+    parser.addOption(
+        {QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
+    parser.addOption({QStringLiteral("upgrade"),
+                      QStringLiteral("Atualiza o esquema de um banco criado por uma versão anterior do programa.")});
+    parser.addOption({QStringLiteral("samples"),
+                      QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."),
+                      QStringLiteral("NAME")});
+    parser.addOption(
+        {QStringLiteral("hold-lock"),
+         QStringLiteral(
+             "Toma o bloqueio de gravação, executa os comandos numa transação e a encerra depois de SEGUNDOS."),
+         QStringLiteral("SECONDS")});
+    parser.addOption({QStringLiteral("grant"),
+                      QStringLiteral("Dá ao usuário do servidor a empresa de --company com os direitos de --rights."),
                       QStringLiteral("LOGIN")});
-    parser.addOption({QStringLiteral("revoke"), QStringLiteral("Retira do usuário do servidor a empresa de --company (sem ela, todas)."),
+    parser.addOption({QStringLiteral("revoke"),
+                      QStringLiteral("Retira do usuário do servidor a empresa de --company (sem ela, todas)."),
                       QStringLiteral("LOGIN")});
-    parser.addOption({QStringLiteral("company"), QStringLiteral("Com --grant ou --revoke: a empresa."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("rights"),
-                      QStringLiteral("Com --grant: insert,update,delete,process,parameters (padrão: todos; none: somente leitura)."),
-                      QStringLiteral("LIST")});
-    parser.addPositionalArgument(QStringLiteral("statements"), QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
+    parser.addOption(
+        {QStringLiteral("company"), QStringLiteral("Com --grant ou --revoke: a empresa."), QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("rights"),
+         QStringLiteral("Com --grant: insert,update,delete,process,parameters (padrão: todos; none: somente leitura)."),
+         QStringLiteral("LIST")});
+    parser.addPositionalArgument(QStringLiteral("statements"),
+                                 QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
     parser.process(app);
 
     QTextStream out(stdout);
@@ -131,14 +143,22 @@ int main(int argc, char** argv)
         const QString shown = db::ConnectionTarget::shown(path);
         server::install();
         if (parser.isSet(QStringLiteral("create"))) {
-            const QString samples = parser.isSet(QStringLiteral("samples")) ? parser.value(QStringLiteral("samples")) : server::samplesFolderNear(QCoreApplication::applicationDirPath());
+            const QString samples = parser.isSet(QStringLiteral("samples"))
+                ? parser.value(QStringLiteral("samples"))
+                : server::samplesFolderNear(QCoreApplication::applicationDirPath());
             server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
-            err << QStringLiteral("Banco criado: %1%2\n").arg(shown, parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)") : QString());
+            err << QStringLiteral("Banco criado: %1%2\n")
+                       .arg(shown,
+                            parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)")
+                                                                 : QString());
         }
         if (parser.isSet(QStringLiteral("upgrade"))) {
             const int from = server::upgradeDatabase(path);
             if (from < server::kFormatVersion)
-                err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n").arg(from).arg(server::kFormatVersion).arg(shown);
+                err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n")
+                           .arg(from)
+                           .arg(server::kFormatVersion)
+                           .arg(shown);
             else
                 err << QStringLiteral("O banco já está na versão %1 do esquema: %2\n").arg(from).arg(shown);
         }
@@ -167,18 +187,22 @@ int main(int argc, char** argv)
                         return 2;
                     }
                     const QString login = parser.value(QStringLiteral("grant"));
-                    const auto rights = server::rights::parseRights(parser.isSet(QStringLiteral("rights")) ? parser.value(QStringLiteral("rights"))
-                                                                                                           : QStringLiteral("all"));
+                    const auto rights = server::rights::parseRights(parser.isSet(QStringLiteral("rights"))
+                                                                        ? parser.value(QStringLiteral("rights"))
+                                                                        : QStringLiteral("all"));
                     server::rights::grantCompany(*conn, login, company, rights);
                     QStringList words;
                     for (const auto& n : server::rights::rightNames())
                         if (std::find(rights.begin(), rights.end(), n.right) != rights.end())
                             words << QLatin1String(n.option);
-                    err << QStringLiteral("%1: empresa %2 (%3)\n").arg(login, QString::number(company, 'f', 0),
-                                                                    words.isEmpty() ? QStringLiteral("somente leitura") : words.join(QLatin1String(", ")));
+                    err << QStringLiteral("%1: empresa %2 (%3)\n")
+                               .arg(login, QString::number(company, 'f', 0),
+                                    words.isEmpty() ? QStringLiteral("somente leitura")
+                                                    : words.join(QLatin1String(", ")));
                 } else {
                     const QString login = parser.value(QStringLiteral("revoke"));
-                    const int removed = server::rights::revokeCompany(*conn, login, companyOk ? std::optional<double>(company) : std::nullopt);
+                    const int removed = server::rights::revokeCompany(
+                        *conn, login, companyOk ? std::optional<double>(company) : std::nullopt);
                     err << QStringLiteral("%1: %2 empresa(s) retirada(s)\n").arg(login).arg(removed);
                 }
                 conn->commit();

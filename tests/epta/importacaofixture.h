@@ -71,14 +71,18 @@ protected:
     QString situacao() { return sessao->situacao(); }
     QString stored(const QString& column)
     {
-        return scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = %2")
+        return scalar(QStringLiteral(
+                          "SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = %2")
                           .arg(column)
                           .arg(qint64(id())))
             .toString();
     }
     int storedLines()
     {
-        return scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = %1").arg(qint64(id())))
+        return scalar(
+                   QStringLiteral(
+                       "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = %1")
+                       .arg(qint64(id())))
             .toInt();
     }
     /// MENSAGEM_ERRO of the stored lines, in the order of their keys.
@@ -86,8 +90,9 @@ protected:
     {
         QStringList m;
         vorta::db::Query q;
-        q.setSqlText(QStringLiteral("SELECT MENSAGEM_ERRO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID "
-                                    "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+        q.setSqlText(QStringLiteral(
+            "SELECT MENSAGEM_ERRO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID "
+            "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"));
         q.paramByName(QStringLiteral("ID")).setAsFloat(id());
         for (q.open(); !q.eof(); q.next())
             m << q.field(0).asString();
@@ -111,6 +116,7 @@ public:
         }
         return l;
     }
+
 protected:
     QString escrever(const QString& nome, const QStringList& linhas, const char* fim = "\r\n")
     {

@@ -24,7 +24,7 @@ inline QMap<QString, QByteArray> zip(const QString& path)
     const QByteArray z = f.readAll();
     const auto u16 = [&z](qsizetype at) { return qFromLittleEndian<quint16>(z.constData() + at); };
     const auto u32 = [&z](qsizetype at) { return qFromLittleEndian<quint32>(z.constData() + at); };
-    const qsizetype fim = z.lastIndexOf(QByteArray("PK\x05\x06", 4));  // end of central directory
+    const qsizetype fim = z.lastIndexOf(QByteArray("PK\x05\x06", 4));   // end of central directory
     if (fim < 0 || fim + 22 > z.size())
         return {};
     QMap<QString, QByteArray> entradas;
@@ -66,15 +66,15 @@ struct Celula {
 };
 
 struct Planilha {
-    QMap<QString, Celula> celulas;  ///< by reference: "A1", "K2"
-    int linhas = 0;                 ///< rows holding cells
-    QString painel;                 ///< the pane's attributes: "ySplit=1 topLeftCell=A2 state=frozen"
+    QMap<QString, Celula> celulas;   ///< by reference: "A1", "K2"
+    int linhas = 0;   ///< rows holding cells
+    QString painel;   ///< the pane's attributes: "ySplit=1 topLeftCell=A2 state=frozen"
     QString nomeAba;
     // styles.xml
-    QHash<int, QString> formatosNumero;  ///< numFmtId -> formatCode (custom ones)
+    QHash<int, QString> formatosNumero;   ///< numFmtId -> formatCode (custom ones)
     struct Fonte {
         bool negrito = false;
-        QString cor;  ///< rgb, "" when none
+        QString cor;   ///< rgb, "" when none
     };
     QList<Fonte> fontes;
     struct Estilo {
@@ -91,7 +91,10 @@ struct Planilha {
         return it == celulas.end() ? vazia : *it;
     }
     const Fonte& fonteDe(const QString& ref) const { return fontes.at(estilos.at(celula(ref).estilo).fonte); }
-    QString formatoDe(const QString& ref) const { return formatosNumero.value(estilos.at(celula(ref).estilo).formatoNumero); }
+    QString formatoDe(const QString& ref) const
+    {
+        return formatosNumero.value(estilos.at(celula(ref).estilo).formatoNumero);
+    }
     bool quebraEm(const QString& ref) const { return estilos.at(celula(ref).estilo).quebra; }
 };
 
@@ -140,7 +143,8 @@ inline Planilha xlsx(const QString& path)
                 ++p.linhas;
             } else if (x.name() == QLatin1String("c")) {
                 ref = a.value(QLatin1String("r")).toString();
-                p.celulas[ref] = Celula{a.value(QLatin1String("t")).toString(), a.value(QLatin1String("s")).toInt(), {}};
+                p.celulas[ref] = Celula{
+                    a.value(QLatin1String("t")).toString(), a.value(QLatin1String("s")).toInt(), {}};
             } else if (x.name() == QLatin1String("v")) {
                 Celula& c = p.celulas[ref];
                 c.valor = x.readElementText();
@@ -163,7 +167,8 @@ inline Planilha xlsx(const QString& path)
             if (n == QLatin1String("fonts") || n == QLatin1String("cellXfs") || n == QLatin1String("cellStyleXfs"))
                 secao = n.toString();
             else if (n == QLatin1String("numFmt"))
-                p.formatosNumero.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+                p.formatosNumero.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                        a.value(QLatin1String("formatCode")).toString());
             else if (n == QLatin1String("font") && secao == QLatin1String("fonts"))
                 p.fontes.append(Planilha::Fonte{});
             else if (n == QLatin1String("b") && secao == QLatin1String("fonts"))
@@ -171,7 +176,8 @@ inline Planilha xlsx(const QString& path)
             else if (n == QLatin1String("color") && secao == QLatin1String("fonts"))
                 p.fontes.last().cor = a.value(QLatin1String("rgb")).toString();
             else if (n == QLatin1String("xf") && secao == QLatin1String("cellXfs"))
-                p.estilos.append(Planilha::Estilo{a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("fontId")).toInt(), false});
+                p.estilos.append(Planilha::Estilo{a.value(QLatin1String("numFmtId")).toInt(),
+                                                  a.value(QLatin1String("fontId")).toInt(), false});
             else if (n == QLatin1String("alignment") && secao == QLatin1String("cellXfs"))
                 p.estilos.last().quebra = a.value(QLatin1String("wrapText")) == QLatin1String("1");
         }
@@ -216,4 +222,4 @@ inline QList<QStringList> csv(const QString& texto)
     return registros;
 }
 
-} // namespace leitura
+}   // namespace leitura

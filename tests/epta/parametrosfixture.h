@@ -40,7 +40,8 @@ protected:
 
     vorta::epta::DadosParametros dados()
     {
-        return {qryParametros, updParametros, qryDeParaProdutos, updDeParaProdutos, qryParametroPlaca, updParametroPlaca};
+        return {qryParametros,     updParametros,     qryDeParaProdutos,
+                updDeParaProdutos, qryParametroPlaca, updParametroPlaca};
     }
     /// The tab's work with the scripted lookup, its data sets opened as the console's search does.
     void criar()
@@ -56,7 +57,8 @@ protected:
     /// A value typed into a grid cell, as the grid commits it: the row into editing, the column's
     /// check, then the field unless the check refused it or stored the row itself.
     vorta::ui::CellValidation digitar(vorta::db::Query& q, const QString& campo,
-                                      void (vorta::epta::ParametrosEPTA::*validar)(vorta::ui::CellValidation&), const QString& texto)
+                                      void (vorta::epta::ParametrosEPTA::*validar)(vorta::ui::CellValidation&),
+                                      const QString& texto)
     {
         if (q.state() == vorta::db::DataSetState::Browse)
             q.edit();
@@ -69,16 +71,23 @@ protected:
         return v;
     }
     QVariant valor(vorta::db::Query& q, const char* campo) { return q.fieldByName(QString::fromLatin1(campo)).value(); }
-    QString texto(vorta::db::Query& q, const char* campo) { return q.fieldByName(QString::fromLatin1(campo)).asString(); }
+    QString texto(vorta::db::Query& q, const char* campo)
+    {
+        return q.fieldByName(QString::fromLatin1(campo)).asString();
+    }
     bool editando(const vorta::db::Query& q)
     {
         return q.state() == vorta::db::DataSetState::Edit || q.state() == vorta::db::DataSetState::Insert;
     }
-    void irParaPlaca(const QString& placa) { ASSERT_TRUE(qryParametroPlaca.locate(QStringLiteral("PLACA"), placa)) << placa.toStdString(); }
+    void irParaPlaca(const QString& placa)
+    {
+        ASSERT_TRUE(qryParametroPlaca.locate(QStringLiteral("PLACA"), placa)) << placa.toStdString();
+    }
     /// A column of a stored plate parameter.
     QVariant placaGravada(const QString& placa, const QString& coluna)
     {
-        return scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA = '%2'").arg(coluna, placa));
+        return scalar(
+            QStringLiteral("SELECT %1 FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA = '%2'").arg(coluna, placa));
     }
     void empresaAtual(int codigo)
     {

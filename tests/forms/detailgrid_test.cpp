@@ -52,7 +52,7 @@ public:
     int shows = 0;
 };
 
-} // namespace
+}   // namespace
 
 class DetailGrid : public FormsFixture {
 protected:
@@ -60,10 +60,14 @@ protected:
     {
         FormsFixture::SetUp();
         list = std::make_unique<db::Query>(QStringLiteral("Data_Base"));
-        list->setSql({QStringLiteral("SELECT CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO FROM VORTA_GER.OBJETO_CUSTO ORDER BY CODIGO_OBJETO_CUSTO")});
-        upd.insertSql() = {QStringLiteral("INSERT INTO VORTA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (:CODIGO_OBJETO_CUSTO, :DESCRICAO, :ATIVO)")};
-        upd.modifySql() = {QStringLiteral("UPDATE VORTA_GER.OBJETO_CUSTO SET DESCRICAO = :DESCRICAO, ATIVO = :ATIVO WHERE CODIGO_OBJETO_CUSTO = :OLD_CODIGO_OBJETO_CUSTO")};
-        upd.deleteSql() = {QStringLiteral("DELETE FROM VORTA_GER.OBJETO_CUSTO WHERE CODIGO_OBJETO_CUSTO = :OLD_CODIGO_OBJETO_CUSTO")};
+        list->setSql({QStringLiteral(
+            "SELECT CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO FROM VORTA_GER.OBJETO_CUSTO ORDER BY CODIGO_OBJETO_CUSTO")});
+        upd.insertSql() = {QStringLiteral(
+            "INSERT INTO VORTA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (:CODIGO_OBJETO_CUSTO, :DESCRICAO, :ATIVO)")};
+        upd.modifySql() = {QStringLiteral(
+            "UPDATE VORTA_GER.OBJETO_CUSTO SET DESCRICAO = :DESCRICAO, ATIVO = :ATIVO WHERE CODIGO_OBJETO_CUSTO = :OLD_CODIGO_OBJETO_CUSTO")};
+        upd.deleteSql() = {
+            QStringLiteral("DELETE FROM VORTA_GER.OBJETO_CUSTO WHERE CODIGO_OBJETO_CUSTO = :OLD_CODIGO_OBJETO_CUSTO")};
         list->setCachedUpdates(true);
         list->setUpdateObject(&upd);
         list->open();
@@ -91,7 +95,9 @@ protected:
     }
     QString description(int code)
     {
-        return scalar(QStringLiteral("SELECT DESCRICAO FROM \"VORTA_GER.OBJETO_CUSTO\" WHERE CODIGO_OBJETO_CUSTO = %1").arg(code)).toString();
+        return scalar(QStringLiteral("SELECT DESCRICAO FROM \"VORTA_GER.OBJETO_CUSTO\" WHERE CODIGO_OBJETO_CUSTO = %1")
+                          .arg(code))
+            .toString();
     }
 
     std::unique_ptr<db::Query> list;
@@ -111,7 +117,12 @@ TEST_F(DetailGrid, ANewRecordLeftEmptyIsDroppedWithoutAQuestion)
 
 TEST_F(DetailGrid, TheClosingQuestionHasThreeAnswers)
 {
-    struct Case { const char* name; int answer; bool stillOpen; const char* stored; };
+    struct Case {
+        const char* name;
+        int answer;
+        bool stillOpen;
+        const char* stored;
+    };
     const Case cases[] = {
         {"No discards", ui::mrNo, false, "FROTA PESADA - CAMINHÕES"},
         {"Cancel keeps the window open", ui::mrCancel, true, "FROTA PESADA - CAMINHÕES"},
@@ -123,17 +134,20 @@ TEST_F(DetailGrid, TheClosingQuestionHasThreeAnswers)
         dialogs.answer(c.answer);
         ASSERT_TRUE(list->locate(QStringLiteral("CODIGO_OBJETO_CUSTO"), 10));
         bool openAfterClose = false;
-        whileOpen([&](CostObjectDetail& self) {
-            self.edtDescricao->setFocus();
-            self.edtDescricao->selectAll();
-            QTest::keyClicks(self.edtDescricao, QStringLiteral("FROTA PESADA ALTERADA"));
-            self.close();
-            openAfterClose = self.isVisible();
-            if (openAfterClose)
-                self.hide();
-        }, false);
+        whileOpen(
+            [&](CostObjectDetail& self) {
+                self.edtDescricao->setFocus();
+                self.edtDescricao->selectAll();
+                QTest::keyClicks(self.edtDescricao, QStringLiteral("FROTA PESADA ALTERADA"));
+                self.close();
+                openAfterClose = self.isVisible();
+                if (openAfterClose)
+                    self.hide();
+            },
+            false);
         w->AlteraRegistro(*list);
-        EXPECT_EQ(dialogs.textsOf(Call::ConfirmCancel), QStringList{QStringLiteral("Dados alterados. Deseja gravar o registro?")});
+        EXPECT_EQ(dialogs.textsOf(Call::ConfirmCancel),
+                  QStringList{QStringLiteral("Dados alterados. Deseja gravar o registro?")});
         EXPECT_EQ(openAfterClose, c.stillOpen);
         EXPECT_EQ(description(10), QString::fromUtf8(c.stored));
         list->close();
@@ -146,15 +160,17 @@ TEST_F(DetailGrid, ARejectedSaveKeepsTheWindowOpenWithTheTypedValues)
     ASSERT_TRUE(list->locate(QStringLiteral("CODIGO_OBJETO_CUSTO"), 11));
     bool open = false;
     QString shown;
-    whileOpen([&](CostObjectDetail& self) {
-        self.edtDescricao->setFocus();
-        self.edtDescricao->selectAll();
-        QTest::keyClicks(self.edtDescricao, QString(120, QLatin1Char('X')));  // longer than the column allows
-        self.B_Grava->click();
-        open = self.isVisible();
-        shown = self.edtDescricao->text();
-        self.hide();
-    }, false);
+    whileOpen(
+        [&](CostObjectDetail& self) {
+            self.edtDescricao->setFocus();
+            self.edtDescricao->selectAll();
+            QTest::keyClicks(self.edtDescricao, QString(120, QLatin1Char('X')));   // longer than the column allows
+            self.B_Grava->click();
+            open = self.isVisible();
+            shown = self.edtDescricao->text();
+            self.hide();
+        },
+        false);
     w->AlteraRegistro(*list);
     EXPECT_TRUE(open);
     ASSERT_EQ(errors.size(), 1);
@@ -166,19 +182,21 @@ TEST_F(DetailGrid, ARejectedSaveKeepsTheWindowOpenWithTheTypedValues)
 
 TEST_F(DetailGrid, NewWithAFocusedEditSavesItsTextAndRunsItsExitOnce)
 {
-    whileOpen([](CostObjectDetail& self) {
-        self.MainTable->fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).setAsInteger(40);
-        self.MainTable->fieldByName(QStringLiteral("ATIVO")).setAsInteger(1);
-        self.edtDescricao->setFocus();
-        QTest::keyClicks(self.edtDescricao, QStringLiteral("NOVO CENTRO"));
-        self.B_Novo->click();  // saves and starts the next new record
-        self.hide();
-    }, false);
+    whileOpen(
+        [](CostObjectDetail& self) {
+            self.MainTable->fieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO")).setAsInteger(40);
+            self.MainTable->fieldByName(QStringLiteral("ATIVO")).setAsInteger(1);
+            self.edtDescricao->setFocus();
+            QTest::keyClicks(self.edtDescricao, QStringLiteral("NOVO CENTRO"));
+            self.B_Novo->click();   // saves and starts the next new record
+            self.hide();
+        },
+        false);
     w->NovoRegistro(*list);
     EXPECT_EQ(w->exits, 1);
     EXPECT_EQ(description(40), QStringLiteral("NOVO CENTRO"));
-    EXPECT_GE(w->shows, 2);  // the show handler ran again for the next record
-    EXPECT_EQ(list->state(), db::DataSetState::Browse);  // the next, untouched record was cancelled
+    EXPECT_GE(w->shows, 2);   // the show handler ran again for the next record
+    EXPECT_EQ(list->state(), db::DataSetState::Browse);   // the next, untouched record was cancelled
 }
 
 TEST_F(DetailGrid, TheLayoutsActiveControlTakesTheFocusOnEveryShow)
@@ -209,9 +227,13 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
     bool closeAsked = false;
     QList<bool> buttons;
     whileOpen([&](CostObjectDetail& self) {
-        buttons = {self.B_Novo->isEnabled(), self.B_Grava->isEnabled(), self.B_Sair->isEnabled(),
-                   self.PopupMenu1->item(QStringLiteral("Grava1"))->isEnabled(), self.PopupMenu1->item(QStringLiteral("Sair1"))->isEnabled(),
-                   self.PopupMenu2->item(QStringLiteral("Exclui1"))->isEnabled(), self.grid->isReadOnly()};
+        buttons = {self.B_Novo->isEnabled(),
+                   self.B_Grava->isEnabled(),
+                   self.B_Sair->isEnabled(),
+                   self.PopupMenu1->item(QStringLiteral("Grava1"))->isEnabled(),
+                   self.PopupMenu1->item(QStringLiteral("Sair1"))->isEnabled(),
+                   self.PopupMenu2->item(QStringLiteral("Exclui1"))->isEnabled(),
+                   self.grid->isReadOnly()};
         self.close();
         closeAsked = !dialogs.calls().isEmpty();
     });
@@ -230,8 +252,8 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
 
     rights(0, 0, 0);
     whileOpen([&](CostObjectDetail& self) {
-        buttons = {self.B_Novo->isEnabled(), self.B_Grava->isEnabled(), self.PopupMenu1->item(QStringLiteral("Grava1"))->isEnabled(),
-                   self.grid->isReadOnly()};
+        buttons = {self.B_Novo->isEnabled(), self.B_Grava->isEnabled(),
+                   self.PopupMenu1->item(QStringLiteral("Grava1"))->isEnabled(), self.grid->isReadOnly()};
     });
     w->NovoRegistro(*list);
     EXPECT_EQ(buttons, (QList<bool>{true, true, true, false}));
@@ -245,7 +267,7 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
 TEST_F(DetailGrid, DeleteAndView)
 {
     const int count = scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_GER.OBJETO_CUSTO\"")).toInt();
-    ASSERT_TRUE(list->locate(QStringLiteral("CODIGO_OBJETO_CUSTO"), 21));  // used by nothing
+    ASSERT_TRUE(list->locate(QStringLiteral("CODIGO_OBJETO_CUSTO"), 21));   // used by nothing
     w->ExcluiRegistro(*list, false, ui::mrNo);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_GER.OBJETO_CUSTO\"")).toInt(), count);
     w->ExcluiRegistro(*list, false, ui::mrYes);

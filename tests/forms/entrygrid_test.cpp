@@ -34,7 +34,8 @@ public:
         edit = new QLineEdit(clientArea());
         layout->addWidget(edit);
         grid = new ui::DataGrid(clientArea());
-        grid->setColumns({{.fieldName = QStringLiteral("CODIGO_EMPRESA")}, {.fieldName = QStringLiteral("RAZAO_SOCIAL")}});
+        grid->setColumns(
+            {{.fieldName = QStringLiteral("CODIGO_EMPRESA")}, {.fieldName = QStringLiteral("RAZAO_SOCIAL")}});
         grid->setDataSource(&DS_MainTable);
         layout->addWidget(grid);
         Grid = grid;
@@ -50,15 +51,25 @@ public:
     int alterations = 0;
 };
 
-bool menuEnabled(TF_EntryGrid5& w, const char* item) { return w.PopupMenu1->item(QString::fromLatin1(item))->isEnabled(); }
+bool menuEnabled(TF_EntryGrid5& w, const char* item)
+{
+    return w.PopupMenu1->item(QString::fromLatin1(item))->isEnabled();
+}
 
-} // namespace
+}   // namespace
 
 using EntryGrid = FormsFixture;
 
 TEST_F(EntryGrid, ButtonsFollowRightsAndRows)
 {
-    struct Case { const char* name; QVariant noInsert; QVariant noDelete; bool empty; bool hideNovo; bool novo, altera, exclui, print; };
+    struct Case {
+        const char* name;
+        QVariant noInsert;
+        QVariant noDelete;
+        bool empty;
+        bool hideNovo;
+        bool novo, altera, exclui, print;
+    };
     const Case cases[] = {
         {"all allowed, rows", 0, 0, false, false, true, true, true, true},
         {"rights null count as allowed", QVariant(), QVariant(), false, false, true, true, true, true},
@@ -94,7 +105,7 @@ TEST_F(EntryGrid, PostingTheFirstRowEnablesTheButtons)
     EXPECT_FALSE(w.B_Altera->isEnabled());
     w.MainTable.append();
     w.MainTable.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(50);
-    w.MainTable.post();  // cached: nothing reaches the database here
+    w.MainTable.post();   // cached: nothing reaches the database here
     EXPECT_TRUE(w.B_Altera->isEnabled());
     EXPECT_TRUE(w.B_Exclui->isEnabled());
     EXPECT_TRUE(menuEnabled(w, "Altera1"));
@@ -103,7 +114,7 @@ TEST_F(EntryGrid, PostingTheFirstRowEnablesTheButtons)
 TEST_F(EntryGrid, AFailingRightsQueryStopsTheShowAndReachesTheCaller)
 {
     Companies w;
-    dm->Database1->close();  // no session: the rights query fails
+    dm->Database1->close();   // no session: the rights query fails
     dm->Database1->setParams({});
     EXPECT_THROW(w.show(), db::SqlError);
     EXPECT_FALSE(w.isVisible());
@@ -126,27 +137,49 @@ TEST(TitleSort, StatementRewrite)
 {
     const QString W = QStringLiteral("/* Clausula WHERE */");
     const QString O = QStringLiteral("/* Clausula ORDER BY */");
-    struct Case { const char* name; QStringList sql; bool listRule; QString direction; QStringList expected; };
+    struct Case {
+        const char* name;
+        QStringList sql;
+        bool listRule;
+        QString direction;
+        QStringList expected;
+    };
     const Case cases[] = {
         {"no markers", {"SELECT A FROM T"}, true, {}, {"SELECT A FROM T", W, O, "ORDER BY \"A\""}},
-        {"filter kept, old ordering replaced", {"SELECT A FROM T", W, "WHERE A = 1", O, "ORDER BY \"B\""}, true, {},
+        {"filter kept, old ordering replaced",
+         {"SELECT A FROM T", W, "WHERE A = 1", O, "ORDER BY \"B\""},
+         true,
+         {},
          {"SELECT A FROM T", W, "WHERE A = 1", O, "ORDER BY \"A\""}},
-        {"marker on the first line counts as missing", {O, "SELECT A FROM T"}, true, {}, {O, "SELECT A FROM T", W, O, "ORDER BY \"A\""}},
+        {"marker on the first line counts as missing",
+         {O, "SELECT A FROM T"},
+         true,
+         {},
+         {O, "SELECT A FROM T", W, O, "ORDER BY \"A\""}},
         {"direction", {"SELECT A FROM T"}, true, "DESC", {"SELECT A FROM T", W, O, "ORDER BY \"A\" DESC"}},
-        {"detail rule: WHERE marker without ORDER BY marker gets a second one", {"SELECT A FROM T", W}, false, {},
+        {"detail rule: WHERE marker without ORDER BY marker gets a second one",
+         {"SELECT A FROM T", W},
+         false,
+         {},
          {"SELECT A FROM T", W, W, O, "ORDER BY \"A\""}},
-        {"detail rule with both markers", {"SELECT A FROM T", W, O, "ORDER BY \"B\""}, false, {}, {"SELECT A FROM T", W, O, "ORDER BY \"A\""}},
+        {"detail rule with both markers",
+         {"SELECT A FROM T", W, O, "ORDER BY \"B\""},
+         false,
+         {},
+         {"SELECT A FROM T", W, O, "ORDER BY \"A\""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TF_EntryGrid5::ordenaInstrucao(c.sql, QStringLiteral("A"), c.direction, c.listRule), c.expected) << c.name;
-    EXPECT_EQ(TF_EntryGrid5::ordenaInstrucao({"SELECT 1"}, QStringLiteral("X\"Y"), {}, true).last(), QStringLiteral("ORDER BY \"X\"\"Y\""));
+        EXPECT_EQ(TF_EntryGrid5::ordenaInstrucao(c.sql, QStringLiteral("A"), c.direction, c.listRule), c.expected)
+            << c.name;
+    EXPECT_EQ(TF_EntryGrid5::ordenaInstrucao({"SELECT 1"}, QStringLiteral("X\"Y"), {}, true).last(),
+              QStringLiteral("ORDER BY \"X\"\"Y\""));
 }
 
 TEST_F(EntryGrid, TitleClicksReopenSorted)
 {
     Companies w;
     w.show();
-    EXPECT_EQ(w.MainTable.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 3);  // designed DESC
+    EXPECT_EQ(w.MainTable.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 3);   // designed DESC
     w.CliqueTitulo(w.grid, 0);
     EXPECT_TRUE(w.MainTable.active());
     EXPECT_EQ(w.MainTable.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 1);
@@ -181,7 +214,8 @@ TEST_F(EntryGrid, KeptCriteriaAreCopiedRowByRowAndDroppedOnClose)
     EXPECT_EQ(w.Q_Criterio_Filtro2.recordCount(), 2);
     w.Q_Criterio_Filtro2.last();
     EXPECT_EQ(w.Q_Criterio_Filtro2.field(1).asString(), QStringLiteral("RAZAO_SOCIAL"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.EMPRESA\"")).toInt(), 3);  // nothing reached the database
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.EMPRESA\"")).toInt(),
+              3);   // nothing reached the database
     w.close();
     EXPECT_FALSE(w.Q_Criterio_Filtro2.active());
     w.show();
@@ -198,7 +232,7 @@ TEST_F(EntryGrid, EnterFollowsTheKeyPreview)
     w.edit->setFocus();
     QTest::keyClick(w.edit, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), w.edit);
-    EXPECT_TRUE(w.isVisible());  // and it is no default button that closes the window
+    EXPECT_TRUE(w.isVisible());   // and it is no default button that closes the window
 
     // Key preview on: Enter moves to the next field; in the grid to the next column, wrapping.
     w.setKeyPreview(true);
@@ -217,7 +251,7 @@ TEST_F(EntryGrid, TranslatedCaptions)
     dm->siLangDispatcher_Main->setActiveLanguage(3);
     EXPECT_EQ(w.B_Sair->text(), QStringLiteral("E&xit"));
     EXPECT_EQ(w.siLang_F_EntryGrid5->text(QStringLiteral("IDS_0")), QStringLiteral("Report"));
-    Companies later;  // a window created afterwards is translated too
+    Companies later;   // a window created afterwards is translated too
     EXPECT_EQ(later.B_Localiza->text(), QStringLiteral("&Find"));
     dm->siLangDispatcher_Main->setActiveLanguage(1);
     EXPECT_EQ(w.B_Sair->text(), QStringLiteral("&Sair"));

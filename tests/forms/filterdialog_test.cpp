@@ -55,7 +55,8 @@ public:
         MainTable.setSql(sql);
         auto* layout = new QVBoxLayout(clientArea());
         grid = new ui::DataGrid(clientArea());
-        grid->setColumns({{.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO")}, {.fieldName = QStringLiteral("NUMERO_PLACA")}});
+        grid->setColumns(
+            {{.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO")}, {.fieldName = QStringLiteral("NUMERO_PLACA")}});
         grid->setDataSource(&DS_MainTable);
         layout->addWidget(grid);
     }
@@ -162,17 +163,18 @@ QList<FilterCriterion> keptCriteria(TF_EntryGrid5& w)
     QList<FilterCriterion> rows;
     db::Query& q = w.Q_Criterio_Filtro2;
     for (int i = 0; i < q.recordCount(); ++i)
-        rows.append({q.valueAt(i, 0).toString(), q.valueAt(i, 1).toString(), q.valueAt(i, 2).toString(), q.valueAt(i, 3).toString(),
-                     q.valueAt(i, 4).toString()});
+        rows.append({q.valueAt(i, 0).toString(), q.valueAt(i, 1).toString(), q.valueAt(i, 2).toString(),
+                     q.valueAt(i, 3).toString(), q.valueAt(i, 4).toString()});
     return rows;
 }
 
 bool operator==(const FilterCriterion& a, const FilterCriterion& b)
 {
-    return a.conector == b.conector && a.campo == b.campo && a.operador == b.operador && a.valor1 == b.valor1 && a.valor2 == b.valor2;
+    return a.conector == b.conector && a.campo == b.campo && a.operador == b.operador && a.valor1 == b.valor1
+        && a.valor2 == b.valor2;
 }
 
-} // namespace
+}   // namespace
 
 class FilterDialog : public FormsFixture {
 protected:
@@ -180,8 +182,9 @@ protected:
     {
         FormsFixture::SetUp();
         // A vehicle whose description holds a quote.
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.EQUIPAMENTO\" (CODIGO_EQUIPAMENTO, NUMERO_PLACA, DESCRICAO, CODIGO_OBJETO_CUSTO) "
-                                        "VALUES (9, 'OBR 1E99', 'O''BRIEN', 12)"));
+        host->execNative(QStringLiteral(
+            "INSERT INTO \"VORTA_FRO.EQUIPAMENTO\" (CODIGO_EQUIPAMENTO, NUMERO_PLACA, DESCRICAO, CODIGO_OBJETO_CUSTO) "
+            "VALUES (9, 'OBR 1E99', 'O''BRIEN', 12)"));
     }
 };
 
@@ -198,10 +201,12 @@ TEST_F(FilterDialog, WindowAndBoxes)
         EXPECT_EQ(dlg.B_Cancela->text(), QStringLiteral("&Cancela"));
         EXPECT_EQ(dlg.Label_Criterio->text(), QStringLiteral("Critério de Seleção"));
         EXPECT_EQ(dlg.DBComboBox3->items(), (QStringList{"E", "OU"}));
-        EXPECT_EQ(dlg.DBComboBox1->items(),
-                  (QStringList{"CODIGO_EQUIPAMENTO", "NUMERO_PLACA", "DESCRICAO", "CODIGO_OBJETO_CUSTO", "DATA_BAIXA"}));
-        EXPECT_EQ(dlg.DBComboBox2->items(), (QStringList{"CONTENDO", "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL", "INICIADO",
-                                                         "MAIOR", "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"}));
+        EXPECT_EQ(
+            dlg.DBComboBox1->items(),
+            (QStringList{"CODIGO_EQUIPAMENTO", "NUMERO_PLACA", "DESCRICAO", "CODIGO_OBJETO_CUSTO", "DATA_BAIXA"}));
+        EXPECT_EQ(dlg.DBComboBox2->items(),
+                  (QStringList{"CONTENDO", "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL", "INICIADO", "MAIOR",
+                               "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"}));
         EXPECT_EQ(dlg.DBCtrlGrid1->rowCount(), 8);
         EXPECT_TRUE(dlg.DBNavigator1->button(ui::DbNavigator::Insert)->isVisibleTo(&dlg));
         EXPECT_TRUE(dlg.DBNavigator1->button(ui::DbNavigator::Delete)->isVisibleTo(&dlg));
@@ -218,14 +223,15 @@ TEST_F(FilterDialog, WindowAndBoxes)
         EXPECT_EQ(dlg.DBCtrlGrid1->recordOnRow(3), -1);
     });
     w.B_Filtro->click();
-    EXPECT_TRUE(dialogs.calls().isEmpty());  // cancelled: no message
+    EXPECT_TRUE(dialogs.calls().isEmpty());   // cancelled: no message
 }
 
 TEST_F(FilterDialog, TheColumnBoxFitsTheLongestColumnName)
 {
     const QString longest = QStringLiteral("DESCRICAO_OBJETO_CUSTO_VEICULO");
-    Vehicles w({QStringLiteral("SELECT CODIGO_EQUIPAMENTO ID_IMPORTACAO_DADOS_EPTA, DESCRICAO DESCRICAO_OBJETO_CUSTO_VEICULO"),
-                QStringLiteral("  FROM VORTA_FRO.EQUIPAMENTO"), W, O, QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO")});
+    Vehicles w(
+        {QStringLiteral("SELECT CODIGO_EQUIPAMENTO ID_IMPORTACAO_DADOS_EPTA, DESCRICAO DESCRICAO_OBJETO_CUSTO_VEICULO"),
+         QStringLiteral("  FROM VORTA_FRO.EQUIPAMENTO"), W, O, QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO")});
     w.show();
     whenDialogOpens([&](TF_FiltroGlobal2& dlg) {
         ui::DbComboBox* box = dlg.DBComboBox1;
@@ -251,7 +257,8 @@ TEST_F(FilterDialog, TheColumnBoxFitsTheLongestColumnName)
     w.B_Filtro->click();
 
     // A list of short names keeps the dialog's own size.
-    Vehicles curta({QStringLiteral("SELECT CODIGO_EQUIPAMENTO CODIGO, DESCRICAO"), QStringLiteral("  FROM VORTA_FRO.EQUIPAMENTO"), W, O,
+    Vehicles curta({QStringLiteral("SELECT CODIGO_EQUIPAMENTO CODIGO, DESCRICAO"),
+                    QStringLiteral("  FROM VORTA_FRO.EQUIPAMENTO"), W, O,
                     QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO")});
     curta.show();
     whenDialogOpens([](TF_FiltroGlobal2& dlg) { EXPECT_EQ(dlg.size(), QSize(602, 309)); });
@@ -264,26 +271,37 @@ TEST_F(FilterDialog, CriteriaTypedInTheDialogFindTheirRows)
         const char* name;
         QList<FilterCriterion> rows;
         QList<int> codes;
-        QStringList lines;  // the filter part, from the WHERE marker on
+        QStringList lines;   // the filter part, from the WHERE marker on
     };
     const Case cases[] = {
-        {"equal text with a quote", {{"", "DESCRICAO", "IGUAL", "O'BRIEN", ""}}, {9}, {W, "WHERE ", "  \"DESCRICAO\" = :FILTRO_1"}},
+        {"equal text with a quote",
+         {{"", "DESCRICAO", "IGUAL", "O'BRIEN", ""}},
+         {9},
+         {W, "WHERE ", "  \"DESCRICAO\" = :FILTRO_1"}},
         {"starting OR starting: the first connector is never written",
          {{"E", "NUMERO_PLACA", "INICIADO", "ABC", ""}, {"OU", "NUMERO_PLACA", "INICIADO", "DEF", ""}},
          {1, 2},
          {W, "WHERE ", "  \"NUMERO_PLACA\" LIKE :FILTRO_1", "OR  \"NUMERO_PLACA\" LIKE :FILTRO_2"}},
         {"AND binds tighter than OR",
-         {{"", "CODIGO_OBJETO_CUSTO", "IGUAL", "11", ""}, {"OU", "CODIGO_OBJETO_CUSTO", "IGUAL", "10", ""}, {"E", "DESCRICAO", "CONTENDO", "VOLVO", ""}},
+         {{"", "CODIGO_OBJETO_CUSTO", "IGUAL", "11", ""},
+          {"OU", "CODIGO_OBJETO_CUSTO", "IGUAL", "10", ""},
+          {"E", "DESCRICAO", "CONTENDO", "VOLVO", ""}},
          {1, 3, 8},
-         {W, "WHERE ", "  \"CODIGO_OBJETO_CUSTO\" = :FILTRO_1", "OR  \"CODIGO_OBJETO_CUSTO\" = :FILTRO_2", "AND  \"DESCRICAO\" LIKE :FILTRO_3"}},
+         {W, "WHERE ", "  \"CODIGO_OBJETO_CUSTO\" = :FILTRO_1", "OR  \"CODIGO_OBJETO_CUSTO\" = :FILTRO_2",
+          "AND  \"DESCRICAO\" LIKE :FILTRO_3"}},
         {"between two dates",
          {{"", "DATA_BAIXA", "ENTRE", "01/08/2024", "30/09/2024"}},
          {4},
-         {W, "WHERE ", "  \"DATA_BAIXA\" BETWEEN TO_DATE(:FILTRO_1, 'DD-MM-YYYY') AND TO_DATE(:FILTRO_2, 'DD-MM-YYYY')"}},
+         {W, "WHERE ",
+          "  \"DATA_BAIXA\" BETWEEN TO_DATE(:FILTRO_1, 'DD-MM-YYYY') AND TO_DATE(:FILTRO_2, 'DD-MM-YYYY')"}},
         {"date equal, written without leading zeros", {{"", "DATA_BAIXA", "IGUAL", "31/8/2024", ""}}, {4}, {}},
-        {"null, with the values typed before the operator changed", {{"", "DATA_BAIXA", "ENTRE", "01/01/2024", "31/12/2024"}},
-         {1, 2, 3, 5, 6, 7, 8, 9}, {W, "WHERE ", "  \"DATA_BAIXA\" IS NULL "}},
-        {"in a list of texts", {{"", "NUMERO_PLACA", "DENTRO", "ABC 1D23, GHI 7J89", ""}}, {1, 3},
+        {"null, with the values typed before the operator changed",
+         {{"", "DATA_BAIXA", "ENTRE", "01/01/2024", "31/12/2024"}},
+         {1, 2, 3, 5, 6, 7, 8, 9},
+         {W, "WHERE ", "  \"DATA_BAIXA\" IS NULL "}},
+        {"in a list of texts",
+         {{"", "NUMERO_PLACA", "DENTRO", "ABC 1D23, GHI 7J89", ""}},
+         {1, 3},
          {W, "WHERE ", "  \"NUMERO_PLACA\" IN (:FILTRO_1,:FILTRO_2)"}},
         {"in a list of numbers", {{"", "CODIGO_EQUIPAMENTO", "DENTRO", "1, 3,5 ", ""}}, {1, 3, 5}, {}},
         {"containing", {{"", "DESCRICAO", "CONTENDO", "SCANIA", ""}}, {2}, {}},
@@ -319,7 +337,7 @@ TEST_F(FilterDialog, CriteriaTypedInTheDialogFindTheirRows)
         if (!c.lines.isEmpty())
             EXPECT_EQ(w.filterPart(), c.lines);
         EXPECT_EQ(w.MainTable.sql().last(), QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO"));
-        EXPECT_EQ(w.Q_Criterio_Filtro2.recordCount(), rows.size());  // kept for the next filter
+        EXPECT_EQ(w.Q_Criterio_Filtro2.recordCount(), rows.size());   // kept for the next filter
         EXPECT_TRUE(w.B_Print->isEnabled() == !w.codes().isEmpty());
     }
 }
@@ -350,7 +368,7 @@ TEST_F(FilterDialog, NewRowsAndValueBoxesFollowTheOperator)
         EXPECT_EQ(dlg.DBEdit2->cursor().shape(), Qt::IBeamCursor);
         type(dlg.DBEdit1, QStringLiteral("2"));
         type(dlg.DBEdit2, QStringLiteral("4"));
-        choose(dlg.DBComboBox2, QStringLiteral("MAIOR"));  // leaving ENTRE empties the second value only
+        choose(dlg.DBComboBox2, QStringLiteral("MAIOR"));   // leaving ENTRE empties the second value only
         EXPECT_EQ(dlg.DBEdit1->text(), QStringLiteral("2"));
         EXPECT_TRUE(dlg.DBEdit2->text().isEmpty());
         choose(dlg.DBComboBox2, QStringLiteral("NULO"));
@@ -374,7 +392,7 @@ TEST_F(FilterDialog, NewRowsAndValueBoxesFollowTheOperator)
         QTest::mouseClick(dlg.DBCtrlGrid1, Qt::LeftButton, {}, dlg.DBCtrlGrid1->rowRect(0).center());
         EXPECT_EQ(q.recNo(), 1);
         EXPECT_EQ(dlg.DBEdit1->text(), QStringLiteral("3"));
-        QTest::mouseClick(dlg.DBNavigator1->button(ui::DbNavigator::Delete), Qt::LeftButton);  // leaves DESCRICAO = Y
+        QTest::mouseClick(dlg.DBNavigator1->button(ui::DbNavigator::Delete), Qt::LeftButton);   // leaves DESCRICAO = Y
         dlg.B_OK->click();
     });
     w.B_Filtro->click();
@@ -411,7 +429,7 @@ TEST_F(FilterDialog, RefusedCriteriaLeaveTheListAsItWas)
         dialogs.clear();
         Vehicles w;
         w.show();
-        filterWith(w, {{"", "NUMERO_PLACA", "INICIADO", "A", ""}});  // an earlier filter, kept
+        filterWith(w, {{"", "NUMERO_PLACA", "INICIADO", "A", ""}});   // an earlier filter, kept
         ASSERT_EQ(w.codes(), (QList<int>{1}));
         const QStringList before = w.MainTable.sql();
         const QList<FilterCriterion> keptBefore = keptCriteria(w);
@@ -419,7 +437,7 @@ TEST_F(FilterDialog, RefusedCriteriaLeaveTheListAsItWas)
 
         whenDialogOpens([&](TF_FiltroGlobal2& dlg) {
             db::Query& q = dlg.Q_Criterio();
-            EXPECT_EQ(q.recordCount(), 1);  // the kept row came in
+            EXPECT_EQ(q.recordCount(), 1);   // the kept row came in
             q.first();
             QTest::mouseClick(dlg.DBNavigator1->button(ui::DbNavigator::Delete), Qt::LeftButton);
             for (const FilterCriterion& row : c.rows)
@@ -428,7 +446,7 @@ TEST_F(FilterDialog, RefusedCriteriaLeaveTheListAsItWas)
         });
         w.B_Filtro->click();
         EXPECT_EQ(dialogs.textsOf(ui::ScriptedDialogService::Call::Error), QStringList{c.message});
-        EXPECT_TRUE(errors.isEmpty());  // the date message ends the action silently
+        EXPECT_TRUE(errors.isEmpty());   // the date message ends the action silently
         EXPECT_EQ(w.MainTable.sql(), before);
         EXPECT_TRUE(w.MainTable.active());
         EXPECT_EQ(w.codes(), (QList<int>{1}));
@@ -440,7 +458,8 @@ TEST_F(FilterDialog, RefusedCriteriaLeaveTheListAsItWas)
 TEST_F(FilterDialog, AStatementTheDatabaseRefusesShowsTheCriteriaError)
 {
     // The part before the marker already has its own WHERE clause.
-    Vehicles w({QStringLiteral("SELECT CODIGO_EQUIPAMENTO, NUMERO_PLACA FROM VORTA_FRO.EQUIPAMENTO"), QStringLiteral("WHERE CODIGO_EQUIPAMENTO > 0"), W});
+    Vehicles w({QStringLiteral("SELECT CODIGO_EQUIPAMENTO, NUMERO_PLACA FROM VORTA_FRO.EQUIPAMENTO"),
+                QStringLiteral("WHERE CODIGO_EQUIPAMENTO > 0"), W});
     w.show();
     const QStringList before = w.MainTable.sql();
     filterWith(w, {{"", "NUMERO_PLACA", "IGUAL", "ABC 1D23", ""}});
@@ -455,13 +474,14 @@ TEST_F(FilterDialog, FilteringAgainReplacesTheFilterAndConfirmingNoRowsRemovesIt
     Vehicles w;
     w.show();
     const QStringList original = w.MainTable.sql();
-    w.CliqueTitulo(w.grid, 1);  // sorted by plate: the ordering part is the title sort's
+    w.CliqueTitulo(w.grid, 1);   // sorted by plate: the ordering part is the title sort's
     const QStringList sorted = w.MainTable.sql();
 
     filterWith(w, {{"", "CODIGO_OBJETO_CUSTO", "IGUAL", "10", ""}});
     EXPECT_EQ(w.codes(), (QList<int>{1, 2, 4}));
-    EXPECT_EQ(w.MainTable.sql().mid(0, 2), original.mid(0, 2));  // the fixed part is untouched
-    EXPECT_EQ(w.MainTable.sql().mid(w.MainTable.sql().size() - 2), sorted.mid(sorted.size() - 2));  // ordering stays last
+    EXPECT_EQ(w.MainTable.sql().mid(0, 2), original.mid(0, 2));   // the fixed part is untouched
+    EXPECT_EQ(w.MainTable.sql().mid(w.MainTable.sql().size() - 2),
+              sorted.mid(sorted.size() - 2));   // ordering stays last
 
     // The kept row comes back; a second row is added and the filter rewritten, not appended to.
     whenDialogOpens([](TF_FiltroGlobal2& dlg) {
@@ -473,7 +493,8 @@ TEST_F(FilterDialog, FilteringAgainReplacesTheFilterAndConfirmingNoRowsRemovesIt
     w.B_Filtro->click();
     EXPECT_EQ(w.codes(), (QList<int>{2}));
     EXPECT_EQ(w.MainTable.sql().count(W), 1);
-    EXPECT_EQ(w.filterPart(), (QStringList{W, "WHERE ", "  \"CODIGO_OBJETO_CUSTO\" = :FILTRO_1", "AND  \"DESCRICAO\" LIKE :FILTRO_2"}));
+    EXPECT_EQ(w.filterPart(),
+              (QStringList{W, "WHERE ", "  \"CODIGO_OBJETO_CUSTO\" = :FILTRO_1", "AND  \"DESCRICAO\" LIKE :FILTRO_2"}));
     EXPECT_EQ(w.Q_Criterio_Filtro2.recordCount(), 2);
 
     // Cancel changes nothing.
@@ -510,15 +531,17 @@ TEST_F(FilterDialog, FilteringAgainReplacesTheFilterAndConfirmingNoRowsRemovesIt
     EXPECT_EQ(w.codes(), (QList<int>{8}));
     EXPECT_EQ(w.filterPart().value(0), W);
     w.close();
-    EXPECT_FALSE(w.Q_Criterio_Filtro2.active());  // closing drops the kept criteria
+    EXPECT_FALSE(w.Q_Criterio_Filtro2.active());   // closing drops the kept criteria
 }
 
 TEST_F(FilterDialog, TheListsOwnParametersKeepTheirValues)
 {
     // One parameter of the list's own is named as the filter would name its first value.
-    Vehicles v({QStringLiteral("SELECT E.CODIGO_EQUIPAMENTO, E.NUMERO_PLACA, E.CODIGO_OBJETO_CUSTO FROM VORTA_FRO.EQUIPAMENTO E"),
+    Vehicles v({QStringLiteral(
+                    "SELECT E.CODIGO_EQUIPAMENTO, E.NUMERO_PLACA, E.CODIGO_OBJETO_CUSTO FROM VORTA_FRO.EQUIPAMENTO E"),
                 QStringLiteral("  JOIN VORTA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = E.CODIGO_OBJETO_CUSTO"),
-                QStringLiteral("   AND OC.CODIGO_OBJETO_CUSTO IN (:OBJETO, :FILTRO_1)"), W, O, QStringLiteral("ORDER BY 1")});
+                QStringLiteral("   AND OC.CODIGO_OBJETO_CUSTO IN (:OBJETO, :FILTRO_1)"), W, O,
+                QStringLiteral("ORDER BY 1")});
     v.MainTable.paramByName(QStringLiteral("OBJETO")).setAsInteger(10);
     v.MainTable.paramByName(QStringLiteral("FILTRO_1")).setAsInteger(11);
     v.show();
@@ -539,7 +562,7 @@ TEST_F(FilterDialog, TypedTextNeverChangesTheStatement)
     struct Case {
         const char* name;
         FilterCriterion row;
-        QList<int> codes;  // empty with refused: the criteria error
+        QList<int> codes;   // empty with refused: the criteria error
         bool refused;
     };
     const Case cases[] = {
@@ -573,8 +596,8 @@ TEST_F(FilterDialog, TypedTextNeverChangesTheStatement)
 TEST_F(FilterDialog, OnlyTheListsOwnColumnsAreWritten)
 {
     // Kept criteria name a column as text; one that is not a column of the list is refused.
-    const QString hostile[] = {QStringLiteral("NUMERO_PLACA\" = 'x' OR \"NUMERO_PLACA"), QStringLiteral("1=1 --"), QStringLiteral("SENHA"),
-                               QString()};
+    const QString hostile[] = {QStringLiteral("NUMERO_PLACA\" = 'x' OR \"NUMERO_PLACA"), QStringLiteral("1=1 --"),
+                               QStringLiteral("SENHA"), QString()};
     for (const QString& campo : hostile) {
         SCOPED_TRACE(qPrintable(campo));
         dialogs.clear();
@@ -610,15 +633,35 @@ TEST(FilterStatementRewrite, OnlyWhatFollowsTheMarkerChanges)
         QStringList test;
     };
     const Case cases[] = {
-        {"both markers", {"SELECT A, B FROM T", W, O, "ORDER BY A"}, one, {"SELECT A, B FROM T", W, "WHERE ", F, O, "ORDER BY A"},
+        {"both markers",
+         {"SELECT A, B FROM T", W, O, "ORDER BY A"},
+         one,
+         {"SELECT A, B FROM T", W, "WHERE ", F, O, "ORDER BY A"},
          {"SELECT A, B FROM T", W, "WHERE ", F, "AND 1 = 0"}},
-        {"an earlier filter is replaced", {"SELECT A, B FROM T", W, "WHERE ", "  \"A\" = :FILTRO_1", O, "ORDER BY A"}, one,
-         {"SELECT A, B FROM T", W, "WHERE ", F, O, "ORDER BY A"}, {}},
-        {"no markers: the filter goes at the end", {"SELECT A, B FROM T"}, one, {"SELECT A, B FROM T", W, "WHERE ", F}, {}},
-        {"no rows removes the filter and keeps the ordering", {"SELECT A, B FROM T", W, "WHERE ", "  \"A\" = :FILTRO_1", O, "ORDER BY A"},
-         {}, {"SELECT A, B FROM T", O, "ORDER BY A"}, {"SELECT A, B FROM T", "WHERE 1 = 0"}},
-        {"markers on the first line count as missing", {W + " SELECT A, B FROM T"}, one, {W + " SELECT A, B FROM T", W, "WHERE ", F}, {}},
-        {"nulo writes no value", {"SELECT A, B FROM T", W}, {{"", "A", "NULO", "5", ""}}, {"SELECT A, B FROM T", W, "WHERE ", "  \"A\" IS NULL "},
+        {"an earlier filter is replaced",
+         {"SELECT A, B FROM T", W, "WHERE ", "  \"A\" = :FILTRO_1", O, "ORDER BY A"},
+         one,
+         {"SELECT A, B FROM T", W, "WHERE ", F, O, "ORDER BY A"},
+         {}},
+        {"no markers: the filter goes at the end",
+         {"SELECT A, B FROM T"},
+         one,
+         {"SELECT A, B FROM T", W, "WHERE ", F},
+         {}},
+        {"no rows removes the filter and keeps the ordering",
+         {"SELECT A, B FROM T", W, "WHERE ", "  \"A\" = :FILTRO_1", O, "ORDER BY A"},
+         {},
+         {"SELECT A, B FROM T", O, "ORDER BY A"},
+         {"SELECT A, B FROM T", "WHERE 1 = 0"}},
+        {"markers on the first line count as missing",
+         {W + " SELECT A, B FROM T"},
+         one,
+         {W + " SELECT A, B FROM T", W, "WHERE ", F},
+         {}},
+        {"nulo writes no value",
+         {"SELECT A, B FROM T", W},
+         {{"", "A", "NULO", "5", ""}},
+         {"SELECT A, B FROM T", W, "WHERE ", "  \"A\" IS NULL "},
          {}},
     };
     for (const Case& c : cases) {
@@ -630,8 +673,8 @@ TEST(FilterStatementRewrite, OnlyWhatFollowsTheMarkerChanges)
             EXPECT_EQ(f.testStatement(), c.test);
     }
     // Values are bound, typed by their column.
-    const FilterStatement f = FilterStatement::build({"SELECT A, B FROM T"}, fields,
-                                                     {{"", "B", "CONTENDO", " o'x ", ""}, {"E", "A", "ENTRE", "-1.5", "20"}});
+    const FilterStatement f = FilterStatement::build(
+        {"SELECT A, B FROM T"}, fields, {{"", "B", "CONTENDO", " o'x ", ""}, {"E", "A", "ENTRE", "-1.5", "20"}});
     ASSERT_EQ(f.values().size(), 3);
     EXPECT_EQ(f.values()[0].value, QVariant(QStringLiteral("%o'x%")));
     EXPECT_EQ(f.values()[0].type, db::ParamType::String);
@@ -639,6 +682,9 @@ TEST(FilterStatementRewrite, OnlyWhatFollowsTheMarkerChanges)
     EXPECT_EQ(f.values()[2].value, QVariant(qlonglong(20)));
     EXPECT_EQ(f.statement().last(), QStringLiteral("AND  \"A\" BETWEEN :FILTRO_2 AND :FILTRO_3"));
     // An unknown connector or operator is refused, naming the row.
-    EXPECT_EQ(FilterStatement::build({"S"}, fields, {{"", "A", "IGUAL", "1", ""}, {"X", "A", "IGUAL", "1", ""}}).invalidRow(), 1);
-    EXPECT_EQ(FilterStatement::build({"S"}, fields, {{"", "A", "PARECIDO", "1", ""}}).outcome(), FilterStatement::Outcome::InvalidCriteria);
+    EXPECT_EQ(
+        FilterStatement::build({"S"}, fields, {{"", "A", "IGUAL", "1", ""}, {"X", "A", "IGUAL", "1", ""}}).invalidRow(),
+        1);
+    EXPECT_EQ(FilterStatement::build({"S"}, fields, {{"", "A", "PARECIDO", "1", ""}}).outcome(),
+              FilterStatement::Outcome::InvalidCriteria);
 }

@@ -12,7 +12,8 @@ protected:
     {
         FrameFixture::SetUp();
         bind();
-        vorta::ui::EventGuard::setExceptionHandler([this](QObject*, std::exception_ptr, const QString& message) { errors << message; });
+        vorta::ui::EventGuard::setExceptionHandler(
+            [this](QObject*, std::exception_ptr, const QString& message) { errors << message; });
     }
     void TearDown() override
     {

@@ -28,28 +28,37 @@ protected:
     /// online accounting's error and keeps two inconsistencies for the session. Gives the error text.
     QString refusedAccounting()
     {
-        host->execNative(QStringLiteral("UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"));
+        host->execNative(
+            QStringLiteral("UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"));
         const qint64 id = host->nextVal(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA"));
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
-                                        "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
-                                        "VALUES (?1, 1, 'VORTA', ?2, 'ABAST', 'txt', 'I')"),
-                         {id, db::toDays(db::nowToSecond())});
-        struct Line { const char* plate; const char* product; double quantity, total; };
+        host->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
+                           "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
+                           "VALUES (?1, 1, 'VORTA', ?2, 'ABAST', 'txt', 'I')"),
+            {id, db::toDays(db::nowToSecond())});
+        struct Line {
+            const char* plate;
+            const char* product;
+            double quantity, total;
+        };
         const Line lines[] = {{"ABC1D23", "001", 100, 589.00}, {"DEF4G56", "002", 80, 463.20}};
         int n = 0;
         for (const Line& l : lines) {
             ++n;
             host->execNative(
-                QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                               "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
-                               "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
-                               "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, 501, ?7, ?8, ?9, ?10)"),
-                {host->nextVal(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM")), id, QString::fromLatin1(l.plate),
-                 QStringLiteral("EPTA-%1").arg(n), QString::fromLatin1(l.product), db::toDays(QDateTime(QDate(2025, 1, 6), QTime(8, 0))),
-                 l.quantity, l.total / l.quantity, l.total, QString::number(1000 + n)});
+                QStringLiteral(
+                    "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                    "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
+                    "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
+                    "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, 501, ?7, ?8, ?9, ?10)"),
+                {host->nextVal(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM")), id,
+                 QString::fromLatin1(l.plate), QStringLiteral("EPTA-%1").arg(n), QString::fromLatin1(l.product),
+                 db::toDays(QDateTime(QDate(2025, 1, 6), QTime(8, 0))), l.quantity, l.total / l.quantity, l.total,
+                 QString::number(1000 + n)});
         }
         db::Query block;
-        block.setSqlText(QStringLiteral("begin\n  VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO(:ID);\n  commit ;\nend ;"));
+        block.setSqlText(QStringLiteral(
+            "begin\n  VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.PROCESSAR_IMPORTACAO(:ID);\n  commit ;\nend ;"));
         block.paramByName(QStringLiteral("ID")).setValue(double(id));
         try {
             block.execSql();
@@ -58,14 +67,19 @@ protected:
         }
         return {};
     }
-    int recorded() { return scalar(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(); }
-    void record(int company, const QDate& date, int key, const QString& kind, const QString& document, const QString& description)
+    int recorded()
     {
-        host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
-                                        "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-                         {company, db::toDays(QDateTime(date, QTime(0, 0))), key, kind, document, description});
+        return scalar(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt();
     }
-
+    void record(int company, const QDate& date, int key, const QString& kind, const QString& document,
+                const QString& description)
+    {
+        host->execNative(
+            QStringLiteral(
+                "INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" "
+                "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+            {company, db::toDays(QDateTime(date, QTime(0, 0))), key, kind, document, description});
+    }
 };
 
 TEST_F(Inconsistencia, ARefusedAccountingIsListedThenCleared)
@@ -137,10 +151,12 @@ TEST_F(Inconsistencia, NothingRecordedShowsNothing)
 
 TEST_F(Inconsistencia, TheGridCutsDescriptionsTheReportPrintsThemWhole)
 {
-    const QString longText = QStringLiteral("Conta contábil 3103 - DESPESAS está inativa. ").repeated(8);   // 368 characters
+    const QString longText =
+        QStringLiteral("Conta contábil 3103 - DESPESAS está inativa. ").repeated(8);   // 368 characters
     ASSERT_GT(longText.size(), 250);
     for (int i = 0; i < 60; ++i)
-        record(1, QDate(2025, 1, 6 + i % 3), 100 + i, i % 2 ? QStringLiteral("REQ") : QStringLiteral("EST"), QString::number(5000 + i),
+        record(1, QDate(2025, 1, 6 + i % 3), 100 + i, i % 2 ? QStringLiteral("REQ") : QStringLiteral("EST"),
+               QString::number(5000 + i),
                i == 0 ? longText : QStringLiteral("Objeto de custo 30 - INATIVO está inativo."));
     db::Query company;
     company.setSqlText(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(2); END;"));
@@ -155,13 +171,15 @@ TEST_F(Inconsistencia, TheGridCutsDescriptionsTheReportPrintsThemWhole)
     QStringList order;
     int longRow = -1;
     for (int r = 0; r < 60; ++r) {
-        order << w.cxGrid1DBTableView1->gridModel()->text(r, 1) + QLatin1Char(' ') + w.cxGrid1DBTableView1->gridModel()->text(r, 3);
+        order << w.cxGrid1DBTableView1->gridModel()->text(r, 1) + QLatin1Char(' ')
+                + w.cxGrid1DBTableView1->gridModel()->text(r, 3);
         if (w.cxGrid1DBTableView1->gridModel()->text(r, 2) == QLatin1String("100"))
             longRow = r;
     }
     QStringList sorted = order;
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return QDate::fromString(a.left(10), QStringLiteral("dd/MM/yyyy")) < QDate::fromString(b.left(10), QStringLiteral("dd/MM/yyyy"))
+        return QDate::fromString(a.left(10), QStringLiteral("dd/MM/yyyy"))
+            < QDate::fromString(b.left(10), QStringLiteral("dd/MM/yyyy"))
             || (a.left(10) == b.left(10) && a.mid(11) < b.mid(11));
     });
     EXPECT_EQ(order, sorted);
@@ -179,8 +197,9 @@ TEST_F(Inconsistencia, TheGridCutsDescriptionsTheReportPrintsThemWhole)
     ASSERT_GE(pages.size(), 2);
     for (const report::ReportPage& p : pages) {
         const QStringList t = p.texts();
-        for (const char* s : {"Relação Inconsistências Contabilização", "Empresa:", "Período:", "Empresa", "Data", "Chave", "Espécie",
-                              "Documento", "Descrição", "Vorta - Sistemas Corporativos - RB", "Emissão:", "Pag.:"})
+        for (const char* s :
+             {"Relação Inconsistências Contabilização", "Empresa:", "Período:", "Empresa", "Data", "Chave", "Espécie",
+              "Documento", "Descrição", "Vorta - Sistemas Corporativos - RB", "Emissão:", "Pag.:"})
             EXPECT_TRUE(t.contains(QString::fromUtf8(s))) << s << " on page " << p.number;
         EXPECT_EQ(p.item(QStringLiteral("pplbEmpresa"))->text, w.sEmpresaContabil);
         EXPECT_EQ(p.item(QStringLiteral("pplbPeriodo"))->text, w.sPeriodoContabil);

@@ -28,9 +28,10 @@ public:
     explicit Employees(const QList<ui::GridColumn>& columns, const QString& where = QStringLiteral("1 = 1"))
     {
         setWindowTitle(QStringLiteral("Funcionários"));
-        MainTable.setSql({QStringLiteral("SELECT CODIGO_FUNCIONARIO, NOME, CPF, DATA_ADMISSAO FROM VORTA_RH.FUNCIONARIO"),
-                          QStringLiteral("WHERE ") + where, QStringLiteral("/* Clausula WHERE */"),
-                          QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY CODIGO_FUNCIONARIO")});
+        MainTable.setSql(
+            {QStringLiteral("SELECT CODIGO_FUNCIONARIO, NOME, CPF, DATA_ADMISSAO FROM VORTA_RH.FUNCIONARIO"),
+             QStringLiteral("WHERE ") + where, QStringLiteral("/* Clausula WHERE */"),
+             QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY CODIGO_FUNCIONARIO")});
         auto* layout = new QVBoxLayout(clientArea());
         grid = new ui::DataGrid(clientArea());
         grid->setColumns(columns);
@@ -49,7 +50,7 @@ QList<ui::GridColumn> employeeColumns(int nameWidth = 200)
             {.fieldName = QStringLiteral("DATA_ADMISSAO"), .caption = QStringLiteral("Admissão"), .width = 80}};
 }
 
-} // namespace
+}   // namespace
 
 using Listagem = ReportFixture;
 
@@ -63,11 +64,18 @@ TEST_F(Listagem, ColumnsFollowTheGridAndItsKind)
     };
     const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight;
     const Case cases[] = {
-        {"plain grid: hidden columns print, only numbers to the right", GridKind::DBGrid,
-         {"Código", "Nome", "CPF", "Admissão"}, {R, L, L, L}},
-        {"table view: hidden columns print, texts and dates to the right too", GridKind::TableView,
-         {"Código", "Nome", "CPF", "Admissão"}, {R, R, R, R}},
-        {"banded view: hidden columns are left out", GridKind::BandedTableView, {"Código", "Nome", "Admissão"}, {R, R, R}},
+        {"plain grid: hidden columns print, only numbers to the right",
+         GridKind::DBGrid,
+         {"Código", "Nome", "CPF", "Admissão"},
+         {R, L, L, L}},
+        {"table view: hidden columns print, texts and dates to the right too",
+         GridKind::TableView,
+         {"Código", "Nome", "CPF", "Admissão"},
+         {R, R, R, R}},
+        {"banded view: hidden columns are left out",
+         GridKind::BandedTableView,
+         {"Código", "Nome", "Admissão"},
+         {R, R, R}},
     };
     for (const Case& c : cases) {
         Employees w(employeeColumns());
@@ -118,7 +126,8 @@ TEST_F(Listagem, WideColumnsTurnThePageOnceAndWhatDoesNotFitIsLeftOut)
         QList<ui::GridColumn> columns;
         const QStringList fields{QStringLiteral("NOME"), QStringLiteral("CPF"), QStringLiteral("CODIGO_FUNCIONARIO")};
         for (int i = 0; i < c.widths.size(); ++i)
-            columns << ui::GridColumn{.fieldName = fields.at(i), .caption = QString(QChar(u'A' + i)), .width = c.widths.at(i)};
+            columns << ui::GridColumn{
+                .fieldName = fields.at(i), .caption = QString(QChar(u'A' + i)), .width = c.widths.at(i)};
         Employees w(columns);
         w.MainTable.open();
         TF_Listagem5 l;
@@ -161,7 +170,8 @@ TEST_F(Listagem, PrintedPagesShowTitleCaptionsRowsAndFooter)
     EXPECT_NEAR(title->rect.right(), report::mmToUnits(10) + 718, 0.01);
     EXPECT_EQ(p.item(QStringLiteral("QRShape2")), nullptr);
     EXPECT_EQ(p.item(QStringLiteral("ShapeRodape")), nullptr);
-    for (const char* caption : {"Código", "Nome", "CPF", "Admissão", "Emissão:", "Página:", " VORTA - Sistemas Corporativos"})
+    for (const char* caption :
+         {"Código", "Nome", "CPF", "Admissão", "Emissão:", "Página:", " VORTA - Sistemas Corporativos"})
         EXPECT_TRUE(p.texts().contains(QString::fromUtf8(caption))) << caption;
     EXPECT_EQ(p.item(QStringLiteral("QRSysData1"))->text, QStringLiteral("08/01/2025 09:30:00"));
     EXPECT_EQ(p.item(QStringLiteral("QRSysData2"))->text, QStringLiteral("1"));
@@ -197,16 +207,19 @@ TEST_F(Listagem, AColumnsDisplayPicturePrintsAsTheGridShowsIt)
     ASSERT_EQ(codes.size(), w.MainTable.recordCount());
     w.MainTable.first();
     for (int i = 0; i < codes.size(); ++i, w.MainTable.next())
-        EXPECT_EQ(codes.at(i), w.MainTable.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).asString() + QStringLiteral(",00"));
+        EXPECT_EQ(codes.at(i),
+                  w.MainTable.fieldByName(QStringLiteral("CODIGO_FUNCIONARIO")).asString() + QStringLiteral(",00"));
     w.MainTable.first();
-    EXPECT_EQ(texts(pages, QStringLiteral("QRDBText_1")).first(), w.MainTable.fieldByName(QStringLiteral("NOME")).asString());
+    EXPECT_EQ(texts(pages, QStringLiteral("QRDBText_1")).first(),
+              w.MainTable.fieldByName(QStringLiteral("NOME")).asString());
 }
 
 TEST_F(Listagem, ManyRowsRunOverPagesAndTheLogoIsReadOnce)
 {
     for (int i = 0; i < 120; ++i)
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_RH.FUNCIONARIO\" (CODIGO_FUNCIONARIO, NOME) VALUES (?1, ?2)"),
-                         {1000 + i, QStringLiteral("FUNCIONARIO %1").arg(i)});
+        host->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_RH.FUNCIONARIO\" (CODIGO_FUNCIONARIO, NOME) VALUES (?1, ?2)"),
+            {1000 + i, QStringLiteral("FUNCIONARIO %1").arg(i)});
     Employees w(employeeColumns());
     w.MainTable.open();
     TF_Listagem5 l;
@@ -252,7 +265,11 @@ TEST_F(Listagem, AGridWithoutDatasetPrintsOnlyHeaderAndFooter)
 
 TEST_F(Listagem, ThePrintActionPreviewsTheWindowsGrid)
 {
-    struct Case { const char* name; int source; QStringList captions; };
+    struct Case {
+        const char* name;
+        int source;
+        QStringList captions;
+    };
     // 0: Grid, 1: cxGridTV, 2: cxGridBandTV; the banded view leaves the hidden CPF out.
     const Case cases[] = {
         {"plain grid", 0, {"Código", "Nome", "CPF", "Admissão"}},

@@ -32,8 +32,10 @@ using Call = ui::ScriptedDialogService::Call;
 
 namespace {
 
-const QString kMateriais = QStringLiteral("SELECT CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM VORTA_MAT.MATERIAL");
-const QString kMateriaisRowId = QStringLiteral("SELECT ROWID, CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM VORTA_MAT.MATERIAL");
+const QString kMateriais = QStringLiteral(
+    "SELECT CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM VORTA_MAT.MATERIAL");
+const QString kMateriaisRowId = QStringLiteral(
+    "SELECT ROWID, CODIGO_MATERIAL \"Código\", NOME \"Descrição\" FROM VORTA_MAT.MATERIAL");
 const QString kCondicao = QStringLiteral("WHERE Upper(\"Descrição\") LIKE :PALAVRA_PESQUISA");
 
 /// The values of one column of every row the dialog's query shows, in order.
@@ -81,9 +83,9 @@ void digita(QLineEdit* box, const QString& text)
     }
 }
 
-} // namespace
+}   // namespace
 
-class Pesquisa : public FormsFixture {};
+class Pesquisa : public FormsFixture { };
 
 // --- what the user sees ------------------------------------------------------------------------------
 
@@ -92,9 +94,15 @@ TEST_F(Pesquisa, WindowsCaptionsSizesAndOperatorLists)
     TF_PesquisaGlobal5 w5;
     TF_PesquisaGlobal2 w2;
     TF_PesquisaGlobal w1;
-    const QStringList ops5 {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
-    const QStringList ops2 {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};
-    struct Case { TF_PesquisaGlobalBase* w; const char* name; QSize size; const char* searchButton; const char* pesquisar1; };
+    const QStringList ops5{"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"};
+    const QStringList ops2{"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"};
+    struct Case {
+        TF_PesquisaGlobalBase* w;
+        const char* name;
+        QSize size;
+        const char* searchButton;
+        const char* pesquisar1;
+    };
     const Case cases[] = {{&w5, "F_PesquisaGlobal5", {540, 438}, "B_Localiza", "&Localizar"},
                           {&w2, "F_PesquisaGlobal2", {705, 440}, "B_Pesquisa", "&Pesquisar"},
                           {&w1, "F_PesquisaGlobal", {426, 336}, "B_Pesquisa", "&Pesquisar"}};
@@ -119,7 +127,7 @@ TEST_F(Pesquisa, WindowsCaptionsSizesAndOperatorLists)
     EXPECT_EQ(items(w5.ComboBox2), ops5);
     EXPECT_EQ(items(w2.ComboBox2), ops2);
     EXPECT_EQ(w5.B_Localiza->toolTip(), QStringLiteral("Localiza um registro"));
-    EXPECT_FALSE(w5.B_Localiza->isEnabled());  // until a word is typed
+    EXPECT_FALSE(w5.B_Localiza->isEnabled());   // until a word is typed
     EXPECT_TRUE(w2.B_Pesquisa->isEnabled());
     EXPECT_TRUE(w5.RadioMaiuscula->isChecked());
     EXPECT_EQ(w5.RadioMinuscula->text(), QStringLiteral("Mi&núsculas"));
@@ -156,12 +164,15 @@ TEST_F(Pesquisa, ShownPanelAboveTheGridAndTheLook)
     if (dir.isEmpty())
         return;
     TF_PesquisaGlobal2 w2;
-    enquantoAberta(w2, [&](TF_PesquisaGlobalBase& self) { self.grab().save(dir + QStringLiteral("/pesquisaglobal2.png")); });
+    enquantoAberta(
+        w2, [&](TF_PesquisaGlobalBase& self) { self.grab().save(dir + QStringLiteral("/pesquisaglobal2.png")); });
     w2.Open(kMateriaisRowId, 1, 2, 3, pgWordSearch);
     TF_PesquisaGlobal w1;
-    w1.Query.setSqlText(QStringLiteral("SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE UPPER(NOME) LIKE :WordSearch"));
+    w1.Query.setSqlText(
+        QStringLiteral("SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE UPPER(NOME) LIKE :WordSearch"));
     w1.WordSearch = true;
-    enquantoAberta(w1, [&](TF_PesquisaGlobalBase& self) { self.grab().save(dir + QStringLiteral("/pesquisaglobal.png")); });
+    enquantoAberta(w1,
+                   [&](TF_PesquisaGlobalBase& self) { self.grab().save(dir + QStringLiteral("/pesquisaglobal.png")); });
     w1.Open();
 }
 
@@ -172,7 +183,7 @@ TEST_F(Pesquisa, SearchTitleClickAndConfirm)
     TF_PesquisaGlobal5 w;
     enquantoAberta(w, [](TF_PesquisaGlobalBase& base) {
         auto& self = static_cast<TF_PesquisaGlobal5&>(base);
-        EXPECT_EQ(self.Query.recordCount(), 6);  // every row first
+        EXPECT_EQ(self.Query.recordCount(), 6);   // every row first
         EXPECT_EQ(QApplication::focusWidget(), self.Word_Search);
         EXPECT_EQ(self.ComboBox1->currentText(), QStringLiteral("Descrição"));
         EXPECT_EQ(self.ComboBox2->currentText(), QStringLiteral("Contendo"));
@@ -181,20 +192,21 @@ TEST_F(Pesquisa, SearchTitleClickAndConfirm)
         QTest::keyClick(self.Word_Search, Qt::Key_Return);
         // Two rows: the window stays on the first, the focus stays in the word box.
         EXPECT_TRUE(self.isVisible());
-        EXPECT_EQ(coluna(self.Query, 0), (QStringList {"101", "102"}));
+        EXPECT_EQ(coluna(self.Query, 0), (QStringList{"101", "102"}));
         EXPECT_EQ(self.Query.recNo(), 1);
         EXPECT_EQ(QApplication::focusWidget(), self.Word_Search);
         clicaTitulo(self.DBGrid1, 1);
-        clicaTitulo(self.DBGrid1, 1);  // ascending again, never toggled
-        EXPECT_EQ(self.Query.sql().mid(3), (QStringList {forms::whereMarker(), kCondicao, forms::orderMarker(), "ORDER BY \"Descrição\""}));
-        EXPECT_EQ(coluna(self.Query, 1), (QStringList {"ÓLEO DIESEL S10", "ÓLEO DIESEL S500"}));
+        clicaTitulo(self.DBGrid1, 1);   // ascending again, never toggled
+        EXPECT_EQ(self.Query.sql().mid(3),
+                  (QStringList{forms::whereMarker(), kCondicao, forms::orderMarker(), "ORDER BY \"Descrição\""}));
+        EXPECT_EQ(coluna(self.Query, 1), (QStringList{"ÓLEO DIESEL S10", "ÓLEO DIESEL S500"}));
         self.Query.last();
         self.DBGrid1->setFocus();
         QTest::keyClick(self.DBGrid1, Qt::Key_Return);
     });
     EXPECT_EQ(w.Open(kMateriais, 1, 2, 3, pgWordSearch, QString()).toInt(), 102);
     EXPECT_FALSE(w.Query.active());
-    EXPECT_EQ(w.Word_Search->text(), QStringLiteral("diesel"));  // kept for the next call
+    EXPECT_EQ(w.Word_Search->text(), QStringLiteral("diesel"));   // kept for the next call
 }
 
 TEST_F(Pesquisa, OneRowFoundConfirmsAtOnceAndNoneLeavesAnEmptyGrid)
@@ -206,7 +218,7 @@ TEST_F(Pesquisa, OneRowFoundConfirmsAtOnceAndNoneLeavesAnEmptyGrid)
         QTest::keyClick(self.Word_Search, Qt::Key_Return);
         EXPECT_TRUE(self.isVisible());
         EXPECT_TRUE(self.Query.isEmpty());
-        EXPECT_EQ(QApplication::focusWidget(), self.DBGrid1);  // the search ended normally: on to the grid
+        EXPECT_EQ(QApplication::focusWidget(), self.DBGrid1);   // the search ended normally: on to the grid
         digita(self.Word_Search, QStringLiteral("s500"));
         QTest::mouseClick(self.B_Localiza, Qt::LeftButton);
         EXPECT_FALSE(self.isVisible());
@@ -222,10 +234,17 @@ TEST_F(Pesquisa, OneRowFoundConfirmsAtOnceAndNoneLeavesAnEmptyGrid)
 
 TEST_F(Pesquisa, EveryOtherWayOutGivesNull)
 {
-    struct Case { const char* name; std::function<void(TF_PesquisaGlobalBase&)> acao; };
+    struct Case {
+        const char* name;
+        std::function<void(TF_PesquisaGlobalBase&)> acao;
+    };
     const Case cases[] = {
         {"Cancela", [](TF_PesquisaGlobalBase& w) { QTest::mouseClick(w.B_Cancela, Qt::LeftButton); }},
-        {"Esc in the grid", [](TF_PesquisaGlobalBase& w) { w.DBGrid1->setFocus(); QTest::keyClick(w.DBGrid1, Qt::Key_Escape); }},
+        {"Esc in the grid",
+         [](TF_PesquisaGlobalBase& w) {
+             w.DBGrid1->setFocus();
+             QTest::keyClick(w.DBGrid1, Qt::Key_Escape);
+         }},
         {"Esc in the word box", [](TF_PesquisaGlobalBase& w) { QTest::keyClick(w.Word_Search, Qt::Key_Escape); }},
         {"title bar", [](TF_PesquisaGlobalBase& w) { w.close(); }},
     };
@@ -233,14 +252,16 @@ TEST_F(Pesquisa, EveryOtherWayOutGivesNull)
     TF_PesquisaGlobal2 w2;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (TF_PesquisaGlobalBase* w : {static_cast<TF_PesquisaGlobalBase*>(&w5), static_cast<TF_PesquisaGlobalBase*>(&w2)}) {
+        for (TF_PesquisaGlobalBase* w :
+             {static_cast<TF_PesquisaGlobalBase*>(&w5), static_cast<TF_PesquisaGlobalBase*>(&w2)}) {
             bool wasShown = false;
             enquantoAberta(*w, [&](TF_PesquisaGlobalBase& self) {
                 wasShown = self.isVisible() && self.Query.recordCount() == 6;
                 c.acao(self);
                 EXPECT_FALSE(self.isVisible());
             });
-            const QVariant r = w == &w5 ? w5.Open(kMateriais, 1, 2, 3, pgWordSearch, QString()) : w2.Open(kMateriais, 1, 2, 3, pgWordSearch);
+            const QVariant r = w == &w5 ? w5.Open(kMateriais, 1, 2, 3, pgWordSearch, QString())
+                                        : w2.Open(kMateriais, 1, 2, 3, pgWordSearch);
             EXPECT_TRUE(wasShown);
             EXPECT_TRUE(r.isNull());
             EXPECT_FALSE(w->Query.active());
@@ -264,20 +285,20 @@ TEST_F(Pesquisa, TheSameDefaultOperatorPicksDifferentOperators)
         auto& w = static_cast<TF_PesquisaPorColuna&>(self);
         EXPECT_EQ(w.ComboBox2->currentText(), QStringLiteral("Finalizado"));
         digita(w.Word_Search, QStringLiteral("diesel"));
-        w.ComboBox2->setFocus();  // Enter in the panel searches (its menu comes before the window's)
+        w.ComboBox2->setFocus();   // Enter in the panel searches (its menu comes before the window's)
         QTest::keyClick(w.ComboBox2, Qt::Key_Return);
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(QApplication::focusWidget(), w.DBGrid1);
         achados2 = coluna(w.Query, 0);
         digita(w.Word_Search, QStringLiteral("s10"));
         QTest::keyClick(w.Word_Search, Qt::Key_Return);
-        EXPECT_EQ(coluna(w.Query, 0), QStringList {"101"});
-        EXPECT_TRUE(w.isVisible());  // one row found does not confirm it here
+        EXPECT_EQ(coluna(w.Query, 0), QStringList{"101"});
+        EXPECT_TRUE(w.isVisible());   // one row found does not confirm it here
     });
     w5.Open(kMateriais, 1, 2, 3, pgWordSearch, QString());
     EXPECT_TRUE(w2.Open(kMateriais, 1, 2, 3, pgWordSearch).isNull());
-    EXPECT_EQ(achados5, (QStringList {"101", "102"}));
-    EXPECT_TRUE(achados2.isEmpty());  // no description ends with DIESEL
+    EXPECT_EQ(achados5, (QStringList{"101", "102"}));
+    EXPECT_TRUE(achados2.isEmpty());   // no description ends with DIESEL
 }
 
 TEST_F(Pesquisa, PlainPickListWithoutThePanel)
@@ -290,9 +311,9 @@ TEST_F(Pesquisa, PlainPickListWithoutThePanel)
         EXPECT_FALSE(self.PopupMenu1->item(QStringLiteral("Pesquisar1"))->isEnabled());
         EXPECT_EQ(self.Tag, 0);
         EXPECT_EQ(QApplication::focusWidget(), self.DBGrid1);
-        QTest::keyClick(self.DBGrid1, Qt::Key_F3);  // no search
+        QTest::keyClick(self.DBGrid1, Qt::Key_F3);   // no search
         EXPECT_EQ(self.Query.sql().size(), 6);
-        EXPECT_EQ(coluna(self.Query, 0).first(), QStringLiteral("105"));  // the initial ordering
+        EXPECT_EQ(coluna(self.Query, 0).first(), QStringLiteral("105"));   // the initial ordering
         const QPoint second = self.DBGrid1->visualRect(self.DBGrid1->model()->index(1, 0)).center();
         QTest::mouseClick(self.DBGrid1->viewport(), Qt::LeftButton, {}, second);
         QTest::mouseDClick(self.DBGrid1->viewport(), Qt::LeftButton, {}, second);
@@ -307,26 +328,29 @@ TEST_F(Pesquisa, SearchReplacesTheConditionAndTitleClickOnlyTheOrdering)
     TF_PesquisaGlobal5 w;
     enquantoAberta(w, [](TF_PesquisaGlobalBase& base) {
         auto& self = static_cast<TF_PesquisaGlobal5&>(base);
-        const QStringList inicio {"SELECT * FROM (", kMateriais, ")", forms::whereMarker(), forms::orderMarker(), "ORDER BY \"Descrição\""};
+        const QStringList inicio{"SELECT * FROM (",    kMateriais,           ")",
+                                 forms::whereMarker(), forms::orderMarker(), "ORDER BY \"Descrição\""};
         EXPECT_EQ(self.Query.sql(), inicio);
         EXPECT_EQ(coluna(self.Query, 0).first(), QStringLiteral("105"));
         digita(self.Word_Search, QStringLiteral("óleo"));
         QTest::keyClick(self.Word_Search, Qt::Key_Return);
         self.ComboBox1->setCurrentIndex(0);
-        self.ComboBox2->setCurrentIndex(3);  // "="
+        self.ComboBox2->setCurrentIndex(3);   // "="
         digita(self.Word_Search, QStringLiteral("10"));
         QTest::keyClick(self.Word_Search, Qt::Key_F3);
         // The second search replaced the first; the ordering stayed.
-        EXPECT_EQ(self.Query.sql().mid(3), (QStringList {forms::whereMarker(), "WHERE Upper(\"Código\") = :PALAVRA_PESQUISA",
-                                                         forms::orderMarker(), "ORDER BY \"Descrição\""}));
+        EXPECT_EQ(self.Query.sql().mid(3),
+                  (QStringList{forms::whereMarker(), "WHERE Upper(\"Código\") = :PALAVRA_PESQUISA",
+                               forms::orderMarker(), "ORDER BY \"Descrição\""}));
         EXPECT_TRUE(self.Query.isEmpty());
         self.ComboBox1->setCurrentIndex(1);
-        self.ComboBox2->setCurrentIndex(2);  // "Contendo"
+        self.ComboBox2->setCurrentIndex(2);   // "Contendo"
         digita(self.Word_Search, QStringLiteral("óleo"));
         QTest::keyClick(self.Word_Search, Qt::Key_F3);
         clicaTitulo(self.DBGrid1, 0);
-        EXPECT_EQ(self.Query.sql().mid(3), (QStringList {forms::whereMarker(), kCondicao, forms::orderMarker(), "ORDER BY \"Código\""}));
-        EXPECT_EQ(coluna(self.Query, 0), (QStringList {"101", "102", "106"}));
+        EXPECT_EQ(self.Query.sql().mid(3),
+                  (QStringList{forms::whereMarker(), kCondicao, forms::orderMarker(), "ORDER BY \"Código\""}));
+        EXPECT_EQ(coluna(self.Query, 0), (QStringList{"101", "102", "106"}));
         EXPECT_EQ(self.Query.paramByName(QStringLiteral("PALAVRA_PESQUISA")).asString(), QStringLiteral("%ÓLEO%"));
         EXPECT_EQ(self.Query.sql().count(kCondicao), 1);
     });
@@ -341,14 +365,20 @@ TEST(PesquisaInstrucao, MarkerRewrites)
     const QString W = forms::whereMarker();
     const QString O = forms::orderMarker();
     EXPECT_EQ(TF_PesquisaPorColuna::montaInstrucao(QStringLiteral("SELECT 1 \"A\" FROM DUAL"), QString()),
-              (QStringList {"SELECT * FROM (", "SELECT 1 \"A\" FROM DUAL", ")", W, O}));
+              (QStringList{"SELECT * FROM (", "SELECT 1 \"A\" FROM DUAL", ")", W, O}));
     EXPECT_EQ(TF_PesquisaPorColuna::montaInstrucao(QStringLiteral("x"), QStringLiteral(" NO\"ME ")),
-              (QStringList {"SELECT * FROM (", "x", ")", W, O, "ORDER BY \"NO\"\"ME\""}));
-    struct Case { const char* name; QStringList sql; QStringList expected; };
+              (QStringList{"SELECT * FROM (", "x", ")", W, O, "ORDER BY \"NO\"\"ME\""}));
+    struct Case {
+        const char* name;
+        QStringList sql;
+        QStringList expected;
+    };
     const Case cases[] = {
         {"first search", {"a", W, O}, {"a", W, "C", O}},
         {"second search", {"a", W, "old", O, "ORDER BY x"}, {"a", W, "C", O, "ORDER BY x"}},
-        {"marker inside the caller's text: the last one counts", {"a " + W, "b", W, "old", O}, {"a " + W, "b", W, "C", O}},
+        {"marker inside the caller's text: the last one counts",
+         {"a " + W, "b", W, "old", O},
+         {"a " + W, "b", W, "C", O}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TF_PesquisaPorColuna::trocaCondicao(c.sql, QStringLiteral("C")), c.expected) << c.name;
@@ -356,7 +386,12 @@ TEST(PesquisaInstrucao, MarkerRewrites)
 
 TEST(PesquisaInstrucao, PredicadoBindsTheWord)
 {
-    struct Case { const char* operador; const char* word; const char* texto; const char* valor; };
+    struct Case {
+        const char* operador;
+        const char* word;
+        const char* texto;
+        const char* valor;
+    };
     const Case cases[] = {
         {"Contendo", " ab ", "LIKE :PALAVRA_PESQUISA", "%ab%"},
         {"Iniciado", "ab", "LIKE :PALAVRA_PESQUISA", "ab%"},
@@ -365,7 +400,8 @@ TEST(PesquisaInstrucao, PredicadoBindsTheWord)
         {"<>", "", "<> :PALAVRA_PESQUISA", ""},
     };
     for (const Case& c : cases) {
-        const forms::Comparacao r = TF_PesquisaPorColuna::Predicado(QString::fromUtf8(c.operador), QString::fromUtf8(c.word));
+        const forms::Comparacao r = TF_PesquisaPorColuna::Predicado(QString::fromUtf8(c.operador),
+                                                                    QString::fromUtf8(c.word));
         EXPECT_EQ(r.texto, QString::fromUtf8(c.texto)) << c.operador;
         EXPECT_EQ(r.valor, QString::fromUtf8(c.valor)) << c.operador;
     }
@@ -375,12 +411,30 @@ TEST(PesquisaInstrucao, PredicadoBindsTheWord)
 
 TEST_F(Pesquisa, CaseOptions)
 {
-    struct Case { const char* name; QRadioButton* TF_PesquisaPorColuna::*radio; const char* word; const char* expression; QStringList found; };
+    struct Case {
+        const char* name;
+        QRadioButton* TF_PesquisaPorColuna::*radio;
+        const char* word;
+        const char* expression;
+        QStringList found;
+    };
     const Case cases[] = {
-        {"upper case, word upper-cased", &TF_PesquisaPorColuna::RadioMaiuscula, "óleo", "Upper(\"Descrição\")", {"101", "102", "106"}},
-        {"lower case, word lower-cased", &TF_PesquisaPorColuna::RadioMinuscula, "ÓLEO", "Lower(\"Descrição\")", {"101", "102", "106"}},
+        {"upper case, word upper-cased",
+         &TF_PesquisaPorColuna::RadioMaiuscula,
+         "óleo",
+         "Upper(\"Descrição\")",
+         {"101", "102", "106"}},
+        {"lower case, word lower-cased",
+         &TF_PesquisaPorColuna::RadioMinuscula,
+         "ÓLEO",
+         "Lower(\"Descrição\")",
+         {"101", "102", "106"}},
         {"identical, word as typed", &TF_PesquisaPorColuna::RadioIdentico, "óleo", "\"Descrição\"", {}},
-        {"identical, matching case", &TF_PesquisaPorColuna::RadioIdentico, "ÓLEO", "\"Descrição\"", {"101", "102", "106"}},
+        {"identical, matching case",
+         &TF_PesquisaPorColuna::RadioIdentico,
+         "ÓLEO",
+         "\"Descrição\"",
+         {"101", "102", "106"}},
     };
     TF_PesquisaGlobal2 w;
     for (const Case& c : cases) {
@@ -390,20 +444,23 @@ TEST_F(Pesquisa, CaseOptions)
             QTest::mouseClick(self.*c.radio, Qt::LeftButton);
             digita(self.Word_Search, QString::fromUtf8(c.word));
             QTest::mouseClick(self.B_Pesquisa, Qt::LeftButton);
-            EXPECT_EQ(self.Query.sql().at(4), QStringLiteral("WHERE %1 LIKE :PALAVRA_PESQUISA").arg(QString::fromUtf8(c.expression)));
+            EXPECT_EQ(self.Query.sql().at(4),
+                      QStringLiteral("WHERE %1 LIKE :PALAVRA_PESQUISA").arg(QString::fromUtf8(c.expression)));
             EXPECT_EQ(coluna(self.Query, 0), c.found);
         });
-        w.Open(kMateriais, 1, 2, 1, pgWordSearch);  // "Contendo" on "Descrição"
+        w.Open(kMateriais, 1, 2, 1, pgWordSearch);   // "Contendo" on "Descrição"
     }
 }
 
 TEST_F(Pesquisa, TypedTextNeverChangesTheStatement)
 {
     // A statement with a quote in its data, to find it by a typed quote.
-    const QString sql = QStringLiteral("SELECT 1 \"Código\", 'D''AVILA' \"Nome\" FROM DUAL UNION ALL SELECT 2, 'SILVA' FROM DUAL "
-                                       "UNION ALL SELECT 3, 'SOUZA' FROM DUAL");
-    const QStringList ataques {"' OR '1'='1", "%' OR 1=1 --", "x') /* Clausula ORDER BY */ UNION SELECT 9, USER FROM DUAL --",
-                               "\" OR \"Nome\" IS NOT NULL OR \"", "'; DELETE FROM VORTA_MAT.MATERIAL; --"};
+    const QString sql = QStringLiteral(
+        "SELECT 1 \"Código\", 'D''AVILA' \"Nome\" FROM DUAL UNION ALL SELECT 2, 'SILVA' FROM DUAL "
+        "UNION ALL SELECT 3, 'SOUZA' FROM DUAL");
+    const QStringList ataques{"' OR '1'='1", "%' OR 1=1 --",
+                              "x') /* Clausula ORDER BY */ UNION SELECT 9, USER FROM DUAL --",
+                              "\" OR \"Nome\" IS NOT NULL OR \"", "'; DELETE FROM VORTA_MAT.MATERIAL; --"};
     TF_PesquisaGlobal2 w;
     for (const QString& ataque : ataques) {
         SCOPED_TRACE(ataque.toStdString());
@@ -416,9 +473,10 @@ TEST_F(Pesquisa, TypedTextNeverChangesTheStatement)
                 QTest::keyClick(self.Word_Search, Qt::Key_Return);
                 const QStringList s = self.Query.sql();
                 ASSERT_EQ(s.size(), 6);
-                EXPECT_EQ(s.mid(0, 4), (QStringList {"SELECT * FROM (", sql, ")", forms::whereMarker()}));
-                EXPECT_EQ(s.at(4), QStringLiteral("WHERE \"Nome\" %1 :PALAVRA_PESQUISA")
-                                       .arg(op < 3 ? QStringLiteral("LIKE") : self.ComboBox2->currentText()));
+                EXPECT_EQ(s.mid(0, 4), (QStringList{"SELECT * FROM (", sql, ")", forms::whereMarker()}));
+                EXPECT_EQ(s.at(4),
+                          QStringLiteral("WHERE \"Nome\" %1 :PALAVRA_PESQUISA")
+                              .arg(op < 3 ? QStringLiteral("LIKE") : self.ComboBox2->currentText()));
                 EXPECT_EQ(s.at(5), forms::orderMarker());
                 if (op < 3)
                     EXPECT_TRUE(self.Query.isEmpty()) << self.ComboBox2->currentText().toStdString();
@@ -446,9 +504,9 @@ TEST_F(Pesquisa, RowIdColumnHiddenByTheNewestGenerationOnly)
         auto& self = static_cast<TF_PesquisaGlobal5&>(base);
         ASSERT_EQ(self.ComboBox1->count(), 2);
         EXPECT_EQ(self.ComboBox1->itemText(0), QStringLiteral("Código"));
-        EXPECT_EQ(self.ComboBox1->currentText(), QStringLiteral("Código"));  // DefaultField 2 counts ROWID
+        EXPECT_EQ(self.ComboBox1->currentText(), QStringLiteral("Código"));   // DefaultField 2 counts ROWID
         EXPECT_TRUE(self.DBGrid1->isColumnHidden(0));
-        clicaTitulo(self.DBGrid1, 2);  // still hidden after reopening
+        clicaTitulo(self.DBGrid1, 2);   // still hidden after reopening
         EXPECT_TRUE(self.DBGrid1->isColumnHidden(0));
         EXPECT_FALSE(self.DBGrid1->isColumnHidden(1));
         digita(self.Word_Search, QStringLiteral("105"));
@@ -499,7 +557,8 @@ protected:
     void SetUp() override
     {
         Pesquisa::SetUp();
-        w.Query.setSqlText(QStringLiteral("SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE UPPER(NOME) LIKE :WordSearch"));
+        w.Query.setSqlText(
+            QStringLiteral("SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE UPPER(NOME) LIKE :WordSearch"));
         w.ResultField = 2;
         w.WordSearch = true;
     }
@@ -511,27 +570,33 @@ TEST_F(PesquisaAntiga, ModesSortingAndResults)
     enquantoAberta(w, [](TF_PesquisaGlobalBase& base) {
         auto& self = static_cast<TF_PesquisaGlobal&>(base);
         EXPECT_TRUE(self.Panel1->isVisible());
-        EXPECT_EQ(self.Query.recordCount(), 6);  // the bare % matches every row
+        EXPECT_EQ(self.Query.recordCount(), 6);   // the bare % matches every row
         EXPECT_EQ(QApplication::focusWidget(), self.Word_Search);
-        struct Mode { QRadioButton* radio; const char* word; const char* value; int rows; };
+        struct Mode {
+            QRadioButton* radio;
+            const char* word;
+            const char* value;
+            int rows;
+        };
         const Mode modes[] = {{self.RadioButton2, " diesel ", "DIESEL%", 0},
                               {self.RadioButton3, "s10", "%S10", 1},
                               {self.RadioButton1, "diesel", "%DIESEL%", 2}};
         for (const Mode& m : modes) {
             QTest::mouseClick(m.radio, Qt::LeftButton);
             digita(self.Word_Search, QString::fromUtf8(m.word));
-            QTest::keyClick(self.Word_Search, Qt::Key_Return);  // searches, then on to the grid
+            QTest::keyClick(self.Word_Search, Qt::Key_Return);   // searches, then on to the grid
             EXPECT_EQ(self.Query.paramByName(QStringLiteral("WordSearch")).asString(), QString::fromUtf8(m.value));
             EXPECT_EQ(self.Query.recordCount(), m.rows) << m.word;
         }
         EXPECT_EQ(QApplication::focusWidget(), self.DBGrid1);
         clicaTitulo(self.DBGrid1, 0);
-        EXPECT_EQ(coluna(self.Query, 0), (QStringList {"101", "102"}));
+        EXPECT_EQ(coluna(self.Query, 0), (QStringList{"101", "102"}));
         clicaTitulo(self.DBGrid1, 0);
-        EXPECT_EQ(coluna(self.Query, 0), (QStringList {"102", "101"}));  // descending, the search still applied
-        EXPECT_TRUE(self.Query.sqlText().contains(QStringLiteral("order by \"CODIGO_MATERIAL\" DESC /* ORDER DESC */")));
+        EXPECT_EQ(coluna(self.Query, 0), (QStringList{"102", "101"}));   // descending, the search still applied
+        EXPECT_TRUE(
+            self.Query.sqlText().contains(QStringLiteral("order by \"CODIGO_MATERIAL\" DESC /* ORDER DESC */")));
         clicaTitulo(self.DBGrid1, 0);
-        EXPECT_EQ(coluna(self.Query, 0), (QStringList {"101", "102"}));
+        EXPECT_EQ(coluna(self.Query, 0), (QStringList{"101", "102"}));
         self.Query.last();
         QTest::keyClick(self.DBGrid1, Qt::Key_Return);
     });
@@ -541,7 +606,7 @@ TEST_F(PesquisaAntiga, ModesSortingAndResults)
 
     // Cancelled: Null, and the last confirmed row stays.
     enquantoAberta(w, [](TF_PesquisaGlobalBase& self) {
-        EXPECT_TRUE(self.Word_Search->text().isEmpty());  // emptied at every show
+        EXPECT_TRUE(self.Word_Search->text().isEmpty());   // emptied at every show
         self.Query.first();
         QTest::mouseClick(self.B_Cancela, Qt::LeftButton);
     });
@@ -568,21 +633,26 @@ TEST_F(PesquisaAntiga, FailedSortSaysSoAndKeepsTheOldStatement)
 {
     w.WordSearch = false;
     // Its first "where" and "order by" belong to the inner statement, which the sort cannot handle.
-    const QString sql = QStringLiteral("SELECT * FROM (SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE NOME LIKE 'Ó%' ORDER BY NOME) X");
+    const QString sql = QStringLiteral(
+        "SELECT * FROM (SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE NOME LIKE 'Ó%' ORDER BY NOME) X");
     w.Query.setSqlText(sql);
     enquantoAberta(w, [&](TF_PesquisaGlobalBase& self) {
         clicaTitulo(self.DBGrid1, 0);
-        EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList {"Erro no filtro!"});
+        EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList{"Erro no filtro!"});
         EXPECT_EQ(self.Query.sqlText().trimmed(), sql);
         EXPECT_EQ(self.Query.recordCount(), 3);
-        EXPECT_TRUE(errors.isEmpty());  // ended silently
+        EXPECT_TRUE(errors.isEmpty());   // ended silently
     });
     w.Open();
 }
 
 TEST(PesquisaInstrucao, TitleSortOfTheOldestGeneration)
 {
-    struct Case { const char* name; QString texto; QString esperado; };
+    struct Case {
+        const char* name;
+        QString texto;
+        QString esperado;
+    };
     const QString asc = QStringLiteral(" ASC /* ORDER ASC */");
     const Case cases[] = {
         {"no clauses", "SELECT A FROM T\n", "SELECT A FROM T\n order by \"A\"" + asc},
@@ -590,7 +660,8 @@ TEST(PesquisaInstrucao, TitleSortOfTheOldestGeneration)
         {"own order by replaced", "SELECT A FROM T ORDER BY B\n", "SELECT A FROM T  order by \"A\"" + asc},
         {"second click descends", "SELECT A FROM T where X = 1 order by \"A\"" + asc + "\n",
          "SELECT A FROM T  where X = 1 order by \"A\" DESC /* ORDER DESC */"},
-        {"third click ascends", "SELECT A FROM T order by \"A\" DESC /* ORDER DESC */\n", "SELECT A FROM T  order by \"A\"" + asc},
+        {"third click ascends", "SELECT A FROM T order by \"A\" DESC /* ORDER DESC */\n",
+         "SELECT A FROM T  order by \"A\"" + asc},
     };
     for (const Case& c : cases)
         EXPECT_EQ(forms::ordenaTextoPorColuna(c.texto, QStringLiteral("A")), c.esperado) << c.name;

@@ -29,11 +29,11 @@ TEST_F(FormsFixture, SimpleWindowKeys)
 
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), memo);  // next field
+    EXPECT_EQ(QApplication::focusWidget(), memo);   // next field
     QTest::keyClicks(memo, QStringLiteral("a"));
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClicks(memo, QStringLiteral("b"));
-    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb"));  // a memo keeps its Enter
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb"));   // a memo keeps its Enter
     EXPECT_EQ(QApplication::focusWidget(), memo);
 
     QTest::keyClick(memo, Qt::Key_Escape);

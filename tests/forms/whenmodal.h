@@ -11,8 +11,7 @@
 /// they are being built, so a single zero timer could fire before the window is shown). Also gives up
 /// after a while so that a window that never comes does not leave the timer behind; the application
 /// owns the timer, so one still waiting when the tests end goes with it.
-template <typename W>
-void whenModal(std::function<void(W*)> f)
+template <typename W> void whenModal(std::function<void(W*)> f)
 {
     auto* timer = new QTimer(QCoreApplication::instance());
     auto tries = std::make_shared<int>(0);

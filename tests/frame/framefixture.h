@@ -37,8 +37,9 @@ protected:
     void bind() { dm->Database1->bindHandle(host->handle()); }
     void writeSessionRow(const QString& name, const QString& value, int order)
     {
-        host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA.VORTA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
-                         {name, value, order});
+        host->execNative(
+            QStringLiteral("INSERT INTO temp.\"VORTA.VORTA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)"),
+            {name, value, order});
     }
 
     QTemporaryDir dir;

@@ -33,7 +33,9 @@ TEST_F(HostBoundary, SessionRowsBecomeTheParameterListAndAreDeleted)
     writeSessionRow(QStringLiteral("OTHER"), QStringLiteral("kept"), 0);
     TF_Erro erro;
     SincronizaComHost(*dm, &erro, host->handle());
-    EXPECT_EQ(dm->Database1->params(), (QStringList{QStringLiteral("USER NAME=u"), QStringLiteral("DEFAULT COMPANY=2"), QStringLiteral("LANGUAGE=2")}));
+    EXPECT_EQ(dm->Database1->params(),
+              (QStringList{QStringLiteral("USER NAME=u"), QStringLiteral("DEFAULT COMPANY=2"),
+                           QStringLiteral("LANGUAGE=2")}));
     EXPECT_TRUE(dm->Database1->isBound());
     EXPECT_EQ(dm->siLangDispatcher_Main->activeLanguage(), 2);
     // Qt's stock buttons speak the host's language too.
@@ -54,14 +56,13 @@ TEST_F(HostBoundary, SessionRowsBecomeTheParameterListAndAreDeleted)
 
 TEST(HostLanguage, LanguageParameter)
 {
-    struct Case { QStringList params; int language; };
+    struct Case {
+        QStringList params;
+        int language;
+    };
     const Case cases[] = {
-        {{QStringLiteral("LANGUAGE=2")}, 2},
-        {{QStringLiteral("LANGUAGE=3")}, 3},
-        {{QStringLiteral("LANGUAGE=")}, 1},
-        {{QStringLiteral("LANGUAGE=x")}, 1},
-        {{QStringLiteral("USER NAME=u")}, 1},
-        {{}, 1},
+        {{QStringLiteral("LANGUAGE=2")}, 2}, {{QStringLiteral("LANGUAGE=3")}, 3},  {{QStringLiteral("LANGUAGE=")}, 1},
+        {{QStringLiteral("LANGUAGE=x")}, 1}, {{QStringLiteral("USER NAME=u")}, 1}, {{}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IdiomaDosParametros(c.params), c.language) << c.params.join(QLatin1Char(',')).toStdString();
@@ -78,7 +79,12 @@ TEST_F(HostBoundary, BindingRefusesAHandleThatIsNoSession)
 TEST_F(HostBoundary, ClockGuardOfTheModalConsole)
 {
     bind();
-    struct Case { const char* name; qint64 localOffsetSecs; bool modal; bool opens; };
+    struct Case {
+        const char* name;
+        qint64 localOffsetSecs;
+        bool modal;
+        bool opens;
+    };
     const Case cases[] = {
         {"3 hours behind", -3 * 3600, true, true},
         {"3 hours ahead", 3 * 3600, true, true},
@@ -106,7 +112,7 @@ TEST_F(HostBoundary, ClockGuardOfTheModalConsole)
             EXPECT_EQ(dialogs.textsOf(ui::ScriptedDialogService::Call::Warning).value(0),
                       QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
         }
-        EXPECT_EQ(form.isNull(), c.modal);  // the modal console is destroyed, shown or not
+        EXPECT_EQ(form.isNull(), c.modal);   // the modal console is destroyed, shown or not
         delete form.data();
     }
     relogioLocal() = [] { return QDateTime::currentDateTime(); };
@@ -125,7 +131,8 @@ TEST_F(HostBoundary, ErrorWindowWordsTheMessageAndKeepsTheRawText)
     EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("mensagem desconhecida"));
     erro.Copiarinformaestcnicas1Click();
     const QString clip = dialogs.clipboardText();
-    EXPECT_TRUE(clip.startsWith(QStringLiteral("****** Mensagem Exibida ******\r\nmensagem desconhecida\r\n\r\n\r\n****** Mensagem Técnica ******\r\n")))
+    EXPECT_TRUE(clip.startsWith(QStringLiteral(
+        "****** Mensagem Exibida ******\r\nmensagem desconhecida\r\n\r\n\r\n****** Mensagem Técnica ******\r\n")))
         << clip.toStdString();
     EXPECT_TRUE(clip.endsWith(QStringLiteral("mensagem desconhecida\r\n")));
     erro.PopupMenu1->item(QStringLiteral("Fechar1"))->trigger();
@@ -162,23 +169,33 @@ TEST_F(HostBoundary, AccountingErrorsTakeTheInconsistencyRoad)
     TF_Erro::showModal = false;
     int listed = 0;
     TF_Erro::showAccountingInconsistencies = [&listed] { ++listed; };
-    host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                                    "VALUES (1, ?1, 1, 'REQ', '1', 'conta inativa')"),
-                     {46000});
+    host->execNative(
+        QStringLiteral(
+            "INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+            "VALUES (1, ?1, 1, 'REQ', '1', 'conta inativa')"),
+        {46000});
     TF_Erro erro;
     erro.Translate(nullptr, QStringLiteral("ORA-20900: CTB_ONLINE - conta inativa"));
     EXPECT_FALSE(erro.isVisible());
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(erro.technicalMessage().isEmpty());
-    EXPECT_EQ(host->queryValueNative(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(), 0);
+    EXPECT_EQ(
+        host->queryValueNative(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\""))
+            .toInt(),
+        0);
 
     // A failing list still clears the records, and its failure goes on.
     TF_Erro::showAccountingInconsistencies = [] { throw std::runtime_error("falhou"); };
-    host->execNative(QStringLiteral("INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                                    "VALUES (1, ?1, 1, 'REQ', '1', 'x')"),
-                     {46000});
+    host->execNative(
+        QStringLiteral(
+            "INSERT INTO temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+            "VALUES (1, ?1, 1, 'REQ', '1', 'x')"),
+        {46000});
     EXPECT_THROW(erro.Translate(nullptr, QStringLiteral("CTB_ONLINE")), std::runtime_error);
-    EXPECT_EQ(host->queryValueNative(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(), 0);
+    EXPECT_EQ(
+        host->queryValueNative(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\""))
+            .toInt(),
+        0);
     TF_Erro::showAccountingInconsistencies = {};
     TF_Erro::showModal = true;
 }

@@ -19,8 +19,9 @@ TEST_F(Routines, CompanyUserClockAndSequences)
     EXPECT_EQ(NomeEmpresa(0), QStringLiteral("<Todas>"));
     EXPECT_EQ(NomeEmpresa(-3), QStringLiteral("<Todas>"));
     bind();
-    host->execNative(QStringLiteral("INSERT INTO \"VORTA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (77, 'posto são joão ltda')"));
-    EXPECT_EQ(NomeEmpresa(77), QStringLiteral("POSTO SãO JOãO LTDA"));  // only a to z change
+    host->execNative(QStringLiteral(
+        "INSERT INTO \"VORTA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (77, 'posto são joão ltda')"));
+    EXPECT_EQ(NomeEmpresa(77), QStringLiteral("POSTO SãO JOãO LTDA"));   // only a to z change
     EXPECT_EQ(NomeEmpresa(1), QStringLiteral("TRANSPORTADORA VORTA LTDA"));
     EXPECT_EQ(NomeEmpresa(999), QString());
     EXPECT_EQ(UsuarioAtual(), QStringLiteral("VORTA"));
@@ -52,28 +53,46 @@ TEST_F(Routines, CompanyUserClockAndSequences)
 
 TEST(BuscaCampoStatement, OneLineOrTwo)
 {
-    EXPECT_EQ(BuscaCampoSql(QStringLiteral("VORTA_RH.V_FUNCIONARIO_ATIVO"), QStringLiteral("CODIGO_FUNCIONARIO"), QStringLiteral("CODIGO_FUNCIONARIO"), {}),
-              QStringList{QStringLiteral("SELECT CODIGO_FUNCIONARIO FROM VORTA_RH.V_FUNCIONARIO_ATIVO WHERE CODIGO_FUNCIONARIO = :1")});
-    EXPECT_EQ(BuscaCampoSql(QStringLiteral("VORTA_MAT.MATERIAL"), QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), QStringLiteral("SITUACAO = 'D'")),
-              (QStringList{QStringLiteral("SELECT NOME FROM VORTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1"), QStringLiteral("AND (SITUACAO = 'D')")}));
+    EXPECT_EQ(BuscaCampoSql(QStringLiteral("VORTA_RH.V_FUNCIONARIO_ATIVO"), QStringLiteral("CODIGO_FUNCIONARIO"),
+                            QStringLiteral("CODIGO_FUNCIONARIO"), {}),
+              QStringList{QStringLiteral(
+                  "SELECT CODIGO_FUNCIONARIO FROM VORTA_RH.V_FUNCIONARIO_ATIVO WHERE CODIGO_FUNCIONARIO = :1")});
+    EXPECT_EQ(BuscaCampoSql(QStringLiteral("VORTA_MAT.MATERIAL"), QStringLiteral("NOME"),
+                            QStringLiteral("CODIGO_MATERIAL"), QStringLiteral("SITUACAO = 'D'")),
+              (QStringList{QStringLiteral("SELECT NOME FROM VORTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1"),
+                           QStringLiteral("AND (SITUACAO = 'D')")}));
 }
 
 TEST_F(Routines, BuscaCampoBindsTheKeyAndGivesNullWhenNothingIsFound)
 {
     bind();
-    struct Case { const char* name; const char* table; const char* column; const char* key; const char* condition; QVariant value; QVariant expected; };
+    struct Case {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* key;
+        const char* condition;
+        QVariant value;
+        QVariant expected;
+    };
     const Case cases[] = {
-        {"active material", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "SITUACAO = 'D'", QVariant(101.0), QStringLiteral("ÓLEO DIESEL S10")},
-        {"condition excludes", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "SITUACAO = 'D'", QVariant(104), QVariant()},
-        {"no condition", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "", QVariant(104), QStringLiteral("ETANOL HIDRATADO")},
-        {"active attendant", "VORTA_RH.V_FUNCIONARIO_ATIVO", "CODIGO_FUNCIONARIO", "CODIGO_FUNCIONARIO", "", QVariant(501.0), QVariant(501.0)},
-        {"dismissed attendant", "VORTA_RH.V_FUNCIONARIO_ATIVO", "CODIGO_FUNCIONARIO", "CODIGO_FUNCIONARIO", "", QVariant(503.0), QVariant()},
-        {"a quote in the key cannot change the statement", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "", QStringLiteral("1' OR '1'='1"), QVariant()},
+        {"active material", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "SITUACAO = 'D'", QVariant(101.0),
+         QStringLiteral("ÓLEO DIESEL S10")},
+        {"condition excludes", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "SITUACAO = 'D'", QVariant(104),
+         QVariant()},
+        {"no condition", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "", QVariant(104),
+         QStringLiteral("ETANOL HIDRATADO")},
+        {"active attendant", "VORTA_RH.V_FUNCIONARIO_ATIVO", "CODIGO_FUNCIONARIO", "CODIGO_FUNCIONARIO", "",
+         QVariant(501.0), QVariant(501.0)},
+        {"dismissed attendant", "VORTA_RH.V_FUNCIONARIO_ATIVO", "CODIGO_FUNCIONARIO", "CODIGO_FUNCIONARIO", "",
+         QVariant(503.0), QVariant()},
+        {"a quote in the key cannot change the statement", "VORTA_MAT.MATERIAL", "NOME", "CODIGO_MATERIAL", "",
+         QStringLiteral("1' OR '1'='1"), QVariant()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QVariant got = BuscaCampo(QString::fromLatin1(c.table), QString::fromLatin1(c.column), QString::fromLatin1(c.key),
-                                        QString::fromLatin1(c.condition), c.value);
+        const QVariant got = BuscaCampo(QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                                        QString::fromLatin1(c.key), QString::fromLatin1(c.condition), c.value);
         EXPECT_EQ(got.isValid(), c.expected.isValid());
         if (c.expected.isValid()) {
             EXPECT_EQ(got.toString(), c.expected.toString());
@@ -89,10 +108,10 @@ TEST_F(Routines, LogoOfTheCurrentCompanyOrNone)
     ASSERT_NE(logo, nullptr);
     EXPECT_FALSE(logo->isNull());
     dm->SetEmpresa(2);
-    EXPECT_EQ(LogotipoEmpresa(), nullptr);  // company 2 has none
+    EXPECT_EQ(LogotipoEmpresa(), nullptr);   // company 2 has none
     dm->Database1->close();
     dm->Database1->setParams({});
-    EXPECT_EQ(LogotipoEmpresa(), nullptr);  // a failure gives none, never an error
+    EXPECT_EQ(LogotipoEmpresa(), nullptr);   // a failure gives none, never an error
 }
 
 TEST_F(Routines, RegistroAlteradoByState)
@@ -100,22 +119,23 @@ TEST_F(Routines, RegistroAlteradoByState)
     bind();
     db::Query q;
     db::UpdateSql upd;
-    q.setSqlText(QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO FROM VORTA_FIS.EMPRESA ORDER BY CODIGO_EMPRESA"));
+    q.setSqlText(
+        QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO FROM VORTA_FIS.EMPRESA ORDER BY CODIGO_EMPRESA"));
     q.setCachedUpdates(true);
     q.setUpdateObject(&upd);
     EXPECT_FALSE(RegistroAlterado(nullptr));
-    EXPECT_FALSE(RegistroAlterado(&q));  // closed
+    EXPECT_FALSE(RegistroAlterado(&q));   // closed
     q.open();
-    EXPECT_FALSE(RegistroAlterado(&q));  // browsing
+    EXPECT_FALSE(RegistroAlterado(&q));   // browsing
     q.edit();
-    EXPECT_FALSE(RegistroAlterado(&q));  // editing, nothing changed
+    EXPECT_FALSE(RegistroAlterado(&q));   // editing, nothing changed
     q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).setAsString(QStringLiteral("TRANSPORTADORA VORTA LTDA"));
-    EXPECT_FALSE(RegistroAlterado(&q));  // the same value typed again
+    EXPECT_FALSE(RegistroAlterado(&q));   // the same value typed again
     q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).setAsString(QStringLiteral("OUTRA"));
     EXPECT_TRUE(RegistroAlterado(&q));
     q.cancel();
     q.append();
-    EXPECT_FALSE(RegistroAlterado(&q));  // a new record with every field null
+    EXPECT_FALSE(RegistroAlterado(&q));   // a new record with every field null
     q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setAsInteger(9);
     EXPECT_TRUE(RegistroAlterado(&q));
     q.cancel();
@@ -123,12 +143,17 @@ TEST_F(Routines, RegistroAlteradoByState)
     q.edit();
     q.fieldByName(QStringLiteral("LOGOTIPO")).setValue(QByteArray("png"));
     q.post();
-    EXPECT_TRUE(RegistroAlterado(&q));  // a modified blob counts in any state
+    EXPECT_TRUE(RegistroAlterado(&q));   // a modified blob counts in any state
 }
 
 TEST(RoutinesWithoutDatabase, SubstituiTextoAndIIf)
 {
-    struct Case { const char* text; const char* old; const char* with; const char* expected; };
+    struct Case {
+        const char* text;
+        const char* old;
+        const char* with;
+        const char* expected;
+    };
     const Case cases[] = {
         {"aaa", "aa", "b", "ba"},
         {"abc", "", "x", "abc"},
@@ -139,7 +164,9 @@ TEST(RoutinesWithoutDatabase, SubstituiTextoAndIIf)
         {"", "x", "y", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SubstituiTexto(QString::fromUtf8(c.text), QString::fromUtf8(c.old), QString::fromUtf8(c.with)), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(SubstituiTexto(QString::fromUtf8(c.text), QString::fromUtf8(c.old), QString::fromUtf8(c.with)),
+                  QString::fromUtf8(c.expected))
+            << c.text;
     EXPECT_EQ(IIf(true, QStringLiteral("DESC"), QStringLiteral("ASC")), QVariant(QStringLiteral("DESC")));
     EXPECT_EQ(IIf(0, 1, 2), QVariant(2));
 }
@@ -151,7 +178,7 @@ TEST_F(Routines, OwnSessionRunsItsAfterConnectSteps)
     EXPECT_EQ(EmpresaAtual(), QVariant(2));
     dm->Database1->close();
     dm->Database1->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("DEFAULT COMPANY=x")});
-    EXPECT_EQ(EmpresaAtual(), QVariant(1));  // not a number: company 1
+    EXPECT_EQ(EmpresaAtual(), QVariant(1));   // not a number: company 1
     const QStringList stored = TDataModule_Library::storedParams();
     EXPECT_TRUE(stored.contains(QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT")));
     EXPECT_TRUE(stored.contains(QStringLiteral("DEFAULT COMPANY=1")));
@@ -159,12 +186,12 @@ TEST_F(Routines, OwnSessionRunsItsAfterConnectSteps)
 
 TEST_F(Routines, TranslationFileBesideTheProgram)
 {
-    EXPECT_FALSE(dm->cxLocalizer.active());  // no file: the controls keep their texts
+    EXPECT_FALSE(dm->cxLocalizer.active());   // no file: the controls keep their texts
     QFile f(dir.filePath(TDataModule_Library::translationFileName()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[English]\nsNoData=No data\n[Portugues]\nsNoData=Sem dados\n");
     f.close();
-    dm.reset();  // one data module at a time
+    dm.reset();   // one data module at a time
     TDataModule_Library other(nullptr, dir.path());
     EXPECT_TRUE(other.cxLocalizer.active());
     EXPECT_EQ(other.cxLocalizer.languageIndex(), 1);

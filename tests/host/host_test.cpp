@@ -37,14 +37,21 @@ HostRun host(const QStringList& args, bool semDisplay = false)
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QString bin(const char* name) { return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name)); }
+QString bin(const char* name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(name));
+}
 
-} // namespace
+}   // namespace
 
 TEST(Host, RefusesAMissingOrBrokenPlugin)
 {
     QTemporaryDir dir;
-    struct Case { const char* name; QString plugin; const char* says; };
+    struct Case {
+        const char* name;
+        QString plugin;
+        const char* says;
+    };
     const Case cases[] = {
         {"missing file", dir.filePath(QStringLiteral("nada.so")), "não foi encontrado"},
         {"not a library", QCoreApplication::applicationFilePath(), "não pôde ser carregado"},
@@ -52,8 +59,8 @@ TEST(Host, RefusesAMissingOrBrokenPlugin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const HostRun r = host({QStringLiteral("--database"), dir.filePath(QStringLiteral("x.vdb")), QStringLiteral("--demo"),
-                            QStringLiteral("--plugin-file"), c.plugin});
+        const HostRun r = host({QStringLiteral("--database"), dir.filePath(QStringLiteral("x.vdb")),
+                                QStringLiteral("--demo"), QStringLiteral("--plugin-file"), c.plugin});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
     }
@@ -79,9 +86,11 @@ TEST(Host, ListsTheRegisteredServicesWithoutAWindow)
     const HostRun r = host({QStringLiteral("--list-services")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^interface\\t"))).size(), 15);  // 13 services, one with three bindings
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^interface\\t"))).size(),
+              15);   // 13 services, one with three bindings
     EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^module\\t"))).size(), 13);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("operation\tICargas\tFecharCarga\thttp://tempuri.org/ICargas/FecharCarga\tFecharCargaResult")));
+    EXPECT_TRUE(r.out.contains(
+        QStringLiteral("operation\tICargas\tFecharCarga\thttp://tempuri.org/ICargas/FecharCarga\tFecharCargaResult")));
 }
 
 TEST(Host, WithoutADisplayPrintsItsHelpOrSaysWhatToDo)
@@ -92,8 +101,8 @@ TEST(Host, WithoutADisplayPrintsItsHelpOrSaysWhatToDo)
         const char* name;
         QStringList args;
         int status;
-        const char* out;  // in standard output
-        const char* err;  // in standard error
+        const char* out;   // in standard output
+        const char* err;   // in standard error
     };
     const Case cases[] = {
         {"--help", {QStringLiteral("--help")}, 0, "--database <BANCO>", ""},
@@ -108,5 +117,5 @@ TEST(Host, WithoutADisplayPrintsItsHelpOrSaysWhatToDo)
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.out))) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(db));  // refused before anything was done
+    EXPECT_FALSE(QFile::exists(db));   // refused before anything was done
 }

@@ -36,10 +36,9 @@ private:
     }
 };
 
-} // namespace
+}   // namespace
 
-TestDatabase::TestDatabase(bool demo, const Credentials& credentials)
-    : m_credentials(credentials)
+TestDatabase::TestDatabase(bool demo, const Credentials& credentials) : m_credentials(credentials)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -78,16 +77,19 @@ void insertLines(vorta::db::Connection& conn, qint64 id, const std::vector<Fuell
     // The customised identification names the import and counts on within it: each line is a
     // fuelling of its own.
     int n = int(conn.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toLongLong());
+                                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                                      {id})
+                    .toLongLong());
     for (const Fuelling& f : lines) {
         ++n;
         const double unit = f.quantity > 0 ? f.total / f.quantity : 0;
         conn.execNative(
-            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                           "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
-                           "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
-                           "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
+            QStringLiteral(
+                "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                "ID_IMPORTACAO_DADOS_EPTA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_CUSTOMIZADO, CODIGO_EMPRESA, "
+                "IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, CODIGO_FRENTISTA, QUANTIDADE, VALOR_UNITARIO, "
+                "VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"),
             {conn.nextVal(QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM")), id, f.plate,
              QStringLiteral("EPTA-T%1-%2").arg(id).arg(n, 6, 10, QLatin1Char('0')), f.company, f.product,
              vorta::db::toDays(f.when.isValid() ? f.when : QDateTime(QDate(2025, 1, 6), QTime(8, 0))), f.attendant,
@@ -121,15 +123,15 @@ QVariant scalar(vorta::db::Connection& conn, const QString& oracleSql, const QVa
 QString processingState(vorta::db::Connection& conn)
 {
     QStringList out;
-    for (const char* sql : {
-             "SELECT * FROM \"VORTA_MAT.REQUISICAO\" ORDER BY 1, 2",
-             "SELECT * FROM \"VORTA_MAT.ITEM_REQUISICAO\" ORDER BY 1, 2, 3",
-             "SELECT * FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" ORDER BY 1, 2",
-             "SELECT * FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" ORDER BY 1",
-             "SELECT * FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" ORDER BY 1",
-             "SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM, ANO_REQUISICAO, NUMERO_REQUISICAO "
-             "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" ORDER BY 1",
-             "SELECT ID_IMPORTACAO_DADOS_EPTA, SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ORDER BY 1"}) {
+    for (const char* sql :
+         {"SELECT * FROM \"VORTA_MAT.REQUISICAO\" ORDER BY 1, 2",
+          "SELECT * FROM \"VORTA_MAT.ITEM_REQUISICAO\" ORDER BY 1, 2, 3",
+          "SELECT * FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" ORDER BY 1, 2",
+          "SELECT * FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" ORDER BY 1",
+          "SELECT * FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" ORDER BY 1",
+          "SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM, ANO_REQUISICAO, NUMERO_REQUISICAO "
+          "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" ORDER BY 1",
+          "SELECT ID_IMPORTACAO_DADOS_EPTA, SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ORDER BY 1"}) {
         for (const QVariantList& row : conn.queryNative(QString::fromLatin1(sql))) {
             QStringList cells;
             for (const QVariant& v : row)
@@ -141,4 +143,4 @@ QString processingState(vorta::db::Connection& conn)
     return out.join(QLatin1Char('\n'));
 }
 
-} // namespace servertest
+}   // namespace servertest

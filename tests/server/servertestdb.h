@@ -69,8 +69,7 @@ QVariant scalar(vorta::db::Connection& conn, const QString& oracleSql, const QVa
 QString processingState(vorta::db::Connection& conn);
 
 /// The text of the SqlError a call raises, or an empty text when it does not raise.
-template <typename F>
-QString errorOf(F&& call)
+template <typename F> QString errorOf(F&& call)
 {
     try {
         call();
@@ -80,4 +79,4 @@ QString errorOf(F&& call)
     return {};
 }
 
-} // namespace servertest
+}   // namespace servertest

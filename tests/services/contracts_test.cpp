@@ -39,11 +39,19 @@ TEST_F(Contracts, RegistrationCountsPerModule)
         int classes, complexTypes, arrays, enumerations, texts;
     };
     const Case cases[] = {
-        {"WS_CEP", 1, 1, 1, 0, 0},       {"WSIntegracaoRavex", 35, 30, 16, 0, 0}, {"ApisulLog", 88, 44, 19, 0, 0},
-        {"WSCargas", 468, 234, 89, 91, 0}, {"WSNFe", 174, 87, 30, 50, 0},         {"WSCTe", 238, 119, 49, 62, 0},
-        {"WSMDFe", 94, 47, 17, 32, 0},   {"WS_MDE", 1, 1, 1, 0, 0},              {"WS_PamCard", 2, 2, 1, 0, 0},
+        {"WS_CEP", 1, 1, 1, 0, 0},
+        {"WSIntegracaoRavex", 35, 30, 16, 0, 0},
+        {"ApisulLog", 88, 44, 19, 0, 0},
+        {"WSCargas", 468, 234, 89, 91, 0},
+        {"WSNFe", 174, 87, 30, 50, 0},
+        {"WSCTe", 238, 119, 49, 62, 0},
+        {"WSMDFe", 94, 47, 17, 32, 0},
+        {"WS_MDE", 1, 1, 1, 0, 0},
+        {"WS_PamCard", 2, 2, 1, 0, 0},
         {"InvoiceCareServices1", 0, 0, 0, 0, 2},
-        {"U_AverbacaoSeguroATM", 0, 0, 0, 0, 0}, {"WSIntegracaoSafeTrace", 0, 0, 0, 0, 0}, {"U_RoterizacaoVisilogWS", 0, 0, 0, 0, 0},
+        {"U_AverbacaoSeguroATM", 0, 0, 0, 0, 0},
+        {"WSIntegracaoSafeTrace", 0, 0, 0, 0, 0},
+        {"U_RoterizacaoVisilogWS", 0, 0, 0, 0, 0},
     };
     int total = 0;
     for (const auto& c : cases) {
@@ -53,10 +61,19 @@ TEST_F(Contracts, RegistrationCountsPerModule)
         for (const auto* reg : registry().registrations(c.module)) {
             const auto xml = registry().xmlTypeName(reg->type);
             switch (reg->type->kind()) {
-            case TypeKind::Class: ++classes; complexTypes.insert({xml.ns, xml.name}); break;
-            case TypeKind::Array: ++arrays; break;
-            case TypeKind::Enumeration: ++enumerations; break;
-            case TypeKind::Text: ++texts; break;
+            case TypeKind::Class:
+                ++classes;
+                complexTypes.insert({xml.ns, xml.name});
+                break;
+            case TypeKind::Array:
+                ++arrays;
+                break;
+            case TypeKind::Enumeration:
+                ++enumerations;
+                break;
+            case TypeKind::Text:
+                ++texts;
+                break;
             }
         }
         EXPECT_EQ(classes, c.classes);
@@ -91,7 +108,8 @@ TEST_F(Contracts, XmlTypeNamesOfNumberedClassesAndArrays)
         {"WSCargas", "ArrayOfPedido", "ArrayOfPedido", d("Dominio.ObjetosDeValor.WebService.Rest.Unilever")},
         {"WSCargas", "ArrayOfPedido2", "ArrayOfPedido", d("Dominio.ObjetosDeValor.WebService.Carga.Resumo")},
         {"WSCargas", "ArrayOfPedido3", "ArrayOfPedido", d("Dominio.ObjetosDeValor.WebService.Carga")},
-        {"WSCargas", "ArrayOfPedido4", "ArrayOfPedido", d("Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira")},
+        {"WSCargas", "ArrayOfPedido4", "ArrayOfPedido",
+         d("Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira")},
         {"WSCargas", "UnidadeMedida2", "UnidadeMedida", d("Dominio.Enumeradores")},
         {"WSCargas", "UnidadeMedida3", "UnidadeMedida", d("Dominio.ObjetosDeValor.Embarcador.CTe")},
         {"WSNFe", "UnidadeMedida", "UnidadeMedida", d("Dominio.Enumeradores")},
@@ -134,7 +152,7 @@ TEST_F(Contracts, TypeClassesCarryTheXmlNameAndComeBeforeTheirElementClasses)
         SCOPED_TRACE(module);
         const auto regs = registry().registrations(module);
         const auto rank = [](const TypeRegistration* r) {
-            return r->type->kind() == TypeKind::Class ? 4 : int(r->type->kind());  // arrays, enumerations, texts
+            return r->type->kind() == TypeKind::Class ? 4 : int(r->type->kind());   // arrays, enumerations, texts
         };
         for (int i = 1; i < regs.size(); ++i)
             EXPECT_LE(rank(regs[i - 1]), rank(regs[i]));
@@ -143,7 +161,7 @@ TEST_F(Contracts, TypeClassesCarryTheXmlNameAndComeBeforeTheirElementClasses)
             EXPECT_GT(item->sequence, owner->sequence);
             for (const auto* reg : regs) {
                 if (reg->sequence > owner->sequence) {
-                    EXPECT_LT(item->sequence, reg->sequence);  // before the next class
+                    EXPECT_LT(item->sequence, reg->sequence);   // before the next class
                 }
             }
         }
@@ -162,10 +180,27 @@ TEST_F(Contracts, SmpRequestHasItsMembersInOrder)
         flags << m.flags;
         EXPECT_EQ(m.specifiedFieldName(), "F" + m.name + "_Specified");
     }
-    EXPECT_EQ(names, QStringList({"AnoSMP", "CNPJEmbarcador", "CNPJTransportadora", "DataInicioViagem", "DocumentoControle",
-                                  "IdEmitenteEmbarcador", "IdEmitenteTransportadora", "IdRota", "IdSMP", "IdTipoOperacao",
-                                  "Manifesto", "Motoristas", "NomeRota", "NomeSolicitante", "NumeroSMP", "Observacao",
-                                  "Pontos", "Rastreadores", "Status", "Veiculos"}));
+    EXPECT_EQ(names,
+              QStringList({"AnoSMP",
+                           "CNPJEmbarcador",
+                           "CNPJTransportadora",
+                           "DataInicioViagem",
+                           "DocumentoControle",
+                           "IdEmitenteEmbarcador",
+                           "IdEmitenteTransportadora",
+                           "IdRota",
+                           "IdSMP",
+                           "IdTipoOperacao",
+                           "Manifesto",
+                           "Motoristas",
+                           "NomeRota",
+                           "NomeSolicitante",
+                           "NumeroSMP",
+                           "Observacao",
+                           "Pontos",
+                           "Rastreadores",
+                           "Status",
+                           "Veiculos"}));
     EXPECT_EQ(flags, (QList<quint32>{1, 5, 5, 1, 5, 1, 1, 5, 1, 1, 5, 5, 5, 5, 1, 5, 5, 5, 5, 5}));
     EXPECT_EQ(member(smp, "AnoSMP").fieldName(), "FAnoSMP");
     EXPECT_EQ(member(smp, "AnoSMP").type.kind, ValueKind::Int16);
@@ -188,7 +223,8 @@ class ContractDestruction : public Contracts {
 protected:
     void SetUp() override
     {
-        SoapObject::setFreeObserver([this](const SoapObject* o) { freed.push_back(labels.count(o) ? labels[o] : "?"); });
+        SoapObject::setFreeObserver(
+            [this](const SoapObject* o) { freed.push_back(labels.count(o) ? labels[o] : "?"); });
     }
     void TearDown() override { SoapObject::setFreeObserver({}); }
     Remotable* make(const char* name, const std::string& label, const char* module = "ApisulLog")
@@ -204,10 +240,12 @@ protected:
 TEST_F(ContractDestruction, SmpRequestFreesItsArraysThenItsDateTime)
 {
     Remotable* smp = make("SMPModeloIntegracao2", "smp");
-    smp->setObjects("Pontos", {make("SMPPontoModeloIntegracao2", "ponto0"), make("SMPPontoModeloIntegracao2", "ponto1"),
-                               make("SMPPontoModeloIntegracao2", "ponto2")});
+    smp->setObjects("Pontos",
+                    {make("SMPPontoModeloIntegracao2", "ponto0"), make("SMPPontoModeloIntegracao2", "ponto1"),
+                     make("SMPPontoModeloIntegracao2", "ponto2")});
     smp->setObjects("Motoristas", {make("MotoristaModeloIntegracao2", "motorista0")});
-    smp->setObjects("Veiculos", {make("VeiculoModeloIntegracao", "veiculo0")});  // an element class is a type class too
+    smp->setObjects("Veiculos",
+                    {make("VeiculoModeloIntegracao", "veiculo0")});   // an element class is a type class too
     auto* start = new XSDateTime;
     labels[start] = "inicio";
     smp->setObject("DataInicioViagem", start);
@@ -221,7 +259,8 @@ TEST_F(ContractDestruction, SmpRequestFreesItsArraysThenItsDateTime)
         }
     });
     delete smp;
-    EXPECT_EQ(freed, (std::vector<std::string>{"motorista0", "ponto0", "ponto1", "ponto2", "veiculo0", "inicio", "smp"}));
+    EXPECT_EQ(freed,
+              (std::vector<std::string>{"motorista0", "ponto0", "ponto1", "ponto2", "veiculo0", "inicio", "smp"}));
 }
 
 TEST_F(ContractDestruction, ResultFreesItsOwnMessagesBeforeThoseOfItsBase)
@@ -302,7 +341,7 @@ TEST_F(Contracts, ArrayMembersCarryTheirItemNames)
         const char* module;
         const char* owner;
         const char* member;
-        const char* itemName;  // null: no entry
+        const char* itemName;   // null: no entry
     };
     const Case cases[] = {
         {"ApisulLog", "SMPModeloIntegracao2", "Motoristas", "MotoristaModeloIntegracao"},
@@ -323,8 +362,7 @@ TEST_F(Contracts, ArrayMembersCarryTheirItemNames)
         const QString item = registry().arrayItemName(&type(c.module, c.owner), c.member);
         if (c.itemName) {
             EXPECT_EQ(item, c.itemName);
-        }
-        else
+        } else
             EXPECT_TRUE(item.isNull());
     }
 }
@@ -334,9 +372,8 @@ TEST_F(Contracts, EnumerationValuesAreIdentifiersUnchanged)
     EXPECT_EQ(type("WSCargas", "TipoPagamento").values(), QStringList({"Pago", "A_Pagar", "Outros"}));
     EXPECT_EQ(type("WSMDFe", "TipoContaBanco").values(), QStringList({"Nenhum", "Corrente", "Poupança", "Salario"}));
     EXPECT_EQ(type("WSCTe", "UnidadeMedida2").values().last(), "M3_ST");
-    EXPECT_EQ(type("WSMDFe", "TipoDocumentoRetorno").values(),
-              QStringList({"Nenhum", "PDF", "XML", "Todos"}));
+    EXPECT_EQ(type("WSMDFe", "TipoDocumentoRetorno").values(), QStringList({"Nenhum", "PDF", "XML", "Todos"}));
     EXPECT_EQ(type("WSCargas", "StatusMDFe").values().size(), 13);
 }
 
-} // namespace
+}   // namespace

@@ -155,26 +155,56 @@ TEST_F(Interfaces, ParameterEntriesFollowTheParameterType)
         {"ISMP", "InsereSMP", "smp", true, 4, {{ns, d("ApisulLog.Integracao.Modelo")}}},
         {"ISMP", "BuscaSMP", "buscaSMPModeloIntegracao", true, 4, {{ns, d("ApisulLog.Integracao.Modelo.Chamada")}}},
         {"ISMP", "InserePreSMP", "preSMP", true, 4, {{ns, d("ApisulLog.Negocio.Integracao.Modelo.REST.PreSMP")}}},
-        {"ISMP", "InserePontoSMP", "listPontoSMP", true, 4,
+        {"ISMP",
+         "InserePontoSMP",
+         "listPontoSMP",
+         true,
+         4,
          {{ns, d("ApisulLog.Integracao.Modelo")}, {item, "SMPPontoModeloIntegracao"}}},
-        {"ICargas", "VincularCargas", "protocolos", true, 4,
+        {"ICargas",
+         "VincularCargas",
+         "protocolos",
+         true,
+         4,
          {{ns, d("Dominio.ObjetosDeValor.WebService.Carga")}, {item, "Protocolos"}}},
         {"ICargas", "AgruparCargas", "ProtocoloCargas", true, 4, {{ns, A}, {item, "int"}}},
-        {"ICargas", "AtualizarPLPeObejtoPostalCorreios", "postagensCorreios", true, 4,
+        {"ICargas",
+         "AtualizarPLPeObejtoPostalCorreios",
+         "postagensCorreios",
+         true,
+         4,
          {{ns, d("Dominio.ObjetosDeValor.WebService.Carga")}, {item, "PostagemCorreios"}}},
-        {"ICargas", "GerarEncaixeRetira", "carregamentoIntegracao", true, 4,
+        {"ICargas",
+         "GerarEncaixeRetira",
+         "carregamentoIntegracao",
+         true,
+         4,
          {{ns, d("Dominio.ObjetosDeValor.WebService.Carregamento.EncaixeRetira")}}},
         {"INFe", "EnvioNFeColeta", "listaLacres", true, 4, {{ns, A}, {item, "string"}}},
-        {"ICTe", "IntegrarDadosCTesAnteriores", "Ctes", true, 4,
+        {"ICTe",
+         "IntegrarDadosCTesAnteriores",
+         "Ctes",
+         true,
+         4,
          {{ns, d("Dominio.ObjetosDeValor.WebService.CTe")}, {item, "CTe"}}},
         // enumerations and byte streams: no flags, their namespace
         {"ICargas", "AverbarCarga", "forma", true, 0, {{ns, d("Dominio.Enumeradores")}}},
-        {"ICTe", "BuscarCTes", "tipoDocumentoRetorno", true, 0, {{ns, d("Dominio.ObjetosDeValor.Embarcador.Enumeradores")}}},
+        {"ICTe",
+         "BuscarCTes",
+         "tipoDocumentoRetorno",
+         true,
+         0,
+         {{ns, d("Dominio.ObjetosDeValor.Embarcador.Enumeradores")}}},
         {"IMDFe", "AtualizarSituacaoMDFeAquaviario", "statusMDFe", true, 0, {{ns, d("Dominio.Enumeradores")}}},
         {"INFe", "EnviarStreamImagemCanhoto", "imagem", true, 0, {{ns, M}}},
         // result elements
         {"ISMP", "InsereSMP", "InsereSMPResult", true, 4, {{ns, d("ApisulLog.Integracao.Modelo.Retorno")}}},
-        {"ISMP", "InserePreSMP", "InserePreSMPResult", true, 4, {{ns, d("ApisulLog.Negocio.Integracao.Modelo.Retorno")}}},
+        {"ISMP",
+         "InserePreSMP",
+         "InserePreSMPResult",
+         true,
+         4,
+         {{ns, d("ApisulLog.Negocio.Integracao.Modelo.Retorno")}}},
         {"ICargas", "FecharCarga", "FecharCargaResult", true, 4, {{ns, d("SGT.WebService")}}},
         {"ICargas", "SalvarProduto", "SalvarProdutoResult", true, 4, {{ns, d("SGT.WebService")}}},
         {"ICTe", "EnviarCTe", "EnviarCTeResult", true, 4, {{ns, d("SGT.WebService")}}},
@@ -196,9 +226,9 @@ TEST_F(Interfaces, ParameterEntriesFollowTheParameterType)
 
 TEST_F(Interfaces, OnlyTheDocumentServicesOfTheRulesHaveEntries)
 {
-    for (const char* iface : {"ISDM", "ISDMCep", "ATMWebSvrPortType", "SiviraFullWebServiceSoap", "SiviraFullWebServiceHttpGet",
-                              "SiviraFullWebServiceHttpPost", "LeitorCarnesWS", "VisiLog_Rotas_PRO_WSSoap",
-                              "InvoiceCareServicesSoap"}) {
+    for (const char* iface :
+         {"ISDM", "ISDMCep", "ATMWebSvrPortType", "SiviraFullWebServiceSoap", "SiviraFullWebServiceHttpGet",
+          "SiviraFullWebServiceHttpPost", "LeitorCarnesWS", "VisiLog_Rotas_PRO_WSSoap", "InvoiceCareServicesSoap"}) {
         SCOPED_TRACE(iface);
         const auto* reg = registry().find(iface);
         EXPECT_TRUE(reg->methods.isEmpty());
@@ -208,7 +238,7 @@ TEST_F(Interfaces, OnlyTheDocumentServicesOfTheRulesHaveEntries)
     // or stream parameter, and one for the result element.
     const auto* ismp = registry().find("ISMP");
     EXPECT_EQ(ismp->methods.size(), 12);
-    EXPECT_EQ(ismp->params.size(), 12 + 11);  // BuscaListaSMP takes only the token
+    EXPECT_EQ(ismp->params.size(), 12 + 11);   // BuscaListaSMP takes only the token
 }
 
 TEST_F(Interfaces, HttpBindingsTakeTextAndReturnElementClasses)
@@ -216,7 +246,7 @@ TEST_F(Interfaces, HttpBindingsTakeTextAndReturnElementClasses)
     const auto& soapBinding = info("SiviraFullWebServiceSoap");
     struct Case {
         const char* operation;
-        const char* result;  // "" for none
+        const char* result;   // "" for none
     };
     const Case cases[] = {
         {"sgrCancelaProgramacao", "sgrCancelaProgramacaoResult"},
@@ -261,7 +291,8 @@ TEST_F(Interfaces, DeclaresSignaturesAsGiven)
     std::vector<ParamMode> modes;
     for (const auto& p : applyUpdates.params)
         modes.push_back(p.mode);
-    EXPECT_EQ(modes, (std::vector<ParamMode>{ParamMode::In, ParamMode::In, ParamMode::In, ParamMode::InOut, ParamMode::Out}));
+    EXPECT_EQ(modes,
+              (std::vector<ParamMode>{ParamMode::In, ParamMode::In, ParamMode::In, ParamMode::InOut, ParamMode::Out}));
     EXPECT_EQ(applyUpdates.result->kind, ValueKind::Variant);
     EXPECT_FALSE(info("ISDM").findOperation("AS_Execute")->result.has_value());
     EXPECT_EQ(info("ISDM").findOperation("XmlArmazenado")->result->kind, ValueKind::UInt8);
@@ -278,7 +309,8 @@ TEST_F(Interfaces, DeclaresSignaturesAsGiven)
     for (const Case c : {Case{"ICargas", 14}, Case{"INFe", 34}, Case{"ICTe", 8}, Case{"IMDFe", 11}, Case{"ISMP", 12}}) {
         SCOPED_TRACE(c.iface);
         const auto& ops = info(c.iface).operations;
-        EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const auto& op) { return op.signatureDeclared; }), c.declared);
+        EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const auto& op) { return op.signatureDeclared; }),
+                  c.declared);
     }
     const auto* undeclared = info("ICargas").findOperation("RecebimentoBooking");
     EXPECT_TRUE(undeclared->params.isEmpty());
@@ -300,4 +332,4 @@ TEST_F(Interfaces, EachModuleRegistersItsInterfacesBeforeItsTypes)
     }
 }
 
-} // namespace
+}   // namespace

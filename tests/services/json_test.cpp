@@ -88,9 +88,10 @@ TEST_F(JsonHelpers, OtherListsCarryKeysAndKinds)
 TEST_F(JsonHelpers, FinalizingFreesAndClearsEveryList)
 {
     finalizeMappingLists();
-    for (MappingList* list : {ListaCamposTitulo, ListaCamposImpressao, ListaCamposCedente, ListaCamposConta, ListaCamposConvenio})
+    for (MappingList* list :
+         {ListaCamposTitulo, ListaCamposImpressao, ListaCamposCedente, ListaCamposConta, ListaCamposConvenio})
         EXPECT_EQ(list, nullptr);
-    finalizeMappingLists();  // nothing left: harmless
+    finalizeMappingLists();   // nothing left: harmless
     initializeMappingLists();
     EXPECT_EQ(ListaCamposTitulo->count(), 58);
 }
@@ -126,7 +127,7 @@ TEST_F(JsonHelpers, BooleanValuesAreShared)
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone.get(), t);
     EXPECT_EQ(clone->toString(), "true");
-    EXPECT_FALSE(t->equals(clone.get()));  // equality is identity
+    EXPECT_FALSE(t->equals(clone.get()));   // equality is identity
     EXPECT_TRUE(t->equals(t));
     EXPECT_EQ(t->hash(), Boolean_::valueOf(true)->hash());
 }
@@ -167,4 +168,4 @@ TEST(JsonValues, SharedInstancesExistOnlyBetweenLoadAndUnload)
     EXPECT_THROW(Boolean_::FALSE_(), std::logic_error);
 }
 
-} // namespace
+}   // namespace

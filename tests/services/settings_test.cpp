@@ -46,18 +46,19 @@ protected:
 
 TEST_F(NamespaceSettings, EnvironmentThenConfigurationThenDefault)
 {
-    writeConfig("[soap]\nnamespace_T=http://ini.test/\nnamespace_D=http://ini-d.test\nnamespace_P=http://ini-p.test/\n");
+    writeConfig(
+        "[soap]\nnamespace_T=http://ini.test/\nnamespace_D=http://ini-d.test\nnamespace_P=http://ini-p.test/\n");
     qputenv("VORTA_SOAP_NS_T", "http://env.test/");
-    qputenv("VORTA_SOAP_NS_R", "  ");  // blank: not set
+    qputenv("VORTA_SOAP_NS_R", "  ");   // blank: not set
     const NamespaceRoles roles = NamespaceRoles::fromSettings();
     struct Case {
         char role;
         QString expected;
     };
     const Case cases[] = {
-        {'T', "http://env.test/"},      // environment wins over the file
-        {'D', "http://ini-d.test/"},    // from the file, with its trailing slash added
-        {'P', "http://ini-p.test"},     // from the file, trailing slash removed
+        {'T', "http://env.test/"},   // environment wins over the file
+        {'D', "http://ini-d.test/"},   // from the file, with its trailing slash added
+        {'P', "http://ini-p.test"},   // from the file, trailing slash removed
         {'R', NamespaceRoles::defaultUri('R')},
         {'A', NamespaceRoles::defaultUri('A')},
     };
@@ -90,7 +91,7 @@ TEST_F(NamespaceSettings, RegistrationsUseTheConfiguredNamespaces)
     EXPECT_EQ(InvokableRegistry::instance().find("ISDM")->targetNamespace, "urn:U_SDM-ISDM");
 }
 
-class Lifecycle : public NamespaceSettings {};
+class Lifecycle : public NamespaceSettings { };
 
 TEST_F(Lifecycle, RegisteringTwiceOrUnregisteringTwiceIsHarmless)
 {
@@ -132,7 +133,8 @@ TEST_F(Lifecycle, ListingReadsTheRegistries)
     EXPECT_EQ(byKind.value("module").size(), 13);
     EXPECT_EQ(lines.size(), 15 + 281 + 13);
     const QString t = NamespaceRoles::defaultUri('T');
-    EXPECT_TRUE(lines.contains("interface\tICargas\tWSCargas\t101\t" + t + "\t" + t + "ICargas/%operationName%\tdocument"));
+    EXPECT_TRUE(
+        lines.contains("interface\tICargas\tWSCargas\t101\t" + t + "\t" + t + "ICargas/%operationName%\tdocument"));
     EXPECT_TRUE(lines.contains("interface\tISDM\tWS_MDE\t9\turn:U_SDM-ISDM\turn:U_SDM-ISDM#%operationName%\trpc"));
     EXPECT_TRUE(lines.contains("operation\tICargas\tFecharCarga\t" + t + "ICargas/FecharCarga\tFecharCargaResult"));
     EXPECT_TRUE(lines.contains("operation\tWSTransacional\texecute\t\treturn"));
@@ -142,4 +144,4 @@ TEST_F(Lifecycle, ListingReadsTheRegistries)
     EXPECT_TRUE(lines.contains("module\tU_AverbacaoSeguroATM\t0\t0\t0\t0\t0"));
 }
 
-} // namespace
+}   // namespace

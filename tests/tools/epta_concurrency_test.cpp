@@ -42,9 +42,10 @@ protected:
     {
         m_database = std::make_unique<testdb::ScratchDatabase>(m_dir.path());
         m_db = m_database->name();
-        const ToolRun r = runTool(QStringLiteral("vorta-sql"),
-                                  {QStringLiteral("--database"), m_db, QStringLiteral("--create"), QStringLiteral("--demo"),
-                                   QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1000000000;")});
+        const ToolRun r = runTool(
+            QStringLiteral("vorta-sql"),
+            {QStringLiteral("--database"), m_db, QStringLiteral("--create"), QStringLiteral("--demo"),
+             QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1000000000;")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
     }
 
@@ -56,7 +57,8 @@ protected:
         QByteArray text;
         for (int i = 0; i < kLines; ++i) {
             QByteArray l = linhaEpta(n * 100000 + i);
-            const QString quantity = QStringLiteral("%1,%2").arg(i % 40 + 1).arg((i * 37) % 1000, 3, 10, QLatin1Char('0'));
+            const QString quantity =
+                QStringLiteral("%1,%2").arg(i % 40 + 1).arg((i * 37) % 1000, 3, 10, QLatin1Char('0'));
             l.replace(117, 11, quantity.rightJustified(11).toLatin1());
             text += l + "\r\n";
         }
@@ -69,14 +71,14 @@ protected:
     Desk import(int n)
     {
         return {QStringLiteral("import of file %1").arg(n),
-                {QStringLiteral("import"), QStringLiteral("--database"), m_db, QStringLiteral("--company"), QStringLiteral("1"),
-                 QStringLiteral("--file"), file(n)}};
+                {QStringLiteral("import"), QStringLiteral("--database"), m_db, QStringLiteral("--company"),
+                 QStringLiteral("1"), QStringLiteral("--file"), file(n)}};
     }
     Desk onImport(const char* command, qint64 id, bool mustSucceed = true)
     {
         return {QStringLiteral("%1 of import %2").arg(QLatin1String(command)).arg(id),
-                {QString::fromLatin1(command), QStringLiteral("--database"), m_db, QStringLiteral("--id"), QString::number(id),
-                 QStringLiteral("--yes")},
+                {QString::fromLatin1(command), QStringLiteral("--database"), m_db, QStringLiteral("--id"),
+                 QString::number(id), QStringLiteral("--yes")},
                 mustSucceed};
     }
 
@@ -118,15 +120,17 @@ protected:
         for (const QVariantList& stock : conn->queryNative(QStringLiteral(
                  "SELECT CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
                  "ORDER BY CODIGO_EMPRESA, CODIGO_MATERIAL"))) {
-            SCOPED_TRACE(QStringLiteral("company %1, material %2").arg(stock[0].toString(), stock[1].toString()).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("company %1, material %2").arg(stock[0].toString(), stock[1].toString()).toStdString());
             const qint64 final = units(stock[2]);
             qint64 expected = kStartUnits;
             // How often each balance is left by a movement (-1) and found by one (+1): a chain from the
             // start to the final balance leaves only those two.
             std::map<qint64, int> ends;
             for (const QVariantList& m : conn->queryNative(
-                     QStringLiteral("SELECT ENTRADA_SAIDA, QUANTIDADE, SALDO_ANTERIOR FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
-                                    "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"),
+                     QStringLiteral(
+                         "SELECT ENTRADA_SAIDA, QUANTIDADE, SALDO_ANTERIOR FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
+                         "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL = ?2"),
                      {stock[0], stock[1]})) {
                 const qint64 quantity = units(m[1]) * (m[0].toString() == QLatin1String("S") ? -1 : 1);
                 const qint64 previous = units(m[2]);
@@ -141,20 +145,24 @@ protected:
                 --ends[kStartUnits];
             }
             for (const auto& [balance, open] : ends)
-                EXPECT_EQ(open, 0) << "balance " << balance << " (thousandths): movements starting from it less movements "
+                EXPECT_EQ(open, 0) << "balance " << balance
+                                   << " (thousandths): movements starting from it less movements "
                                    << "ending at it; not 0 when two movements started from the same balance";
         }
         return count;
     }
 
-    QVariant value(const QString& sql, const QVariantList& args = {}) const { return session()->queryValueNative(sql, args); }
+    QVariant value(const QString& sql, const QVariantList& args = {}) const
+    {
+        return session()->queryValueNative(sql, args);
+    }
 
     QTemporaryDir m_dir;
     std::unique_ptr<testdb::ScratchDatabase> m_database;
     QString m_db;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(EptaConcurrency, DesksProcessingAndUndoingDifferentImportsAtOnceKeepEveryBalanceTrue)
 {
@@ -172,8 +180,12 @@ TEST_F(EptaConcurrency, DesksProcessingAndUndoingDifferentImportsAtOnceKeepEvery
     for (int n = 7; n <= 14; ++n)
         first.push_back(import(n));
     together(first);
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE SITUACAO = 'R'")).toInt(), 4);
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE SITUACAO = 'I'")).toInt(), 10);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE SITUACAO = 'R'")).toInt(),
+        4);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE SITUACAO = 'I'")).toInt(),
+        10);
     EXPECT_EQ(expectBalancesFollowTheirMovements(), 4 * kLines);
 
     // Undos and processings of different imports at once, and import 5 from two desks: one of them
@@ -182,25 +194,33 @@ TEST_F(EptaConcurrency, DesksProcessingAndUndoingDifferentImportsAtOnceKeepEvery
                                               onImport("process", 7), onImport("process", 5, false),
                                               onImport("process", 5, false)});
     EXPECT_EQ((status[4] == 0) + (status[5] == 0), 1) << "exactly one desk processes import 5";
-    EXPECT_EQ(value(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 5")).toString(),
+    EXPECT_EQ(value(QStringLiteral(
+                        "SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 5"))
+                  .toString(),
               QLatin1String("R"));
-    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" R JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I "
-                                   "ON I.ID_IMPORTACAO_DADOS_EPTA_ITEM = R.ID_IMPORTACAO_DADOS_EPTA_ITEM "
-                                   "WHERE I.ID_IMPORTACAO_DADOS_EPTA = 5")).toInt(),
-              kLines)
+    EXPECT_EQ(
+        value(QStringLiteral(
+                  "SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" R JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I "
+                  "ON I.ID_IMPORTACAO_DADOS_EPTA_ITEM = R.ID_IMPORTACAO_DADOS_EPTA_ITEM "
+                  "WHERE I.ID_IMPORTACAO_DADOS_EPTA = 5"))
+            .toInt(),
+        kLines)
         << "import 5 was charged once";
     // Processed: imports 1 to 7 (1 and 2 then undone, each undo a movement back per line).
     EXPECT_EQ(expectBalancesFollowTheirMovements(), 7 * kLines + 2 * kLines);
     // Each requisition number of a year given once, without gaps.
-    for (const QVariantList& year : session()->queryNative(QStringLiteral(
-             "SELECT ANO_REQUISICAO, count(*), min(NUMERO_REQUISICAO), max(NUMERO_REQUISICAO) FROM \"VORTA_MAT.REQUISICAO\" "
-             "GROUP BY ANO_REQUISICAO"))) {
+    for (
+        const QVariantList& year : session()->queryNative(QStringLiteral(
+            "SELECT ANO_REQUISICAO, count(*), min(NUMERO_REQUISICAO), max(NUMERO_REQUISICAO) FROM \"VORTA_MAT.REQUISICAO\" "
+            "GROUP BY ANO_REQUISICAO"))) {
         EXPECT_EQ(year[2].toLongLong(), 1);
         EXPECT_EQ(year[3].toLongLong(), year[1].toLongLong()) << "year " << year[0].toLongLong();
     }
     // The ledger holds, for every processed line still charged, its total exactly.
-    EXPECT_EQ(units(value(QStringLiteral(
-                  "SELECT SUM(CASE WHEN L.DEBITO_CREDITO = 'D' THEN L.VALOR ELSE -L.VALOR END) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" L"))),
-              units(value(QStringLiteral("SELECT SUM(VALOR_TOTAL_ABASTECIMENTO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                         "WHERE NUMERO_REQUISICAO <> 0"))));
+    EXPECT_EQ(
+        units(value(QStringLiteral(
+            "SELECT SUM(CASE WHEN L.DEBITO_CREDITO = 'D' THEN L.VALOR ELSE -L.VALOR END) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" L"))),
+        units(
+            value(QStringLiteral("SELECT SUM(VALOR_TOTAL_ABASTECIMENTO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                 "WHERE NUMERO_REQUISICAO <> 0"))));
 }

@@ -48,12 +48,12 @@ std::string scenarioName(const ::testing::TestParamInfo<Scenario>& info)
 
 /// Where a fault strikes a run.
 enum class Moment {
-    DuringTheLog,     ///< the progress log shows the first lines (imports)
-    AfterTheQuestion, ///< the question was answered (processing and undo)
-    FirstWrite,       ///< the run's first write to the journal
-    MiddleOfTheUnit,  ///< halfway through the journal writes of the run's unit of work
-    UnitCommit,       ///< the frame that commits the run's unit of work
-    LastCommit,       ///< the frame that commits the run's last transaction (after processing or undo: the header's save)
+    DuringTheLog,   ///< the progress log shows the first lines (imports)
+    AfterTheQuestion,   ///< the question was answered (processing and undo)
+    FirstWrite,   ///< the run's first write to the journal
+    MiddleOfTheUnit,   ///< halfway through the journal writes of the run's unit of work
+    UnitCommit,   ///< the frame that commits the run's unit of work
+    LastCommit,   ///< the frame that commits the run's last transaction (after processing or undo: the header's save)
 };
 
 /// Whether the run's work is committed before the fault strikes: processing and undo are committed by
@@ -70,16 +70,17 @@ bool committedBefore(Scenario s, Moment m)
 struct Stored {
     int imports = 0;
     QString situacao, nome, arquivo;
-    int lines = 0, withMessage = 0, requisitioned = 0;  ///< lines; with messages; with an active requisition
-    int warned = 0;                                      ///< lines with warnings
-    double litres = 0, stock = 0;                        ///< the lines' quantity; the stock of all materials
+    int lines = 0, withMessage = 0, requisitioned = 0;   ///< lines; with messages; with an active requisition
+    int warned = 0;   ///< lines with warnings
+    double litres = 0, stock = 0;   ///< the lines' quantity; the stock of all materials
 };
 
 std::ostream& operator<<(std::ostream& os, const Stored& s)
 {
-    return os << "imports " << s.imports << ", situation '" << s.situacao.toStdString() << "', file '" << s.nome.toStdString() << "' ("
-              << s.arquivo.size() << " characters stored), " << s.lines << " lines, " << s.withMessage << " with messages, " << s.warned << " with warnings, "
-              << s.requisitioned << " requisitioned, stock " << qint64(s.stock);
+    return os << "imports " << s.imports << ", situation '" << s.situacao.toStdString() << "', file '"
+              << s.nome.toStdString() << "' (" << s.arquivo.size() << " characters stored), " << s.lines << " lines, "
+              << s.withMessage << " with messages, " << s.warned << " with warnings, " << s.requisitioned
+              << " requisitioned, stock " << qint64(s.stock);
 }
 
 /// A run's writes to the database's journal (the -wal file) from strace's log: their numbers among all
@@ -87,7 +88,7 @@ std::ostream& operator<<(std::ostream& os, const Stored& s)
 struct Journal {
     struct Transaction {
         std::vector<int> writes;
-        int commit = 0;  ///< the header of the frame that commits it
+        int commit = 0;   ///< the header of the frame that commits it
     };
     std::vector<Transaction> transactions;
 
@@ -106,9 +107,12 @@ struct Journal {
                 continue;
             ++n;
             // strace -y -xx names the descriptor's file and writes every byte, also of that name, as \xHH.
-            const auto bytesOf = [](QString text) { return QByteArray::fromHex(text.remove(QLatin1String("\\x")).toLatin1()); };
+            const auto bytesOf = [](QString text) {
+                return QByteArray::fromHex(text.remove(QLatin1String("\\x")).toLatin1());
+            };
             const qsizetype fileStart = line.indexOf(QLatin1Char('<'));
-            if (!bytesOf(line.mid(fileStart + 1, line.indexOf(QLatin1Char('>'), fileStart) - fileStart - 1)).endsWith("-wal"))
+            if (!bytesOf(line.mid(fileStart + 1, line.indexOf(QLatin1Char('>'), fileStart) - fileStart - 1))
+                     .endsWith("-wal"))
                 continue;
             current.writes.push_back(n);
             if (commitPageNext) {
@@ -122,7 +126,8 @@ struct Journal {
             const qsizetype open = line.indexOf(QLatin1Char('"'));
             const qsizetype close = line.indexOf(QLatin1Char('"'), open + 1);
             const QByteArray bytes = bytesOf(line.mid(open + 1, close - open - 1));
-            if (line.mid(close).startsWith(QLatin1String("\", 24,")) && bytes.size() == 24 && bytes.mid(4, 4) != QByteArray(4, '\0')) {
+            if (line.mid(close).startsWith(QLatin1String("\", 24,")) && bytes.size() == 24
+                && bytes.mid(4, 4) != QByteArray(4, '\0')) {
                 current.commit = n;
                 commitPageNext = true;
             }
@@ -133,8 +138,9 @@ struct Journal {
     /// The run's unit of work: its largest transaction.
     const Transaction& unit() const
     {
-        return *std::max_element(transactions.begin(), transactions.end(),
-                                 [](const Transaction& a, const Transaction& b) { return a.writes.size() < b.writes.size(); });
+        return *std::max_element(
+            transactions.begin(), transactions.end(),
+            [](const Transaction& a, const Transaction& b) { return a.writes.size() < b.writes.size(); });
     }
 
     int at(Moment m) const
@@ -168,7 +174,8 @@ QProcessEnvironment tracedEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString options = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"), options.isEmpty() ? QStringLiteral("detect_leaks=0") : options + QStringLiteral(":detect_leaks=0"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               options.isEmpty() ? QStringLiteral("detect_leaks=0") : options + QStringLiteral(":detect_leaks=0"));
     return env;
 }
 
@@ -178,21 +185,25 @@ QString straceMissing()
     static const QString why = [] {
         if (strace().isEmpty())
             return QStringLiteral("strace is not installed");
-        const ToolRun r = runTool(strace(), {QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")});
+        const ToolRun r = runTool(strace(),
+                                  {QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-o"),
+                                   QStringLiteral("/dev/null"), QStringLiteral("true")});
         return r.status == 0 ? QString() : QStringLiteral("strace cannot trace here: ") + r.err.trimmed();
     }();
     return why;
 }
 
-} // namespace
+}   // namespace
 
 class EptaFaults : public ::testing::Test {
 public:
     static void SetUpTestSuite()
     {
         s_template = std::make_unique<QTemporaryDir>();
-        const ToolRun r = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), templatePath(), QStringLiteral("--create"), QStringLiteral("--demo"),
-                                                                QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1e12;")});
+        const ToolRun r = runTool(QStringLiteral("vorta-sql"),
+                                  {QStringLiteral("--database"), templatePath(), QStringLiteral("--create"),
+                                   QStringLiteral("--demo"),
+                                   QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1e12;")});
         s_templateError = r.status == 0 ? QString() : r.err;
     }
     static void TearDownTestSuite() { s_template.reset(); }
@@ -230,15 +241,23 @@ protected:
         const QStringList database{QStringLiteral("--database"), db.isEmpty() ? m_db : db};
         switch (s) {
         case Scenario::NewImport:
-            return QStringList{QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), m_arquivo} + database;
+            return QStringList{QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"),
+                               QStringLiteral("--file"), m_arquivo}
+            + database;
         case Scenario::Overwrite:
-            return QStringList{QStringLiteral("import"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes"), QStringLiteral("--file"), m_arquivo} + database;
+            return QStringList{QStringLiteral("import"), QStringLiteral("--id"),   QStringLiteral("1"),
+                               QStringLiteral("--yes"),  QStringLiteral("--file"), m_arquivo}
+            + database;
         case Scenario::Validation:
             return QStringList{QStringLiteral("validate"), QStringLiteral("--id"), QStringLiteral("1")} + database;
         case Scenario::Processing:
-            return QStringList{QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")} + database;
+            return QStringList{QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"),
+                               QStringLiteral("--yes")}
+            + database;
         case Scenario::Undo:
-            return QStringList{QStringLiteral("undo"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")} + database;
+            return QStringList{QStringLiteral("undo"), QStringLiteral("--id"), QStringLiteral("1"),
+                               QStringLiteral("--yes")}
+            + database;
         }
         return {};
     }
@@ -269,9 +288,10 @@ protected:
             return;
         ASSERT_NO_FATAL_FAILURE(ok(epta(command(Scenario::NewImport)), 0));
         if (s == Scenario::Validation) {
-            ASSERT_NO_FATAL_FAILURE(ok(sql({QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = '- A conferir';"),
-                                            QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA SET SITUACAO = 'P';")}),
-                                       0));
+            ASSERT_NO_FATAL_FAILURE(ok(
+                sql({QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = '- A conferir';"),
+                     QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA SET SITUACAO = 'P';")}),
+                0));
         }
         if (s == Scenario::Undo) {
             ASSERT_NO_FATAL_FAILURE(ok(epta(command(Scenario::Processing)), 0));
@@ -282,15 +302,17 @@ protected:
     {
         Content c;
         auto conn = Connection::open({m_db});
-        for (const QVariantList& table : conn->queryNative(QStringLiteral(
-                 "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND name <> 'ora_sequences'"))) {
+        for (
+            const QVariantList& table : conn->queryNative(QStringLiteral(
+                "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' AND name <> 'ora_sequences'"))) {
             const QString name = table.front().toString();
             QStringList rows;
             for (const QVariantList& row : conn->queryNative(QStringLiteral("SELECT * FROM \"%1\"").arg(name))) {
                 QStringList values;
                 for (const QVariant& v : row)
                     values << QString::fromLatin1(v.typeName()) + QLatin1Char(':')
-                            + (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex()) : v.toString());
+                            + (v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                   : v.toString());
                 rows << values.join(QChar(0x1f));
             }
             rows.sort();
@@ -303,32 +325,40 @@ protected:
     {
         Stored s;
         auto conn = Connection::open({m_db});
-        auto value = [&conn](const char* sql, const QVariantList& args = {}) { return conn->queryValueNative(QString::fromLatin1(sql), args); };
+        auto value = [&conn](const char* sql, const QVariantList& args = {}) {
+            return conn->queryValueNative(QString::fromLatin1(sql), args);
+        };
         s.imports = value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"").toInt();
         s.stock = value("SELECT sum(QUANTIDADE_SALDO) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\"").toDouble();
-        const auto header = conn->queryNative(QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA, SITUACAO, NOME_ARQUIVO, ARQUIVO_IMPORTADO "
-                                                             "FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ORDER BY 1 DESC LIMIT 1"));
+        const auto header = conn->queryNative(
+            QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA, SITUACAO, NOME_ARQUIVO, ARQUIVO_IMPORTADO "
+                           "FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ORDER BY 1 DESC LIMIT 1"));
         if (header.empty())
             return s;
         const QVariant id = header.front()[0];
         s.situacao = header.front()[1].toString();
         s.nome = header.front()[2].toString();
         s.arquivo = header.front()[3].toString();
-        const auto lines = conn->queryNative(QStringLiteral("SELECT count(*), count(MENSAGEM_ERRO), total(QUANTIDADE) "
-                                                            "FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
-                                             {id});
+        const auto lines = conn->queryNative(
+            QStringLiteral("SELECT count(*), count(MENSAGEM_ERRO), total(QUANTIDADE) "
+                           "FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+            {id});
         s.lines = lines.front()[0].toInt();
         s.withMessage = lines.front()[1].toInt();
         s.litres = lines.front()[2].toDouble();
-        s.warned = value("SELECT count(DISTINCT ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
-                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1",
-                         {id})
-                       .toInt();
-        s.requisitioned = value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I JOIN \"VORTA_MAT.REQUISICAO\" R "
-                                "ON R.ANO_REQUISICAO = I.ANO_REQUISICAO AND R.NUMERO_REQUISICAO = I.NUMERO_REQUISICAO AND R.SITUACAO = 'A' "
-                                "WHERE I.ID_IMPORTACAO_DADOS_EPTA = ?1",
-                                {id})
-                              .toInt();
+        s.warned =
+            value(
+                "SELECT count(DISTINCT ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
+                "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1",
+                {id})
+                .toInt();
+        s.requisitioned =
+            value(
+                "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I JOIN \"VORTA_MAT.REQUISICAO\" R "
+                "ON R.ANO_REQUISICAO = I.ANO_REQUISICAO AND R.NUMERO_REQUISICAO = I.NUMERO_REQUISICAO AND R.SITUACAO = 'A' "
+                "WHERE I.ID_IMPORTACAO_DADOS_EPTA = ?1",
+                {id})
+                .toInt();
         return s;
     }
 
@@ -340,11 +370,13 @@ protected:
         case Scenario::NewImport:
         case Scenario::Overwrite:
             // Every line after the first is at pump 1 at the same moment: its warnings come with the run.
-            ok = after.imports == 1 && after.situacao == QLatin1String("I") && after.nome == QLatin1String("ABAST") && after.lines == m_lines
-                && after.withMessage == 0 && after.arquivo == fileText() && after.warned == m_lines - 1;
+            ok = after.imports == 1 && after.situacao == QLatin1String("I") && after.nome == QLatin1String("ABAST")
+                && after.lines == m_lines && after.withMessage == 0 && after.arquivo == fileText()
+                && after.warned == m_lines - 1;
             break;
         case Scenario::Validation:
-            ok = after.situacao == QLatin1String("I") && after.lines == before.lines && after.withMessage == 0 && after.warned == m_lines - 1;
+            ok = after.situacao == QLatin1String("I") && after.lines == before.lines && after.withMessage == 0
+                && after.warned == m_lines - 1;
             break;
         case Scenario::Processing:
             ok = after.situacao == QLatin1String("R") && after.lines == m_lines && after.requisitioned == after.lines
@@ -371,9 +403,12 @@ protected:
         EXPECT_FALSE(QFile::exists(m_db + QStringLiteral("-wal"))) << "the database was left open";
         EXPECT_TRUE(QFile::copy(m_db, copy));
         const QString log = m_dir.filePath(QStringLiteral("pwrite64.log"));
-        const ToolRun r = runTool(strace(), QStringList{QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-y"), QStringLiteral("-xx"), QStringLiteral("-o"), log,
-                                                       QStringLiteral("-e"), QStringLiteral("trace=pwrite64"), toolPath(QStringLiteral("epta"))}
-                                                + command(s, copy),
+        const ToolRun r = runTool(strace(),
+                                  QStringList{QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"),
+                                              QStringLiteral("-y"), QStringLiteral("-xx"), QStringLiteral("-o"), log,
+                                              QStringLiteral("-e"), QStringLiteral("trace=pwrite64"),
+                                              toolPath(QStringLiteral("epta"))}
+                                      + command(s, copy),
                                   {}, tracedEnvironment());
         EXPECT_EQ(r.status, 0) << "the run without faults: " << r.err.toStdString();
         return Journal::read(log);
@@ -412,9 +447,11 @@ ToolRun killWhenShown(const QStringList& args, QProcess::ProcessChannel channel,
 /// Runs epta under strace, which makes pwrite64 do what the action says from the numbered call on.
 ToolRun underStrace(const QString& action, const QStringList& eptaArgs)
 {
-    return runTool(strace(), QStringList{QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                         QStringLiteral("inject=pwrite64:") + action, toolPath(QStringLiteral("epta"))}
-                                 + eptaArgs,
+    return runTool(strace(),
+                   QStringList{QStringLiteral("-f"), QStringLiteral("--seccomp-bpf"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                               QStringLiteral("inject=pwrite64:") + action, toolPath(QStringLiteral("epta"))}
+                       + eptaArgs,
                    {}, tracedEnvironment());
 }
 
@@ -450,9 +487,9 @@ void PrintTo(const KillCase& c, std::ostream* os)
     *os << c.name;
 }
 
-} // namespace
+}   // namespace
 
-class EptaKilled : public EptaFaults, public ::testing::WithParamInterface<KillCase> {};
+class EptaKilled : public EptaFaults, public ::testing::WithParamInterface<KillCase> { };
 
 TEST_P(EptaKilled, LeavesTheDataAsBeforeOrAsTheRunMakesItAndTheRunCanBeRepeated)
 {
@@ -489,21 +526,23 @@ TEST_P(EptaKilled, LeavesTheDataAsBeforeOrAsTheRunMakesItAndTheRunCanBeRepeated)
         EXPECT_TRUE(done(c.scenario, before, stored(), &why)) << why;
     } else {
         std::string why;
-        EXPECT_TRUE(mayEndDone(c.moment)) << "killed mid-run, yet these tables changed: " << tables << "; before: " << before << "; after: " << after;
+        EXPECT_TRUE(mayEndDone(c.moment))
+            << "killed mid-run, yet these tables changed: " << tables << "; before: " << before << "; after: " << after;
         EXPECT_TRUE(done(c.scenario, before, after, &why)) << "half a run: " << why << "; tables changed: " << tables;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EptaKilled, ::testing::ValuesIn(kKills), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EptaKilled, ::testing::ValuesIn(kKills),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
 struct WriteFailure {
     const char* name;
     Scenario scenario;
-    const char* error;  ///< what pwrite64 gives from the chosen write on
+    const char* error;   ///< what pwrite64 gives from the chosen write on
     Moment moment;
-    const char* report; ///< the message the run reports
+    const char* report;   ///< the message the run reports
 };
 
 const WriteFailure kWriteFailures[] = {
@@ -539,9 +578,9 @@ void PrintTo(const WriteFailure& c, std::ostream* os)
     *os << c.name;
 }
 
-} // namespace
+}   // namespace
 
-class EptaWriteFails : public EptaFaults, public ::testing::WithParamInterface<WriteFailure> {};
+class EptaWriteFails : public EptaFaults, public ::testing::WithParamInterface<WriteFailure> { };
 
 TEST_P(EptaWriteFails, ReportsItAndLeavesTheDataAsBeforeOrAsTheServerCommittedIt)
 {
@@ -554,10 +593,12 @@ TEST_P(EptaWriteFails, ReportsItAndLeavesTheDataAsBeforeOrAsTheServerCommittedIt
     const int write = journalOf(c.scenario).at(c.moment);
     ASSERT_GT(write, 0) << "no such write in the run";
 
-    const ToolRun r = underStrace(QStringLiteral("error=%1:when=%2+").arg(QLatin1String(c.error)).arg(write), command(c.scenario));
+    const ToolRun r = underStrace(QStringLiteral("error=%1:when=%2+").arg(QLatin1String(c.error)).arg(write),
+                                  command(c.scenario));
     EXPECT_FALSE(r.crashed);
     EXPECT_EQ(r.status, byTheServer(c.scenario) ? 1 : 2) << r.err.toStdString();
-    EXPECT_TRUE(reportOf(c.scenario, r).contains(QLatin1String(c.report))) << r.out.right(300).toStdString() << r.err.toStdString();
+    EXPECT_TRUE(reportOf(c.scenario, r).contains(QLatin1String(c.report)))
+        << r.out.right(300).toStdString() << r.err.toStdString();
     EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("não existe"))) << r.err.toStdString();
 
     std::string why;
@@ -572,7 +613,8 @@ TEST_P(EptaWriteFails, ReportsItAndLeavesTheDataAsBeforeOrAsTheServerCommittedIt
     EXPECT_TRUE(done(c.scenario, before, stored(), &why)) << why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EptaWriteFails, ::testing::ValuesIn(kWriteFailures), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EptaWriteFails, ::testing::ValuesIn(kWriteFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -581,7 +623,7 @@ using LockHolder = HeldSession;
 
 constexpr int kShortBusyTimeoutMs = 500;
 
-} // namespace
+}   // namespace
 
 TEST_F(EptaFaults, AnImportAndASequenceWaitForAShortLockOfAnotherSession)
 {
@@ -593,7 +635,8 @@ TEST_F(EptaFaults, AnImportAndASequenceWaitForAShortLockOfAnotherSession)
     QProcess import, sequence;
     import.start(toolPath(QStringLiteral("epta")), command(Scenario::NewImport));
     sequence.start(toolPath(QStringLiteral("vorta-sql")),
-                   {QStringLiteral("--database"), m_db, QStringLiteral("select VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA.NEXTVAL from dual;")});
+                   {QStringLiteral("--database"), m_db,
+                    QStringLiteral("select VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA.NEXTVAL from dual;")});
     sequence.closeWriteChannel();
     ASSERT_TRUE(import.waitForFinished(60000));
     ASSERT_TRUE(sequence.waitForFinished(60000));
@@ -607,7 +650,7 @@ TEST_F(EptaFaults, AnImportAndASequenceWaitForAShortLockOfAnotherSession)
     EXPECT_TRUE(value == QLatin1String("1") || value == QLatin1String("2")) << value.toStdString();
 }
 
-class EptaLockedOut : public EptaFaults, public ::testing::WithParamInterface<Scenario> {};
+class EptaLockedOut : public EptaFaults, public ::testing::WithParamInterface<Scenario> { };
 
 TEST_P(EptaLockedOut, GivesUpWithABusyMessageAndRunsOnceTheLockIsGone)
 {
@@ -622,8 +665,10 @@ TEST_P(EptaLockedOut, GivesUpWithABusyMessageAndRunsOnceTheLockIsGone)
         ASSERT_TRUE(holder.holding());
         const ToolRun r = epta(command(s), impatient);
         EXPECT_EQ(r.status, byTheServer(s) ? 1 : 2) << r.err.toStdString();
-        EXPECT_TRUE(reportOf(s, r).contains(QStringLiteral("ORA-00054: banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou")
-                                                .arg(kShortBusyTimeoutMs / 1000.0)))
+        EXPECT_TRUE(reportOf(s, r).contains(
+            QStringLiteral(
+                "ORA-00054: banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou")
+                .arg(kShortBusyTimeoutMs / 1000.0)))
             << r.out.right(300).toStdString() << r.err.toStdString();
         EXPECT_EQ(holder.finish(), 0);
     }
@@ -634,7 +679,8 @@ TEST_P(EptaLockedOut, GivesUpWithABusyMessageAndRunsOnceTheLockIsGone)
     EXPECT_TRUE(done(s, before, stored(), &why)) << why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EptaLockedOut, ::testing::Values(Scenario::NewImport, Scenario::Overwrite, Scenario::Processing),
+INSTANTIATE_TEST_SUITE_P(Cases, EptaLockedOut,
+                         ::testing::Values(Scenario::NewImport, Scenario::Overwrite, Scenario::Processing),
                          scenarioName);
 
 namespace {
@@ -644,7 +690,8 @@ class ReadOnly {
 public:
     explicit ReadOnly(const QString& path) : m_path(path), m_before(QFile::permissions(path))
     {
-        QFile::setPermissions(path, m_before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
+        QFile::setPermissions(
+            path, m_before & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
     }
     ~ReadOnly() { QFile::setPermissions(m_path, m_before); }
 
@@ -653,9 +700,9 @@ private:
     QFile::Permissions m_before;
 };
 
-} // namespace
+}   // namespace
 
-class EptaReadOnly : public EptaFaults, public ::testing::WithParamInterface<bool> {};
+class EptaReadOnly : public EptaFaults, public ::testing::WithParamInterface<bool> { };
 
 TEST_P(EptaReadOnly, RefusesToImportWithAClearMessageAndChangesNothing)
 {
@@ -672,7 +719,9 @@ TEST_P(EptaReadOnly, RefusesToImportWithAClearMessageAndChangesNothing)
     const Stored before = stored();
     ASSERT_FALSE(QFile::exists(m_db + QStringLiteral("-wal")));
     const QString locked = folder ? QFileInfo(m_db).path() : m_db;
-    const auto files = [this] { return QDir(QFileInfo(m_db).path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString(); };
+    const auto files = [this] {
+        return QDir(QFileInfo(m_db).path()).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+    };
     const std::string filesBefore = files();
     {
         ReadOnly readOnly(locked);
@@ -681,7 +730,8 @@ TEST_P(EptaReadOnly, RefusesToImportWithAClearMessageAndChangesNothing)
             probe.close();
             if (folder)
                 probe.remove();
-            GTEST_SKIP() << "this user writes whatever the permissions say (root): a read-only " << (folder ? "folder" : "file") << " cannot be tried";
+            GTEST_SKIP() << "this user writes whatever the permissions say (root): a read-only "
+                         << (folder ? "folder" : "file") << " cannot be tried";
         }
         const ToolRun r = epta(command(Scenario::NewImport));
         EXPECT_EQ(r.status, 2);
@@ -700,7 +750,7 @@ TEST_P(EptaReadOnly, RefusesToImportWithAClearMessageAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, EptaReadOnly, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Folder" : "File"); });
 
-class EptaHeaderSaveRefused : public EptaFaults, public ::testing::WithParamInterface<Scenario> {};
+class EptaHeaderSaveRefused : public EptaFaults, public ::testing::WithParamInterface<Scenario> { };
 
 TEST_P(EptaHeaderSaveRefused, AfterTheServerCommittedLeavesTheServersSituationAndFails)
 {
@@ -714,11 +764,14 @@ TEST_P(EptaHeaderSaveRefused, AfterTheServerCommittedLeavesTheServersSituationAn
 
     const ToolRun r = epta(command(s));
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_TRUE(redLines(r.out).contains(QStringLiteral("ORA-20999: gravação do cabeçalho recusada"))) << r.out.right(300).toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Importação 1: situação %1\n").arg(QLatin1String(s == Scenario::Processing ? "R" : "C"))))
+    EXPECT_TRUE(redLines(r.out).contains(QStringLiteral("ORA-20999: gravação do cabeçalho recusada")))
+        << r.out.right(300).toStdString();
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("Importação 1: situação %1\n").arg(QLatin1String(s == Scenario::Processing ? "R" : "C"))))
         << r.out.right(300).toStdString();
     std::string why;
     EXPECT_TRUE(done(s, before, stored(), &why)) << why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EptaHeaderSaveRefused, ::testing::Values(Scenario::Processing, Scenario::Undo), scenarioName);
+INSTANTIATE_TEST_SUITE_P(Cases, EptaHeaderSaveRefused, ::testing::Values(Scenario::Processing, Scenario::Undo),
+                         scenarioName);

@@ -25,7 +25,10 @@ struct FolderDemo {
     FolderDemo()
     {
         EXPECT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("epta")));
-        EXPECT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
+        EXPECT_EQ(runTool(QStringLiteral("vorta-sql"),
+                          {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")})
+                      .status,
+                  0);
     }
     QString write(const QString& name, const QList<QByteArray>& lines) const
     {
@@ -38,9 +41,14 @@ struct FolderDemo {
     }
     QStringList args(const QStringList& rest) const
     {
-        return QStringList{QStringLiteral("import-folder"), QStringLiteral("--database"), db, QStringLiteral("--company"), QStringLiteral("1"),
-                           QStringLiteral("--settle-ms"), QStringLiteral("50")}
-               + rest;
+        return QStringList{QStringLiteral("import-folder"),
+                           QStringLiteral("--database"),
+                           db,
+                           QStringLiteral("--company"),
+                           QStringLiteral("1"),
+                           QStringLiteral("--settle-ms"),
+                           QStringLiteral("50")}
+        + rest;
     }
     ToolRun run(const QStringList& rest) const { return runTool(QStringLiteral("epta"), args(rest)); }
     int sql(const QString& query) const
@@ -72,7 +80,7 @@ QString text(const QJsonObject& o)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-} // namespace
+}   // namespace
 
 // Runs one after another on the same folder: what each says on its lines and its exit status.
 TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
@@ -83,31 +91,56 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
         std::function<void()> prepare;
         QStringList options;
         int status;
-        QStringList lines;  ///< the text output (header included), or the resultado/situacao of each JSON line
+        QStringList lines;   ///< the text output (header included), or the resultado/situacao of each JSON line
         const char* err = "";
     };
-    const QString header = QStringLiteral("ARQUIVO\tRESULTADO\tIMPORTACAO\tSITUACAO\tLINHAS\tMENSAGENS\tALERTAS\tDETALHE");
+    const QString header = QStringLiteral(
+        "ARQUIVO\tRESULTADO\tIMPORTACAO\tSITUACAO\tLINHAS\tMENSAGENS\tALERTAS\tDETALHE");
     const std::vector<Case> cases = {
         {"a folder that does not exist: nothing imported",
-         [] {}, {QStringLiteral("--folder"), demo.dir.filePath(QStringLiteral("nenhuma"))}, 2, {}, "A pasta dos arquivos EPTA"},
-        {"a database that does not exist", [] {},
-         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--database"), demo.dir.filePath(QStringLiteral("nenhum.vdb"))}, 2, {},
+         [] {},
+         {QStringLiteral("--folder"), demo.dir.filePath(QStringLiteral("nenhuma"))},
+         2,
+         {},
+         "A pasta dos arquivos EPTA"},
+        {"a database that does not exist",
+         [] {},
+         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--database"),
+          demo.dir.filePath(QStringLiteral("nenhum.vdb"))},
+         2,
+         {},
          "ORA-01034"},
-        {"an unknown company", [] {}, {QStringLiteral("--folder"), demo.folder, QStringLiteral("--company"), QStringLiteral("77")}, 2, {},
+        {"an unknown company",
+         [] {},
+         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--company"), QStringLiteral("77")},
+         2,
+         {},
          "Empresa 77 não cadastrada."},
         // Both fuellings at pump 1 at the same moment: the second does not go on from the first's
         // totaliser, a warning that leaves the file where the run aims.
-        {"a valid file with a warning: imported", [&] { demo.write(QStringLiteral("OK.txt"), {linhaEpta(0), linhaEpta(1)}); },
-         {QStringLiteral("--folder"), demo.folder}, 0, {header, QStringLiteral("OK.txt\timportado\t1\tI\t2\t0\t1\t")}},
+        {"a valid file with a warning: imported",
+         [&] {
+             demo.write(QStringLiteral("OK.txt"), {linhaEpta(0), linhaEpta(1)});
+         },
+         {QStringLiteral("--folder"), demo.folder},
+         0,
+         {header, QStringLiteral("OK.txt\timportado\t1\tI\t2\t0\t1\t")}},
         {"an invalid file: imported pending, the run did not reach its aim",
          [&] { demo.write(QStringLiteral("ERRO.txt"), {QByteArray(kLinhaEpta).replace(4, 7, "ZZZ9Z99")}); },
-         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")}, 1,
+         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")},
+         1,
          {QStringLiteral("ERRO.txt importado P 1 1 0 false"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
-        {"nothing new: every file skipped, which is fine", [] {}, {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")}, 0,
+        {"nothing new: every file skipped, which is fine",
+         [] {},
+         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")},
+         0,
          {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
-        {"a new valid file, processed: --process answers the question itself", [&] { demo.write(QStringLiteral("NOVO.txt"), {linhaEpta(2)}); },
-         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json"), QStringLiteral("--process")}, 0,
-         {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("NOVO.txt importado R 1 0 0 true"), QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
+        {"a new valid file, processed: --process answers the question itself",
+         [&] { demo.write(QStringLiteral("NOVO.txt"), {linhaEpta(2)}); },
+         {QStringLiteral("--folder"), demo.folder, QStringLiteral("--json"), QStringLiteral("--process")},
+         0,
+         {QStringLiteral("ERRO.txt ignorado - 0 0 0 true"), QStringLiteral("NOVO.txt importado R 1 0 0 true"),
+          QStringLiteral("OK.txt ignorado - 0 0 0 true")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,15 +162,20 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
         QStringList got;
         for (const auto& [name, o] : files) {
             // Every line has every key; a skipped file names the import that holds it.
-            for (const char* key : {"arquivo", "resultado", "importacao", "situacao", "linhas", "mensagens", "alertas", "detalhe", "ok"})
+            for (const char* key :
+                 {"arquivo", "resultado", "importacao", "situacao", "linhas", "mensagens", "alertas", "detalhe", "ok"})
                 EXPECT_TRUE(o.contains(QLatin1String(key))) << key << ' ' << text(o).toStdString();
             if (o.value(QStringLiteral("resultado")).toString() == QLatin1String("ignorado"))
-                EXPECT_TRUE(o.value(QStringLiteral("detalhe")).toString().startsWith(QStringLiteral("já importado na importação %1")
-                                                                                        .arg(o.value(QStringLiteral("importacao")).toInt())))
+                EXPECT_TRUE(o.value(QStringLiteral("detalhe"))
+                                .toString()
+                                .startsWith(QStringLiteral("já importado na importação %1")
+                                                .arg(o.value(QStringLiteral("importacao")).toInt())))
                     << text(o).toStdString();
             got << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                        .arg(name, o.value(QStringLiteral("resultado")).toString(),
-                            o.value(QStringLiteral("situacao")).isNull() ? QStringLiteral("-") : o.value(QStringLiteral("situacao")).toString())
+                            o.value(QStringLiteral("situacao")).isNull()
+                                ? QStringLiteral("-")
+                                : o.value(QStringLiteral("situacao")).toString())
                        .arg(o.value(QStringLiteral("linhas")).toInt())
                        .arg(o.value(QStringLiteral("mensagens")).toInt())
                        .arg(o.value(QStringLiteral("alertas")).toInt())
@@ -155,8 +193,10 @@ TEST(EptaFolder, ReadsTheParametersFolderAndItsTextFiles)
     FolderDemo demo;
     demo.write(QStringLiteral("A.TXT"), {linhaEpta(0)});
     demo.write(QStringLiteral("LEIAME.md"), {"not an EPTA file"});
-    const ToolRun set = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), demo.db,
-                                                              QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set CAMINHO_ARQUIVO_EPTA = '%1';").arg(demo.folder)});
+    const ToolRun set = runTool(
+        QStringLiteral("vorta-sql"),
+        {QStringLiteral("--database"), demo.db,
+         QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set CAMINHO_ARQUIVO_EPTA = '%1';").arg(demo.folder)});
     ASSERT_EQ(set.status, 0) << set.err.toStdString();
     ToolRun r = demo.run({});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
@@ -200,8 +240,10 @@ TEST(EptaFolder, TwoRunsAtOnceImportEachFileOnce)
         // The one that skipped it names the import of the other.
         const QJsonObject& skipped = firstImported ? other : o;
         const QJsonObject& imported = firstImported ? o : other;
-        EXPECT_EQ(skipped.value(QStringLiteral("resultado")).toString(), QStringLiteral("ignorado")) << text(skipped).toStdString();
-        EXPECT_EQ(skipped.value(QStringLiteral("importacao")).toInt(), imported.value(QStringLiteral("importacao")).toInt());
+        EXPECT_EQ(skipped.value(QStringLiteral("resultado")).toString(), QStringLiteral("ignorado"))
+            << text(skipped).toStdString();
+        EXPECT_EQ(skipped.value(QStringLiteral("importacao")).toInt(),
+                  imported.value(QStringLiteral("importacao")).toInt());
         EXPECT_EQ(imported.value(QStringLiteral("linhas")).toInt(), 2000);
     }
     EXPECT_EQ(demo.imports(), files);
@@ -220,21 +262,25 @@ TEST(EptaFolder, ARecordOfTheSameContentInAnotherSessionIsWaitedForAndRefused)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString sha = QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
     {
-        HeldSession other(demo.db, 2,
-                          {QStringLiteral("insert into VORTA_FRO.ARQUIVO_EPTA_IMPORTADO (CODIGO_EMPRESA, SHA256, NOME_ARQUIVO, TAMANHO, "
-                                          "ID_IMPORTACAO_DADOS_EPTA, DATA_IMPORTACAO) values (1, '%1', 'OUTRO.txt', %2, 1, SYSDATE);")
-                               .arg(sha)
-                               .arg(f.size())},
-                          "1 linha(s) afetada(s)");
+        HeldSession other(
+            demo.db, 2,
+            {QStringLiteral(
+                 "insert into VORTA_FRO.ARQUIVO_EPTA_IMPORTADO (CODIGO_EMPRESA, SHA256, NOME_ARQUIVO, TAMANHO, "
+                 "ID_IMPORTACAO_DADOS_EPTA, DATA_IMPORTACAO) values (1, '%1', 'OUTRO.txt', %2, 1, SYSDATE);")
+                 .arg(sha)
+                 .arg(f.size())},
+            "1 linha(s) afetada(s)");
         ASSERT_TRUE(other.holding("1 linha(s) afetada(s)"));
         const ToolRun r = demo.run({QStringLiteral("--folder"), demo.folder, QStringLiteral("--json")});
         EXPECT_EQ(other.finish(), 0);
         EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
         const auto files = jsonLines(r.out);
         ASSERT_EQ(files.count(QStringLiteral("A.txt")), 1u) << r.out.toStdString();
-        EXPECT_EQ(text(files.at(QStringLiteral("A.txt"))),
-                  QStringLiteral("{\"alertas\":0,\"arquivo\":\"A.txt\",\"detalhe\":\"mesmo conteúdo do arquivo OUTRO.txt, importado na importação 1\","
-                                 "\"importacao\":1,\"linhas\":0,\"mensagens\":0,\"ok\":true,\"resultado\":\"ignorado\",\"situacao\":null}"));
+        EXPECT_EQ(
+            text(files.at(QStringLiteral("A.txt"))),
+            QStringLiteral(
+                "{\"alertas\":0,\"arquivo\":\"A.txt\",\"detalhe\":\"mesmo conteúdo do arquivo OUTRO.txt, importado na importação 1\","
+                "\"importacao\":1,\"linhas\":0,\"mensagens\":0,\"ok\":true,\"resultado\":\"ignorado\",\"situacao\":null}"));
     }
     EXPECT_EQ(demo.imports(), 1);
     EXPECT_EQ(demo.records(), 2);
@@ -254,10 +300,12 @@ TEST(EptaFolder, AKilledRunLeavesWholeFilesOnlyAndTheNextRunImportsTheRest)
     }
     const auto whole = [&] {
         // Imports whose line count is not the file's, and imports and records that do not pair up.
-        return demo.sql(QStringLiteral(
-                   "select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA H where (select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM I "
-                   "where I.ID_IMPORTACAO_DADOS_EPTA = H.ID_IMPORTACAO_DADOS_EPTA) <> %1 or not exists (select 1 from VORTA_FRO.ARQUIVO_EPTA_IMPORTADO A "
-                   "where A.ID_IMPORTACAO_DADOS_EPTA = H.ID_IMPORTACAO_DADOS_EPTA);").arg(lines));
+        return demo.sql(
+            QStringLiteral(
+                "select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA H where (select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM I "
+                "where I.ID_IMPORTACAO_DADOS_EPTA = H.ID_IMPORTACAO_DADOS_EPTA) <> %1 or not exists (select 1 from VORTA_FRO.ARQUIVO_EPTA_IMPORTADO A "
+                "where A.ID_IMPORTACAO_DADOS_EPTA = H.ID_IMPORTACAO_DADOS_EPTA);")
+                .arg(lines));
     };
     QProcess run;
     run.start(toolPath(QStringLiteral("epta")), demo.args({QStringLiteral("--folder"), demo.folder}));

@@ -38,7 +38,8 @@ TEST(RoleNames, AreTheDatabaseNameWithASuffixWithinTheServersLimit)
     const QString accents = QString(31, QChar(0x00E7));
     for (const QString& database : {a, b, accents}) {
         SCOPED_TRACE(database.toStdString());
-        for (const QString& role : {roleNames(database).owner, roleNames(database).users, roleNames(database).readers}) {
+        for (const QString& role :
+             {roleNames(database).owner, roleNames(database).users, roleNames(database).readers}) {
             EXPECT_LE(role.toUtf8().size(), 63) << role.toStdString();
             EXPECT_EQ(QString::fromUtf8(role.toUtf8()), role);
             EXPECT_FALSE(role.contains(QChar::ReplacementCharacter));
@@ -83,7 +84,8 @@ protected:
 
     ToolRun createDemo(const QString& login = {})
     {
-        return runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), as(login), QStringLiteral("--create"), QStringLiteral("--demo")});
+        return runTool(QStringLiteral("vorta-sql"),
+                       {QStringLiteral("--database"), as(login), QStringLiteral("--create"), QStringLiteral("--demo")});
     }
 
     /// A login of this test (named after its database, which no other test shares), in the role given.
@@ -108,7 +110,10 @@ protected:
         return url.toString();
     }
 
-    ToolRun epta(const QString& login, const QStringList& args) const { return runTool(QStringLiteral("epta"), args + QStringList{QStringLiteral("--database"), as(login)}); }
+    ToolRun epta(const QString& login, const QStringList& args) const
+    {
+        return runTool(QStringLiteral("epta"), args + QStringList{QStringLiteral("--database"), as(login)});
+    }
     ToolRun sql(const QString& login, const QString& statement) const
     {
         return runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), as(login), statement});
@@ -116,13 +121,17 @@ protected:
 
     QStringList importNew() const
     {
-        return {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), m_arquivo};
+        return {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                m_arquivo};
     }
 
     /// vorta-sql --grant (rights: empty for every right) or --revoke, as the login given.
-    ToolRun grant(const QString& grantee, const char* company, const char* rights = nullptr, const QString& by = {}) const
+    ToolRun grant(const QString& grantee, const char* company, const char* rights = nullptr,
+                  const QString& by = {}) const
     {
-        QStringList args{QStringLiteral("--database"), as(by), QStringLiteral("--grant"), grantee, QStringLiteral("--company"), QLatin1String(company)};
+        QStringList args{QStringLiteral("--database"), as(by),
+                         QStringLiteral("--grant"),    grantee,
+                         QStringLiteral("--company"),  QLatin1String(company)};
         if (rights)
             args << QStringLiteral("--rights") << QLatin1String(rights);
         return runTool(QStringLiteral("vorta-sql"), args);
@@ -142,12 +151,18 @@ protected:
         ASSERT_EQ(created.status, 0) << created.err.toStdString();
         ASSERT_EQ(epta({}, importNew()).status, 0);
         // The line names company 1: in company 2 it is stored with a message (status 1), still an import.
-        ASSERT_EQ(epta({}, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo}).status, 1);
+        ASSERT_EQ(epta({},
+                       {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"),
+                        QStringLiteral("--file"), m_arquivo})
+                      .status,
+                  1);
     }
 
     int imports() const
     {
-        return Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"")).toInt();
+        return Connection::open({m_db})
+            ->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\""))
+            .toInt();
     }
 
     QTemporaryDir m_dir;
@@ -170,37 +185,42 @@ TEST_F(EptaRoles, EachRoleDoesWhatItIsForAndNothingMore)
     ASSERT_EQ(grant(clerk, "1").status, 0);
     ASSERT_EQ(grant(reporting, "1", "none").status, 0);
     const QString output = m_dir.filePath(QStringLiteral("linhas.csv"));
-    const QStringList list{QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--all")};
-    const QStringList exportLines{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output};
-    const QString parameterWrite = QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '/epta';");
+    const QStringList list{QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"),
+                           QStringLiteral("--all")};
+    const QStringList exportLines{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"),
+                                  QStringLiteral("--output"), output};
+    const QString parameterWrite = QStringLiteral(
+        "UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '/epta';");
     const struct {
         QString login;
         const char* action;
         bool allowed;
     } cases[] = {
         // Import 1 is processed by the clerk only after the readers tried.
-        {reporting, "list", true},      {reporting, "export", true},     {reporting, "import", false},
-        {reporting, "parameters", false}, {reporting, "process", false},
-        {stranger, "list", false},      {stranger, "import", false},     {stranger, "parameters", false},
-        {clerk, "list", true},          {clerk, "import", true},         {clerk, "export", true},
-        {clerk, "parameters", true},    {clerk, "process", true},
+        {reporting, "list", true},        {reporting, "export", true},     {reporting, "import", false},
+        {reporting, "parameters", false}, {reporting, "process", false},   {stranger, "list", false},
+        {stranger, "import", false},      {stranger, "parameters", false}, {clerk, "list", true},
+        {clerk, "import", true},          {clerk, "export", true},         {clerk, "parameters", true},
+        {clerk, "process", true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.login.toStdString() + ' ' + k.action);
         const QString action = QLatin1String(k.action);
         const int before = imports();
-        const ToolRun r = action == QLatin1String("list")         ? epta(k.login, list)
-                          : action == QLatin1String("import")     ? epta(k.login, importNew())
-                          : action == QLatin1String("export")     ? epta(k.login, exportLines)
-                          : action == QLatin1String("process")    ? epta(k.login, {QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"),
-                                                                                  QStringLiteral("--yes")})
-                                                                  : sql(k.login, parameterWrite);
+        const ToolRun r = action == QLatin1String("list") ? epta(k.login, list)
+            : action == QLatin1String("import")           ? epta(k.login, importNew())
+            : action == QLatin1String("export")           ? epta(k.login, exportLines)
+            : action == QLatin1String("process")
+            ? epta(k.login,
+                   {QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")})
+            : sql(k.login, parameterWrite);
         if (k.allowed) {
             EXPECT_EQ(r.status, 0) << r.err.toStdString();
             EXPECT_FALSE(r.err.contains(QLatin1String("ORA-"))) << r.err.toStdString();
         } else {
             EXPECT_NE(r.status, 0);
-            EXPECT_TRUE((r.out + r.err).contains(QLatin1String("ORA-01031"))) << r.out.toStdString() << r.err.toStdString();
+            EXPECT_TRUE((r.out + r.err).contains(QLatin1String("ORA-01031")))
+                << r.out.toStdString() << r.err.toStdString();
             EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
         }
         if (k.allowed && action == QLatin1String("import"))
@@ -213,34 +233,47 @@ TEST_F(EptaRoles, TheOwnerRoleOwnsEverythingAndLogsInAsNobody)
     const ToolRun created = createDemo();
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
     auto conn = Connection::open({m_db});
-    EXPECT_EQ(conn->queryNative(QStringLiteral(
-                  "SELECT kind, count(*) FROM ("
-                  " SELECT 'schema' AS kind, nspowner AS owner FROM pg_namespace WHERE nspname LIKE 'vorta%'"
-                  " UNION ALL SELECT 'relation', c.relowner FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname LIKE 'vorta%'"
-                  " UNION ALL SELECT 'function', p.proowner FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname LIKE 'vorta%'"
-                  " UNION ALL SELECT 'operator', o.oprowner FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace WHERE n.nspname LIKE 'vorta%'"
-                  ") o WHERE owner <> ?1::regrole GROUP BY kind"),
-                  {m_roles.owner}),
-              std::vector<QVariantList>{}) << "objects of another owner";
+    EXPECT_EQ(
+        conn->queryNative(
+            QStringLiteral(
+                "SELECT kind, count(*) FROM ("
+                " SELECT 'schema' AS kind, nspowner AS owner FROM pg_namespace WHERE nspname LIKE 'vorta%'"
+                " UNION ALL SELECT 'relation', c.relowner FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname LIKE 'vorta%'"
+                " UNION ALL SELECT 'function', p.proowner FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname LIKE 'vorta%'"
+                " UNION ALL SELECT 'operator', o.oprowner FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace WHERE n.nspname LIKE 'vorta%'"
+                ") o WHERE owner <> ?1::regrole GROUP BY kind"),
+            {m_roles.owner}),
+        std::vector<QVariantList>{})
+        << "objects of another owner";
     // The login that created the database acts through its membership.
-    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT pg_has_role(current_user, ?1, 'USAGE')"), {m_roles.owner}).toBool(), true);
+    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT pg_has_role(current_user, ?1, 'USAGE')"), {m_roles.owner})
+                  .toBool(),
+              true);
 
     const ToolRun r = epta(m_roles.owner, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01045: o usuário não tem permissão para entrar"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01045: o usuário não tem permissão para entrar")))
+        << r.err.toStdString();
 }
 
 TEST_F(EptaRoles, ALoginThatMayNotMakeRolesCreatesNothing)
 {
     const QString creator = login("criador", {}, QStringLiteral("NOCREATEROLE"));
-    admin()->execScriptNative(QStringLiteral("GRANT CREATE ON DATABASE \"%1\" TO \"%2\"").arg(QUrl(m_db).path().mid(1), creator));
+    admin()->execScriptNative(
+        QStringLiteral("GRANT CREATE ON DATABASE \"%1\" TO \"%2\"").arg(QUrl(m_db).path().mid(1), creator));
     ToolRun r = createDemo(creator);
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.startsWith(QLatin1String("ORA-01031")) && r.err.contains(QLatin1String("CREATEROLE")) && r.err.contains(m_roles.owner))
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("ORA-01031")) && r.err.contains(QLatin1String("CREATEROLE"))
+                && r.err.contains(m_roles.owner))
         << r.err.toStdString();
     auto conn = admin();
-    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'vorta%'")).toInt(), 0);
-    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?1"), {m_roles.owner}).toInt(), 0);
+    EXPECT_EQ(
+        conn->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'vorta%'")).toInt(),
+        0);
+    EXPECT_EQ(
+        conn->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?1"), {m_roles.owner})
+            .toInt(),
+        0);
 
     // With the right, the same login creates it (neither superuser nor owner of the database).
     conn->execScriptNative(QStringLiteral("ALTER ROLE \"%1\" CREATEROLE").arg(creator));
@@ -261,19 +294,23 @@ TEST_F(EptaRoles, AnUpgradedDatabaseServesTheUsersRoleWithTheTablesTheUpgradeAdd
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
     {
         auto conn = Connection::open({m_db});
-        conn->execScriptNative(QStringLiteral(
-            "REASSIGN OWNED BY \"%1\" TO current_user; DROP OWNED BY \"%1\"; DROP OWNED BY \"%2\"; DROP OWNED BY \"%3\"; DROP ROLE \"%1\", \"%2\", \"%3\";"
-            "DROP TABLE vorta_fro.arquivo_epta_importado;"
-            "UPDATE vorta_ora.vorta_server_info SET value = '4' WHERE key = 'format_version'")
-                                   .arg(m_roles.owner, m_roles.users, m_roles.readers));
+        conn->execScriptNative(
+            QStringLiteral(
+                "REASSIGN OWNED BY \"%1\" TO current_user; DROP OWNED BY \"%1\"; DROP OWNED BY \"%2\"; DROP OWNED BY \"%3\"; DROP ROLE \"%1\", \"%2\", \"%3\";"
+                "DROP TABLE vorta_fro.arquivo_epta_importado;"
+                "UPDATE vorta_ora.vorta_server_info SET value = '4' WHERE key = 'format_version'")
+                .arg(m_roles.owner, m_roles.users, m_roles.readers));
     }
-    const ToolRun upgraded = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), m_db, QStringLiteral("--upgrade")});
+    const ToolRun upgraded = runTool(QStringLiteral("vorta-sql"),
+                                     {QStringLiteral("--database"), m_db, QStringLiteral("--upgrade")});
     ASSERT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
 
     const QString clerk = login("escriturario", m_roles.users);
     ASSERT_EQ(grant(clerk, "1").status, 0);
-    const ToolRun folder = epta(clerk, {QStringLiteral("import-folder"), QStringLiteral("--company"), QStringLiteral("1"),
-                                        QStringLiteral("--folder"), m_dir.path(), QStringLiteral("--settle-ms"), QStringLiteral("50")});
+    const ToolRun folder = epta(clerk,
+                                {QStringLiteral("import-folder"), QStringLiteral("--company"), QStringLiteral("1"),
+                                 QStringLiteral("--folder"), m_dir.path(), QStringLiteral("--settle-ms"),
+                                 QStringLiteral("50")});
     EXPECT_EQ(folder.status, 0) << folder.err.toStdString() << folder.out.toStdString();
     EXPECT_EQ(imports(), 1);
     const QString reporting = login("relatorios", m_roles.readers);
@@ -314,35 +351,68 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
         QString statement = {};   // run with vorta-sql instead, when given
     } cases[] = {
         {clerk, "list 1", QStringList{QStringLiteral("list"), QStringLiteral("--all")} + company("1"), ""},
-        {clerk, "list 2", QStringList{QStringLiteral("list")} + company("2"), "não pode trabalhar na empresa 2 (empresas liberadas: 1)"},
-        {clerk, "export 2", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--output"), output} + company("1"), "2"},
-        {clerk, "import-folder 2", QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path()} + company("2"), "empresa 2"},
-        {none, "list 1", QStringList{QStringLiteral("list")} + company("1"), "não tem nenhuma empresa liberada e não pode trabalhar na empresa 1"},
-        {none, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output}, "não tem nenhuma empresa liberada"},
+        {clerk, "list 2", QStringList{QStringLiteral("list")} + company("2"),
+         "não pode trabalhar na empresa 2 (empresas liberadas: 1)"},
+        {clerk, "export 2",
+         QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--output"),
+                     output}
+             + company("1"),
+         "2"},
+        {clerk, "import-folder 2",
+         QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path()} + company("2"),
+         "empresa 2"},
+        {none, "list 1", QStringList{QStringLiteral("list")} + company("1"),
+         "não tem nenhuma empresa liberada e não pode trabalhar na empresa 1"},
+        {none, "export 1",
+         QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"),
+                     output},
+         "não tem nenhuma empresa liberada"},
         {viewer, "list 1", QStringList{QStringLiteral("list")} + company("1"), ""},
-        {viewer, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output} + company("1"), ""},
+        {viewer, "export 1",
+         QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"),
+                     output}
+             + company("1"),
+         ""},
         {viewer, "import 1", importNew(), "não tem o direito de incluir na empresa 1"},
         {viewer, "validate 1", onImport("validate", "1") + company("1"), "não tem o direito de alterar na empresa 1"},
-        {viewer, "process 1", onImport("process", "1") + company("1"), "não tem o direito de processar e desfazer na empresa 1"},
+        {viewer, "process 1", onImport("process", "1") + company("1"),
+         "não tem o direito de processar e desfazer na empresa 1"},
         {typist, "import 1", importNew(), ""},
-        {typist, "import-folder 1", QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path(), QStringLiteral("--settle-ms"), QStringLiteral("50")} + company("1"), ""},
-        {typist, "import-folder --process", QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path(), QStringLiteral("--process")} + company("1"), "processar"},
+        {typist, "import-folder 1",
+         QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path(),
+                     QStringLiteral("--settle-ms"), QStringLiteral("50")}
+             + company("1"),
+         ""},
+        {typist, "import-folder --process",
+         QStringList{QStringLiteral("import-folder"), QStringLiteral("--folder"), folder.path(),
+                     QStringLiteral("--process")}
+             + company("1"),
+         "processar"},
         {typist, "validate 1", onImport("validate", "1"), "não tem o direito de alterar na empresa 1"},
         {typist, "process 1", onImport("process", "1"), "não tem o direito de processar e desfazer na empresa 1"},
         {typist, "parameters", {}, "ORA-01031"},
-        {typist, "delete a plate's parameters", {}, "não tem o direito de alterar os parâmetros", QStringLiteral("DELETE FROM VORTA_FRO.PARAMETRO_PLACA_EPTA;")},
+        {typist,
+         "delete a plate's parameters",
+         {},
+         "não tem o direito de alterar os parâmetros",
+         QStringLiteral("DELETE FROM VORTA_FRO.PARAMETRO_PLACA_EPTA;")},
         {viewer, "parameters (right in company 3)", {}, ""},
         {clerk, "validate 1", onImport("validate", "1"), ""},
         {clerk, "process 1", onImport("process", "1"), ""},
         {clerk, "undo 1", onImport("undo", "1"), ""},
-        {clerk, "export 1", QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), output}, ""},
+        {clerk, "export 1",
+         QStringList{QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"),
+                     output},
+         ""},
         {clerk, "parameters", {}, ""},
     };
     // The windows show the parameters read only to a login without the parameters right.
     for (const auto& [who, without] : {std::pair{typist, true}, std::pair{clerk, false}}) {
-        const ToolRun r = sql(who, QStringLiteral("SELECT NVL(VORTA.PKG_VORTA.GET_NO_PARAMETROS, 0) AS SEM_DIREITO FROM DUAL;"));
+        const ToolRun r = sql(
+            who, QStringLiteral("SELECT NVL(VORTA.PKG_VORTA.GET_NO_PARAMETROS, 0) AS SEM_DIREITO FROM DUAL;"));
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_EQ(r.out.split(QLatin1Char('\n')).value(1).trimmed(), without ? QLatin1String("1") : QLatin1String("0")) << who.toStdString() << r.out.toStdString();
+        EXPECT_EQ(r.out.split(QLatin1Char('\n')).value(1).trimmed(), without ? QLatin1String("1") : QLatin1String("0"))
+            << who.toStdString() << r.out.toStdString();
     }
     int path = 0;
     for (const auto& k : cases) {
@@ -351,8 +421,11 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
         const QString folderParameter = QStringLiteral("/epta/%1").arg(++path);
         const bool writesTheFolder = k.args.isEmpty() && k.statement.isEmpty();
         const ToolRun r = !k.statement.isEmpty() ? sql(k.login, k.statement)
-            : writesTheFolder ? sql(k.login, QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '%1'").arg(folderParameter))
-                              : epta(k.login, k.args);
+            : writesTheFolder
+            ? sql(
+                k.login,
+                QStringLiteral("UPDATE VORTA_FRO.PARAMETRO_EPTA SET CAMINHO_ARQUIVO_EPTA = '%1'").arg(folderParameter))
+            : epta(k.login, k.args);
         const QString said = r.out + r.err;
         if (!*k.refusal) {
             EXPECT_EQ(r.status, 0) << said.toStdString();
@@ -363,7 +436,11 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
             EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
         }
         if (writesTheFolder)
-            EXPECT_EQ(Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT max(CAMINHO_ARQUIVO_EPTA) FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toString() == folderParameter,
+            EXPECT_EQ(Connection::open({m_db})
+                              ->queryValueNative(
+                                  QStringLiteral("SELECT max(CAMINHO_ARQUIVO_EPTA) FROM \"VORTA_FRO.PARAMETRO_EPTA\""))
+                              .toString()
+                          == folderParameter,
                       !*k.refusal);
     }
 }
@@ -377,12 +454,18 @@ TEST_F(EptaRoles, ProcessingAndUndoAskForTheProcessRightWhicheverProgramCallsThe
     ASSERT_EQ(grant(typist, "1", "insert,update").status, 0);
     for (const char* routine : {"PROCESSAR_IMPORTACAO", "DESFAZER_IMPORTACAO"}) {
         SCOPED_TRACE(routine);
-        const ToolRun r = sql(typist, QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(1); VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.%1(1); END;\n/")
-                                          .arg(QLatin1String(routine)));
+        const ToolRun r = sql(
+            typist,
+            QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(1); VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.%1(1); END;\n/")
+                .arg(QLatin1String(routine)));
         EXPECT_NE(r.status, 0);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("não tem o direito de processar e desfazer na empresa 1"))) << (r.out + r.err).toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("não tem o direito de processar e desfazer na empresa 1")))
+            << (r.out + r.err).toStdString();
     }
-    EXPECT_EQ(Connection::open({m_db})->queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 1")).toString(),
+    EXPECT_EQ(Connection::open({m_db})
+                  ->queryValueNative(QStringLiteral(
+                      "SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 1"))
+                  .toString(),
               QStringLiteral("I"));
 }
 
@@ -396,7 +479,8 @@ TEST_F(EptaRoles, TheServerKeepsTheCompanyEvenFromASessionOfTheLogin)
 
     auto session = Connection::open({as(clerk)});
     const auto count = [&session] {
-        return session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta")).toInt();
+        return session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta"))
+            .toInt();
     };
     const auto refusal = [](const std::function<void()>& action) {
         try {
@@ -408,20 +492,32 @@ TEST_F(EptaRoles, TheServerKeepsTheCompanyEvenFromASessionOfTheLogin)
     };
     EXPECT_EQ(count(), 0) << "no company chosen yet";
     const QString setCompany = QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;");
-    EXPECT_TRUE(refusal([&] { session->execute(setCompany, {{QStringLiteral("empresa"), 2.0}}); })
-                    .contains(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não pode trabalhar na empresa 2").arg(clerk)));
+    EXPECT_TRUE(refusal([&] {
+                    session->execute(setCompany, {{QStringLiteral("empresa"), 2.0}});
+                })
+                    .contains(QStringLiteral(
+                                  "ORA-01031: privilégios insuficientes: o usuário %1 não pode trabalhar na empresa 2")
+                                  .arg(clerk)));
     session->execute(setCompany, {{QStringLiteral("empresa"), 1.0}});
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta_item")).toInt(), 1);
+    EXPECT_EQ(
+        session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta_item")).toInt(),
+        1);
     EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_no_insert()")).toInt(), 0);
 
     session->queryValueNative(QStringLiteral("SELECT set_config('vorta.empresa', '2', false)"));
     EXPECT_EQ(count(), 0) << "company 2 is out of reach whatever the setting says";
-    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta_item")).toInt(), 0);
-    const QString insertInto2 = QStringLiteral("INSERT INTO vorta_fro.importacao_dados_epta (id_importacao_dados_epta, codigo_empresa, data_importacao, situacao) "
-                                               "VALUES (99, 2, now(), 'P')");
-    EXPECT_TRUE(refusal([&] { session->execNative(insertInto2); }).contains(QLatin1String("ORA-01031"))) << "a row of company 2";
-    EXPECT_TRUE(refusal([&] { session->execNative(QStringLiteral("UPDATE vorta.login_empresa SET codigo_empresa = 2")); }).contains(QLatin1String("ORA-01031")))
+    EXPECT_EQ(
+        session->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta_fro.importacao_dados_epta_item")).toInt(),
+        0);
+    const QString insertInto2 = QStringLiteral(
+        "INSERT INTO vorta_fro.importacao_dados_epta (id_importacao_dados_epta, codigo_empresa, data_importacao, situacao) "
+        "VALUES (99, 2, now(), 'P')");
+    EXPECT_TRUE(refusal([&] { session->execNative(insertInto2); }).contains(QLatin1String("ORA-01031")))
+        << "a row of company 2";
+    EXPECT_TRUE(refusal([&] {
+                    session->execNative(QStringLiteral("UPDATE vorta.login_empresa SET codigo_empresa = 2"));
+                }).contains(QLatin1String("ORA-01031")))
         << "the logins' table is the owner's";
 
     // The company taken away while the session is open: its next action is refused.
@@ -429,10 +525,14 @@ TEST_F(EptaRoles, TheServerKeepsTheCompanyEvenFromASessionOfTheLogin)
     const ToolRun revoked = revoke(clerk, "1");
     ASSERT_EQ(revoked.status, 0) << revoked.err.toStdString();
     EXPECT_EQ(count(), 0);
-    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_no_insert()")).toInt(), 1) << "the windows read no insert right";
-    EXPECT_TRUE(refusal([&] { vorta::server::rights::requireRight(*session, vorta::server::rights::Right::Insert); })
-                    .contains(QStringLiteral("o usuário %1 não tem o direito de incluir na empresa 1").arg(clerk)));
-    EXPECT_TRUE(refusal([&] { session->execute(setCompany, {{QStringLiteral("empresa"), 1.0}}); }).contains(QStringLiteral("nenhuma empresa liberada")));
+    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_no_insert()")).toInt(), 1)
+        << "the windows read no insert right";
+    EXPECT_TRUE(refusal([&] {
+                    vorta::server::rights::requireRight(*session, vorta::server::rights::Right::Insert);
+                }).contains(QStringLiteral("o usuário %1 não tem o direito de incluir na empresa 1").arg(clerk)));
+    EXPECT_TRUE(refusal([&] {
+                    session->execute(setCompany, {{QStringLiteral("empresa"), 1.0}});
+                }).contains(QStringLiteral("nenhuma empresa liberada")));
 }
 
 TEST_F(EptaRoles, OnlyTheOwnerRoleGrantsAndOnlyToLoginsTheServerKnows)
@@ -444,7 +544,9 @@ TEST_F(EptaRoles, OnlyTheOwnerRoleGrantsAndOnlyToLoginsTheServerKnows)
 
     ToolRun r = grant(other, "1", nullptr, clerk);
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não é membro de %2").arg(clerk, m_roles.owner))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01031: privilégios insuficientes: o usuário %1 não é membro de %2")
+                                     .arg(clerk, m_roles.owner)))
+        << r.err.toStdString();
     r = grant(QStringLiteral("ninguem_%1").arg(QUrl(m_db).path().mid(1)), "1");
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("ORA-01918: o usuário 'ninguem_"))) << r.err.toStdString();
@@ -459,15 +561,22 @@ TEST_F(EptaRoles, OnlyTheOwnerRoleGrantsAndOnlyToLoginsTheServerKnows)
     ASSERT_EQ(grant(other, "1", "insert,process").status, 0);
     ASSERT_EQ(grant(other, "2").status, 0);
     auto conn = admin();
-    EXPECT_TRUE(conn->queryValueNative(QStringLiteral("SELECT pg_has_role(?1, ?2, 'MEMBER')"), {other, m_roles.users}).toBool());
-    EXPECT_EQ(conn->queryNative(QStringLiteral("SELECT codigo_empresa::int, pode_incluir::int, pode_alterar::int, pode_processar::int FROM vorta.login_empresa "
-                                               "WHERE login = ?1 ORDER BY 1"),
-                                {other}),
-              (std::vector<QVariantList>{{1, 1, 0, 1}, {2, 1, 1, 1}}));
+    EXPECT_TRUE(conn->queryValueNative(QStringLiteral("SELECT pg_has_role(?1, ?2, 'MEMBER')"), {other, m_roles.users})
+                    .toBool());
+    EXPECT_EQ(
+        conn->queryNative(
+            QStringLiteral(
+                "SELECT codigo_empresa::int, pode_incluir::int, pode_alterar::int, pode_processar::int FROM vorta.login_empresa "
+                "WHERE login = ?1 ORDER BY 1"),
+            {other}),
+        (std::vector<QVariantList>{{1, 1, 0, 1}, {2, 1, 1, 1}}));
     r = revoke(other);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String("2 empresa(s) retirada(s)"))) << r.err.toStdString();
-    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta.login_empresa WHERE login = ?1"), {other}).toInt(), 0);
+    EXPECT_EQ(
+        conn->queryValueNative(QStringLiteral("SELECT count(*) FROM vorta.login_empresa WHERE login = ?1"), {other})
+            .toInt(),
+        0);
 }
 
 TEST_F(EptaRoles, AnUpgradeKeepsTheLoginsCompanies)
@@ -476,17 +585,20 @@ TEST_F(EptaRoles, AnUpgradeKeepsTheLoginsCompanies)
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
     const QString clerk = login("escriturario");
     ASSERT_EQ(grant(clerk, "2", "insert").status, 0);
-    admin()->execScriptNative(QStringLiteral("UPDATE vorta_ora.vorta_server_info SET value = '7' WHERE key = 'format_version'"));
-    const ToolRun upgraded = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), m_db, QStringLiteral("--upgrade")});
+    admin()->execScriptNative(
+        QStringLiteral("UPDATE vorta_ora.vorta_server_info SET value = '7' WHERE key = 'format_version'"));
+    const ToolRun upgraded = runTool(QStringLiteral("vorta-sql"),
+                                     {QStringLiteral("--database"), m_db, QStringLiteral("--upgrade")});
     ASSERT_EQ(upgraded.status, 0) << upgraded.err.toStdString();
 
-    ToolRun r = epta(clerk, {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--file"), m_arquivo});
+    ToolRun r = epta(clerk,
+                     {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("2"),
+                      QStringLiteral("--file"), m_arquivo});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();   // imported; its line names company 1
     EXPECT_EQ(imports(), 1);
     r = epta(clerk, {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1")});
     EXPECT_TRUE(r.err.contains(QStringLiteral("não pode trabalhar na empresa 1"))) << r.err.toStdString();
 }
-
 
 // A clerk with the process right processes and undoes, yet holds no write right on requisitions, stock,
 // movements or ledger: the server's own functions write them, after checking the batch against the
@@ -500,39 +612,45 @@ TEST_F(EptaRoles, StockLedgerAndSituationChangeOnlyThroughTheServersFunctions)
     for (const char* table : {"vorta_mat.requisicao", "vorta_mat.item_requisicao", "vorta_mat.estoque_material",
                               "vorta_mat.movimento_estoque", "vorta_fis.lancamento_contabil"}) {
         SCOPED_TRACE(table);
-        EXPECT_FALSE(conn->queryValueNative(QStringLiteral("SELECT has_table_privilege(?1, ?2, 'INSERT, UPDATE, DELETE, TRUNCATE')"),
-                                            {clerk, QLatin1String(table)})
+        EXPECT_FALSE(conn->queryValueNative(
+                             QStringLiteral("SELECT has_table_privilege(?1, ?2, 'INSERT, UPDATE, DELETE, TRUNCATE')"),
+                             {clerk, QLatin1String(table)})
                          .toBool());
     }
     const auto state = [&conn] {
-        return conn->queryValueNative(QStringLiteral(
-                                          "SELECT (SELECT coalesce(sum(quantidade_saldo), 0) FROM vorta_mat.estoque_material)::text"
-                                          " || '/' || (SELECT count(*) FROM vorta_mat.movimento_estoque)"
-                                          " || '/' || (SELECT count(*) || ':' || coalesce(sum(valor), 0) FROM vorta_fis.lancamento_contabil)"
-                                          " || '/' || (SELECT coalesce(string_agg(situacao, '' ORDER BY ano_requisicao, numero_requisicao), '') FROM vorta_mat.requisicao)"
-                                          " || '/' || (SELECT string_agg(situacao, '' ORDER BY id_importacao_dados_epta) FROM vorta_fro.importacao_dados_epta)"
-                                          " || '/' || (SELECT count(*) FROM vorta_fro.importacao_dados_epta_item WHERE numero_requisicao <> 0)"))
+        return conn
+            ->queryValueNative(QStringLiteral(
+                "SELECT (SELECT coalesce(sum(quantidade_saldo), 0) FROM vorta_mat.estoque_material)::text"
+                " || '/' || (SELECT count(*) FROM vorta_mat.movimento_estoque)"
+                " || '/' || (SELECT count(*) || ':' || coalesce(sum(valor), 0) FROM vorta_fis.lancamento_contabil)"
+                " || '/' || (SELECT coalesce(string_agg(situacao, '' ORDER BY ano_requisicao, numero_requisicao), '') FROM vorta_mat.requisicao)"
+                " || '/' || (SELECT string_agg(situacao, '' ORDER BY id_importacao_dados_epta) FROM vorta_fro.importacao_dados_epta)"
+                " || '/' || (SELECT count(*) FROM vorta_fro.importacao_dados_epta_item WHERE numero_requisicao <> 0)"))
             .toString();
     };
     const QString before = state();
     const auto stockOfTheLine = [&conn] {
-        return conn->queryValueNative(QStringLiteral("SELECT s.quantidade_saldo FROM vorta_mat.estoque_material s "
-                                                     "JOIN vorta_mat.item_requisicao i ON i.codigo_material = s.codigo_material "
-                                                     "WHERE s.codigo_empresa = 1"))
+        return conn
+            ->queryValueNative(
+                QStringLiteral("SELECT s.quantidade_saldo FROM vorta_mat.estoque_material s "
+                               "JOIN vorta_mat.item_requisicao i ON i.codigo_material = s.codigo_material "
+                               "WHERE s.codigo_empresa = 1"))
             .toString();
     };
 
-    ToolRun r = epta(clerk, {QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
+    ToolRun r = epta(clerk,
+                     {QStringLiteral("process"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     ASSERT_EQ(r.status, 0) << (r.out + r.err).toStdString();
     const QString processed = state();
     EXPECT_NE(processed, before);
     EXPECT_TRUE(processed.endsWith(QLatin1String("/A/RP/1"))) << processed.toStdString();
     const QString balance = stockOfTheLine();
-    EXPECT_EQ(conn->queryValueNative(QStringLiteral("SELECT m.saldo_anterior - m.quantidade = s.quantidade_saldo "
-                                                    "FROM vorta_mat.movimento_estoque m JOIN vorta_mat.estoque_material s "
-                                                    "USING (codigo_empresa, codigo_material)"))
-                  .toBool(),
-              true)
+    EXPECT_EQ(
+        conn->queryValueNative(QStringLiteral("SELECT m.saldo_anterior - m.quantidade = s.quantidade_saldo "
+                                              "FROM vorta_mat.movimento_estoque m JOIN vorta_mat.estoque_material s "
+                                              "USING (codigo_empresa, codigo_material)"))
+            .toBool(),
+        true)
         << "the movement's previous balance is the balance it moved";
 
     auto session = Connection::open({as(clerk)});
@@ -547,23 +665,39 @@ TEST_F(EptaRoles, StockLedgerAndSituationChangeOnlyThroughTheServersFunctions)
         QString statements;
         const char* refusal;
     } writes[] = {
-        {"5,000 litres more in stock", QStringLiteral("UPDATE vorta_mat.estoque_material SET quantidade_saldo = quantidade_saldo + 5000"), "ORA-01031"},
-        {"a ledger entry", QStringLiteral("INSERT INTO vorta_fis.lancamento_contabil (id_lancamento_contabil, codigo_empresa, data_lancamento, "
-                                          "codigo_conta_contabil, debito_credito, valor) SELECT 999999, 1, now(), codigo_conta_contabil, 'C', 10 "
-                                          "FROM vorta_fis.lancamento_contabil"), "ORA-01031"},
+        {"5,000 litres more in stock",
+         QStringLiteral("UPDATE vorta_mat.estoque_material SET quantidade_saldo = quantidade_saldo + 5000"),
+         "ORA-01031"},
+        {"a ledger entry",
+         QStringLiteral(
+             "INSERT INTO vorta_fis.lancamento_contabil (id_lancamento_contabil, codigo_empresa, data_lancamento, "
+             "codigo_conta_contabil, debito_credito, valor) SELECT 999999, 1, now(), codigo_conta_contabil, 'C', 10 "
+             "FROM vorta_fis.lancamento_contabil"),
+         "ORA-01031"},
         {"a requisition cancelled", QStringLiteral("UPDATE vorta_mat.requisicao SET situacao = 'C'"), "ORA-01031"},
-        {"the processed import back to Importado", QStringLiteral("UPDATE vorta_fro.importacao_dados_epta SET situacao = 'I' WHERE id_importacao_dados_epta = 1"),
+        {"the processed import back to Importado",
+         QStringLiteral("UPDATE vorta_fro.importacao_dados_epta SET situacao = 'I' WHERE id_importacao_dados_epta = 1"),
          "ORA-20014: A situação da importação EPTA 1 não pode passar de R a I"},
-        {"the lines let go of their requisitions", QStringLiteral("UPDATE vorta_fro.importacao_dados_epta_item SET ano_requisicao = NULL, numero_requisicao = NULL"),
+        {"the lines let go of their requisitions",
+         QStringLiteral(
+             "UPDATE vorta_fro.importacao_dados_epta_item SET ano_requisicao = NULL, numero_requisicao = NULL"),
          "só mudam pelo processamento e pelo desfazimento"},
-        {"a new import already processed", QStringLiteral("INSERT INTO vorta_fro.importacao_dados_epta (id_importacao_dados_epta, codigo_empresa, "
-                                                          "data_importacao, situacao) VALUES (99, 1, now(), 'R')"), "ORA-20014"},
-        {"the stock helper called by hand", forgedReturn + QStringLiteral(" SELECT vorta.mover_estoque_do_lote();"), "ORA-01031"},
-        {"a forged undo batch", QStringLiteral("BEGIN; ") + forgedReturn + QStringLiteral(" SELECT vorta.gravar_desfazimento(1, 'x', localtimestamp); COMMIT;"),
+        {"a new import already processed",
+         QStringLiteral("INSERT INTO vorta_fro.importacao_dados_epta (id_importacao_dados_epta, codigo_empresa, "
+                        "data_importacao, situacao) VALUES (99, 1, now(), 'R')"),
+         "ORA-20014"},
+        {"the stock helper called by hand", forgedReturn + QStringLiteral(" SELECT vorta.mover_estoque_do_lote();"),
+         "ORA-01031"},
+        {"a forged undo batch",
+         QStringLiteral("BEGIN; ") + forgedReturn
+             + QStringLiteral(" SELECT vorta.gravar_desfazimento(1, 'x', localtimestamp); COMMIT;"),
          "ORA-20013: O servidor recusou a gravação do desfazimento da importação EPTA 1"},
-        {"an empty undo batch", QStringLiteral("SELECT vorta.gravar_desfazimento(1, 'x', localtimestamp)"), "ORA-20013"},
-        {"processing company 2", QStringLiteral("SELECT vorta.gravar_processamento(2)"), "não tem o direito de processar e desfazer na empresa 2"},
-        {"locking company 2's stock", QStringLiteral("SELECT * FROM vorta.bloquear_estoque(2, ARRAY[1]::numeric[])"), "ORA-01031"},
+        {"an empty undo batch", QStringLiteral("SELECT vorta.gravar_desfazimento(1, 'x', localtimestamp)"),
+         "ORA-20013"},
+        {"processing company 2", QStringLiteral("SELECT vorta.gravar_processamento(2)"),
+         "não tem o direito de processar e desfazer na empresa 2"},
+        {"locking company 2's stock", QStringLiteral("SELECT * FROM vorta.bloquear_estoque(2, ARRAY[1]::numeric[])"),
+         "ORA-01031"},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.what);
@@ -582,15 +716,17 @@ TEST_F(EptaRoles, StockLedgerAndSituationChangeOnlyThroughTheServersFunctions)
     r = epta(clerk, {QStringLiteral("undo"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     ASSERT_EQ(r.status, 0) << (r.out + r.err).toStdString();
     const QString undone = state();
-    EXPECT_TRUE(undone.startsWith(before.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/'))) << "the stock is back: " << undone.toStdString();
+    EXPECT_TRUE(undone.startsWith(before.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/')))
+        << "the stock is back: " << undone.toStdString();
     EXPECT_TRUE(undone.endsWith(QLatin1String("/C/CP/0"))) << undone.toStdString();
     QString said;
     try {
-        session->execNative(QStringLiteral("UPDATE vorta_fro.importacao_dados_epta SET situacao = 'R' WHERE id_importacao_dados_epta = 1"));
+        session->execNative(QStringLiteral(
+            "UPDATE vorta_fro.importacao_dados_epta SET situacao = 'R' WHERE id_importacao_dados_epta = 1"));
     } catch (const vorta::db::SqlError& e) {
         said = e.message();
     }
     EXPECT_TRUE(said.contains(QLatin1String("ORA-20014"))) << said.toStdString();
 }
 
-} // namespace
+}   // namespace

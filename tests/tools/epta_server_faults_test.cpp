@@ -16,13 +16,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
-
 using vorta::db::Connection;
 
 namespace {
 
 /// A run waiting mid-transaction on its log: idle, or in the middle of a COPY of the lines.
-const QString kMidTransaction = QStringLiteral("xact_start IS NOT NULL AND (state = 'idle in transaction' OR query LIKE 'COPY %')");
+const QString kMidTransaction = QStringLiteral(
+    "xact_start IS NOT NULL AND (state = 'idle in transaction' OR query LIKE 'COPY %')");
 
 constexpr int kLinesBeyondAPipe = 3000;
 
@@ -40,8 +40,10 @@ protected:
     void createDemo(const QString& db)
     {
         m_db = db;
-        const ToolRun r = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), m_db, QStringLiteral("--create"), QStringLiteral("--demo"),
-                                                                QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1e12;")});
+        const ToolRun r = runTool(QStringLiteral("vorta-sql"),
+                                  {QStringLiteral("--database"), m_db, QStringLiteral("--create"),
+                                   QStringLiteral("--demo"),
+                                   QStringLiteral("UPDATE VORTA_MAT.ESTOQUE_MATERIAL SET QUANTIDADE_SALDO = 1e12;")});
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
         m_arquivo = m_dir.filePath(QStringLiteral("ABAST.txt"));
     }
@@ -62,13 +64,18 @@ protected:
 
     QStringList importNew(const QString& db = {}) const
     {
-        return {QStringLiteral("import"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), m_arquivo,
-                QStringLiteral("--database"), db.isEmpty() ? m_db : db};
+        return {QStringLiteral("import"),
+                QStringLiteral("--company"),
+                QStringLiteral("1"),
+                QStringLiteral("--file"),
+                m_arquivo,
+                QStringLiteral("--database"),
+                db.isEmpty() ? m_db : db};
     }
     QStringList onImport1(const char* command) const
     {
-        QStringList args{QString::fromLatin1(command), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes"),
-                         QStringLiteral("--database"), m_db};
+        QStringList args{QString::fromLatin1(command), QStringLiteral("--id"),       QStringLiteral("1"),
+                         QStringLiteral("--yes"),      QStringLiteral("--database"), m_db};
         if (qstrcmp(command, "import") == 0)
             args << QStringLiteral("--file") << m_arquivo;
         return args;
@@ -80,15 +87,18 @@ protected:
     {
         Content c;
         auto conn = session();
-        for (const QVariantList& table : conn->queryNative(QStringLiteral(
-                 "SELECT format('%I.%I', n.nspname, c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                 "WHERE c.relkind = 'r' AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%' "
-                 "AND c.relname <> 'ora_sequences'"))) {
+        for (
+            const QVariantList& table : conn->queryNative(QStringLiteral(
+                "SELECT format('%I.%I', n.nspname, c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "WHERE c.relkind = 'r' AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%' "
+                "AND c.relname <> 'ora_sequences'"))) {
             QStringList rows;
-            for (const QVariantList& row : conn->queryNative(QStringLiteral("SELECT t::text FROM %1 t").arg(table.front().toString())))
+            for (const QVariantList& row :
+                 conn->queryNative(QStringLiteral("SELECT t::text FROM %1 t").arg(table.front().toString())))
                 rows << row.front().toString();
             rows.sort();
-            c[table.front().toString()] = QCryptographicHash::hash(rows.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha1);
+            c[table.front().toString()] = QCryptographicHash::hash(rows.join(QChar(0x1e)).toUtf8(),
+                                                                   QCryptographicHash::Sha1);
         }
         return c;
     }
@@ -100,11 +110,18 @@ protected:
     void expectTheImport(const char* situacao) const
     {
         EXPECT_EQ(value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"").toInt(), 1);
-        EXPECT_EQ(value("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"").toString(), QLatin1String(situacao));
-        EXPECT_EQ(value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" H "
-                        "ON H.ID_IMPORTACAO_DADOS_EPTA = I.ID_IMPORTACAO_DADOS_EPTA").toInt(),
-                  m_lines);
-        EXPECT_EQ(value("SELECT count(DISTINCT IDENTIFICADOR_CUSTOMIZADO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"").toInt(), m_lines);
+        EXPECT_EQ(value("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"").toString(),
+                  QLatin1String(situacao));
+        EXPECT_EQ(
+            value(
+                "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" H "
+                "ON H.ID_IMPORTACAO_DADOS_EPTA = I.ID_IMPORTACAO_DADOS_EPTA")
+                .toInt(),
+            m_lines);
+        EXPECT_EQ(
+            value("SELECT count(DISTINCT IDENTIFICADOR_CUSTOMIZADO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")
+                .toInt(),
+            m_lines);
         EXPECT_EQ(value("SELECT count(MENSAGEM_ERRO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"").toInt(), 0);
     }
 
@@ -125,9 +142,10 @@ protected:
     int sessionsWhere(const QString& condition, bool cut) const
     {
         return session()
-            ->queryValueNative(QStringLiteral("SELECT count(%1) FROM pg_stat_activity WHERE application_name = 'vorta' "
-                                              "AND datname = current_database() AND pid <> pg_backend_pid() AND %2")
-                                   .arg(cut ? QStringLiteral("pg_terminate_backend(pid)") : QStringLiteral("pid"), condition))
+            ->queryValueNative(
+                QStringLiteral("SELECT count(%1) FROM pg_stat_activity WHERE application_name = 'vorta' "
+                               "AND datname = current_database() AND pid <> pg_backend_pid() AND %2")
+                    .arg(cut ? QStringLiteral("pg_terminate_backend(pid)") : QStringLiteral("pid"), condition))
             .toInt();
     }
 
@@ -174,19 +192,21 @@ private:
 class RowHolder : public HeldSession {
 public:
     RowHolder(const QString& db, double seconds,
-              const QString& write = QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set SITUACAO = SITUACAO where ID_IMPORTACAO_DADOS_EPTA = 1;"))
+              const QString& write = QStringLiteral(
+                  "update VORTA_FRO.IMPORTACAO_DADOS_EPTA set SITUACAO = SITUACAO where ID_IMPORTACAO_DADOS_EPTA = 1;"))
         : HeldSession(db, seconds, {write}, "linha(s) afetada(s)")
     {
     }
     bool holding() const { return HeldSession::holding("1 linha(s) afetada(s)"); }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(EptaServerFaults, AddressesAndLoginsThatDoNotServeAreRefusedClearlyAndChangeNothing)
 {
     ASSERT_NO_FATAL_FAILURE(writeFile(2));
-    session()->execScriptNative(QStringLiteral("DROP ROLE IF EXISTS vorta_sem_direitos; CREATE ROLE vorta_sem_direitos LOGIN"));
+    session()->execScriptNative(
+        QStringLiteral("DROP ROLE IF EXISTS vorta_sem_direitos; CREATE ROLE vorta_sem_direitos LOGIN"));
     const Content before = content();
     const QString secret = QStringLiteral("Segredo#4417");
     QString withPassword = m_db;
@@ -196,7 +216,8 @@ TEST_F(EptaServerFaults, AddressesAndLoginsThatDoNotServeAreRefusedClearlyAndCha
     QString unknownRole = m_db;
     unknownRole.replace(QLatin1String("postgresql://vorta@"), QLatin1String("postgresql://vorta_ninguem@"));
     QString serverDown = m_db;
-    serverDown.replace(QRegularExpression(QStringLiteral("host=[^&]*")), QStringLiteral("host=") + m_dir.filePath(QStringLiteral("sem-servidor")));
+    serverDown.replace(QRegularExpression(QStringLiteral("host=[^&]*")),
+                       QStringLiteral("host=") + m_dir.filePath(QStringLiteral("sem-servidor")));
     const struct {
         const char* name;
         QString address;
@@ -206,8 +227,10 @@ TEST_F(EptaServerFaults, AddressesAndLoginsThatDoNotServeAreRefusedClearlyAndCha
         {"password in the address", withPassword, "ORA-12154: a conexão com o banco de dados"},
         {"login that does not exist", unknownRole, "ORA-01017: usuário ou senha inválidos"},
         {"server that is down", serverDown, "ORA-12541: servidor de banco de dados indisponível"},
-        {"database that does not exist", testpg::withDatabase(m_db, QStringLiteral("vorta_nenhum")), "ORA-01034: banco de dados não existe"},
-        {"login without rights on the schemas", noRights, "ORA-01031: privilégios insuficientes: o usuário vorta_sem_direitos"},
+        {"database that does not exist", testpg::withDatabase(m_db, QStringLiteral("vorta_nenhum")),
+         "ORA-01034: banco de dados não existe"},
+        {"login without rights on the schemas", noRights,
+         "ORA-01031: privilégios insuficientes: o usuário vorta_sem_direitos"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -242,8 +265,8 @@ TEST_F(EptaServerFaults, ARowHeldPastTheBusyTimeoutGivesUpWithABusyMessageAndThe
             ASSERT_TRUE(holder.holding());
             const ToolRun r = runTool(QStringLiteral("epta"), onImport1(command), {}, impatient);
             EXPECT_NE(r.status, 0);
-            EXPECT_TRUE((r.err + redLines(r.out)).contains(QStringLiteral("ORA-00054: banco de dados ocupado"))) << r.out.right(300).toStdString()
-                                                                                                                << r.err.toStdString();
+            EXPECT_TRUE((r.err + redLines(r.out)).contains(QStringLiteral("ORA-00054: banco de dados ocupado")))
+                << r.out.right(300).toStdString() << r.err.toStdString();
             EXPECT_EQ(holder.finish(), 0);
         }
         EXPECT_EQ(changed(before, content()), "");
@@ -322,12 +345,15 @@ TEST_F(EptaServerFaults, AProcessingCutOffMidwayIsRolledBackReportedAndRunsAgain
     }
     EXPECT_FALSE(r.crashed);
     EXPECT_NE(r.status, 0);
-    EXPECT_TRUE((r.err + redLines(r.out)).contains(QStringLiteral("ORA-03113"))) << r.out.right(300).toStdString() << r.err.toStdString();
+    EXPECT_TRUE((r.err + redLines(r.out)).contains(QStringLiteral("ORA-03113")))
+        << r.out.right(300).toStdString() << r.err.toStdString();
     EXPECT_EQ(changed(before, content()), "");
     const ToolRun again = runTool(QStringLiteral("epta"), onImport1("process"));
     EXPECT_EQ(again.status, 0) << again.out.right(300).toStdString() << again.err.toStdString();
     expectTheImport("R");
-    EXPECT_EQ(value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE NUMERO_REQUISICAO IS NULL").toInt(), 0);
+    EXPECT_EQ(
+        value("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE NUMERO_REQUISICAO IS NULL").toInt(),
+        0);
 }
 
 TEST_F(EptaServerFaults, AReadOnlySessionListsOpensAndExportsAndIsToldWhyItCannotWrite)
@@ -341,14 +367,17 @@ TEST_F(EptaServerFaults, AReadOnlySessionListsOpensAndExportsAndIsToldWhyItCanno
     ASSERT_EQ(value("SHOW default_transaction_read_only").toString(), QStringLiteral("on"));
     const Content before = content();
 
-    const ToolRun list = runTool(QStringLiteral("epta"), {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--database"), m_db});
+    const ToolRun list = runTool(
+        QStringLiteral("epta"),
+        {QStringLiteral("list"), QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--database"), m_db});
     EXPECT_EQ(list.status, 0) << list.err.toStdString();
     EXPECT_EQ(list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains(QStringLiteral("\tABAST\t"))) << list.out.toStdString();
 
     const QString csv = m_dir.filePath(QStringLiteral("linhas.csv"));
-    const ToolRun exported = runTool(QStringLiteral("epta"), {QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), csv,
-                                                              QStringLiteral("--database"), m_db});
+    const ToolRun exported = runTool(QStringLiteral("epta"),
+                                     {QStringLiteral("export"), QStringLiteral("--id"), QStringLiteral("1"),
+                                      QStringLiteral("--output"), csv, QStringLiteral("--database"), m_db});
     EXPECT_EQ(exported.status, 0) << exported.err.toStdString();
     EXPECT_TRUE(exported.out.contains(QStringLiteral("2 linha(s) gravada(s)"))) << exported.out.toStdString();
     EXPECT_TRUE(QFile::exists(csv));
@@ -356,7 +385,8 @@ TEST_F(EptaServerFaults, AReadOnlySessionListsOpensAndExportsAndIsToldWhyItCanno
     const ToolRun write = runTool(QStringLiteral("epta"), onImport1("validate"));
     EXPECT_FALSE(write.crashed);
     EXPECT_NE(write.status, 0);
-    EXPECT_TRUE(write.err.contains(QStringLiteral("ORA-16000: banco de dados aberto somente para leitura"))) << write.err.toStdString();
+    EXPECT_TRUE(write.err.contains(QStringLiteral("ORA-16000: banco de dados aberto somente para leitura")))
+        << write.err.toStdString();
     EXPECT_EQ(changed(before, content()), "");
 }
 
@@ -370,8 +400,9 @@ protected:
             GTEST_SKIP() << "a restart of a database server";
         m_cluster = std::make_unique<testpg::PrivateCluster>();
         const QString folder = m_cluster->socketFolder();
-        ASSERT_NO_FATAL_FAILURE(createDemo(QStringLiteral("postgresql://vorta@/postgres?host=%1,%2&port=54321,54321&target_session_attrs=read-write")
-                                               .arg(folder + QStringLiteral("/sem-servidor"), folder)));
+        ASSERT_NO_FATAL_FAILURE(createDemo(
+            QStringLiteral("postgresql://vorta@/postgres?host=%1,%2&port=54321,54321&target_session_attrs=read-write")
+                .arg(folder + QStringLiteral("/sem-servidor"), folder)));
     }
 
     std::unique_ptr<testpg::PrivateCluster> m_cluster;
@@ -390,7 +421,9 @@ TEST_F(EptaServerRestart, AServerRestartedDuringAnImportUndoesItClearlyAndTheRun
         ASSERT_TRUE(run.finish());
         EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
         EXPECT_NE(run.process().exitCode(), 0);
-        EXPECT_TRUE((run.err() + redLines(run.out())).contains(QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.")))
+        EXPECT_TRUE(
+            (run.err() + redLines(run.out()))
+                .contains(QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.")))
             << run.out().right(300).toStdString() << run.err().toStdString();
         EXPECT_EQ(changed(before, content()), "");
     }
@@ -421,15 +454,20 @@ TEST_F(EptaServerRestart, AServerRestartedWhileAProcessingOrAnUndoWritesUndoesIt
                 p.start(toolPath(QStringLiteral("epta")), onImport1(command));
                 // Waiting at the lines' update (the last step of the server's function that writes the
                 // run): all the rest of the run is written.
-                ASSERT_EQ(awaitSessions(QStringLiteral("wait_event_type = 'Lock' AND query ILIKE 'SELECT vorta.gravar_%'")), 1);
+                ASSERT_EQ(
+                    awaitSessions(QStringLiteral("wait_event_type = 'Lock' AND query ILIKE 'SELECT vorta.gravar_%'")),
+                    1);
                 m_cluster->restart(QString::fromLatin1(mode));
                 ASSERT_TRUE(p.waitForFinished(60000));
                 holder.finish();   // its session went with the restart
             }
-            const QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
+            const QString out = QString::fromUtf8(p.readAllStandardOutput()),
+                          err = QString::fromUtf8(p.readAllStandardError());
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_NE(p.exitCode(), 0);
-            EXPECT_TRUE((err + redLines(out)).contains(QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.")))
+            EXPECT_TRUE((err + redLines(out))
+                            .contains(QStringLiteral(
+                                "A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.")))
                 << out.right(300).toStdString() << err.toStdString();
             EXPECT_EQ(changed(before, content()), "");
         }

@@ -17,7 +17,10 @@ TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
     QTemporaryDir dir;
     testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
     const QString db = database.name();
-    ASSERT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
+    ASSERT_EQ(runTool(QStringLiteral("vorta-sql"),
+                      {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")})
+                  .status,
+              0);
     const QString valid = dir.filePath(QStringLiteral("OK.txt"));
     const QString invalid = dir.filePath(QStringLiteral("ERRO.txt"));
     {
@@ -40,7 +43,8 @@ TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Arquivo Importado Com Sucesso!"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("Importação 1: situação I\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ - Abastecimento repetido nesta importação: linha "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ - Abastecimento repetido nesta importação: linha ")))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ 2 abastecimentos com alertas\n"))) << r.out.toStdString();
 
     // Without --yes the question is answered No: nothing is processed.
@@ -80,13 +84,19 @@ struct EptaDemo {
     QString db = database.name();
     EptaDemo()
     {
-        EXPECT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
+        EXPECT_EQ(runTool(QStringLiteral("vorta-sql"),
+                          {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")})
+                      .status,
+                  0);
     }
     QStringList args(const char* command, QStringList rest) const
     {
         return QStringList{QString::fromLatin1(command), QStringLiteral("--database"), db} + rest;
     }
-    ToolRun epta(const char* command, const QStringList& rest) const { return runTool(QStringLiteral("epta"), args(command, rest)); }
+    ToolRun epta(const char* command, const QStringList& rest) const
+    {
+        return runTool(QStringLiteral("epta"), args(command, rest));
+    }
     QString file(const QString& name, const QList<QByteArray>& lines) const
     {
         const QString path = dir.filePath(name);
@@ -114,7 +124,7 @@ ToolRun runOnTerminal(const QStringList& args)
     }
     termios raw{};
     tcgetattr(slave, &raw);
-    cfmakeraw(&raw);  // what the program writes, byte for byte
+    cfmakeraw(&raw);   // what the program writes, byte for byte
     tcsetattr(slave, TCSANOW, &raw);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     QProcess p;
@@ -131,9 +141,9 @@ ToolRun runOnTerminal(const QStringList& args)
             continue;
         }
         if (!running)
-            break;  // nothing more to read after the end
+            break;   // nothing more to read after the end
         running = !p.waitForFinished(20);
-        if (running && ++waits > 3000) {  // a minute
+        if (running && ++waits > 3000) {   // a minute
             ADD_FAILURE() << "epta did not end";
             p.kill();
             p.waitForFinished();
@@ -141,10 +151,11 @@ ToolRun runOnTerminal(const QStringList& args)
         }
     }
     ::close(master);
-    return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(written), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(written),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
-} // namespace
+}   // namespace
 
 TEST(EptaTool, AFileThatCannotBeReadCreatesNoImport)
 {
@@ -157,7 +168,8 @@ TEST(EptaTool, AFileThatCannotBeReadCreatesNoImport)
     const Case cases[] = {{"missing", demo.dir.filePath(QStringLiteral("FALTA.txt"))}, {"a folder", demo.dir.path()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun r = demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), c.file});
+        const ToolRun r = demo.epta(
+            "import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), c.file});
         EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(r.err.contains(QStringLiteral("Não foi possível ler o arquivo ") + c.file)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -165,8 +177,11 @@ TEST(EptaTool, AFileThatCannotBeReadCreatesNoImport)
     }
     // An existing import named by --id takes the failed run as the window gives it: pending, with the
     // lines and the file imported before, and the reason as the error.
-    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), valid}).status, 0);
-    const ToolRun r = demo.epta("import", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--file"), cases[0].file});
+    ASSERT_EQ(
+        demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), valid}).status,
+        0);
+    const ToolRun r = demo.epta("import",
+                                {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--file"), cases[0].file});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Não foi possível ler o arquivo"))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("! \n"))) << "a red line without text";
@@ -182,11 +197,17 @@ TEST(EptaTool, AnImportWithADateOutsideOraclesDatesIsReportedAsSuch)
     if (testdb::onPostgres())
         GTEST_SKIP() << "the server's dates are timestamps, which hold no such value";
     EptaDemo demo;
-    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), demo.file(QStringLiteral("OK.txt"), {kLinhaEpta})}).status, 0);
+    ASSERT_EQ(demo.epta("import",
+                        {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                         demo.file(QStringLiteral("OK.txt"), {kLinhaEpta})})
+                  .status,
+              0);
     for (const char* days : {"1e300", "-1e300", "9.3e18", "2958466"}) {
         SCOPED_TRACE(days);
-        ASSERT_EQ(runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), demo.db,
-                                                        QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set DATA_IMPORTACAO = %1;").arg(QString::fromLatin1(days))})
+        ASSERT_EQ(runTool(QStringLiteral("vorta-sql"),
+                          {QStringLiteral("--database"), demo.db,
+                           QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set DATA_IMPORTACAO = %1;")
+                               .arg(QString::fromLatin1(days))})
                       .status,
                   0);
         const ToolRun r = demo.epta("validate", {QStringLiteral("--id"), QStringLiteral("1")});
@@ -211,7 +232,7 @@ TEST(EptaTool, APipeGetsTheWholeLogATerminalABarWithTheLinesThatHaveMessages)
         const char* name;
         bool terminal;
         bool verbose;
-        int identificacoes;  // lines of the log that name a fuelling
+        int identificacoes;   // lines of the log that name a fuelling
         bool barra;
     };
     const Case cases[] = {
@@ -230,13 +251,15 @@ TEST(EptaTool, APipeGetsTheWholeLogATerminalABarWithTheLinesThatHaveMessages)
         ++id;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(int(r.out.count(identificacao)), c.identificacoes) << r.out.toStdString();
-        EXPECT_EQ(r.out.contains(QLatin1Char('\r')) || r.out.contains(QLatin1Char('\x1b')), c.barra) << r.out.toStdString();
+        EXPECT_EQ(r.out.contains(QLatin1Char('\r')) || r.out.contains(QLatin1Char('\x1b')), c.barra)
+            << r.out.toStdString();
         EXPECT_EQ(r.out.contains(QStringLiteral("] 100% 4/4")), c.barra) << r.out.toStdString();
         // The line with a message is named before it; the summary closes the output on a clean line.
         const qsizetype at = r.out.indexOf(mensagem);
         ASSERT_GE(at, 0) << r.out.toStdString();
         const QString antes = r.out.left(at);
-        EXPECT_TRUE(antes.mid(antes.lastIndexOf(identificacao)).contains(QStringLiteral("EPTA-20250106-000101"))) << r.out.toStdString();
+        EXPECT_TRUE(antes.mid(antes.lastIndexOf(identificacao)).contains(QStringLiteral("EPTA-20250106-000101")))
+            << r.out.toStdString();
         EXPECT_TRUE(r.out.endsWith(resumo.arg(id))) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains(QStringLiteral("4/4") + resumo.arg(id)));
     }
@@ -253,11 +276,15 @@ TEST(EptaTool, APipeGetsTheWholeLogATerminalABarWithTheLinesThatHaveMessages)
 TEST(EptaTool, ConsumptionPrintsTheFiguresPerVehicleAsTextOrCsv)
 {
     EptaDemo demo;
-    const QStringList periodo{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("01/01/2025"),
-                              QStringLiteral("--to"), QStringLiteral("31/01/2025")};
-    const QString cabecalho = QStringLiteral("PLACA\tLITROS\tDISTANCIA_KM\tKM_POR_LITRO\tCUSTO\tCUSTO_POR_KM\tABASTECIMENTOS\tSEM_HODOMETRO\n");
-    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
-                                   QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250106.txt")}).status, 0);
+    const QStringList periodo{QStringLiteral("--company"),  QStringLiteral("1"),    QStringLiteral("--from"),
+                              QStringLiteral("01/01/2025"), QStringLiteral("--to"), QStringLiteral("31/01/2025")};
+    const QString cabecalho = QStringLiteral(
+        "PLACA\tLITROS\tDISTANCIA_KM\tKM_POR_LITRO\tCUSTO\tCUSTO_POR_KM\tABASTECIMENTOS\tSEM_HODOMETRO\n");
+    ASSERT_EQ(demo.epta("import",
+                        {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                         QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250106.txt")})
+                  .status,
+              0);
     ToolRun r = demo.epta("consumption", periodo);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, cabecalho) << "an import not yet processed counts for nothing";
@@ -265,19 +292,23 @@ TEST(EptaTool, ConsumptionPrintsTheFiguresPerVehicleAsTextOrCsv)
     ASSERT_EQ(demo.epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")}).status, 0);
     r = demo.epta("consumption", periodo);
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, cabecalho + QStringLiteral("ABC1D23\t470.75\t572.0\t4.74\t2772.72\t1.243\t2\t0\n"
-                                                "DEF4G56\t430.50\t337.0\t2.25\t2492.60\t2.577\t2\t0\n"
-                                                "JKL0M12\t300.00\t0.0\t\t1767.00\t\t1\t0\n"
-                                                "VWX2Y34\t45.30\t0.0\t\t280.41\t\t1\t0\n"));
+    EXPECT_EQ(r.out,
+              cabecalho
+                  + QStringLiteral("ABC1D23\t470.75\t572.0\t4.74\t2772.72\t1.243\t2\t0\n"
+                                   "DEF4G56\t430.50\t337.0\t2.25\t2492.60\t2.577\t2\t0\n"
+                                   "JKL0M12\t300.00\t0.0\t\t1767.00\t\t1\t0\n"
+                                   "VWX2Y34\t45.30\t0.0\t\t280.41\t\t1\t0\n"));
     r = demo.epta("consumption", periodo + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("PLACA;LITROS;DISTANCIA_KM;KM_POR_LITRO;CUSTO;CUSTO_POR_KM;ABASTECIMENTOS;SEM_HODOMETRO\n"
-                                    "ABC1D23;470,75;572,0;4,74;2772,72;1,243;2;0\n"
-                                    "DEF4G56;430,50;337,0;2,25;2492,60;2,577;2;0\n"
-                                    "JKL0M12;300,00;0,0;;1767,00;;1;0\n"
-                                    "VWX2Y34;45,30;0,0;;280,41;;1;0\n"));
-    r = demo.epta("consumption", {QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--from"), QStringLiteral("01/01/2025"),
-                                  QStringLiteral("--to"), QStringLiteral("31/01/2025")});
+    EXPECT_EQ(r.out,
+              QStringLiteral("PLACA;LITROS;DISTANCIA_KM;KM_POR_LITRO;CUSTO;CUSTO_POR_KM;ABASTECIMENTOS;SEM_HODOMETRO\n"
+                             "ABC1D23;470,75;572,0;4,74;2772,72;1,243;2;0\n"
+                             "DEF4G56;430,50;337,0;2,25;2492,60;2,577;2;0\n"
+                             "JKL0M12;300,00;0,0;;1767,00;;1;0\n"
+                             "VWX2Y34;45,30;0,0;;280,41;;1;0\n"));
+    r = demo.epta("consumption",
+                  {QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--from"),
+                   QStringLiteral("01/01/2025"), QStringLiteral("--to"), QStringLiteral("31/01/2025")});
     EXPECT_EQ(r.out, cabecalho);
 
     struct Caso {
@@ -285,12 +316,15 @@ TEST(EptaTool, ConsumptionPrintsTheFiguresPerVehicleAsTextOrCsv)
         QString erro;
     };
     const Caso erros[] = {
-        {{QStringLiteral("--company"), QStringLiteral("77"), QStringLiteral("--from"), QStringLiteral("01/01/2025")}, QStringLiteral("Empresa 77 não cadastrada.")},
+        {{QStringLiteral("--company"), QStringLiteral("77"), QStringLiteral("--from"), QStringLiteral("01/01/2025")},
+         QStringLiteral("Empresa 77 não cadastrada.")},
         {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("32/01/2025")},
          QStringLiteral("--from: data inválida \"32/01/2025\" (use dd/mm/aaaa)")},
-        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("02/02/2025"), QStringLiteral("--to"), QStringLiteral("01/02/2025")},
+        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("02/02/2025"),
+          QStringLiteral("--to"), QStringLiteral("01/02/2025")},
          QStringLiteral("A data inicial (02/02/2025) é posterior à data final (01/02/2025).")},
-        {periodo + QStringList{QStringLiteral("--format"), QStringLiteral("xls")}, QStringLiteral("--format: use text ou csv, não \"xls\"")},
+        {periodo + QStringList{QStringLiteral("--format"), QStringLiteral("xls")},
+         QStringLiteral("--format: use text ou csv, não \"xls\"")},
         {{QStringLiteral("--from"), QStringLiteral("01/01/2025")}, QStringLiteral("informe --company com um número")},
     };
     for (const Caso& c : erros) {
@@ -306,10 +340,16 @@ TEST(EptaTool, ConsumptionPrintsTheFiguresPerVehicleAsTextOrCsv)
 TEST(EptaTool, ExportWritesTheLinesOfAnImport)
 {
     EptaDemo demo;
-    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
-                                   QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250106.txt")}).status, 0);
-    ASSERT_EQ(demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
-                                   QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250107_ERROS.txt")}).status, 1);
+    ASSERT_EQ(demo.epta("import",
+                        {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                         QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250106.txt")})
+                  .status,
+              0);
+    ASSERT_EQ(demo.epta("import",
+                        {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                         QStringLiteral(VORTA_SAMPLES_DIR "/ABAST_EMPRESA1_20250107_ERROS.txt")})
+                  .status,
+              1);
     const auto caminho = [&demo](const char* nome) { return demo.dir.filePath(QString::fromLatin1(nome)); };
     // How many records a file holds below its header: a CSV starts with a byte-order mark and its records
     // end with CR LF; an xlsx is a zip.
@@ -323,20 +363,30 @@ TEST(EptaTool, ExportWritesTheLinesOfAnImport)
     struct Caso {
         QStringList args;
         const char* saida;
-        int linhas;      // lines written
+        int linhas;   // lines written
         int registros;   // records of a CSV below its header; 0 for an xlsx
     };
     const Caso casos[] = {
         {{QStringLiteral("--id"), QStringLiteral("1")}, "um.csv", 6, 6},
         {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--only-errors")}, "um-erros.csv", 0, 0},
-        {{QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--only-errors"), QStringLiteral("--format"), QStringLiteral("xlsx")}, "dois", 7, 0},
-        {{QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("CSV")}, "dois.txt", 7, 7},
+        {{QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--only-errors"), QStringLiteral("--format"),
+          QStringLiteral("xlsx")},
+         "dois",
+         7,
+         0},
+        {{QStringLiteral("--id"), QStringLiteral("2"), QStringLiteral("--format"), QStringLiteral("CSV")},
+         "dois.txt",
+         7,
+         7},
     };
     for (const Caso& c : casos) {
         const QString saida = caminho(c.saida);
         const ToolRun r = demo.epta("export", c.args + QStringList{QStringLiteral("--output"), saida});
         EXPECT_EQ(r.status, 0) << c.saida << r.err.toStdString();
-        EXPECT_EQ(r.out, QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3\n").arg(c.args[1]).arg(c.linhas).arg(saida)) << c.saida;
+        EXPECT_EQ(
+            r.out,
+            QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3\n").arg(c.args[1]).arg(c.linhas).arg(saida))
+            << c.saida;
         EXPECT_EQ(registros(saida), c.registros) << c.saida;
     }
 
@@ -346,14 +396,18 @@ TEST(EptaTool, ExportWritesTheLinesOfAnImport)
     };
     const QString semPasta = caminho("nao-existe/linhas.xlsx");
     const Erro erros[] = {
-        {{QStringLiteral("--id"), QStringLiteral("77"), QStringLiteral("--output"), caminho("x.csv")}, QStringLiteral("Importação 77 não encontrada.")},
+        {{QStringLiteral("--id"), QStringLiteral("77"), QStringLiteral("--output"), caminho("x.csv")},
+         QStringLiteral("Importação 77 não encontrada.")},
         {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), semPasta},
-         QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.").arg(semPasta, caminho("nao-existe"))},
+         QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+             .arg(semPasta, caminho("nao-existe"))},
         {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), caminho("x.ods")},
          QStringLiteral("informe --format xlsx ou csv (a extensão de --output não diz o formato)")},
-        {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), caminho("x.csv"), QStringLiteral("--format"), QStringLiteral("ods")},
+        {{QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--output"), caminho("x.csv"),
+          QStringLiteral("--format"), QStringLiteral("ods")},
          QStringLiteral("--format: use xlsx ou csv, não \"ods\"")},
-        {{QStringLiteral("--id"), QStringLiteral("1")}, QStringLiteral("informe --output com o arquivo a gravar (.xlsx ou .csv)")},
+        {{QStringLiteral("--id"), QStringLiteral("1")},
+         QStringLiteral("informe --output com o arquivo a gravar (.xlsx ou .csv)")},
         {{QStringLiteral("--output"), caminho("x.csv")}, QStringLiteral("informe --id com um número")},
     };
     for (const Erro& e : erros) {

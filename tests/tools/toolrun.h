@@ -16,7 +16,7 @@
 
 struct ToolRun {
     int status = -1;
-    bool crashed = false;  ///< ended by a signal (status means nothing then)
+    bool crashed = false;   ///< ended by a signal (status means nothing then)
     QString out;
     QString err;
 };
@@ -30,7 +30,8 @@ inline QString toolPath(const QString& program)
 /// Runs a program to its end with the given standard input; a name without a folder is one of this build's.
 /// workingDir is the folder it runs in (this program's when empty).
 inline ToolRun runTool(const QString& program, const QStringList& args, const QByteArray& input = {},
-                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QString& workingDir = {})
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                       const QString& workingDir = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -97,8 +98,10 @@ public:
                 const QByteArray& mark = "Bloqueio de gravação tomado")
     {
         m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(toolPath(QStringLiteral("vorta-sql")),
-                        QStringList{QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QString::number(seconds)} + statements);
+        m_process.start(
+            toolPath(QStringLiteral("vorta-sql")),
+            QStringList{QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QString::number(seconds)}
+                + statements);
         m_process.closeWriteChannel();
         while (!m_said.contains(mark) && m_process.waitForReadyRead(30000))
             m_said += m_process.readAll();

@@ -11,12 +11,20 @@ using vorta::tools::SqlPlusScript;
 
 TEST(SqlPlusScript, SplitsLikeSqlPlus)
 {
-    struct Case { const char* name; const char* text; QStringList expected; };
+    struct Case {
+        const char* name;
+        const char* text;
+        QStringList expected;
+    };
     const Case cases[] = {
-        {"two statements", "select 1 from dual;\nselect 2\n  from dual;\n", {"select 1 from dual", "select 2\n  from dual"}},
+        {"two statements",
+         "select 1 from dual;\nselect 2\n  from dual;\n",
+         {"select 1 from dual", "select 2\n  from dual"}},
         {"semicolon inside a text", "select ';' x from dual\n where 1 = 1;", {"select ';' x from dual\n where 1 = 1"}},
         {"text spanning a semicolon line", "select 'a;\nb' x from dual;", {"select 'a;\nb' x from dual"}},
-        {"block ends at slash", "begin\n  null;\n  commit;\nend;\n/\nselect 1 from dual;", {"begin\n  null;\n  commit;\nend;", "select 1 from dual"}},
+        {"block ends at slash",
+         "begin\n  null;\n  commit;\nend;\n/\nselect 1 from dual;",
+         {"begin\n  null;\n  commit;\nend;", "select 1 from dual"}},
         {"declare block", "DECLARE\nBEGIN NULL; END;\n/", {"DECLARE\nBEGIN NULL; END;"}},
         {"slash runs a statement", "select 1 from dual\n/", {"select 1 from dual"}},
         {"blank lines and comments between", "\n-- note\n\nselect 1 from dual;\n\n", {"select 1 from dual"}},
@@ -32,19 +40,23 @@ ToolRun console(const QStringList& args, const QByteArray& input = {})
 {
     return runTool(QStringLiteral("vorta-sql"), args, input);
 }
-} // namespace
+}   // namespace
 
 TEST(VortaSql, RunsOracleStatementsInOneSession)
 {
     QTemporaryDir dir;
     testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
     const QString db = database.name();
-    ToolRun r = console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
-                           "begin\n  VORTA.PKG_VORTA.SET_EMPRESA(2);\nend;\n/\n"
-                           "select VORTA.PKG_VORTA.Get_Empresa EMPRESA, user \"USER\" from dual;\n"
-                           "select CODIGO_EMPRESA, RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA < 3 order by 1;\n");
+    ToolRun r = console(
+        {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
+        "begin\n  VORTA.PKG_VORTA.SET_EMPRESA(2);\nend;\n/\n"
+        "select VORTA.PKG_VORTA.Get_Empresa EMPRESA, user \"USER\" from dual;\n"
+        "select CODIGO_EMPRESA, RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA < 3 order by 1;\n");
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("EMPRESA\tUSER\n2\tVORTA\nCODIGO_EMPRESA\tRAZAO_SOCIAL\n1\tTRANSPORTADORA VORTA LTDA\n2\tVORTA AGRONEGÓCIOS S.A.\n"));
+    EXPECT_EQ(
+        r.out,
+        QStringLiteral(
+            "EMPRESA\tUSER\n2\tVORTA\nCODIGO_EMPRESA\tRAZAO_SOCIAL\n1\tTRANSPORTADORA VORTA LTDA\n2\tVORTA AGRONEGÓCIOS S.A.\n"));
 
     // An error goes to standard error and the exit status; the statements before it stay done.
     r = console({QStringLiteral("--database"), db, QStringLiteral("delete VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;"),
@@ -54,8 +66,9 @@ TEST(VortaSql, RunsOracleStatementsInOneSession)
     EXPECT_EQ(r.out, QStringLiteral("N\n3\n"));
 
     // A database that does not exist, and creating over an existing one, are refused.
-    const QString missing = testdb::onPostgres() ? testpg::withDatabase(testpg::serverUri(), QStringLiteral("vorta_nada"))
-                                                 : dir.filePath(QStringLiteral("nada.vdb"));
+    const QString missing = testdb::onPostgres()
+        ? testpg::withDatabase(testpg::serverUri(), QStringLiteral("vorta_nada"))
+        : dir.filePath(QStringLiteral("nada.vdb"));
     r = console({QStringLiteral("--database"), missing, QStringLiteral("select 1 from dual;")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-01034")));
@@ -69,8 +82,10 @@ TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
     QTemporaryDir dir;
     testdb::ScratchDatabase database(dir.path(), QStringLiteral("demo.vdb"));
     const QString db = database.name();
-    ASSERT_EQ(console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status, 0);
-    const QStringList razao{QStringLiteral("--database"), db, QStringLiteral("select RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;")};
+    ASSERT_EQ(console({QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")}).status,
+              0);
+    const QStringList razao{QStringLiteral("--database"), db,
+                            QStringLiteral("select RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;")};
     const QString antes = console(razao).out;
 
     // The statements run inside the held transaction: others read the data as it was, and a writer
@@ -89,10 +104,11 @@ TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
     impatient.insert(QStringLiteral("VORTA_DB_BUSY_TIMEOUT_MS"), QStringLiteral("200"));
     // SQLite's lock is the whole file's; a server locks the rows the held statements wrote.
     const QString other = testdb::onPostgres() ? QStringLiteral("1") : QStringLiteral("2");
-    const ToolRun writer = runTool(QStringLiteral("vorta-sql"),
-                                   {QStringLiteral("--database"), db,
-                                    QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'OUTRA' where CODIGO_EMPRESA = %1;").arg(other)},
-                                   {}, impatient);
+    const ToolRun writer = runTool(
+        QStringLiteral("vorta-sql"),
+        {QStringLiteral("--database"), db,
+         QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'OUTRA' where CODIGO_EMPRESA = %1;").arg(other)},
+        {}, impatient);
     EXPECT_EQ(writer.status, 1);
     EXPECT_TRUE(writer.err.contains(QStringLiteral("ORA-00054: banco de dados ocupado"))) << writer.err.toStdString();
     ASSERT_TRUE(holder.waitForFinished(30000));
@@ -101,9 +117,10 @@ TEST(VortaSql, HoldsTheWriteLockForAGivenTime)
     EXPECT_EQ(console(razao).out, QStringLiteral("RAZAO_SOCIAL\nEM USO\n"));
 
     // A statement that fails undoes the held transaction; the time must be a number.
-    ToolRun r = console({QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("0"),
-                         QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'DESFEITA' where CODIGO_EMPRESA = 1;"),
-                         QStringLiteral("select * from VORTA_FIS.NADA;")});
+    ToolRun r = console(
+        {QStringLiteral("--database"), db, QStringLiteral("--hold-lock"), QStringLiteral("0"),
+         QStringLiteral("update VORTA_FIS.EMPRESA set RAZAO_SOCIAL = 'DESFEITA' where CODIGO_EMPRESA = 1;"),
+         QStringLiteral("select * from VORTA_FIS.NADA;")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(console(razao).out, QStringLiteral("RAZAO_SOCIAL\nEM USO\n"));
     // ... a number of seconds it can wait: at least 0, at most a day.
@@ -128,12 +145,14 @@ TEST(VortaSql, ATargetWithAPasswordIsRefusedBeforeAFileOrAServerIsTouched)
         QStringLiteral("postgresql://erp:%1@localhost/vorta").arg(password),
     };
     for (const QString& target : targets) {
-        const ToolRun r = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), target, QStringLiteral("--create")}, {},
+        const ToolRun r = runTool(QStringLiteral("vorta-sql"),
+                                  {QStringLiteral("--database"), target, QStringLiteral("--create")}, {},
                                   QProcessEnvironment::systemEnvironment(), dir.path());
         EXPECT_EQ(r.status, 1) << target.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-12154"))) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("PGPASSWORD"))) << r.err.toStdString();
         EXPECT_FALSE((r.err + r.out).contains(password)) << r.err.toStdString();
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList()) << "a file was created";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "a file was created";
 }

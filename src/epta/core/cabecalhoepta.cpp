@@ -24,7 +24,8 @@ void prepararImportacoes(db::Query& lista, db::UpdateSql& upd)
     lista.setCachedUpdates(true);
 }
 
-void abrirImportacoes(db::Query& lista, double codigoEmpresa, const QDate& inicial, const QDate& final, const SituacoesFiltro& situacoes)
+void abrirImportacoes(db::Query& lista, double codigoEmpresa, const QDate& inicial, const QDate& final,
+                      const SituacoesFiltro& situacoes)
 {
     lista.close();
     lista.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
@@ -78,10 +79,10 @@ void abrirArquivoImportado(double id)
         file.write(codificarWindows1252(q.fieldByName(QStringLiteral("ARQUIVO_IMPORTADO")).asString()));
         if (!file.commit())
             throw std::runtime_error(file.errorString().toStdString());
-        dialogs.shellOpen(path);  // what the opened program makes of it is not ours to judge
+        dialogs.shellOpen(path);   // what the opened program makes of it is not ours to judge
     } catch (const std::exception&) {
         dialogs.error(QStringLiteral("Falha ao abrir o arquivo."));
     }
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -9,7 +9,7 @@
 namespace vorta::db {
 class Query;
 class UpdateSql;
-}
+}   // namespace vorta::db
 
 namespace vorta::epta {
 
@@ -24,8 +24,8 @@ struct SituacoesFiltro {
 /// Gives the list data set its statement and update statements, with cached updates.
 VORTA_EPTA_CORE_EXPORT void prepararImportacoes(db::Query& lista, db::UpdateSql& upd);
 /// Reopens the list for a company, a period of whole days and the ticked situations.
-VORTA_EPTA_CORE_EXPORT void abrirImportacoes(db::Query& lista, double codigoEmpresa, const QDate& inicial, const QDate& final,
-                                             const SituacoesFiltro& situacoes);
+VORTA_EPTA_CORE_EXPORT void abrirImportacoes(db::Query& lista, double codigoEmpresa, const QDate& inicial,
+                                             const QDate& final, const SituacoesFiltro& situacoes);
 /// The defaults of a header just inserted into the list: key from its sequence, the server's date
 /// and time, the company, situation 'P' and the database user.
 VORTA_EPTA_CORE_EXPORT void preencherNovoCabecalho(db::Query& lista, double codigoEmpresa);
@@ -39,4 +39,4 @@ VORTA_EPTA_CORE_EXPORT QString gerarNomeArquivo(double id, const QDateTime& agor
 /// happens for an unknown import.
 VORTA_EPTA_CORE_EXPORT void abrirArquivoImportado(double id);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -25,7 +25,7 @@ std::optional<double> opcional(db::Query& q, const char* campo)
     return f.asFloat();
 }
 
-} // namespace
+}   // namespace
 
 QString conferirConsumo(double codigoEmpresa, const QDate& de, const QDate& ate)
 {
@@ -33,9 +33,11 @@ QString conferirConsumo(double codigoEmpresa, const QDate& de, const QDate& ate)
     if (!de.isValid() || !ate.isValid())
         return QStringLiteral("Informe o período: data inicial e data final.");
     if (de > ate)
-        return QStringLiteral("A data inicial (%1) é posterior à data final (%2).").arg(rs.formatDate(de), rs.formatDate(ate));
+        return QStringLiteral("A data inicial (%1) é posterior à data final (%2).")
+            .arg(rs.formatDate(de), rs.formatDate(ate));
     db::Query empresa;
-    empresa.setSqlText(QStringLiteral("SELECT CODIGO_EMPRESA FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    empresa.setSqlText(
+        QStringLiteral("SELECT CODIGO_EMPRESA FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
     empresa.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
     empresa.open();
     if (empresa.isEmpty())
@@ -95,4 +97,4 @@ QList<PontoConsumo> consumoAoLongoDoTempo(double codigoEmpresa, const QDate& de,
     return pontos;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

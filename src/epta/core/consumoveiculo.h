@@ -38,13 +38,13 @@ namespace vorta::epta {
 /// One vehicle's figures over the period.
 struct ConsumoVeiculo {
     QString placa;
-    double litros = 0;                     ///< every fuelling
-    std::optional<double> distancia;       ///< km from the first to the last reading; none without a reading
-    std::optional<double> kmPorLitro;      ///< full-tank rule; none with fewer than two readings
-    double custo = 0;                      ///< VALOR_TOTAL_ABASTECIMENTO of every fuelling
-    std::optional<double> custoPorKm;      ///< cost of the fuellings in the km/l over the distance
-    int abastecimentos = 0;                ///< every fuelling, with or without a reading
-    int semHodometro = 0;                  ///< fuellings without a reading (null or 0)
+    double litros = 0;   ///< every fuelling
+    std::optional<double> distancia;   ///< km from the first to the last reading; none without a reading
+    std::optional<double> kmPorLitro;   ///< full-tank rule; none with fewer than two readings
+    double custo = 0;   ///< VALOR_TOTAL_ABASTECIMENTO of every fuelling
+    std::optional<double> custoPorKm;   ///< cost of the fuellings in the km/l over the distance
+    int abastecimentos = 0;   ///< every fuelling, with or without a reading
+    int semHodometro = 0;   ///< fuellings without a reading (null or 0)
 };
 
 /// One point of a vehicle's km/l over time: a fuelling with a reading after the first one.
@@ -52,8 +52,8 @@ struct PontoConsumo {
     QDateTime data;
     double hodometro = 0;
     double litros = 0;
-    double distancia = 0;                  ///< from the reading before
-    std::optional<double> kmPorLitro;      ///< none when the reading did not advance or no litres
+    double distancia = 0;   ///< from the reading before
+    std::optional<double> kmPorLitro;   ///< none when the reading did not advance or no litres
 };
 
 /// What is wrong with the question, for the user: a company that is not registered, a missing or
@@ -62,13 +62,15 @@ VORTA_EPTA_CORE_EXPORT QString conferirConsumo(double codigoEmpresa, const QDate
 
 /// Gives a data set the per-vehicle statement, binds the company and period and opens it (ordered by
 /// plate; the title sorts of a window rewrite its ORDER BY part).
-VORTA_EPTA_CORE_EXPORT void abrirConsumoPorVeiculo(db::Query& consumo, double codigoEmpresa, const QDate& de, const QDate& ate);
+VORTA_EPTA_CORE_EXPORT void abrirConsumoPorVeiculo(db::Query& consumo, double codigoEmpresa, const QDate& de,
+                                                   const QDate& ate);
 /// The current row of that data set.
 VORTA_EPTA_CORE_EXPORT ConsumoVeiculo lerConsumoVeiculo(db::Query& consumo);
 
 /// Every vehicle's figures, by plate.
 VORTA_EPTA_CORE_EXPORT QList<ConsumoVeiculo> consumoPorVeiculo(double codigoEmpresa, const QDate& de, const QDate& ate);
 /// One vehicle's km/l at each fuelling after its first reading in the period, in date order.
-VORTA_EPTA_CORE_EXPORT QList<PontoConsumo> consumoAoLongoDoTempo(double codigoEmpresa, const QDate& de, const QDate& ate, const QString& placa);
+VORTA_EPTA_CORE_EXPORT QList<PontoConsumo> consumoAoLongoDoTempo(double codigoEmpresa, const QDate& de,
+                                                                 const QDate& ate, const QString& placa);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

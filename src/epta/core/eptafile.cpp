@@ -50,7 +50,7 @@ QList<QPair<QString, QString>> colunasDaLinha(const QString& line)
         const QString column = QString::fromLatin1(f.column);
         const QString text = campoEpta(line, f.start, f.length);
         if (!columns.isEmpty() && columns.last().first == column)
-            columns.last().second += QLatin1Char(' ') + text;  // the time piece joins the date piece
+            columns.last().second += QLatin1Char(' ') + text;   // the time piece joins the date piece
         else
             columns.append({column, text});
     }
@@ -112,8 +112,9 @@ namespace {
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five unassigned bytes keep their
 // Latin-1 control characters, as the Windows conversion does.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString fromWindows1252(const QByteArray& bytes)
@@ -152,17 +153,32 @@ bool utf8SemMarca(const QByteArray& bytes)
             continue;
         }
         int more;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) more = 1;
-        else if (b == 0xE0) { more = 2; low = 0xA0; }          // no overlong forms
-        else if (b == 0xED) { more = 2; high = 0x9F; }         // no surrogates
-        else if (b >= 0xE1 && b <= 0xEF) more = 2;
-        else if (b == 0xF0) { more = 3; low = 0x90; }
-        else if (b == 0xF4) { more = 3; high = 0x8F; }         // nothing above U+10FFFF
-        else if (b >= 0xF1 && b <= 0xF3) more = 3;
-        else return false;
+        unsigned char low = 0x80, high = 0xBF;   // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF)
+            more = 1;
+        else if (b == 0xE0) {
+            more = 2;
+            low = 0xA0;
+        }   // no overlong forms
+        else if (b == 0xED) {
+            more = 2;
+            high = 0x9F;
+        }   // no surrogates
+        else if (b >= 0xE1 && b <= 0xEF)
+            more = 2;
+        else if (b == 0xF0) {
+            more = 3;
+            low = 0x90;
+        } else if (b == 0xF4) {
+            more = 3;
+            high = 0x8F;
+        }   // nothing above U+10FFFF
+        else if (b >= 0xF1 && b <= 0xF3)
+            more = 3;
+        else
+            return false;
         if (i + more >= n)
-            return false;  // cut short at the end
+            return false;   // cut short at the end
         for (int k = 1; k <= more; ++k) {
             const unsigned char c = p[i + k];
             if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF))
@@ -174,7 +190,7 @@ bool utf8SemMarca(const QByteArray& bytes)
     return multibyte;
 }
 
-} // namespace
+}   // namespace
 
 QByteArray codificarWindows1252(const QString& text)
 {
@@ -201,7 +217,7 @@ QString decodificarArquivo(const QByteArray& bytes)
 {
     if (const auto bom = QStringConverter::encodingForData(bytes)) {
         QStringDecoder decoder(*bom);
-        return decoder.decode(bytes);  // the decoder drops the mark itself
+        return decoder.decode(bytes);   // the decoder drops the mark itself
     }
     if (utf8SemMarca(bytes))
         return QString::fromUtf8(bytes);
@@ -212,10 +228,12 @@ QByteArray lerBytesArquivoEpta(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, file.errorString()).toStdString());
     return bytes;
 }
 
@@ -235,7 +253,7 @@ void utf8De(char16_t c, QByteArray& out)
     }
 }
 
-} // namespace
+}   // namespace
 
 QString lerArquivoEpta(const QString& path)
 {
@@ -284,7 +302,7 @@ void ArquivoEpta::acrescentar(const char* dados, qsizetype tamanho, bool windows
     if (windows1252)
         for (int b = 0x80; b < 0x100; ++b)
             especial[b] = true;
-    qsizetype copiar = begin;  // start of the bytes that go over unchanged
+    qsizetype copiar = begin;   // start of the bytes that go over unchanged
     for (qsizetype i = begin; i < end; ++i) {
         const unsigned char b = byte(i);
         if (!especial[b])
@@ -327,7 +345,7 @@ QString extensaoComPonto(const QString& name)
     return dot < 0 ? QString() : name.mid(dot);
 }
 
-} // namespace
+}   // namespace
 
 QString nomeArquivoEpta(const QString& path)
 {
@@ -340,4 +358,4 @@ QString extensaoArquivoEpta(const QString& path)
     return frame::SubstituiTexto(extensaoComPonto(semPasta(path)), QStringLiteral("."), QString());
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

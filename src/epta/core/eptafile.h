@@ -88,4 +88,4 @@ VORTA_EPTA_CORE_EXPORT QString nomeArquivoEpta(const QString& path);
 /// The extension kept in the header, without any dot: "txt"; empty when the name has none.
 VORTA_EPTA_CORE_EXPORT QString extensaoArquivoEpta(const QString& path);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

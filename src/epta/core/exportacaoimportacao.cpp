@@ -69,4 +69,4 @@ int exportarImportacoes(db::Query& lista, const QString& caminho, FormatoPlanilh
     return planilha.linhas();
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

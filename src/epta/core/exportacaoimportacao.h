@@ -23,10 +23,11 @@ VORTA_EPTA_CORE_EXPORT QString nomeAbaItens(double id);
 /// somenteComMensagens: only the lines with messages. Gives the number of lines written. Raises
 /// ErroExportacao for an import that does not exist or a file that cannot be written (before any line
 /// is read; no file is left).
-VORTA_EPTA_CORE_EXPORT int exportarItens(double id, const QString& caminho, FormatoPlanilha formato, bool somenteComMensagens);
+VORTA_EPTA_CORE_EXPORT int exportarItens(double id, const QString& caminho, FormatoPlanilha formato,
+                                         bool somenteComMensagens);
 
 /// Writes the rows of an open list of imports (the console's, as filtered and sorted), keeping its
 /// current row; gives the number of rows written.
 VORTA_EPTA_CORE_EXPORT int exportarImportacoes(db::Query& lista, const QString& caminho, FormatoPlanilha formato);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -24,7 +24,8 @@ namespace {
 
 QString motivo(const QString& caminho, const QString& porque)
 {
-    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(QDir::toNativeSeparators(caminho), porque);
+    return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
+        .arg(QDir::toNativeSeparators(caminho), porque);
 }
 
 /// Decimals and thousands grouping of a display picture (",0.000": grouped, 3 decimals); none
@@ -97,14 +98,14 @@ public:
 
 class EscritorCsv : public Escritor {
 public:
-    explicit EscritorCsv(const QString& caminho) : m_arquivo(caminho) {}
+    explicit EscritorCsv(const QString& caminho) : m_arquivo(caminho) { }
     bool abrir(QString& erro)
     {
         if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             erro = m_arquivo.errorString();
             return false;
         }
-        m_arquivo.write("\xEF\xBB\xBF");  // UTF-8, as spreadsheets in Brazil otherwise read Windows-1252
+        m_arquivo.write("\xEF\xBB\xBF");   // UTF-8, as spreadsheets in Brazil otherwise read Windows-1252
         return true;
     }
     void cabecalho(const QList<Coluna>& colunas) override
@@ -161,7 +162,7 @@ public:
     EscritorXlsx(const QString& caminho, const QString& nomeAba)
     {
         lxw_workbook_options opcoes{};
-        opcoes.constant_memory = LXW_TRUE;  // each row goes to disk once the next one starts
+        opcoes.constant_memory = LXW_TRUE;   // each row goes to disk once the next one starts
         m_livro = workbook_new_opt(QFile::encodeName(caminho).constData(), &opcoes);
         if (m_livro)
             m_aba = workbook_add_worksheet(m_livro, nomeAba.toUtf8().constData());
@@ -201,13 +202,15 @@ public:
                 break;
             case Tipo::Data:
                 // A day count since 30/12/1899 is Excel's own date number.
-                worksheet_write_number(m_aba, m_linha, col, db::toDays(f->asDateTime()), formato(destaque, Tipo::Data, colunas[i]));
+                worksheet_write_number(m_aba, m_linha, col, db::toDays(f->asDateTime()),
+                                       formato(destaque, Tipo::Data, colunas[i]));
                 break;
             case Tipo::Texto: {
                 QString texto = linhasComLf(f->asString());
-                if (texto.size() > 32767)  // the most a cell holds
+                if (texto.size() > 32767)   // the most a cell holds
                     texto.truncate(32767);
-                worksheet_write_string(m_aba, m_linha, col, texto.toUtf8().constData(), formato(destaque, Tipo::Texto, colunas[i]));
+                worksheet_write_string(m_aba, m_linha, col, texto.toUtf8().constData(),
+                                       formato(destaque, Tipo::Texto, colunas[i]));
                 break;
             }
             }
@@ -217,7 +220,7 @@ public:
     bool fechar(QString& erro) override
     {
         lxw_workbook* livro = m_livro;
-        m_livro = nullptr;  // workbook_close frees it, whatever it returns
+        m_livro = nullptr;   // workbook_close frees it, whatever it returns
         const lxw_error r = workbook_close(livro);
         if (r != LXW_NO_ERROR) {
             erro = QString::fromUtf8(lxw_strerror(r));
@@ -296,7 +299,7 @@ QString nomeDeAba(QString nome)
     return nome.isEmpty() ? QStringLiteral("Planilha") : nome;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<FormatoPlanilha> formatoPeloNome(const QString& nome)
 {
@@ -331,7 +334,8 @@ struct ExportacaoPlanilha::Impl {
     }
 };
 
-ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba, const QList<ui::GridColumn>& colunas)
+ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba,
+                                       const QList<ui::GridColumn>& colunas)
     : d(std::make_unique<Impl>())
 {
     const QFileInfo destino(caminho);
@@ -342,7 +346,8 @@ ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha f
     if (destino.isDir())
         throw ErroExportacao(motivo(caminho, QStringLiteral("é uma pasta.")));
     if (!pasta.isDir())
-        throw ErroExportacao(motivo(caminho, QStringLiteral("a pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(pasta.filePath()))));
+        throw ErroExportacao(motivo(
+            caminho, QStringLiteral("a pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(pasta.filePath()))));
     if (destino.exists() && !destino.isWritable())
         throw ErroExportacao(motivo(caminho, QStringLiteral("o arquivo é somente leitura.")));
 
@@ -350,9 +355,10 @@ ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha f
     QTemporaryFile reserva(pasta.filePath() + QStringLiteral("/.") + destino.fileName() + QStringLiteral(".XXXXXX"));
     reserva.setAutoRemove(false);
     if (!reserva.open())
-        throw ErroExportacao(motivo(caminho, pasta.isWritable() ? reserva.errorString()
-                                                              : QStringLiteral("sem permissão de gravação na pasta \"%1\".")
-                                                                    .arg(QDir::toNativeSeparators(pasta.filePath()))));
+        throw ErroExportacao(motivo(caminho,
+                                    pasta.isWritable() ? reserva.errorString()
+                                                       : QStringLiteral("sem permissão de gravação na pasta \"%1\".")
+                                                             .arg(QDir::toNativeSeparators(pasta.filePath()))));
     d->temporario = reserva.fileName();
     reserva.close();
 
@@ -411,12 +417,14 @@ void ExportacaoPlanilha::concluir()
         throw ErroExportacao(motivo(d->destino, erro));
     }
     // As a new file would be created: read and written by its owner, read by the others.
-    QFile::setPermissions(d->temporario, QFileInfo::exists(d->destino) ? QFile::permissions(d->destino)
-                                                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
-                                                                             | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(d->temporario,
+                          QFileInfo::exists(d->destino) ? QFile::permissions(d->destino)
+                                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                  | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
     // Replaces an existing file in one step: the destination is always a whole file.
     std::error_code falha;
-    std::filesystem::rename(std::filesystem::path(d->temporario.toStdU16String()), std::filesystem::path(d->destino.toStdU16String()), falha);
+    std::filesystem::rename(std::filesystem::path(d->temporario.toStdU16String()),
+                            std::filesystem::path(d->destino.toStdU16String()), falha);
     if (falha) {
         d->descartar();
         throw ErroExportacao(motivo(d->destino, QString::fromLocal8Bit(falha.message().c_str())));
@@ -430,4 +438,4 @@ int ExportacaoPlanilha::linhas() const
     return d->linhas;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

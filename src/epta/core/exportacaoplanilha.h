@@ -40,7 +40,7 @@ enum class DestaqueLinha { Nenhum, Erro, Alerta };
 /// A file that cannot be written, in words for the user (Portuguese).
 class VORTA_EPTA_CORE_EXPORT ErroExportacao : public std::runtime_error {
 public:
-    explicit ErroExportacao(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) {}
+    explicit ErroExportacao(const QString& mensagem) : std::runtime_error(mensagem.toStdString()) { }
     QString mensagem() const { return QString::fromStdString(what()); }
 };
 
@@ -54,7 +54,8 @@ public:
     /// Creates the temporary file beside `caminho` and writes the header row; raises ErroExportacao
     /// when the folder does not exist or cannot be written. nomeAba: the xlsx sheet's name (at most 31
     /// characters; characters Excel refuses become "-").
-    ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba, const QList<ui::GridColumn>& colunas);
+    ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba,
+                       const QList<ui::GridColumn>& colunas);
     /// Removes the temporary file of an export that was not concluded.
     ~ExportacaoPlanilha();
     ExportacaoPlanilha(const ExportacaoPlanilha&) = delete;
@@ -73,4 +74,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

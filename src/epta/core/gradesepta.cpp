@@ -5,7 +5,10 @@ namespace vorta::epta {
 GradeEPTA gradeItens()
 {
     auto coluna = [](const char* field, const char* caption, int band, const char* picture = "") {
-        return ui::GridColumn{.fieldName = QString::fromLatin1(field), .caption = QString::fromUtf8(caption), .band = band, .readOnly = true,
+        return ui::GridColumn{.fieldName = QString::fromLatin1(field),
+                              .caption = QString::fromUtf8(caption),
+                              .band = band,
+                              .readOnly = true,
                               .displayFormat = QString::fromLatin1(picture)};
     };
     // Litres with three decimals, money with two, thousands grouped; the unit price keeps the third
@@ -13,8 +16,8 @@ GradeEPTA gradeItens()
     const char* const tresDecimais = ",0.000";
     const char* const duasDecimais = ",0.00";
     return {
-        {QString(), QStringLiteral("Informações Abastecimento"), QStringLiteral("Informações do Veículo"), QStringLiteral("Requisição"),
-         QStringLiteral("Erro"), QStringLiteral("Alertas")},
+        {QString(), QStringLiteral("Informações Abastecimento"), QStringLiteral("Informações do Veículo"),
+         QStringLiteral("Requisição"), QStringLiteral("Erro"), QStringLiteral("Alertas")},
         {
             coluna("CODIGO_EMPRESA", "Empresa", 0),
             coluna("CODIGO_FILIAL", "Filial", 0),
@@ -39,9 +42,17 @@ GradeEPTA gradeItens()
             coluna("ANO_REQUISICAO", "Ano", 3),
             coluna("NUMERO_REQUISICAO", "Número", 3),
             // The messages of a line, one per line of the cell, readable from anywhere on the line.
-            ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ERRO"), .caption = QStringLiteral("Mensagem"), .band = 4, .readOnly = true, .memo = true},
+            ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ERRO"),
+                           .caption = QStringLiteral("Mensagem"),
+                           .band = 4,
+                           .readOnly = true,
+                           .memo = true},
             // The warnings, read like the messages; they do not make the line invalid.
-            ui::GridColumn{.fieldName = QStringLiteral("ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 5, .readOnly = true, .memo = true},
+            ui::GridColumn{.fieldName = QStringLiteral("ALERTAS"),
+                           .caption = QStringLiteral("Alertas"),
+                           .band = 5,
+                           .readOnly = true,
+                           .memo = true},
         },
     };
 }
@@ -51,17 +62,42 @@ GradeEPTA gradeImportacoes()
     return {
         {QStringLiteral("Arquivo"), QStringLiteral("Registros")},
         {
-            {.fieldName = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), .caption = QStringLiteral("Id Importação"), .band = 0, .readOnly = true,
+            {.fieldName = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"),
+             .caption = QStringLiteral("Id Importação"),
+             .band = 0,
+             .readOnly = true,
              .alignment = Qt::AlignCenter},
-            {.fieldName = QStringLiteral("USUARIO_IMPORTACAO"), .caption = QStringLiteral("Usuário"), .band = 0, .readOnly = true},
-            {.fieldName = QStringLiteral("DATA_IMPORTACAO"), .caption = QStringLiteral("Data"), .band = 0, .readOnly = true},
-            {.fieldName = QStringLiteral("NOME_ARQUIVO"), .caption = QStringLiteral("Nome do Arquivo"), .band = 0, .readOnly = true, .button = true},
-            {.fieldName = QStringLiteral("DESCRICAO_SITUACAO"), .caption = QStringLiteral("Situação"), .band = 0, .readOnly = true},
-            {.fieldName = QStringLiteral("QTDE_IMPORTADOS"), .caption = QStringLiteral("Importados"), .band = 1, .readOnly = true},
-            {.fieldName = QStringLiteral("QTDE_PROCESSADOS"), .caption = QStringLiteral("Processados"), .band = 1, .readOnly = true},
-            {.fieldName = QStringLiteral("QTDE_ALERTAS"), .caption = QStringLiteral("Alertas"), .band = 1, .readOnly = true},
+            {.fieldName = QStringLiteral("USUARIO_IMPORTACAO"),
+             .caption = QStringLiteral("Usuário"),
+             .band = 0,
+             .readOnly = true},
+            {.fieldName = QStringLiteral("DATA_IMPORTACAO"),
+             .caption = QStringLiteral("Data"),
+             .band = 0,
+             .readOnly = true},
+            {.fieldName = QStringLiteral("NOME_ARQUIVO"),
+             .caption = QStringLiteral("Nome do Arquivo"),
+             .band = 0,
+             .readOnly = true,
+             .button = true},
+            {.fieldName = QStringLiteral("DESCRICAO_SITUACAO"),
+             .caption = QStringLiteral("Situação"),
+             .band = 0,
+             .readOnly = true},
+            {.fieldName = QStringLiteral("QTDE_IMPORTADOS"),
+             .caption = QStringLiteral("Importados"),
+             .band = 1,
+             .readOnly = true},
+            {.fieldName = QStringLiteral("QTDE_PROCESSADOS"),
+             .caption = QStringLiteral("Processados"),
+             .band = 1,
+             .readOnly = true},
+            {.fieldName = QStringLiteral("QTDE_ALERTAS"),
+             .caption = QStringLiteral("Alertas"),
+             .band = 1,
+             .readOnly = true},
         },
     };
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -24,4 +24,4 @@ VORTA_EPTA_CORE_EXPORT GradeEPTA gradeItens();
 /// The list of imports, over sql::importacoes(), with the lines imported, processed and with warnings.
 VORTA_EPTA_CORE_EXPORT GradeEPTA gradeImportacoes();
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -42,19 +42,19 @@ const QString kId = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA");
 bool falhaDoBanco(const std::exception_ptr& erro, db::Database& banco)
 {
     if (!banco.inTransaction())
-        return true;  // the engine ended the transaction itself
+        return true;   // the engine ended the transaction itself
     try {
         std::rethrow_exception(erro);
     } catch (const db::SqlError& e) {
         switch (e.oraCode()) {
-        case 54:     // busy
+        case 54:   // busy
         case 1013:   // past the time limit
         case 1034:   // not available
         case 1157:   // not a database of ours
         case 1653:   // disk full
         case 3113:   // I/O error
         case 3114:   // not connected
-        case 16000:  // read-only
+        case 16000:   // read-only
             return true;
         default:
             return false;
@@ -68,8 +68,7 @@ bool falhaDoBanco(const std::exception_ptr& erro, db::Database& banco)
 /// (the lines data set's own insert statement); nothing of a line is kept in memory after it.
 class EscritaLinhas {
 public:
-    EscritaLinhas(Query& itens, double idCabecalho)
-        : m_itens(itens), m_valores(itens.fieldCount())
+    EscritaLinhas(Query& itens, double idCabecalho) : m_itens(itens), m_valores(itens.fieldCount())
     {
         db::UpdateSql upd;
         sql::importacaoItemUpdate(upd);
@@ -145,14 +144,14 @@ private:
     Query& m_itens;
     frame::SequenciaPreparada m_sequencia{QStringLiteral("VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM")};
     std::unique_ptr<db::Statement> m_insert;
-    QVector<QVariant> m_valores;        // by field of the lines data set
+    QVector<QVariant> m_valores;   // by field of the lines data set
     QVector<int> m_campoDoParametro;
     QVector<db::ParamType> m_tipos;
-    QVector<int> m_campos;              // by field of the line layout
+    QVector<int> m_campos;   // by field of the line layout
     int m_chave = 0, m_mensagem = 0, m_empresa = 0, m_veiculo = 0, m_produto = 0, m_frentista = 0;
 };
 
-} // namespace
+}   // namespace
 
 /// One run's unit of work: a transaction opened at its start (or the one already open) that the
 /// header's save joins and that is committed once, at the end; leaving it any other way rolls it back.
@@ -193,8 +192,11 @@ private:
     bool m_propria = false;
 };
 
-ImportacaoEPTA::ImportacaoEPTA(DadosImportacao dados, ProgressoImportacao& progresso, std::function<void()> gravarCabecalho)
-    : m_dados(dados), m_progresso(progresso), m_gravarCabecalho(std::move(gravarCabecalho))
+ImportacaoEPTA::ImportacaoEPTA(DadosImportacao dados, ProgressoImportacao& progresso,
+                               std::function<void()> gravarCabecalho)
+    : m_dados(dados),
+      m_progresso(progresso),
+      m_gravarCabecalho(std::move(gravarCabecalho))
 {
     m_dados.itens.afterInsert = [this](Query&) { novoItem(); };
     m_dados.itens.afterPost = [this](Query&) { itemGravado(); };
@@ -277,8 +279,9 @@ void ImportacaoEPTA::registrarAlertas()
     registrarLinha();
     if (m_linhasComAlertas > 0) {
         logarVazio(laranja);
-        m_progresso.adicionarProgresso(m_linhasComAlertas == 1 ? QStringLiteral("1 abastecimento com alertas")
-                                                               : QStringLiteral("%1 abastecimentos com alertas").arg(m_linhasComAlertas),
+        m_progresso.adicionarProgresso(m_linhasComAlertas == 1
+                                           ? QStringLiteral("1 abastecimento com alertas")
+                                           : QStringLiteral("%1 abastecimentos com alertas").arg(m_linhasComAlertas),
                                        laranja);
     }
 }
@@ -311,7 +314,7 @@ void ImportacaoEPTA::restaurarCabecalho(const QVariantList& novo)
         if (cabecalho.state() != db::DataSetState::Insert) {
             cabecalho.cancel();
             cabecalho.deleteRecord();   // cached: nothing reaches the database,
-            cabecalho.commitUpdates();  // and the removal is forgotten
+            cabecalho.commitUpdates();   // and the removal is forgotten
             const Query::Event preencher = std::exchange(cabecalho.afterInsert, nullptr);
             cabecalho.append();
             cabecalho.afterInsert = preencher;
@@ -323,8 +326,9 @@ void ImportacaoEPTA::restaurarCabecalho(const QVariantList& novo)
     cabecalho.cancel();
     cabecalho.cancelUpdates();
     Query lida;
-    lida.setSqlText(QStringLiteral("SELECT SITUACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
-                                   "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+    lida.setSqlText(
+        QStringLiteral("SELECT SITUACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                       "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
     lida.paramByName(QStringLiteral("ID")).setAsFloat(idCabecalho());
     lida.open();
     cabecalho.edit();
@@ -341,7 +345,8 @@ void ImportacaoEPTA::encerrarDesfeita(const QString& corrida, const std::excepti
 {
     restaurarCabecalho(novo);
     logarVazio(vermelho);
-    m_progresso.adicionarProgresso(corrida + QStringLiteral(" desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(erro), vermelho);
+    m_progresso.adicionarProgresso(
+        corrida + QStringLiteral(" desfeita, nada foi gravado: ") + ui::EventGuard::messageOf(erro), vermelho);
     abrirItens();
     std::rethrow_exception(erro);
 }
@@ -373,10 +378,12 @@ void ImportacaoEPTA::importarArquivo()
     m_progresso.limparProgresso();
     const QString pasta = m_dados.parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString();
     if (pasta.isEmpty()) {
-        ui::DialogService::instance().warning(QStringLiteral("É Necessário informar o caminho do arquivo na aba de Parâmetros!"));
+        ui::DialogService::instance().warning(
+            QStringLiteral("É Necessário informar o caminho do arquivo na aba de Parâmetros!"));
         return;
     }
-    const QString path = ui::DialogService::instance().openFile(QStringLiteral("Arquivo de Abastecimento"), QStringLiteral(".txt"), pasta);
+    const QString path = ui::DialogService::instance().openFile(QStringLiteral("Arquivo de Abastecimento"),
+                                                                QStringLiteral(".txt"), pasta);
     if (path.isEmpty())
         return;
     importarEscolhido(path);
@@ -405,10 +412,10 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
     const QVariantList novo = valoresSeNovo();
     bool falha = false;
     bool lido = false;
-    bool desfeita = false;  // the database failed: nothing of the run is kept
+    bool desfeita = false;   // the database failed: nothing of the run is kept
     QString erro;
     ArquivoEpta arquivo;
-    std::exception_ptr parada;  // a stop that continues after the wrap-up
+    std::exception_ptr parada;   // a stop that continues after the wrap-up
     std::optional<Unidade> unidade;
 
     try {
@@ -416,10 +423,12 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
         lido = true;
         m_progresso.iniciarBarra(arquivo.linhas());
 
-        const bool mesmoArquivo = nomeArquivoEpta(path) == cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
+        const bool mesmoArquivo = nomeArquivoEpta(path)
+            == cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
         if (mesmoArquivo
             && ui::DialogService::instance().confirm(
-                   QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?")) != ui::mrYes) {
+                   QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?"))
+                != ui::mrYes) {
             falha = true;
             throw ui::Abort();
         }
@@ -430,11 +439,11 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
             if (!novo.isEmpty())
                 m_gravarCabecalho();
         } catch (...) {
-            desfeita = true;  // not even begun: the lock could not be had, or the file cannot be written
+            desfeita = true;   // not even begun: the lock could not be had, or the file cannot be written
             throw;
         }
         if (mesmoArquivo && !apagarRegistrosImportados())
-            falha = true;  // the new lines are added all the same
+            falha = true;   // the new lines are added all the same
 
         try {
             ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
@@ -452,7 +461,8 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
             const auto registrar = [&](const Registro& r, bool gravada = true) {
                 logarVazio(verde);
                 m_progresso.adicionarProgresso(QStringLiteral("----------- Importando Identificação - ")
-                                                   + identificacaoDaLinha(arquivo.linha(r.linha)) + QStringLiteral("---------------"),
+                                                   + identificacaoDaLinha(arquivo.linha(r.linha))
+                                                   + QStringLiteral("---------------"),
                                                verde);
                 if (!r.mensagem.isEmpty() && gravada) {
                     falha = true;
@@ -550,7 +560,8 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
         cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Importado));
         m_progresso.adicionarProgresso(QString(42, QLatin1Char('-')), verde);
         m_progresso.adicionarProgresso(
-            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!"), verde);
+            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!"),
+            verde);
     } else {
         cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Pendente));
         logarVazio(vermelho);
@@ -601,7 +612,7 @@ bool ImportacaoEPTA::apagarRegistrosImportados()
         apagar.paramByName(kId).setAsFloat(idCabecalho());
         apagar.execSql();
     } catch (const std::exception&) {
-        apagou = false;  // reported to the caller only
+        apagou = false;   // reported to the caller only
     }
     m_dados.itens.close();
     m_dados.itens.open();
@@ -650,7 +661,8 @@ void ImportacaoEPTA::validarErros()
         }
         // The lines are read as stored and only a message that changes is written back, by key.
         db::Connection& conn = banco.connection();
-        auto contar = conn.prepare(QStringLiteral("SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+        auto contar = conn.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
         contar->bind(0, idCabecalho(), db::ParamType::Float);
         contar->execute();
         m_progresso.iniciarBarra(contar->next() ? contar->value(0).toInt() : 0);
@@ -662,7 +674,7 @@ void ImportacaoEPTA::validarErros()
         linhas->bind(0, idCabecalho(), db::ParamType::Float);
         ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
                                  m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
-        std::vector<std::pair<QVariant, QString>> mudancas;  // a line's key and its new messages
+        std::vector<std::pair<QVariant, QString>> mudancas;   // a line's key and its new messages
         linhas->execute();
         while (linhas->next()) {
             const QVariant frentista = linhas->value(4);
@@ -680,8 +692,9 @@ void ImportacaoEPTA::validarErros()
             m_progresso.avancarBarra();
         }
         linhas.reset();
-        auto gravar = conn.prepare(QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = :MENSAGEM_ERRO "
-                                                  "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = :ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+        auto gravar = conn.prepare(
+            QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = :MENSAGEM_ERRO "
+                           "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = :ID_IMPORTACAO_DADOS_EPTA_ITEM"));
         for (const auto& [chave, mensagem] : mudancas) {
             gravar->bind(0, mensagem, db::ParamType::String);
             gravar->bind(1, chave, db::ParamType::Float);
@@ -748,7 +761,8 @@ bool ImportacaoEPTA::processarOuDesfazer(bool processar)
     m_progresso.adicionarProgresso(processar ? QStringLiteral("Iniciando Processo dos Registros Importados")
                                              : QStringLiteral("Iniciando Cancelamento dos registros processados"),
                                    verde);
-    const QString falha = processar ? QStringLiteral("Falha no Processamento, Erro: ") : QStringLiteral("Falha no Cancelamento, Erro: ");
+    const QString falha = processar ? QStringLiteral("Falha no Processamento, Erro: ")
+                                    : QStringLiteral("Falha no Cancelamento, Erro: ");
     try {
         Query bloco;
         bloco.setSql(processar ? sql::processarImportacao() : sql::desfazerImportacao());
@@ -763,7 +777,8 @@ bool ImportacaoEPTA::processarOuDesfazer(bool processar)
         return false;
     }
     // The server has committed its work with the new situation.
-    m_progresso.adicionarProgresso(processar ? QStringLiteral("Registros Processados com Sucesso!") : QStringLiteral("Registros Cancelado com Sucesso!"),
+    m_progresso.adicionarProgresso(processar ? QStringLiteral("Registros Processados com Sucesso!")
+                                             : QStringLiteral("Registros Cancelado com Sucesso!"),
                                    verde);
     try {
         m_dados.cabecalho.editIfNeeded();
@@ -793,4 +808,4 @@ bool ImportacaoEPTA::possuiErros()
     return !q.isEmpty() && q.fieldByName(QStringLiteral("POSSUI_ERROS")).asFloat() == 1;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -16,7 +16,7 @@
 namespace vorta::db {
 class Query;
 class UpdateSql;
-}
+}   // namespace vorta::db
 
 namespace vorta::epta {
 
@@ -116,7 +116,8 @@ private:
     /// Ends a run whose work was rolled back (unit already undone): the header as stored, the log's
     /// last red line naming what was undone (corrida: "Importação", "Validação"), the lines reopened,
     /// and the error raised.
-    [[noreturn]] void encerrarDesfeita(const QString& corrida, const std::exception_ptr& erro, const QVariantList& novo = {});
+    [[noreturn]] void encerrarDesfeita(const QString& corrida, const std::exception_ptr& erro,
+                                       const QVariantList& novo = {});
     void gravarAntesDasLinhas();
     void importarEscolhido(const QString& path, const QByteArray* conteudo = nullptr);
     double idCabecalho();
@@ -134,4 +135,4 @@ private:
     std::exception_ptr m_recusa;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -32,7 +32,7 @@ using Resultado = ArquivoDaPasta::Resultado;
 /// The import's log goes on to the caller's; the last red text of a run is kept, to say what failed.
 class LogDoArquivo : public ProgressoImportacao {
 public:
-    explicit LogDoArquivo(ProgressoImportacao& destino) : m_destino(destino) {}
+    explicit LogDoArquivo(ProgressoImportacao& destino) : m_destino(destino) { }
     void limparProgresso() override { m_destino.limparProgresso(); }
     void adicionarProgresso(const QString& texto, const QColor& cor) override
     {
@@ -60,9 +60,10 @@ struct Registro {
 std::optional<Registro> registro(double empresa, const char* coluna, const QString& valor)
 {
     db::Query q;
-    q.setSqlText(QStringLiteral("SELECT NOME_ARQUIVO, ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO "
-                                "WHERE CODIGO_EMPRESA = :EMPRESA AND %1 = :VALOR ORDER BY ID_IMPORTACAO_DADOS_EPTA DESC")
-                     .arg(QLatin1String(coluna)));
+    q.setSqlText(
+        QStringLiteral("SELECT NOME_ARQUIVO, ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO "
+                       "WHERE CODIGO_EMPRESA = :EMPRESA AND %1 = :VALOR ORDER BY ID_IMPORTACAO_DADOS_EPTA DESC")
+            .arg(QLatin1String(coluna)));
     q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
     q.paramByName(QStringLiteral("VALOR")).setAsString(valor);
     q.open();
@@ -82,9 +83,10 @@ ArquivoDaPasta ignorado(ArquivoDaPasta r, const Registro& anterior)
     r.resultado = Resultado::Ignorado;
     r.ok = true;
     r.importacao = anterior.importacao;
-    r.detalhe = anterior.nome == r.nome
-                    ? QStringLiteral("já importado na importação %1").arg(anterior.importacao)
-                    : QStringLiteral("mesmo conteúdo do arquivo %1, importado na importação %2").arg(anterior.nome).arg(anterior.importacao);
+    r.detalhe = anterior.nome == r.nome ? QStringLiteral("já importado na importação %1").arg(anterior.importacao)
+                                        : QStringLiteral("mesmo conteúdo do arquivo %1, importado na importação %2")
+                                              .arg(anterior.nome)
+                                              .arg(anterior.importacao);
     return r;
 }
 
@@ -92,7 +94,8 @@ ArquivoDaPasta emGravacao(ArquivoDaPasta r)
 {
     r.resultado = Resultado::Ignorado;
     r.ok = true;
-    r.detalhe = QStringLiteral("arquivo em gravação (mudou enquanto a pasta era lida); será importado numa próxima execução");
+    r.detalhe = QStringLiteral(
+        "arquivo em gravação (mudou enquanto a pasta era lida); será importado numa próxima execução");
     return r;
 }
 
@@ -105,7 +108,7 @@ QString umaLinha(QString texto)
     return texto;
 }
 
-} // namespace
+}   // namespace
 
 struct ImportacaoPasta::Candidato {
     QString nome;
@@ -136,8 +139,14 @@ QString ArquivoDaPasta::cabecalhoTexto()
 
 QString ArquivoDaPasta::linhaTexto() const
 {
-    return QStringList{umaLinha(nome), textoResultado(resultado), importacao > 0 ? QString::number(qint64(importacao)) : QString(),
-                       situacao, QString::number(linhas), QString::number(mensagens), QString::number(alertas), umaLinha(detalhe)}
+    return QStringList{umaLinha(nome),
+                       textoResultado(resultado),
+                       importacao > 0 ? QString::number(qint64(importacao)) : QString(),
+                       situacao,
+                       QString::number(linhas),
+                       QString::number(mensagens),
+                       QString::number(alertas),
+                       umaLinha(detalhe)}
         .join(QLatin1Char('\t'));
 }
 
@@ -157,7 +166,9 @@ QByteArray ArquivoDaPasta::linhaJson() const
 }
 
 ImportacaoPasta::ImportacaoPasta(OpcoesPasta opcoes, ProgressoImportacao& progresso)
-    : pausa([](int ms) { QThread::msleep(ulong(ms)); }), m_opcoes(std::move(opcoes)), m_progresso(progresso)
+    : pausa([](int ms) { QThread::msleep(ulong(ms)); }),
+      m_opcoes(std::move(opcoes)),
+      m_progresso(progresso)
 {
 }
 
@@ -168,25 +179,33 @@ QString ImportacaoPasta::verificar() const
     empresa.paramByName(QStringLiteral("EMPRESA")).setAsFloat(m_opcoes.codigoEmpresa);
     empresa.open();
     if (empresa.field(0).asFloat() == 0)
-        throw std::runtime_error(QStringLiteral("Empresa %1 não cadastrada.").arg(m_opcoes.codigoEmpresa).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Empresa %1 não cadastrada.").arg(m_opcoes.codigoEmpresa).toStdString());
 
     QString pasta = m_opcoes.pasta;
     if (pasta.isEmpty()) {
         db::Query parametros;
         parametros.setSql(sql::parametros());
         parametros.open();
-        pasta = parametros.isEmpty() ? QString() : parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString().trimmed();
+        pasta = parametros.isEmpty()
+            ? QString()
+            : parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).asString().trimmed();
         if (pasta.isEmpty())
             throw std::runtime_error(
                 "A pasta dos arquivos EPTA não está informada: informe o caminho do arquivo na aba de Parâmetros ou use --folder.");
     }
     const QFileInfo info(pasta);
     if (!info.exists())
-        throw std::runtime_error(QStringLiteral("A pasta dos arquivos EPTA \"%1\" não existe.").arg(pasta).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("A pasta dos arquivos EPTA \"%1\" não existe.").arg(pasta).toStdString());
     if (!info.isDir())
-        throw std::runtime_error(QStringLiteral("\"%1\" não é uma pasta: informe a pasta dos arquivos EPTA.").arg(pasta).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("\"%1\" não é uma pasta: informe a pasta dos arquivos EPTA.").arg(pasta).toStdString());
     if (!info.isReadable() || !info.isExecutable())
-        throw std::runtime_error(QStringLiteral("Não foi possível ler a pasta dos arquivos EPTA \"%1\": permissão negada.").arg(pasta).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível ler a pasta dos arquivos EPTA \"%1\": permissão negada.")
+                .arg(pasta)
+                .toStdString());
     return pasta;
 }
 
@@ -200,7 +219,8 @@ QList<ArquivoDaPasta> ImportacaoPasta::importar(const std::function<void(const A
         const QFileInfo info(caminho);
         return std::pair{info.exists() ? info.size() : qint64(-1), info.exists() ? info.lastModified() : QDateTime()};
     };
-    for (const QFileInfo& info : dir.entryInfoList(m_opcoes.filtros, QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& info :
+         dir.entryInfoList(m_opcoes.filtros, QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
         if (!info.isFile() && !(info.isSymLink() && !info.exists()))
             continue;
         const auto [tamanho, modificado] = olhar(info.filePath());
@@ -315,7 +335,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
         detalhe << QStringLiteral("conteúdo diferente do importado antes na importação %1").arg(mesmoNome->importacao);
     bool falhou = sessao.importacao().falhou();
     if (const QString erro = log.tomarErro(); falhou && !erro.isEmpty() && !erro.startsWith(QLatin1String("- ")))
-        detalhe << erro;  // what ended the run (a line's own messages are in the import)
+        detalhe << erro;   // what ended the run (a line's own messages are in the import)
     try {
         if (m_opcoes.processar && acoesPermitidas(situacaoDe(sessao.situacao()), false).processar) {
             sessao.importacao().processar();
@@ -325,9 +345,10 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
         }
         r.situacao = sessao.situacao();
         db::Query contagem;
-        contagem.setSqlText(QStringLiteral("SELECT COUNT(*), COUNT(MENSAGEM_ERRO), (SELECT COUNT(DISTINCT A.ID_IMPORTACAO_DADOS_EPTA_ITEM) "
-                                           "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA A WHERE A.ID_IMPORTACAO_DADOS_EPTA = :ID) "
-                                           "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+        contagem.setSqlText(QStringLiteral(
+            "SELECT COUNT(*), COUNT(MENSAGEM_ERRO), (SELECT COUNT(DISTINCT A.ID_IMPORTACAO_DADOS_EPTA_ITEM) "
+            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA A WHERE A.ID_IMPORTACAO_DADOS_EPTA = :ID) "
+            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
         contagem.paramByName(QStringLiteral("ID")).setAsFloat(id);
         contagem.open();
         r.linhas = int(contagem.field(0).asFloat());
@@ -340,8 +361,10 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     if (r.mensagens > 0)
         detalhe << QStringLiteral("%1 linha(s) com mensagens").arg(r.mensagens);
     r.detalhe = detalhe.join(QStringLiteral("; "));
-    r.ok = !falhou && situacaoDe(r.situacao) == (m_opcoes.processar ? SituacaoImportacao::Processado : SituacaoImportacao::Importado);
+    r.ok = !falhou
+        && situacaoDe(r.situacao)
+            == (m_opcoes.processar ? SituacaoImportacao::Processado : SituacaoImportacao::Importado);
     return r;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -20,21 +20,21 @@ namespace vorta::epta {
 /// What became of one file of the folder.
 struct VORTA_EPTA_CORE_EXPORT ArquivoDaPasta {
     enum class Resultado {
-        Importado,  ///< imported into a new import
+        Importado,   ///< imported into a new import
         Alterado,   ///< imported; a file of the same name with another content was imported before
         Ignorado,   ///< not imported: imported before, the same content as another file, still being written
-        Falhou,     ///< not imported (unreadable, the database refused it), or its import or processing failed
+        Falhou,   ///< not imported (unreadable, the database refused it), or its import or processing failed
     };
 
-    QString nome;           ///< the file's name in the folder
+    QString nome;   ///< the file's name in the folder
     Resultado resultado = Resultado::Falhou;
-    double importacao = 0;  ///< the new import; for a skipped file the import that holds its content; 0: none
-    QString situacao;       ///< the import's situation at the end ('P', 'I', 'R'); empty without an import
-    int linhas = 0;         ///< lines stored
-    int mensagens = 0;      ///< of them, lines with messages
-    int alertas = 0;        ///< of them, lines with warnings
-    QString detalhe;        ///< why it was skipped, what failed, what changed
-    bool ok = false;        ///< ended where the run aimed ('I', or 'R' when processing); a skipped file is fine
+    double importacao = 0;   ///< the new import; for a skipped file the import that holds its content; 0: none
+    QString situacao;   ///< the import's situation at the end ('P', 'I', 'R'); empty without an import
+    int linhas = 0;   ///< lines stored
+    int mensagens = 0;   ///< of them, lines with messages
+    int alertas = 0;   ///< of them, lines with warnings
+    QString detalhe;   ///< why it was skipped, what failed, what changed
+    bool ok = false;   ///< ended where the run aimed ('I', or 'R' when processing); a skipped file is fine
 
     /// "importado", "alterado", "ignorado", "falhou".
     static QString textoResultado(Resultado r);
@@ -48,10 +48,10 @@ struct VORTA_EPTA_CORE_EXPORT ArquivoDaPasta {
 
 struct OpcoesPasta {
     double codigoEmpresa = 0;
-    QString pasta;                                    ///< empty: CAMINHO_ARQUIVO_EPTA of the parameters
-    QStringList filtros{QStringLiteral("*.txt")};     ///< names taken, without regard to case
-    bool processar = false;                           ///< process each import that ends 'I'
-    int esperaMs = 2000;                              ///< pause between the two looks at each file's size and time
+    QString pasta;   ///< empty: CAMINHO_ARQUIVO_EPTA of the parameters
+    QStringList filtros{QStringLiteral("*.txt")};   ///< names taken, without regard to case
+    bool processar = false;   ///< process each import that ends 'I'
+    int esperaMs = 2000;   ///< pause between the two looks at each file's size and time
 };
 
 class VORTA_EPTA_CORE_EXPORT ImportacaoPasta {
@@ -80,4 +80,4 @@ private:
     ProgressoImportacao& m_progresso;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

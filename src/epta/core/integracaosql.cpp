@@ -20,8 +20,9 @@ QStringList insertInto(const char* table, const QStringList& columns)
     QStringList values;
     for (const QString& c : columns)
         values << QLatin1Char(':') + c;
-    return {QStringLiteral("INSERT INTO %1").arg(QLatin1String(table)), QStringLiteral("  (%1)").arg(columns.join(QStringLiteral(", "))),
-            QStringLiteral("VALUES"), QStringLiteral("  (%1)").arg(values.join(QStringLiteral(", ")))};
+    return {QStringLiteral("INSERT INTO %1").arg(QLatin1String(table)),
+            QStringLiteral("  (%1)").arg(columns.join(QStringLiteral(", "))), QStringLiteral("VALUES"),
+            QStringLiteral("  (%1)").arg(values.join(QStringLiteral(", ")))};
 }
 
 /// An update of the given columns by the old key.
@@ -30,7 +31,8 @@ QStringList updateByKey(const char* table, const QStringList& columns, const QSt
     QStringList sets;
     for (const QString& c : columns)
         sets << QStringLiteral("%1 = :%1").arg(c);
-    return {QStringLiteral("UPDATE %1").arg(QLatin1String(table)), QStringLiteral("   SET %1").arg(sets.join(QStringLiteral(",\n       "))),
+    return {QStringLiteral("UPDATE %1").arg(QLatin1String(table)),
+            QStringLiteral("   SET %1").arg(sets.join(QStringLiteral(",\n       "))),
             QStringLiteral(" WHERE %1 = :OLD_%1").arg(key)};
 }
 
@@ -41,29 +43,58 @@ QStringList deleteByKey(const char* table, const QString& key)
 
 const QStringList& colunasCabecalho()
 {
-    static const QStringList columns{QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("USUARIO_IMPORTACAO"),
-                                     QStringLiteral("DATA_IMPORTACAO"), QStringLiteral("NOME_ARQUIVO"), QStringLiteral("EXTENSAO_ARQUIVO"),
+    static const QStringList columns{QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"),
+                                     QStringLiteral("CODIGO_EMPRESA"),
+                                     QStringLiteral("USUARIO_IMPORTACAO"),
+                                     QStringLiteral("DATA_IMPORTACAO"),
+                                     QStringLiteral("NOME_ARQUIVO"),
+                                     QStringLiteral("EXTENSAO_ARQUIVO"),
                                      QStringLiteral("SITUACAO")};
     return columns;
 }
 
 const QStringList& colunasPlaca()
 {
-    static const QStringList columns{QStringLiteral("ID_PARAMETRO_PLACA_EPTA"), QStringLiteral("PLACA"), QStringLiteral("CODIGO_MATERIAL"),
-                                     QStringLiteral("CODIGO_CONTA_CONTABIL"), QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("CODIGO_EQUIPAMENTO"),
-                                     QStringLiteral("PLACA_PARA"), QStringLiteral("CODIGO_EQUIPAMENTO_PARA")};
+    static const QStringList columns{QStringLiteral("ID_PARAMETRO_PLACA_EPTA"),
+                                     QStringLiteral("PLACA"),
+                                     QStringLiteral("CODIGO_MATERIAL"),
+                                     QStringLiteral("CODIGO_CONTA_CONTABIL"),
+                                     QStringLiteral("CODIGO_OBJETO_CUSTO"),
+                                     QStringLiteral("CODIGO_EQUIPAMENTO"),
+                                     QStringLiteral("PLACA_PARA"),
+                                     QStringLiteral("CODIGO_EQUIPAMENTO_PARA")};
     return columns;
 }
 
-} // namespace
+}   // namespace
 
 const QStringList& colunasItem()
 {
     static const QStringList columns = lines({
-        "ID_IMPORTACAO_DADOS_EPTA_ITEM", "ID_IMPORTACAO_DADOS_EPTA", "IDENTIFICACAO_VEICULO", "HODOMETRO", "HORIMETRO",
-        "IDENTIFICADOR_CUSTOMIZADO", "CODIGO_EMPRESA", "CODIGO_FILIAL", "NUMERO_POSTO", "NUMERO_TANQUE", "NUMERO_BOMBA", "NUMERO_BICO",
-        "IDENTIFICADOR_PRODUTO", "DATA_ABASTECIMENTO", "CODIGO_FRENTISTA", "QUANTIDADE", "CPF_CNPJ_FRENTISTA", "CPF_CNPJ_MOTORISTA",
-        "VALOR_UNITARIO", "VALOR_TOTAL_ABASTECIMENTO", "NUMERO_CUPOM", "ENCERRANTE_BOMBA", "ANO_REQUISICAO", "NUMERO_REQUISICAO",
+        "ID_IMPORTACAO_DADOS_EPTA_ITEM",
+        "ID_IMPORTACAO_DADOS_EPTA",
+        "IDENTIFICACAO_VEICULO",
+        "HODOMETRO",
+        "HORIMETRO",
+        "IDENTIFICADOR_CUSTOMIZADO",
+        "CODIGO_EMPRESA",
+        "CODIGO_FILIAL",
+        "NUMERO_POSTO",
+        "NUMERO_TANQUE",
+        "NUMERO_BOMBA",
+        "NUMERO_BICO",
+        "IDENTIFICADOR_PRODUTO",
+        "DATA_ABASTECIMENTO",
+        "CODIGO_FRENTISTA",
+        "QUANTIDADE",
+        "CPF_CNPJ_FRENTISTA",
+        "CPF_CNPJ_MOTORISTA",
+        "VALOR_UNITARIO",
+        "VALOR_TOTAL_ABASTECIMENTO",
+        "NUMERO_CUPOM",
+        "ENCERRANTE_BOMBA",
+        "ANO_REQUISICAO",
+        "NUMERO_REQUISICAO",
         "MENSAGEM_ERRO",
     });
     return columns;
@@ -125,7 +156,7 @@ QStringList abastecimentosProcessados(const char* extra)
     return l;
 }
 
-} // namespace
+}   // namespace
 
 QStringList consumoPorVeiculo()
 {
@@ -208,13 +239,16 @@ QStringList importacaoItem(bool alertasPorLinha)
         "       E.NOME NOME_MOTORISTA,",
     });
     // The warnings of a line, each after "- " and one per line of the cell, as its messages are.
-    const QString alertas = QStringLiteral("LISTAGG('- ' || IDEA.MENSAGEM_ALERTA, '%1') WITHIN GROUP (ORDER BY IDEA.TIPO_ALERTA)").arg(QChar(13));
+    const QString alertas = QStringLiteral(
+                                "LISTAGG('- ' || IDEA.MENSAGEM_ALERTA, '%1') WITHIN GROUP (ORDER BY IDEA.TIPO_ALERTA)")
+                                .arg(QChar(13));
     // Read line by line, each line's warnings are found by its key (the table's primary key) and no
     // table of every warning of the import is built; a whole load groups them once.
     if (alertasPorLinha)
         l << QStringLiteral("       (SELECT %1").arg(alertas)
           << QStringLiteral("          FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA")
-          << QStringLiteral("         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) ALERTAS");
+          << QStringLiteral(
+                 "         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) ALERTAS");
     else
         l << QStringLiteral("       A.ALERTAS");
     l << lines({
@@ -257,8 +291,9 @@ QStringList validaRegistrosErro()
 
 const QStringList& colunasParametros()
 {
-    static const QStringList columns = lines({"ID_PARAMETRO_EPTA", "CODIGO_TIPO_MOVIMENTACAO_REQ", "CAMINHO_ARQUIVO_EPTA", "LIMITE_HODOMETRO_KM",
-                                              "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"});
+    static const QStringList columns = lines({"ID_PARAMETRO_EPTA", "CODIGO_TIPO_MOVIMENTACAO_REQ",
+                                              "CAMINHO_ARQUIVO_EPTA", "LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS",
+                                              "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"});
     return columns;
 }
 
@@ -294,7 +329,8 @@ QStringList deParaProdutos()
 void deParaProdutosUpdate(db::UpdateSql& upd)
 {
     upd.insertSql().clear();
-    upd.modifySql() = updateByKey("VORTA_FRO.MATERIAL_DE_PARA_EPTA", {QStringLiteral("CODIGO_MATERIAL_PARA")}, QStringLiteral("ID_MATERIAL_DE_PARA_EPTA"));
+    upd.modifySql() = updateByKey("VORTA_FRO.MATERIAL_DE_PARA_EPTA", {QStringLiteral("CODIGO_MATERIAL_PARA")},
+                                  QStringLiteral("ID_MATERIAL_DE_PARA_EPTA"));
     upd.deleteSql().clear();
 }
 
@@ -430,7 +466,7 @@ QString condicaoContas(const QString& empresa)
         .arg(empresa);
 }
 
-} // namespace
+}   // namespace
 
 QString pesquisaTipoMovimentacao()
 {
@@ -507,8 +543,10 @@ QStringList materialPlaca()
 
 QStringList contaContabil()
 {
-    QStringList l{QStringLiteral("  SELECT CC.CODIGO_CONTA_CONTABIL, CC.CONTA, CC.CLASSIFICACAO, CC.DESCRICAO, CC.POSSUI_CENTRO_CUSTO"),
-                  QStringLiteral("    FROM VORTA_FIS.CONTA_CONTABIL CC")};
+    QStringList l{
+        QStringLiteral(
+            "  SELECT CC.CODIGO_CONTA_CONTABIL, CC.CONTA, CC.CLASSIFICACAO, CC.DESCRICAO, CC.POSSUI_CENTRO_CUSTO"),
+        QStringLiteral("    FROM VORTA_FIS.CONTA_CONTABIL CC")};
     l << condicaoContas(QStringLiteral(":CODIGO_EMPRESA")).split(QLatin1Char('\n'));
     l << QStringLiteral("     AND CC.CONTA = :CONTA");
     return l;
@@ -524,4 +562,4 @@ QStringList objetoCusto()
     });
 }
 
-} // namespace vorta::epta::sql
+}   // namespace vorta::epta::sql

@@ -83,4 +83,4 @@ VORTA_EPTA_CORE_EXPORT QStringList contaContabil();
 /// An active cost object (CODIGO_OBJETO_CUSTO).
 VORTA_EPTA_CORE_EXPORT QStringList objetoCusto();
 
-} // namespace vorta::epta::sql
+}   // namespace vorta::epta::sql

@@ -21,8 +21,8 @@ using db::Query;
 const QString ParametrosEPTA::legendaGravar = QStringLiteral("&Gravar");
 const QString ParametrosEPTA::legendaEditar = QStringLiteral("&Editar");
 const QString ParametrosEPTA::mascaraPlaca = QStringLiteral(">NNN 9N99; ");
-const QString ParametrosEPTA::placaIncompleta =
-    QStringLiteral("Operação não permitida! A placa '%1' está incompleta: informe os 7 caracteres da placa (como ABC 1D23). Por favor verifique.");
+const QString ParametrosEPTA::placaIncompleta = QStringLiteral(
+    "Operação não permitida! A placa '%1' está incompleta: informe os 7 caracteres da placa (como ABC 1D23). Por favor verifique.");
 
 namespace {
 
@@ -50,7 +50,7 @@ bool numero(const QString& texto, double* valor)
     return db::RegionalSettings::instance().parseNumber(texto.trimmed(), valor);
 }
 
-} // namespace
+}   // namespace
 
 void ParametrosEPTA::prepararDataSets(DadosParametros dados)
 {
@@ -173,11 +173,12 @@ const LimiteAlerta kLimites[] = {
     {"INTERVALO_MINIMO_MINUTOS", "Intervalo Mínimo (min)", 60},
 };
 
-} // namespace
+}   // namespace
 
 void ParametrosEPTA::parametroInserido()
 {
-    campo(m_dados.parametros, "ID_PARAMETRO_EPTA").setAsFloat(frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_PARAMETRO_EPTA")));
+    campo(m_dados.parametros, "ID_PARAMETRO_EPTA")
+        .setAsFloat(frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_PARAMETRO_EPTA")));
     for (const LimiteAlerta& l : kLimites)
         campo(m_dados.parametros, l.campo).setAsFloat(l.padrao);
 }
@@ -188,8 +189,9 @@ void ParametrosEPTA::qryParametrosBeforePost()
         const db::Field& f = campo(m_dados.parametros, l.campo);
         if (!f.isNull() && f.asFloat() < 0) {
             ui::DialogService::instance().error(
-                QStringLiteral("Operação não permitida! O limite de alerta \"%1\" não pode ser negativo; deixe-o vazio para "
-                               "desligar esse alerta. Por favor verifique.")
+                QStringLiteral(
+                    "Operação não permitida! O limite de alerta \"%1\" não pode ser negativo; deixe-o vazio para "
+                    "desligar esse alerta. Por favor verifique.")
                     .arg(QString::fromUtf8(l.nome)));
             throw ui::Abort();
         }
@@ -238,10 +240,12 @@ bool ParametrosEPTA::edtTipoMovimentacaoREQExit()
         descricao.clear();
         return true;
     }
-    const QVariant encontrada = frame::BuscaCampo(QStringLiteral("VORTA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("DESCRICAO"),
+    const QVariant encontrada = frame::BuscaCampo(QStringLiteral("VORTA_MAT.TIPO_MOVIMENTACAO"),
+                                                  QStringLiteral("DESCRICAO"),
                                                   QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(), codigo);
     if (encontrada.isNull()) {
-        ui::DialogService::instance().warning(QStringLiteral("Tipo de Movimentação inválida ou não cadastrada, por favor verifique"));
+        ui::DialogService::instance().warning(
+            QStringLiteral("Tipo de Movimentação inválida ou não cadastrada, por favor verifique"));
         return false;
     }
     descricao.setValue(encontrada);
@@ -254,8 +258,8 @@ void ParametrosEPTA::deParaMaterialParaButtonClick()
 {
     if (!m_estado.alteravel)
         return;
-    if (escolherMaterial(m_dados.deParaProdutos, "CODIGO_MATERIAL_PARA", "DESCRICAO_MATERIAL_PARA", sql::pesquisaMaterial(),
-                         QStringLiteral("SITUACAO = 'D'")))
+    if (escolherMaterial(m_dados.deParaProdutos, "CODIGO_MATERIAL_PARA", "DESCRICAO_MATERIAL_PARA",
+                         sql::pesquisaMaterial(), QStringLiteral("SITUACAO = 'D'")))
         m_dados.deParaProdutos.post();
 }
 
@@ -269,9 +273,10 @@ void ParametrosEPTA::deParaMaterialParaValidate(ui::CellValidation& v)
         return;
     }
     double codigo = 0;
-    const QVariant nome = numero(v.text, &codigo) ? frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"),
-                                                                      QStringLiteral("SITUACAO = 'D'"), codigo)
-                                                  : QVariant();
+    const QVariant nome = numero(v.text, &codigo)
+        ? frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"),
+                            QStringLiteral("SITUACAO = 'D'"), codigo)
+        : QVariant();
     if (nome.isNull()) {
         v.reject(QStringLiteral("Operação não permitida! Material não localizado. Por favor verifique"));
         return;
@@ -342,14 +347,16 @@ void ParametrosEPTA::materialButtonClick()
     escolherMaterial(m_dados.parametroPlaca, "CODIGO_MATERIAL", "NOME", sql::pesquisaMaterialPlaca(), QString());
 }
 
-bool ParametrosEPTA::escolherMaterial(Query& q, const char* codigo, const char* nome, const QString& pesquisaSql, const QString& condicao)
+bool ParametrosEPTA::escolherMaterial(Query& q, const char* codigo, const char* nome, const QString& pesquisaSql,
+                                      const QString& condicao)
 {
     const QVariant escolhido = pesquisa(pesquisaSql);
     if (escolhido.isNull())
         return false;
     q.editIfNeeded();
     campo(q, codigo).setAsFloat(escolhido.toDouble());
-    campo(q, nome).setValue(frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"), condicao, escolhido.toDouble()));
+    campo(q, nome).setValue(frame::BuscaCampo(kMaterial, QStringLiteral("NOME"), QStringLiteral("CODIGO_MATERIAL"),
+                                              condicao, escolhido.toDouble()));
     return true;
 }
 
@@ -380,10 +387,12 @@ void ParametrosEPTA::contaContabilButtonClick()
 {
     if (!m_estado.alteravel)
         return;
-    escolherEValidar(sql::pesquisaContaContabil(frame::EmpresaAtual().toLongLong()), "CONTA_CONTABIL", &ParametrosEPTA::contaContabilValidate);
+    escolherEValidar(sql::pesquisaContaContabil(frame::EmpresaAtual().toLongLong()), "CONTA_CONTABIL",
+                     &ParametrosEPTA::contaContabilValidate);
 }
 
-void ParametrosEPTA::escolherEValidar(const QString& pesquisaSql, const char* nomeCampo, void (ParametrosEPTA::*validar)(ui::CellValidation&))
+void ParametrosEPTA::escolherEValidar(const QString& pesquisaSql, const char* nomeCampo,
+                                      void (ParametrosEPTA::*validar)(ui::CellValidation&))
 {
     const QVariant escolhido = pesquisa(pesquisaSql);
     if (escolhido.isNull())
@@ -485,13 +494,16 @@ void ParametrosEPTA::qryParametroPlacaBeforePost()
         throw ui::Abort();
     };
     if (campo(placas, "PLACA").isNull())
-        recusar(QStringLiteral("Operação não permitida! É obrigatório informar a Placa do Veículo. Por favor verifique."));
+        recusar(
+            QStringLiteral("Operação não permitida! É obrigatório informar a Placa do Veículo. Por favor verifique."));
     if (campo(placas, "CODIGO_MATERIAL").isNull())
         recusar(QStringLiteral("Operação não permitida! É obrigatório informar o Material. Por favor verifique."));
     if (campo(placas, "CODIGO_CONTA_CONTABIL").isNull())
-        recusar(QStringLiteral("Operação não permitida! É obrigatório informar a Conta Contábil. Por favor verifique."));
+        recusar(
+            QStringLiteral("Operação não permitida! É obrigatório informar a Conta Contábil. Por favor verifique."));
     if (campo(placas, "POSSUI_CENTRO_CUSTO").asFloat() == 1 && campo(placas, "CODIGO_OBJETO_CUSTO").isNull())
-        recusar(QStringLiteral("Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique."));
+        recusar(QStringLiteral(
+            "Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique."));
 }
 
 void ParametrosEPTA::placaInserida()
@@ -519,4 +531,4 @@ void ParametrosEPTA::atualizarPlacas()
     avisar();
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

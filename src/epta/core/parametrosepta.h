@@ -21,7 +21,7 @@
 namespace vorta::db {
 class Query;
 class UpdateSql;
-}
+}   // namespace vorta::db
 
 namespace vorta::ui {
 struct CellValidation;
@@ -31,20 +31,21 @@ namespace vorta::epta {
 
 /// The console's three data sets of the tab with their update objects.
 struct DadosParametros {
-    db::Query& parametros;              ///< qryParametros
+    db::Query& parametros;   ///< qryParametros
     db::UpdateSql& updParametros;
-    db::Query& deParaProdutos;          ///< qryDeParaProdutos
+    db::Query& deParaProdutos;   ///< qryDeParaProdutos
     db::UpdateSql& updDeParaProdutos;
-    db::Query& parametroPlaca;          ///< qryParametroPlaca
+    db::Query& parametroPlaca;   ///< qryParametroPlaca
     db::UpdateSql& updParametroPlaca;
 };
 
 /// What the parameter area shows (habilitarEdicaoParametros) and which plate buttons work.
 struct EstadoParametros {
-    bool edicao = false;                ///< edtTipoMovimentacaoREQ and edtCaminhoArquivo editable, btnTipoMovimentacaoREQ enabled
-    QPalette::ColorRole corEdicao = QPalette::Button;   ///< background of both edits: Base (window) or Button (button face)
-    QString legendaGravar;              ///< caption of btnGravarConfiguracao: "&Gravar" or "&Editar"
-    bool placas = false;                ///< btnAlterarPlaca and btnExcluirPlaca enabled
+    bool edicao = false;   ///< edtTipoMovimentacaoREQ and edtCaminhoArquivo editable, btnTipoMovimentacaoREQ enabled
+    QPalette::ColorRole corEdicao =
+        QPalette::Button;   ///< background of both edits: Base (window) or Button (button face)
+    QString legendaGravar;   ///< caption of btnGravarConfiguracao: "&Gravar" or "&Editar"
+    bool placas = false;   ///< btnAlterarPlaca and btnExcluirPlaca enabled
     /// The login may change the parameters, the product mapping and the plates (on a server, its
     /// parameters right); otherwise the area, the grids and their buttons are read only.
     bool alteravel = true;
@@ -54,10 +55,11 @@ class VORTA_EPTA_CORE_EXPORT ParametrosEPTA {
 public:
     /// The lookup dialog: a statement whose first column is the code, the 1-based result column, the
     /// column and operator preselected. Null when the user cancelled.
-    using Pesquisa = std::function<QVariant(const QString& sql, int resultField, int defaultField, int defaultOperator)>;
+    using Pesquisa =
+        std::function<QVariant(const QString& sql, int resultField, int defaultField, int defaultOperator)>;
 
-    static const QString legendaGravar;     ///< "&Gravar"
-    static const QString legendaEditar;     ///< "&Editar"
+    static const QString legendaGravar;   ///< "&Gravar"
+    static const QString legendaEditar;   ///< "&Editar"
     /// The edit mask of a plate: three letters or digits, a blank kept with the value, a digit, a
     /// letter or digit, two digits; upper case; the mask's blank character is a blank.
     static const QString mascaraPlaca;
@@ -136,12 +138,14 @@ private:
     void validarPlaca(ui::CellValidation& v, bool para);
     /// The material lookup into a row's code and name fields; false when nothing was chosen.
     /// A lookup whose choice runs through a plate column's check, as if typed.
-    void escolherEValidar(const QString& pesquisaSql, const char* nomeCampo, void (ParametrosEPTA::*validar)(ui::CellValidation&));
-    bool escolherMaterial(db::Query& q, const char* codigo, const char* nome, const QString& pesquisaSql, const QString& condicao);
+    void escolherEValidar(const QString& pesquisaSql, const char* nomeCampo,
+                          void (ParametrosEPTA::*validar)(ui::CellValidation&));
+    bool escolherMaterial(db::Query& q, const char* codigo, const char* nome, const QString& pesquisaSql,
+                          const QString& condicao);
 
     DadosParametros m_dados;
     EstadoParametros m_estado;
     bool m_dataSetsVivos = true;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

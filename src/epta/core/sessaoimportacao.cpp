@@ -23,7 +23,9 @@ SessaoImportacao::SessaoImportacao(ProgressoImportacao& progresso, bool mostrarL
     parametros.open();
     deParaProdutos.setSql(sql::deParaProdutos());
     deParaProdutos.open();
-    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos, mostrarLinhas}, progresso, [this] { gravarCabecalho(); });
+    m_importacao = std::make_unique<ImportacaoEPTA>(
+        DadosImportacao{lista, itens, validaErros, parametros, deParaProdutos, mostrarLinhas}, progresso,
+        [this] { gravarCabecalho(); });
 }
 
 SessaoImportacao::~SessaoImportacao() = default;
@@ -40,14 +42,18 @@ void SessaoImportacao::novo(double codigoEmpresa)
 void SessaoImportacao::abrir(double id)
 {
     db::Query q;
-    q.setSqlText(QStringLiteral("SELECT CODIGO_EMPRESA, DATA_IMPORTACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+    q.setSqlText(QStringLiteral(
+        "SELECT CODIGO_EMPRESA, DATA_IMPORTACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
     q.paramByName(QStringLiteral("ID")).setAsFloat(id);
     q.open();
-    const auto naoEncontrada = [id] { return std::runtime_error(QStringLiteral("Importação %1 não encontrada.").arg(id).toStdString()); };
+    const auto naoEncontrada = [id] {
+        return std::runtime_error(QStringLiteral("Importação %1 não encontrada.").arg(id).toStdString());
+    };
     if (q.isEmpty())
         throw naoEncontrada();
     const QDate dia = q.fieldByName(QStringLiteral("DATA_IMPORTACAO")).asDateTime().date();
-    abrirImportacoes(lista, q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), dia, dia, {true, true, true, true});
+    abrirImportacoes(lista, q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(), dia, dia,
+                     {true, true, true, true});
     if (!lista.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), id))
         throw naoEncontrada();
     lista.edit();
@@ -70,12 +76,14 @@ double SessaoImportacao::id()
     return lista.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat();
 }
 
-ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codigoEmpresa, const QDate& de, const QDate& ate)
+ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codigoEmpresa, const QDate& de,
+                                    const QDate& ate)
 {
     db::Query pendentes;
-    pendentes.setSqlText(QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
-                                        "WHERE CODIGO_EMPRESA = :EMPRESA AND SITUACAO = 'P' "
-                                        "AND DATA_IMPORTACAO BETWEEN :DE AND :ATE + 0.99999 ORDER BY ID_IMPORTACAO_DADOS_EPTA"));
+    pendentes.setSqlText(
+        QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                       "WHERE CODIGO_EMPRESA = :EMPRESA AND SITUACAO = 'P' "
+                       "AND DATA_IMPORTACAO BETWEEN :DE AND :ATE + 0.99999 ORDER BY ID_IMPORTACAO_DADOS_EPTA"));
     pendentes.paramByName(QStringLiteral("EMPRESA")).setAsFloat(codigoEmpresa);
     pendentes.paramByName(QStringLiteral("DE")).setAsDateTime(QDateTime(de, QTime(0, 0)));
     pendentes.paramByName(QStringLiteral("ATE")).setAsDateTime(QDateTime(ate, QTime(0, 0)));
@@ -96,4 +104,4 @@ ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codig
     return resultado;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -59,4 +59,4 @@ struct ResultadoPendentes {
 VORTA_EPTA_CORE_EXPORT ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codigoEmpresa,
                                                            const QDate& de, const QDate& ate);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

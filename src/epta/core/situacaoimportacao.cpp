@@ -16,7 +16,7 @@ constexpr Letra kLetras[] = {
     {SituacaoImportacao::Cancelado, 'C'},
 };
 
-} // namespace
+}   // namespace
 
 QString letra(SituacaoImportacao situacao)
 {
@@ -44,4 +44,4 @@ AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool
     return a;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

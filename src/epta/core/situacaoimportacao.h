@@ -20,11 +20,11 @@ VORTA_EPTA_CORE_EXPORT std::optional<SituacaoImportacao> situacaoDe(const QStrin
 
 /// What may be done with an import now.
 struct AcoesImportacao {
-    bool importar = false;       ///< a file (again) and a validation run: pending or imported
-    bool processar = false;      ///< an imported import
-    bool desfazer = false;       ///< a processed import
+    bool importar = false;   ///< a file (again) and a validation run: pending or imported
+    bool processar = false;   ///< an imported import
+    bool desfazer = false;   ///< a processed import
     bool validarErros = false;   ///< some line has messages
 };
 VORTA_EPTA_CORE_EXPORT AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool possuiErros);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -4,7 +4,8 @@ namespace vorta::epta::csv {
 
 QString campo(const QString& texto)
 {
-    if (!texto.contains(separador) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n')) && !texto.contains(QLatin1Char('\r')))
+    if (!texto.contains(separador) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n'))
+        && !texto.contains(QLatin1Char('\r')))
         return texto;
     QString t = texto;
     t.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -42,4 +43,4 @@ QString dataHora(const QDateTime& valor)
     return valor.isValid() ? valor.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
 }
 
-} // namespace vorta::epta::csv
+}   // namespace vorta::epta::csv

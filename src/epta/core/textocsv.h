@@ -22,4 +22,4 @@ VORTA_EPTA_CORE_EXPORT QString numero(double valor, int casas = -1);
 /// dd/mm/yyyy hh:mm:ss.
 VORTA_EPTA_CORE_EXPORT QString dataHora(const QDateTime& valor);
 
-} // namespace vorta::epta::csv
+}   // namespace vorta::epta::csv

@@ -13,7 +13,8 @@ namespace vorta::epta {
 ValidacaoLinha::ValidacaoLinha(db::Query& parametros, db::Query& deParaProdutos, double empresa)
     : m_deParaProdutos(deParaProdutos),
       m_empresa(empresa),
-      m_semTipoMovimentacao(parametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).asString().isEmpty()),
+      m_semTipoMovimentacao(
+          parametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).asString().isEmpty()),
       m_vista(std::make_unique<db::Query>())
 {
     m_vista->setSql(sql::placaMaterial());
@@ -63,8 +64,9 @@ bool ValidacaoLinha::frentistaAtivo(double codigo)
     const auto it = m_frentistas.constFind(codigo);
     if (it != m_frentistas.cend())
         return it.value();
-    const bool ativo = !frame::BuscaCampo(QStringLiteral("VORTA_RH.V_FUNCIONARIO_ATIVO"), QStringLiteral("CODIGO_FUNCIONARIO"),
-                                          QStringLiteral("CODIGO_FUNCIONARIO"), QString(), codigo)
+    const bool ativo = !frame::BuscaCampo(QStringLiteral("VORTA_RH.V_FUNCIONARIO_ATIVO"),
+                                          QStringLiteral("CODIGO_FUNCIONARIO"), QStringLiteral("CODIGO_FUNCIONARIO"),
+                                          QString(), codigo)
                             .isNull();
     m_frentistas.insert(codigo, ativo);
     return ativo;
@@ -85,8 +87,9 @@ QString ValidacaoLinha::mensagens(const DadosLinha& linha)
                     + QStringLiteral(">  não estão Parametrizados na Aba Parâmetros da Tela Principal."));
         break;
     case Placa::SemObjetoCusto:
-        acrescentar(QStringLiteral("- A Placa <") + placaSemEspaco
-                    + QStringLiteral("> não está Parametrizada o Objeto de Custo na Aba Parâmetros da Tela Principal."));
+        acrescentar(
+            QStringLiteral("- A Placa <") + placaSemEspaco
+            + QStringLiteral("> não está Parametrizada o Objeto de Custo na Aba Parâmetros da Tela Principal."));
         break;
     case Placa::Ok:
         break;
@@ -94,12 +97,16 @@ QString ValidacaoLinha::mensagens(const DadosLinha& linha)
 
     switch (produto(linha.produto)) {
     case Produto::SemDe:
-        acrescentar(QStringLiteral("- O Material < ") + linha.produto
-                    + QStringLiteral(" > não possui um Material De correspondente configurado da Aba Parâmetros da Tela Principal."));
+        acrescentar(
+            QStringLiteral("- O Material < ") + linha.produto
+            + QStringLiteral(
+                " > não possui um Material De correspondente configurado da Aba Parâmetros da Tela Principal."));
         break;
     case Produto::SemPara:
-        acrescentar(QStringLiteral("- O Material < ") + linha.produto
-                    + QStringLiteral(" > não possui um Material Para correspondente configurado da Aba Parâmetros da Tela Principal."));
+        acrescentar(
+            QStringLiteral("- O Material < ") + linha.produto
+            + QStringLiteral(
+                " > não possui um Material Para correspondente configurado da Aba Parâmetros da Tela Principal."));
         break;
     case Produto::Ok:
         break;
@@ -116,4 +123,4 @@ QString ValidacaoLinha::mensagens(const DadosLinha& linha)
     return mensagem.isEmpty() ? mensagem : textoAparado(mensagem);
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

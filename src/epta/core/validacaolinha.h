@@ -19,10 +19,10 @@ namespace vorta::epta {
 
 /// What the checks read of a line.
 struct DadosLinha {
-    double empresa = 0;          ///< CODIGO_EMPRESA, null as 0
-    QString veiculo;             ///< IDENTIFICACAO_VEICULO as text
-    QString produto;             ///< IDENTIFICADOR_PRODUTO as text
-    double frentista = 0;        ///< CODIGO_FRENTISTA, null as 0
+    double empresa = 0;   ///< CODIGO_EMPRESA, null as 0
+    QString veiculo;   ///< IDENTIFICACAO_VEICULO as text
+    QString produto;   ///< IDENTIFICADOR_PRODUTO as text
+    double frentista = 0;   ///< CODIGO_FRENTISTA, null as 0
     bool frentistaNulo = true;   ///< CODIGO_FRENTISTA is null (shown as an empty text)
 };
 
@@ -53,4 +53,4 @@ private:
     QHash<double, bool> m_frentistas;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

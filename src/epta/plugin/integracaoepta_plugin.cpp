@@ -21,7 +21,7 @@ namespace {
 /// The module's application object: owner of the module-wide instances (hidden, windowless).
 QObject* g_application = nullptr;
 
-} // namespace
+}   // namespace
 
 // Module-wide instances, in the order of their creation.
 forms::TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
@@ -38,12 +38,11 @@ QList<QPointer<epta::TF_IntegracaoEPTA>>& consoles()
     static QList<QPointer<epta::TF_IntegracaoEPTA>> list;
     return list;
 }
-} // namespace
+}   // namespace
 
 namespace {
 
-template <typename T>
-void destroy(T*& variable)
+template <typename T> void destroy(T*& variable)
 {
     T* instance = variable;
     variable = nullptr;
@@ -75,7 +74,7 @@ struct ModuleLifetime {
 
 ModuleLifetime g_module;
 
-} // namespace
+}   // namespace
 
 extern "C" {
 
@@ -113,4 +112,4 @@ Q_DECL_EXPORT int ModuleInstancesSet()
         | (DataModule_Library ? 16 : 0);
 }
 
-} // extern "C"
+}   // extern "C"

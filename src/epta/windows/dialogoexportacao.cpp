@@ -17,7 +17,7 @@ QString& ultimaPasta()
     return pasta;
 }
 
-} // namespace
+}   // namespace
 
 QString filtroExportacao()
 {
@@ -33,7 +33,8 @@ bool exportarComDialogo(const QString& titulo, const QString& nomeSugerido,
         return false;
     const std::optional<FormatoPlanilha> formato = formatoPelaExtensao(caminho);
     if (!formato) {
-        dialogos.warning(QStringLiteral("Escolha um arquivo .xlsx (Excel) ou .csv: \"%1\" não é um deles.").arg(QDir::toNativeSeparators(caminho)));
+        dialogos.warning(QStringLiteral("Escolha um arquivo .xlsx (Excel) ou .csv: \"%1\" não é um deles.")
+                             .arg(QDir::toNativeSeparators(caminho)));
         return false;
     }
     int linhas = 0;
@@ -45,8 +46,9 @@ bool exportarComDialogo(const QString& titulo, const QString& nomeSugerido,
         return false;
     }
     ultimaPasta() = QFileInfo(caminho).absolutePath();
-    dialogos.information(QStringLiteral("%1 linha(s) exportada(s) para \"%2\".").arg(linhas).arg(QDir::toNativeSeparators(caminho)));
+    dialogos.information(
+        QStringLiteral("%1 linha(s) exportada(s) para \"%2\".").arg(linhas).arg(QDir::toNativeSeparators(caminho)));
     return true;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -16,7 +16,8 @@ VORTA_EPTA_EXPORT QString filtroExportacao();
 /// Asks where to save (offering nomeSugerido, in the folder of the last export), runs `exportar` with
 /// the chosen path and format and says how many rows it wrote; an export that failed shows its message
 /// in an error box and leaves no file. Cancelling the dialog does nothing. False when nothing was written.
-VORTA_EPTA_EXPORT bool exportarComDialogo(const QString& titulo, const QString& nomeSugerido,
-                                          const std::function<int(const QString& caminho, FormatoPlanilha formato)>& exportar);
+VORTA_EPTA_EXPORT bool
+exportarComDialogo(const QString& titulo, const QString& nomeSugerido,
+                   const std::function<int(const QString& caminho, FormatoPlanilha formato)>& exportar);
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -35,18 +35,22 @@ QLabel* rotulo(const QString& texto, QWidget* parent)
     return l;
 }
 
-} // namespace
+}   // namespace
 
-TabParametrosEPTA::TabParametrosEPTA(DadosParametros dados, db::DataSource& dsParametros, db::DataSource& dsDeParaProdutos,
-                                     db::DataSource& dsParametroPlaca, QWidget* parent)
-    : QWidget(parent), m_parametros(dados)
+TabParametrosEPTA::TabParametrosEPTA(DadosParametros dados, db::DataSource& dsParametros,
+                                     db::DataSource& dsDeParaProdutos, db::DataSource& dsParametroPlaca,
+                                     QWidget* parent)
+    : QWidget(parent),
+      m_parametros(dados)
 {
     setObjectName(QStringLiteral("tabParametrosEPTA"));
     ParametrosEPTA::prepararDataSets(dados);
     dsParametros.setDataSet(&dados.parametros);
     dsDeParaProdutos.setDataSet(&dados.deParaProdutos);
     dsParametroPlaca.setDataSet(&dados.parametroPlaca);
-    m_fontes = {{&dsParametros, &dados.parametros}, {&dsDeParaProdutos, &dados.deParaProdutos}, {&dsParametroPlaca, &dados.parametroPlaca}};
+    m_fontes = {{&dsParametros, &dados.parametros},
+                {&dsDeParaProdutos, &dados.deParaProdutos},
+                {&dsParametroPlaca, &dados.parametroPlaca}};
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -80,9 +84,10 @@ TabParametrosEPTA::~TabParametrosEPTA()
     // The data sources outlive the tab: the controls let go of them first.
     cxGridDeParaProdutos->setDataSource(nullptr);
     cxGridPlacas->setDataSource(nullptr);
-    for (ui::FieldLink* link : {&edtTipoMovimentacaoREQ->dataLink(), &txtTipoMovimentacaoREQ->dataLink(), &edtCaminhoArquivo->dataLink(),
-                                &edtLimiteHodometro->dataLink(), &edtLimiteHorimetro->dataLink(), &edtToleranciaEncerrante->dataLink(),
-                                &edtIntervaloMinimo->dataLink()})
+    for (ui::FieldLink* link :
+         {&edtTipoMovimentacaoREQ->dataLink(), &txtTipoMovimentacaoREQ->dataLink(), &edtCaminhoArquivo->dataLink(),
+          &edtLimiteHodometro->dataLink(), &edtLimiteHorimetro->dataLink(), &edtToleranciaEncerrante->dataLink(),
+          &edtIntervaloMinimo->dataLink()})
         link->setDataSource(nullptr);
 }
 
@@ -106,7 +111,8 @@ void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
     btnTipoMovimentacaoREQ->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     btnTipoMovimentacaoREQ->setAutoRaise(true);
     btnTipoMovimentacaoREQ->setFocusPolicy(Qt::NoFocus);
-    ui::EventGuard::connect(btnTipoMovimentacaoREQ, &QAbstractButton::clicked, this, [this] { btnTipoMovimentacaoREQClick(); });
+    ui::EventGuard::connect(btnTipoMovimentacaoREQ, &QAbstractButton::clicked, this,
+                            [this] { btnTipoMovimentacaoREQClick(); });
 
     txtTipoMovimentacaoREQ = new ui::DbText(Panel2);
     txtTipoMovimentacaoREQ->setObjectName(QStringLiteral("txtTipoMovimentacaoREQ"));
@@ -117,10 +123,12 @@ void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
     edtCaminhoArquivo->setObjectName(QStringLiteral("edtCaminhoArquivo"));
     edtCaminhoArquivo->dataLink().bind(&dsParametros, QStringLiteral("CAMINHO_ARQUIVO_EPTA"));
 
-    btnGravarConfiguracao = new ui::ToolbarButton(QStringLiteral("btnGravarConfiguracao"), ParametrosEPTA::legendaEditar,
+    btnGravarConfiguracao = new ui::ToolbarButton(QStringLiteral("btnGravarConfiguracao"),
+                                                  ParametrosEPTA::legendaEditar,
                                                   QStringLiteral("Gravar Alterações nas Configurações"),
                                                   style()->standardIcon(QStyle::SP_DialogSaveButton), Panel2);
-    ui::EventGuard::connect(btnGravarConfiguracao, &QAbstractButton::clicked, this, [this] { btnGravarConfiguracaoClick(); });
+    ui::EventGuard::connect(btnGravarConfiguracao, &QAbstractButton::clicked, this,
+                            [this] { btnGravarConfiguracaoClick(); });
 
     auto* tipo = new QHBoxLayout;
     tipo->setSpacing(2);
@@ -136,7 +144,8 @@ void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
 
     grpAlertas = new QGroupBox(QStringLiteral("Alertas"), Panel2);
     grpAlertas->setObjectName(QStringLiteral("grpAlertas"));
-    grpAlertas->setToolTip(QStringLiteral("Limites dos alertas dos abastecimentos; um limite vazio desliga a verificação."));
+    grpAlertas->setToolTip(
+        QStringLiteral("Limites dos alertas dos abastecimentos; um limite vazio desliga a verificação."));
     auto* alertas = new QHBoxLayout(grpAlertas);
     alertas->setContentsMargins(6, 2, 6, 4);
     const auto limite = [&](const char* nome, const char* campo, const char* legenda) {
@@ -151,7 +160,8 @@ void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
     };
     edtLimiteHodometro = limite("edtLimiteHodometro", "LIMITE_HODOMETRO_KM", "Salto Hodômetro (km)");
     edtLimiteHorimetro = limite("edtLimiteHorimetro", "LIMITE_HORIMETRO_HORAS", "Salto Horímetro (h)");
-    edtToleranciaEncerrante = limite("edtToleranciaEncerrante", "TOLERANCIA_ENCERRANTE_LITROS", "Tolerância Encerrante (L)");
+    edtToleranciaEncerrante = limite("edtToleranciaEncerrante", "TOLERANCIA_ENCERRANTE_LITROS",
+                                     "Tolerância Encerrante (L)");
     edtIntervaloMinimo = limite("edtIntervaloMinimo", "INTERVALO_MINIMO_MINUTOS", "Intervalo Mínimo (min)");
     alertas->addStretch();
     grid->addWidget(grpAlertas, 2, 0, 1, 3);
@@ -168,11 +178,27 @@ void TabParametrosEPTA::criarDePara(db::DataSource& dsDeParaProdutos)
     cxGridDeParaProdutos->setBands({QStringLiteral("De"), QStringLiteral("Para")});
     cxGridDeParaProdutos->setColumns({
         {.fieldName = QStringLiteral("ID_MATERIAL_DE_PARA_EPTA"), .band = 0, .readOnly = true, .visible = false},
-        {.fieldName = QStringLiteral("CODIGO_MATERIAL_DE"), .caption = QStringLiteral("Código"), .band = 0, .readOnly = true, .width = 90},
-        {.fieldName = QStringLiteral("DESCRICAO_MATERIAL_DE"), .caption = QStringLiteral("Descrição"), .band = 0, .readOnly = true, .width = 300},
-        {.fieldName = QStringLiteral("CODIGO_MATERIAL_PARA"), .caption = QStringLiteral("Código"), .band = 1, .width = 90, .button = true,
+        {.fieldName = QStringLiteral("CODIGO_MATERIAL_DE"),
+         .caption = QStringLiteral("Código"),
+         .band = 0,
+         .readOnly = true,
+         .width = 90},
+        {.fieldName = QStringLiteral("DESCRICAO_MATERIAL_DE"),
+         .caption = QStringLiteral("Descrição"),
+         .band = 0,
+         .readOnly = true,
+         .width = 300},
+        {.fieldName = QStringLiteral("CODIGO_MATERIAL_PARA"),
+         .caption = QStringLiteral("Código"),
+         .band = 1,
+         .width = 90,
+         .button = true,
          .onValidate = [this](ui::CellValidation& v) { m_parametros.deParaMaterialParaValidate(v); }},
-        {.fieldName = QStringLiteral("DESCRICAO_MATERIAL_PARA"), .caption = QStringLiteral("Descrição"), .band = 1, .readOnly = true, .width = 300},
+        {.fieldName = QStringLiteral("DESCRICAO_MATERIAL_PARA"),
+         .caption = QStringLiteral("Descrição"),
+         .band = 1,
+         .readOnly = true,
+         .width = 300},
     });
     cxGridDeParaProdutos->setGridStyle(QStringLiteral("Default2"));
     cxGridDeParaProdutos->setColumnAutoWidth(true);
@@ -192,41 +218,96 @@ void TabParametrosEPTA::criarPlacas(db::DataSource& dsParametroPlaca)
     cxGridPlacas->setBands({QStringLiteral("De Veículo"), QStringLiteral("Para Veículo")});
     ParametrosEPTA& p = m_parametros;
     cxGridPlacas->setColumns({
-        {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .band = kDe, .width = 80, .editMask = ParametrosEPTA::mascaraPlaca,
+        {.fieldName = QStringLiteral("PLACA"),
+         .caption = QStringLiteral("Placa"),
+         .band = kDe,
+         .width = 80,
+         .editMask = ParametrosEPTA::mascaraPlaca,
          .incompleteText = ParametrosEPTA::placaIncompleta,
          .onValidate = [&p](ui::CellValidation& v) { p.placaValidate(v); }},
-        {.fieldName = QStringLiteral("CODIGO_MATERIAL"), .caption = QStringLiteral("Material"), .band = kDe, .width = 65, .button = true,
+        {.fieldName = QStringLiteral("CODIGO_MATERIAL"),
+         .caption = QStringLiteral("Material"),
+         .band = kDe,
+         .width = 65,
+         .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.materialValidate(v); }},
-        {.fieldName = QStringLiteral("NOME"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150, .fitContents = true},
-        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO"), .caption = QStringLiteral("Veículo"), .band = kDe, .readOnly = true, .width = 55},
-        {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Obj. Custo"), .band = kDe, .readOnly = true, .width = 65},
-        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO_VEICULO"), .caption = QStringLiteral("Descrição"), .band = kDe, .readOnly = true, .width = 150, .fitContents = true},
-        {.fieldName = QStringLiteral("CONTA_CONTABIL"), .caption = QStringLiteral("Conta Contábil"), .band = kPara, .width = 95, .button = true,
+        {.fieldName = QStringLiteral("NOME"),
+         .caption = QStringLiteral("Descrição"),
+         .band = kDe,
+         .readOnly = true,
+         .width = 150,
+         .fitContents = true},
+        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO"),
+         .caption = QStringLiteral("Veículo"),
+         .band = kDe,
+         .readOnly = true,
+         .width = 55},
+        {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO_VEICULO"),
+         .caption = QStringLiteral("Obj. Custo"),
+         .band = kDe,
+         .readOnly = true,
+         .width = 65},
+        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO_VEICULO"),
+         .caption = QStringLiteral("Descrição"),
+         .band = kDe,
+         .readOnly = true,
+         .width = 150,
+         .fitContents = true},
+        {.fieldName = QStringLiteral("CONTA_CONTABIL"),
+         .caption = QStringLiteral("Conta Contábil"),
+         .band = kPara,
+         .width = 95,
+         .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.contaContabilValidate(v); }},
-        {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 190, .fitContents = true},
-        {.fieldName = QStringLiteral("PLACA_PARA"), .caption = QStringLiteral("Placa"), .band = kPara, .width = 80, .editMask = ParametrosEPTA::mascaraPlaca,
+        {.fieldName = QStringLiteral("DESCRICAO_CONTA_CONTABIL"),
+         .caption = QStringLiteral("Descrição"),
+         .band = kPara,
+         .readOnly = true,
+         .width = 190,
+         .fitContents = true},
+        {.fieldName = QStringLiteral("PLACA_PARA"),
+         .caption = QStringLiteral("Placa"),
+         .band = kPara,
+         .width = 80,
+         .editMask = ParametrosEPTA::mascaraPlaca,
          .incompleteText = ParametrosEPTA::placaIncompleta,
          .onValidate = [&p](ui::CellValidation& v) { p.placaParaValidate(v); }},
-        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO_PARA"), .caption = QStringLiteral("Veículo"), .band = kPara, .width = 55},
-        {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO"), .caption = QStringLiteral("Obj. Custo"), .band = kPara, .width = 80, .button = true,
+        {.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO_PARA"),
+         .caption = QStringLiteral("Veículo"),
+         .band = kPara,
+         .width = 55},
+        {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO"),
+         .caption = QStringLiteral("Obj. Custo"),
+         .band = kPara,
+         .width = 80,
+         .button = true,
          .onValidate = [&p](ui::CellValidation& v) { p.objetoCustoValidate(v); }},
-        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO"), .caption = QStringLiteral("Descrição"), .band = kPara, .readOnly = true, .width = 150, .fitContents = true},
+        {.fieldName = QStringLiteral("DESC_OBJETO_CUSTO"),
+         .caption = QStringLiteral("Descrição"),
+         .band = kPara,
+         .readOnly = true,
+         .width = 150,
+         .fitContents = true},
     });
     cxGridPlacas->setGridStyle(QStringLiteral("Default2"));
     cxGridPlacas->setColumnAutoWidth(true);
     cxGridPlacas->setDataSource(&dsParametroPlaca);
-    ui::EventGuard::connect(cxGridPlacas, &ui::DataGrid::buttonClicked, this, [this](int column) { cxGridPlacasButtonClick(column); });
+    ui::EventGuard::connect(cxGridPlacas, &ui::DataGrid::buttonClicked, this,
+                            [this](int column) { cxGridPlacasButtonClick(column); });
     layout->addWidget(cxGridPlacas, 1);
 
     Panel3 = new QFrame(tabPlacas);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* botoes = new QVBoxLayout(Panel3);
     botoes->setContentsMargins(2, 2, 2, 2);
-    btnIncluirPlaca = new ui::ToolbarButton(QStringLiteral("btnIncluirPlaca"), QString(), QStringLiteral("Incluir Placa"),
-                                            style()->standardIcon(QStyle::SP_FileIcon), Panel3);
-    btnAlterarPlaca = new ui::ToolbarButton(QStringLiteral("btnAlterarPlaca"), QString(), QStringLiteral("Altera Placa"),
+    btnIncluirPlaca = new ui::ToolbarButton(QStringLiteral("btnIncluirPlaca"), QString(),
+                                            QStringLiteral("Incluir Placa"), style()->standardIcon(QStyle::SP_FileIcon),
+                                            Panel3);
+    btnAlterarPlaca = new ui::ToolbarButton(QStringLiteral("btnAlterarPlaca"), QString(),
+                                            QStringLiteral("Altera Placa"),
                                             style()->standardIcon(QStyle::SP_FileDialogDetailedView), Panel3);
-    btnExcluirPlaca = new ui::ToolbarButton(QStringLiteral("btnExcluirPlaca"), QString(), QStringLiteral("Excluir Placa"),
+    btnExcluirPlaca = new ui::ToolbarButton(QStringLiteral("btnExcluirPlaca"), QString(),
+                                            QStringLiteral("Excluir Placa"),
                                             style()->standardIcon(QStyle::SP_TrashIcon), Panel3);
     for (ui::ToolbarButton* b : {btnIncluirPlaca, btnAlterarPlaca, btnExcluirPlaca}) {
         b->setIconSize(QSize(24, 24));
@@ -244,8 +325,8 @@ void TabParametrosEPTA::mostrarEstado()
 {
     const EstadoParametros& e = m_parametros.estado();
     const QColor fundo = QApplication::palette().color(e.corEdicao);
-    for (ui::DbEdit* edit : {edtTipoMovimentacaoREQ, edtCaminhoArquivo, edtLimiteHodometro, edtLimiteHorimetro, edtToleranciaEncerrante,
-                             edtIntervaloMinimo}) {
+    for (ui::DbEdit* edit : {edtTipoMovimentacaoREQ, edtCaminhoArquivo, edtLimiteHodometro, edtLimiteHorimetro,
+                             edtToleranciaEncerrante, edtIntervaloMinimo}) {
         edit->setReadOnly(!e.edicao);
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, fundo);
@@ -309,4 +390,4 @@ void TabParametrosEPTA::cxGridPlacasButtonClick(int column)
         m_parametros.objetoCustoButtonClick();
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

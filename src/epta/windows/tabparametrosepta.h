@@ -31,7 +31,7 @@ class DataGrid;
 class DbEdit;
 class DbText;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::epta {
 
@@ -90,4 +90,4 @@ private:
     QList<QPair<QPointer<db::DataSource>, db::Query*>> m_fontes;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

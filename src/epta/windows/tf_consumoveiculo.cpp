@@ -39,15 +39,19 @@ void limpar(QChart* chart, const QString& titulo)
     chart->setTitle(titulo);
 }
 
-} // namespace
+}   // namespace
 
 QString TF_ConsumoVeiculo::semDados()
 {
     return QStringLiteral("Não há abastecimentos processados no período.");
 }
 
-TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empresa, const QDate& de, const QDate& ate, QWidget* parent)
-    : forms::TF_EntryGrid5(parent), m_codigoEmpresa(codigoEmpresa), m_de(de), m_ate(ate)
+TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empresa, const QDate& de, const QDate& ate,
+                                     QWidget* parent)
+    : forms::TF_EntryGrid5(parent),
+      m_codigoEmpresa(codigoEmpresa),
+      m_de(de),
+      m_ate(ate)
 {
     setObjectName(QStringLiteral("F_ConsumoVeiculo"));
     const auto& rs = db::RegionalSettings::instance();
@@ -78,13 +82,39 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     cxGridConsumo->setObjectName(QStringLiteral("cxGridConsumo"));
     cxGridConsumo->setColumns({
         {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .readOnly = true, .width = 90},
-        {.fieldName = QStringLiteral("LITROS"), .caption = QStringLiteral("Litros"), .readOnly = true, .width = 90, .displayFormat = QStringLiteral(",0.00")},
-        {.fieldName = QStringLiteral("DISTANCIA"), .caption = QStringLiteral("Distância (km)"), .readOnly = true, .width = 100, .displayFormat = QStringLiteral(",0.0")},
-        {.fieldName = QStringLiteral("KM_POR_LITRO"), .caption = QStringLiteral("km/l"), .readOnly = true, .width = 70, .displayFormat = QStringLiteral(",0.00")},
-        {.fieldName = QStringLiteral("CUSTO"), .caption = QStringLiteral("Custo (R$)"), .readOnly = true, .width = 100, .displayFormat = QStringLiteral(",0.00")},
-        {.fieldName = QStringLiteral("CUSTO_POR_KM"), .caption = QStringLiteral("Custo por km"), .readOnly = true, .width = 90, .displayFormat = QStringLiteral(",0.000")},
-        {.fieldName = QStringLiteral("ABASTECIMENTOS"), .caption = QStringLiteral("Abastecimentos"), .readOnly = true, .width = 100},
-        {.fieldName = QStringLiteral("SEM_HODOMETRO"), .caption = QStringLiteral("Sem hodômetro"), .readOnly = true, .width = 100},
+        {.fieldName = QStringLiteral("LITROS"),
+         .caption = QStringLiteral("Litros"),
+         .readOnly = true,
+         .width = 90,
+         .displayFormat = QStringLiteral(",0.00")},
+        {.fieldName = QStringLiteral("DISTANCIA"),
+         .caption = QStringLiteral("Distância (km)"),
+         .readOnly = true,
+         .width = 100,
+         .displayFormat = QStringLiteral(",0.0")},
+        {.fieldName = QStringLiteral("KM_POR_LITRO"),
+         .caption = QStringLiteral("km/l"),
+         .readOnly = true,
+         .width = 70,
+         .displayFormat = QStringLiteral(",0.00")},
+        {.fieldName = QStringLiteral("CUSTO"),
+         .caption = QStringLiteral("Custo (R$)"),
+         .readOnly = true,
+         .width = 100,
+         .displayFormat = QStringLiteral(",0.00")},
+        {.fieldName = QStringLiteral("CUSTO_POR_KM"),
+         .caption = QStringLiteral("Custo por km"),
+         .readOnly = true,
+         .width = 90,
+         .displayFormat = QStringLiteral(",0.000")},
+        {.fieldName = QStringLiteral("ABASTECIMENTOS"),
+         .caption = QStringLiteral("Abastecimentos"),
+         .readOnly = true,
+         .width = 100},
+        {.fieldName = QStringLiteral("SEM_HODOMETRO"),
+         .caption = QStringLiteral("Sem hodômetro"),
+         .readOnly = true,
+         .width = 100},
     });
     cxGridConsumo->setGridStyle(QStringLiteral("Default"));
     cxGridConsumo->setReadOnly(true);
@@ -95,7 +125,8 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     QHeaderView* titulos = cxGridConsumo->horizontalHeader();
     titulos->setSortIndicatorShown(true);
     titulos->setSortIndicator(0, Qt::AscendingOrder);
-    ui::EventGuard::connect(cxGridConsumo, &ui::DataGrid::titleClicked, this, [this](int column) { CliqueTituloConsumo(column); });
+    ui::EventGuard::connect(cxGridConsumo, &ui::DataGrid::titleClicked, this,
+                            [this](int column) { CliqueTituloConsumo(column); });
 
     auto* graficos = new QSplitter(Qt::Horizontal, splitter);
     auto grafico = [graficos](const char* nome) {
@@ -146,8 +177,10 @@ void TF_ConsumoVeiculo::CliqueTituloConsumo(int column)
     const QString campo = cxGridConsumo->columns().value(column).fieldName;
     if (campo.isEmpty())
         return;
-    const bool descendente = titulos->sortIndicatorSection() == column && titulos->sortIndicatorOrder() == Qt::DescendingOrder;
-    MainTable.setSql(ordenaInstrucao(MainTable.sql(), campo, descendente ? QStringLiteral("DESC") : QStringLiteral("ASC"), true));
+    const bool descendente = titulos->sortIndicatorSection() == column
+        && titulos->sortIndicatorOrder() == Qt::DescendingOrder;
+    MainTable.setSql(
+        ordenaInstrucao(MainTable.sql(), campo, descendente ? QStringLiteral("DESC") : QStringLiteral("ASC"), true));
     MainTable.open();
 }
 
@@ -251,4 +284,4 @@ void TF_ConsumoVeiculo::mostrarEvolucao(const QString& placa)
     linha->attachAxis(eixoY);
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -25,7 +25,8 @@ class VORTA_EPTA_EXPORT TF_ConsumoVeiculo : public forms::TF_EntryGrid5 {
     Q_OBJECT
 public:
     /// empresa: the company as the console shows it ("code-name"), for the heading.
-    TF_ConsumoVeiculo(double codigoEmpresa, const QString& empresa, const QDate& de, const QDate& ate, QWidget* parent = nullptr);
+    TF_ConsumoVeiculo(double codigoEmpresa, const QString& empresa, const QDate& de, const QDate& ate,
+                      QWidget* parent = nullptr);
     ~TF_ConsumoVeiculo() override;
 
     QLabel* lblFiltro = nullptr;
@@ -58,4 +59,4 @@ private:
     bool m_aberto = false;   ///< the period was searched (the base's show opens the list unbound)
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

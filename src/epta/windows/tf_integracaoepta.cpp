@@ -57,8 +57,10 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     QWidget* barra = B_Localiza->parentWidget();
     auto* layoutBarra = qobject_cast<QBoxLayout*>(barra->layout());
     QWidget* anterior = B_Localiza;
-    auto acao = [&](const char* nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone, std::function<void()> handler) {
-        auto* botao = new ui::ToolbarButton(QString::fromLatin1(nome), legenda, dica, style()->standardIcon(icone), barra);
+    auto acao = [&](const char* nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone,
+                    std::function<void()> handler) {
+        auto* botao = new ui::ToolbarButton(QString::fromLatin1(nome), legenda, dica, style()->standardIcon(icone),
+                                            barra);
         if (layoutBarra)
             layoutBarra->insertWidget(layoutBarra->indexOf(anterior) + 1, botao);
         anterior = botao;
@@ -67,18 +69,20 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     };
     // After a mapping fix: the pending imports of the company and period validated again.
     B_ValidarPendentes = acao("B_ValidarPendentes", QStringLiteral("&Validar Pendentes"),
-                              QStringLiteral("Valida de novo as importações pendentes da empresa no período"), QStyle::SP_BrowserReload,
-                              [this] { B_ValidarPendentesClick(); });
+                              QStringLiteral("Valida de novo as importações pendentes da empresa no período"),
+                              QStyle::SP_BrowserReload, [this] { B_ValidarPendentesClick(); });
     // The consumption of each vehicle of the company and period, from their processed fuellings.
     B_ConsumoVeiculo = acao("B_ConsumoVeiculo", QStringLiteral("C&onsumo por Veículo"),
-                            QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"), QStyle::SP_FileDialogInfoView,
-                            [this] { B_ConsumoVeiculoClick(); });
-    PopupMenu1->addItem(QStringLiteral("ConsumoVeiculo1"), QStringLiteral("C&onsumo por Veículo"), QKeySequence(Qt::CTRL | Qt::Key_K),
-                        [this] { B_ConsumoVeiculoClick(); });
+                            QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"),
+                            QStyle::SP_FileDialogInfoView, [this] { B_ConsumoVeiculoClick(); });
+    PopupMenu1->addItem(QStringLiteral("ConsumoVeiculo1"), QStringLiteral("C&onsumo por Veículo"),
+                        QKeySequence(Qt::CTRL | Qt::Key_K), [this] { B_ConsumoVeiculoClick(); });
     // The list as shown, to a spreadsheet.
-    B_Exportar = acao("B_Exportar", QStringLiteral("&Exportar"), QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
+    B_Exportar = acao("B_Exportar", QStringLiteral("&Exportar"),
+                      QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
                       QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); });
-    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { B_ExportarClick(); });
+    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                        [this] { B_ExportarClick(); });
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
@@ -145,11 +149,14 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     pnlPedido->setObjectName(QStringLiteral("pnlPedido"));
     auto* botoes = new QVBoxLayout(pnlPedido);
     botoes->setContentsMargins(2, 0, 2, 0);
-    B_Adiciona = new ui::ToolbarButton(QStringLiteral("B_Adiciona"), QString(), QStringLiteral("Inclui Importação EPTA-ZNT"),
+    B_Adiciona = new ui::ToolbarButton(QStringLiteral("B_Adiciona"), QString(),
+                                       QStringLiteral("Inclui Importação EPTA-ZNT"),
                                        style()->standardIcon(QStyle::SP_FileDialogNewFolder), pnlPedido);
-    B_Alterar = new ui::ToolbarButton(QStringLiteral("B_Alterar"), QString(), QStringLiteral("Altera Importação EPTA-ZNT"),
+    B_Alterar = new ui::ToolbarButton(QStringLiteral("B_Alterar"), QString(),
+                                      QStringLiteral("Altera Importação EPTA-ZNT"),
                                       style()->standardIcon(QStyle::SP_FileDialogDetailedView), pnlPedido);
-    B_Excluir = new ui::ToolbarButton(QStringLiteral("B_Excluir"), QString(), QStringLiteral("Exclui Importação EPTA-ZNT"),
+    B_Excluir = new ui::ToolbarButton(QStringLiteral("B_Excluir"), QString(),
+                                      QStringLiteral("Exclui Importação EPTA-ZNT"),
                                       style()->standardIcon(QStyle::SP_TrashIcon), pnlPedido);
     botoes->addWidget(B_Adiciona);
     botoes->addWidget(B_Alterar);
@@ -161,8 +168,9 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     // Tab "Parâmetros": the parameters and mappings, on the console's data sets.
     tabParametros = new QWidget;
     tabParametros->setObjectName(QStringLiteral("tabParametros"));
-    m_parametros = new TabParametrosEPTA({qryParametros, updParametros, qryDeParaProdutos, updDeParaProdutos, qryParametroPlaca, updParametroPlaca},
-                                         dsParametros, dsDeParaProdutos, dsParametroPlaca, tabParametros);
+    m_parametros = new TabParametrosEPTA(
+        {qryParametros, updParametros, qryDeParaProdutos, updDeParaProdutos, qryParametroPlaca, updParametroPlaca},
+        dsParametros, dsDeParaProdutos, dsParametroPlaca, tabParametros);
     auto* parametros = new QVBoxLayout(tabParametros);
     parametros->setContentsMargins(0, 0, 0, 0);
     parametros->addWidget(m_parametros);
@@ -174,7 +182,8 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     ui::EventGuard::connect(B_Adiciona, &QAbstractButton::clicked, this, [this] { B_AdicionaClick(); });
     ui::EventGuard::connect(B_Alterar, &QAbstractButton::clicked, this, [this] { B_AlteraClick(); });
     ui::EventGuard::connect(B_Excluir, &QAbstractButton::clicked, this, [this] { B_ExcluiClick(); });
-    ui::EventGuard::connect(cxGridImportacoes, &QAbstractItemView::doubleClicked, this, [this] { cxGridImportacoesDBBandedTableView1DblClick(); });
+    ui::EventGuard::connect(cxGridImportacoes, &QAbstractItemView::doubleClicked, this,
+                            [this] { cxGridImportacoesDBBandedTableView1DblClick(); });
     ui::EventGuard::connect(cxGridImportacoes, &ui::DataGrid::buttonClicked, this,
                             [this] { cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick(); });
     ui::EventGuard::connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
@@ -230,7 +239,8 @@ void TF_IntegracaoEPTA::B_LocalizaClick()
     if (frame::EmpresaAtual().toDouble() != empresa)
         frame::TDataModule_Library::SetEmpresa(empresa);
     abrirImportacoes(MainTable, empresa, edtDataInicial->value(), edtDataFinal->value(),
-                     {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(), ckbCancelados->isChecked()});
+                     {ckbPendentes->isChecked(), ckbImportados->isChecked(), ckbProcessados->isChecked(),
+                      ckbCancelados->isChecked()});
     // Unsaved parameter changes go with the reload.
     m_parametros->parametros().abrir();
 }
@@ -239,16 +249,19 @@ void TF_IntegracaoEPTA::B_ValidarPendentesClick()
 {
     // The runs' own logs belong to the detail window; here only their result is told.
     struct SemLog : ProgressoImportacao {
-        void limparProgresso() override {}
-        void adicionarProgresso(const QString&, const QColor&) override {}
-        void iniciarBarra(int) override {}
-        void avancarBarra() override {}
+        void limparProgresso() override { }
+        void adicionarProgresso(const QString&, const QColor&) override { }
+        void iniciarBarra(int) override { }
+        void avancarBarra() override { }
     } semLog;
-    const ResultadoPendentes r = validarPendentes(semLog, empresaEscolhida(), edtDataInicial->value(), edtDataFinal->value());
+    const ResultadoPendentes r = validarPendentes(semLog, empresaEscolhida(), edtDataInicial->value(),
+                                                  edtDataFinal->value());
     B_LocalizaClick();
     ui::DialogService::instance().information(
         r.pendentes == 0 ? QStringLiteral("Não há importações pendentes da empresa no período.")
-                         : QStringLiteral("Importações pendentes validadas: %1. Passaram a Importado: %2.").arg(r.pendentes).arg(r.validadas));
+                         : QStringLiteral("Importações pendentes validadas: %1. Passaram a Importado: %2.")
+                               .arg(r.pendentes)
+                               .arg(r.validadas));
 }
 
 void TF_IntegracaoEPTA::B_ConsumoVeiculoClick()
@@ -274,7 +287,9 @@ void TF_IntegracaoEPTA::B_ExportarClick()
         return;
     }
     exportarComDialogo(QStringLiteral("Exportar lista de importações"), QStringLiteral("Importacoes.xlsx"),
-                       [this](const QString& caminho, FormatoPlanilha formato) { return exportarImportacoes(MainTable, caminho, formato); });
+                       [this](const QString& caminho, FormatoPlanilha formato) {
+                           return exportarImportacoes(MainTable, caminho, formato);
+                       });
 }
 
 void TF_IntegracaoEPTA::MainTableAfterInsert()
@@ -306,7 +321,8 @@ void TF_IntegracaoEPTA::B_ExcluiClick()
         return;
     // The header must not go while lines remain.
     if (!m_detalhe->apagarRegistrosImportados()) {
-        ui::DialogService::instance().error(QStringLiteral("Não foi possível excluir os itens da importação. A importação não foi excluída."));
+        ui::DialogService::instance().error(
+            QStringLiteral("Não foi possível excluir os itens da importação. A importação não foi excluída."));
         return;
     }
     MainTable.deleteRecord();
@@ -344,4 +360,4 @@ forms::TF_PesquisaGlobal5& TF_IntegracaoEPTA::pesquisaGlobal()
     return *m_pesquisaPropria;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -20,7 +20,7 @@ class DataGrid;
 class DbDateEdit;
 class DbLookupComboBox;
 class ToolbarButton;
-}
+}   // namespace vorta::ui
 
 namespace vorta::epta {
 
@@ -107,4 +107,4 @@ private:
     std::unique_ptr<forms::TF_PesquisaGlobal5> m_pesquisaPropria;
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -64,10 +64,11 @@ QLabel* rotulo(const QString& texto, QWidget* parent)
     return l;
 }
 
-} // namespace
+}   // namespace
 
 TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, QWidget* parent)
-    : forms::TF_DetailGrid5(parent), m_console(console)
+    : forms::TF_DetailGrid5(parent),
+      m_console(console)
 {
     setObjectName(QStringLiteral("F_IntegracaoEPTADetalhe"));
     setWindowTitle(QStringLiteral("Detalhes Integração EPTA-ZNT"));
@@ -77,13 +78,17 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     // The three actions, left of the base's buttons.
     QWidget* bar = ToolBar1->parentWidget();
     B_ValidarErros = new ui::ToolbarButton(QStringLiteral("B_ValidarErros"), QStringLiteral("&Validar Erros"),
-                                           QStringLiteral("Validar se os erros já foram corrigidos"), style()->standardIcon(QStyle::SP_DialogApplyButton), bar);
-    B_Processar = new ui::ToolbarButton(QStringLiteral("B_Processar"), legendaProcessar, QStringLiteral("Processar Dados Importados"),
+                                           QStringLiteral("Validar se os erros já foram corrigidos"),
+                                           style()->standardIcon(QStyle::SP_DialogApplyButton), bar);
+    B_Processar = new ui::ToolbarButton(QStringLiteral("B_Processar"), legendaProcessar,
+                                        QStringLiteral("Processar Dados Importados"),
                                         style()->standardIcon(QStyle::SP_MediaPlay), bar);
-    B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
+    B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"),
+                                       QStringLiteral("Importar Arquivo"),
                                        style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
     B_Exportar = new ui::ToolbarButton(QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"),
-                                       QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"), style()->standardIcon(QStyle::SP_DialogSaveButton), bar);
+                                       QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"),
+                                       style()->standardIcon(QStyle::SP_DialogSaveButton), bar);
     ToolBar1->insertWidget(0, B_Exportar);
     ToolBar1->insertWidget(0, B_Importar);
     ToolBar1->insertWidget(0, B_Processar);
@@ -92,7 +97,8 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     ui::EventGuard::connect(B_Processar, &QAbstractButton::clicked, this, [this] { B_ProcessarClick(); });
     ui::EventGuard::connect(B_Importar, &QAbstractButton::clicked, this, [this] { B_ImportarClick(); });
     ui::EventGuard::connect(B_Exportar, &QAbstractButton::clicked, this, [this] { B_ExportarClick(); });
-    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E), [this] { B_ExportarClick(); });
+    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                        [this] { B_ExportarClick(); });
 
     // Header panel: the import's id, date and file, and the progress of the runs.
     auto* client = new QVBoxLayout(m_client);
@@ -131,7 +137,7 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     richProgresso->setObjectName(QStringLiteral("richProgresso"));
     richProgresso->setReadOnly(true);
     richProgresso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    richProgresso->setUndoRedoEnabled(false);  // a log: nothing to undo, and every line would be kept twice
+    richProgresso->setUndoRedoEnabled(false);   // a log: nothing to undo, and every line would be kept twice
     barraProgresso = new QProgressBar(GroupBoxProgresso);
     barraProgresso->setObjectName(QStringLiteral("barraProgresso"));
     barraProgresso->setTextVisible(false);
@@ -161,12 +167,13 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     // The lines are what the window is read for: the focus starts in their grid.
     setActiveControl(grdDetalhe);
 
-    m_importacao = std::make_unique<ImportacaoEPTA>(
-        DadosImportacao{m_console.MainTable, qryImportacaoItem, qryValidaRegistrosErro, m_console.qryParametros, m_console.qryDeParaProdutos}, *this,
-        [this] {
-            Grava();
-            MainTable->edit();
-        });
+    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{m_console.MainTable, qryImportacaoItem,
+                                                                    qryValidaRegistrosErro, m_console.qryParametros,
+                                                                    m_console.qryDeParaProdutos},
+                                                    *this, [this] {
+                                                        Grava();
+                                                        MainTable->edit();
+                                                    });
     m_mostrarPendentes.setSingleShot(true);
     m_mostrarPendentes.setInterval(m_intervaloProgresso);
     connect(&m_mostrarPendentes, &QTimer::timeout, this, [this] { mostrarProgresso(); });
@@ -236,16 +243,19 @@ void TF_IntegracaoEPTADetalhe::B_ExportarClick()
     const double id = MainTable->fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat();
     bool somenteComMensagens = false;
     if (m_importacao->possuiErros()) {
-        const int resposta = ui::DialogService::instance().confirmCancel(
-            QStringLiteral("Exportar somente as linhas com mensagens?\n\nSim: somente as linhas com mensagens. Não: todas as linhas."));
+        const int resposta = ui::DialogService::instance().confirmCancel(QStringLiteral(
+            "Exportar somente as linhas com mensagens?\n\nSim: somente as linhas com mensagens. Não: todas as linhas."));
         if (resposta == ui::mrCancel)
             return;
         somenteComMensagens = resposta == ui::mrYes;
     }
-    const QString nome = QStringLiteral("Importacao_%1%2.xlsx").arg(id, 0, 'f', 0).arg(somenteComMensagens ? QStringLiteral("_mensagens") : QString());
-    exportarComDialogo(QStringLiteral("Exportar linhas da importação"), nome, [id, somenteComMensagens](const QString& caminho, FormatoPlanilha formato) {
-        return exportarItens(id, caminho, formato, somenteComMensagens);
-    });
+    const QString nome = QStringLiteral("Importacao_%1%2.xlsx")
+                             .arg(id, 0, 'f', 0)
+                             .arg(somenteComMensagens ? QStringLiteral("_mensagens") : QString());
+    exportarComDialogo(QStringLiteral("Exportar linhas da importação"), nome,
+                       [id, somenteComMensagens](const QString& caminho, FormatoPlanilha formato) {
+                           return exportarItens(id, caminho, formato, somenteComMensagens);
+                       });
 }
 
 void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)
@@ -261,8 +271,9 @@ void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)
 
 void TF_IntegracaoEPTADetalhe::atualizarBotoes()
 {
-    const AcoesImportacao acoes =
-        acoesPermitidas(situacaoDe(m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString()), m_importacao->possuiErros());
+    const AcoesImportacao acoes = acoesPermitidas(
+        situacaoDe(m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString()),
+        m_importacao->possuiErros());
     B_Importar->setEnabled(acoes.importar);
     B_Processar->setEnabled(acoes.processar || acoes.desfazer);
     // While lines may still come the button says what comes next; afterwards, what can be undone.
@@ -283,7 +294,7 @@ void TF_IntegracaoEPTADetalhe::limparProgresso()
     m_linhasPendentes.clear();
     richProgresso->clear();
     m_linhasProgresso = 0;
-    m_mostradoHa.invalidate();  // the first line of the next run shows at once
+    m_mostradoHa.invalidate();   // the first line of the next run shows at once
 }
 
 void TF_IntegracaoEPTADetalhe::iniciarBarra(int maximo)
@@ -376,4 +387,4 @@ void TF_IntegracaoEPTADetalhe::grdDetalheCustomDrawCell(ui::CustomDrawCell& cell
         cell.textColor = ImportacaoEPTA::laranja;
 }
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -27,7 +27,7 @@ class DataGrid;
 class DbText;
 class ToolbarButton;
 struct CustomDrawCell;
-}
+}   // namespace vorta::ui
 
 namespace vorta::epta {
 
@@ -40,7 +40,7 @@ public:
     explicit TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, QWidget* parent = nullptr);
     ~TF_IntegracaoEPTADetalhe() override;
 
-    static const QString legendaProcessar;  ///< "&Processar"
+    static const QString legendaProcessar;   ///< "&Processar"
     static const QString legendaDesfazer;   ///< "&Desfazer"
 
     ui::ToolbarButton* B_ValidarErros = nullptr;
@@ -107,10 +107,10 @@ private:
     int m_maximoBarra = 0;
     int m_posicaoBarra = 0;
     int m_intervaloProgresso = 50;
-    QElapsedTimer m_mostradoHa;    ///< since the log was last shown; invalid: show the next line at once
-    QTimer m_mostrarPendentes;     ///< shows what is left pending once the event loop runs
+    QElapsedTimer m_mostradoHa;   ///< since the log was last shown; invalid: show the next line at once
+    QTimer m_mostrarPendentes;   ///< shows what is left pending once the event loop runs
     bool m_executando = false;
     int m_colunaAlertas = -1;   ///< the grid column of the warnings
 };
 
-} // namespace vorta::epta
+}   // namespace vorta::epta

@@ -18,7 +18,7 @@ namespace vorta::db {
 
 namespace {
 
-constexpr quint32 kMagic = 0x564f5254;  // "VORT"
+constexpr quint32 kMagic = 0x564f5254;   // "VORT"
 
 std::mutex& registryMutex()
 {
@@ -36,7 +36,7 @@ std::vector<Connection::Initializer>& initializers()
     return v;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Opening and closing
@@ -48,9 +48,10 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
     o.user = user.isEmpty() ? setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER") : user;
     o.password = setting(QStringLiteral("database"), QStringLiteral("password"), "VORTA_DB_PASSWORD");
     bool ok = false;
-    const int busy = setting(QStringLiteral("database"), QStringLiteral("busy_timeout_ms"), "VORTA_DB_BUSY_TIMEOUT_MS").toInt(&ok);
+    const int busy =
+        setting(QStringLiteral("database"), QStringLiteral("busy_timeout_ms"), "VORTA_DB_BUSY_TIMEOUT_MS").toInt(&ok);
     if (ok && busy >= 0)
-        o.busyTimeoutMs = busy;  // anything else keeps the default
+        o.busyTimeoutMs = busy;   // anything else keeps the default
     const auto seconds = [](const char* key, const char* env, int& ms) {
         bool given = false;
         const double s = setting(QStringLiteral("database"), QLatin1String(key), env).trimmed().toDouble(&given);
@@ -64,8 +65,11 @@ ConnectOptions ConnectOptions::fromSettings(const QString& path, const QString& 
 
 SqlError busyError(int timeoutMs)
 {
-    return SqlError::oracle(54, QStringLiteral("banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou; tente novamente em instantes")
-                                    .arg(timeoutMs / 1000.0, 0, 'f', timeoutMs % 1000 ? 1 : 0));
+    return SqlError::oracle(
+        54,
+        QStringLiteral(
+            "banco de dados ocupado: outra sessão está gravando e a espera de %1 s se esgotou; tente novamente em instantes")
+            .arg(timeoutMs / 1000.0, 0, 'f', timeoutMs % 1000 ? 1 : 0));
 }
 
 Connection::Connection() = default;
@@ -131,7 +135,7 @@ void Connection::close()
         liveConnections().erase(this);
     }
     m_plans.clear();
-    qDeleteAll(m_nativeCache);  // statements go before the engine that compiled them
+    qDeleteAll(m_nativeCache);   // statements go before the engine that compiled them
     m_nativeCache.clear();
     m_cachedByStmt.clear();
     qDeleteAll(m_uncached);
@@ -201,10 +205,10 @@ namespace {
 class NothingToChange final : public NativeStatement {
 public:
     int paramCount() const override { return 0; }
-    void bind(int, const QVariant&, ParamType) override {}
-    void clearBindings() override {}
+    void bind(int, const QVariant&, ParamType) override { }
+    void clearBindings() override { }
     bool step() override { return false; }
-    void reset() override {}
+    void reset() override { }
     qint64 changes() const override { return 0; }
     int columnCount() const override { return 0; }
     QString columnName(int) const override { return {}; }
@@ -217,7 +221,7 @@ QString quotedName(const QString& oracleName)
     return QLatin1Char('"') + oracleName + QLatin1Char('"');
 }
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<NativeStatement> Connection::compileNative(const QString& sql)
 {
@@ -255,7 +259,8 @@ QString Connection::withSessionTables(const QString& sql, bool* nothingToDo)
         if (table.created || !text.contains(quoted, Qt::CaseInsensitive))
             continue;
         const QString name = QRegularExpression::escape(quoted);
-        const QRegularExpression target(QStringLiteral("^\\s*(INSERT\\s+INTO|DELETE(\\s+FROM)?|UPDATE)\\s+(temp\\.)?") + name,
+        const QRegularExpression target(QStringLiteral("^\\s*(INSERT\\s+INTO|DELETE(\\s+FROM)?|UPDATE)\\s+(temp\\.)?")
+                                            + name,
                                         QRegularExpression::CaseInsensitiveOption);
         const auto write = target.match(text);
         if (write.hasMatch()) {
@@ -265,18 +270,20 @@ QString Connection::withSessionTables(const QString& sql, bool* nothingToDo)
             }
             // Compiled by the engine itself: its text names the table, which is not there yet.
             auto create = m_engine->compile(table.createSql);
-            while (create->step()) {
-            }
+            while (create->step()) { }
             table.created = true;
             table.committed = !m_engine->inTransaction();
             forgetNativeNaming(quoted);
             continue;
         }
         // Read as an empty table of its columns, under a name of no schema that the engines keep as it is.
-        const QString standIn = QLatin1String("\"ORA$EMPTY$") + QString(it.key()).replace(QLatin1Char('.'), QLatin1Char('$')) + QLatin1Char('"');
-        text.replace(QRegularExpression(QStringLiteral("(temp\\.)?") + name, QRegularExpression::CaseInsensitiveOption), standIn);
+        const QString standIn = QLatin1String("\"ORA$EMPTY$")
+            + QString(it.key()).replace(QLatin1Char('.'), QLatin1Char('$')) + QLatin1Char('"');
+        text.replace(QRegularExpression(QStringLiteral("(temp\\.)?") + name, QRegularExpression::CaseInsensitiveOption),
+                     standIn);
         const QString definition = standIn + QStringLiteral(" AS (") + table.emptyRows + QLatin1Char(')');
-        static const QRegularExpression leadingWith(QStringLiteral("^\\s*WITH(\\s+RECURSIVE)?\\s"), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression leadingWith(QStringLiteral("^\\s*WITH(\\s+RECURSIVE)?\\s"),
+                                                    QRegularExpression::CaseInsensitiveOption);
         const auto with = leadingWith.match(text);
         if (with.hasMatch())
             text.insert(with.capturedEnd(0), definition + QStringLiteral(", "));
@@ -354,7 +361,7 @@ NativeStatement* Connection::acquireNative(const QString& sql)
             if (!e.value()->inUse && (oldest == m_nativeCache.end() || e.value()->lastUse < oldest.value()->lastUse))
                 oldest = e;
         if (oldest == m_nativeCache.end()) {
-            NativeStatement* copy = stmt.release();  // everything is in use: this one stays uncached
+            NativeStatement* copy = stmt.release();   // everything is in use: this one stays uncached
             m_uncached.insert(copy);
             return copy;
         }
@@ -375,12 +382,12 @@ void Connection::releaseNative(NativeStatement* stmt)
     CachedNative* entry = m_cachedByStmt.value(stmt, nullptr);
     if (!entry) {
         if (m_uncached.remove(stmt))
-            delete stmt;  // an uncached copy; anything else went when the session closed
+            delete stmt;   // an uncached copy; anything else went when the session closed
         return;
     }
     if (isOpen()) {
         stmt->reset();
-        stmt->clearBindings();  // large texts bound to it are freed now
+        stmt->clearBindings();   // large texts bound to it are freed now
     }
     entry->inUse = false;
 }
@@ -404,8 +411,7 @@ void Connection::execNative(const QString& sql, const QVariantList& args)
     NativeLease s(*this, sql);
     for (int i = 0; i < args.size(); ++i)
         s->bind(i + 1, args[i], ParamType::Unknown);
-    while (s->step()) {
-    }
+    while (s->step()) { }
     m_lastChanges = s->changes();
 }
 
@@ -417,7 +423,8 @@ void Connection::queueNative(const QString& sql, const QVariantList& args)
     s->queue();   // what it changed is not known yet on a server: changesNative() stays the last execNative's
 }
 
-void Connection::insertRowsNative(const QString& relation, const QStringList& columns, const std::vector<QVariantList>& rows)
+void Connection::insertRowsNative(const QString& relation, const QStringList& columns,
+                                  const std::vector<QVariantList>& rows)
 {
     if (rows.empty())
         return;
@@ -590,8 +597,9 @@ QVariant Connection::callProcedure(const QString& oracleName, const RoutineArgs&
     ensureOpen();
     const auto it = m_procedures.constFind(oracleName.toUpper());
     if (it == m_procedures.cend())
-        throw SqlError::oracle(6550, QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(oracleName.toUpper()));
-    const Routine fn = it.value();  // a copy: the routine may register others
+        throw SqlError::oracle(6550,
+                               QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(oracleName.toUpper()));
+    const Routine fn = it.value();   // a copy: the routine may register others
     return fn(*this, args);
 }
 
@@ -601,7 +609,7 @@ QVariant Connection::callFunction(const QString& oracleName, const RoutineArgs& 
     const auto it = m_functions.constFind(oracleName.toUpper());
     if (it == m_functions.cend())
         throw SqlError::oracle(904, QStringLiteral("\"%1\": invalid identifier").arg(oracleName.toUpper()));
-    const auto entry = it.value();  // kept alive: the routine may register others
+    const auto entry = it.value();   // kept alive: the routine may register others
     return entry->fn(*this, args);
 }
 
@@ -615,7 +623,8 @@ qint64 Connection::nextVal(const QString& oracleName)
 {
     ensureOpen();
     // Names arrive in upper case from the translator and the server: copy only when they are not.
-    const bool lower = std::any_of(oracleName.cbegin(), oracleName.cend(), [](QChar c) { return c.unicode() >= 'a' && c.unicode() <= 'z'; });
+    const bool lower = std::any_of(oracleName.cbegin(), oracleName.cend(),
+                                   [](QChar c) { return c.unicode() >= 'a' && c.unicode() <= 'z'; });
     const QString name = lower ? oracleName.toUpper() : oracleName;
     const qint64 value = m_engine->nextVal(name);
     m_session.insert(QStringLiteral("currval:") + name, value);
@@ -626,7 +635,8 @@ qint64 Connection::currVal(const QString& oracleName)
 {
     const QVariant v = m_session.value(QStringLiteral("currval:") + oracleName.toUpper());
     if (!v.isValid())
-        throw SqlError::oracle(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(oracleName.toUpper()));
+        throw SqlError::oracle(
+            8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(oracleName.toUpper()));
     return v.toLongLong();
 }
 
@@ -654,7 +664,9 @@ std::shared_ptr<Plan> Connection::planFor(const QString& oracleSql)
     cat.isRelation = [this](const QString& r) { return m_relations.contains(r); };
     cat.isFunction = [this](const QString& f) { return m_functions.contains(f); };
     cat.isServerFunction = [this](const QString& f) { return m_serverFunctions.contains(f); };
-    cat.isDateColumn = [this](const QString& relation, const QString& column) { return columnKind(relation, column) == 'D'; };
+    cat.isDateColumn = [this](const QString& relation, const QString& column) {
+        return columnKind(relation, column) == 'D';
+    };
     cat.columnKind = [this](const QString& relation, const QString& column) { return columnKind(relation, column); };
     cat.postgres = m_engine->kind() == EngineKind::PostgreSQL;
     auto plan = std::make_shared<Plan>(translateOracle(oracleSql, cat));
@@ -695,7 +707,8 @@ QString Connection::translate(const QString& oracleSql)
 // Statement
 
 Statement::Statement(std::shared_ptr<Connection> conn, std::shared_ptr<Plan> plan)
-    : m_conn(std::move(conn)), m_plan(std::move(plan))
+    : m_conn(std::move(conn)),
+      m_plan(std::move(plan))
 {
     for (int i = 0; i < m_plan->params.size(); ++i) {
         m_values.append(QVariant());
@@ -730,8 +743,14 @@ void Statement::endOwnTransaction(bool success)
     }
 }
 
-StatementKind Statement::kind() const { return m_plan->kind; }
-const QStringList& Statement::paramNames() const { return m_plan->params; }
+StatementKind Statement::kind() const
+{
+    return m_plan->kind;
+}
+const QStringList& Statement::paramNames() const
+{
+    return m_plan->params;
+}
 
 int Statement::paramIndex(const QString& name) const
 {
@@ -826,8 +845,7 @@ void Statement::execute()
 
 void Statement::stepOnce()
 {
-    while (m_stmt->step()) {
-    }
+    while (m_stmt->step()) { }
     m_rowsAffected = m_stmt->changes();
 }
 
@@ -902,7 +920,10 @@ void Statement::reset()
         endOwnTransaction(true);
 }
 
-int Statement::columnCount() const { return m_stmt ? m_stmt->columnCount() : 0; }
+int Statement::columnCount() const
+{
+    return m_stmt ? m_stmt->columnCount() : 0;
+}
 
 QString Statement::columnName(int col) const
 {
@@ -955,8 +976,7 @@ void Statement::runBlock()
             case BlockStep::Type::Sql: {
                 NativeLease g(c, step.sql.text);
                 bindAll(g.get(), m_values, m_types);
-                while (g->step()) {
-                }
+                while (g->step()) { }
                 m_rowsAffected += g->changes();
                 break;
             }
@@ -994,4 +1014,4 @@ void Statement::runBlock()
         c.execScriptNative(QStringLiteral("RELEASE ora_block"));
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -49,16 +49,16 @@ using RoutineArgs = QVariantList;
 using Routine = std::function<QVariant(Connection&, const RoutineArgs&)>;
 
 struct ConnectOptions {
-    QString path;             ///< the connection target: a database file or a server (connectiontarget.h)
-    bool create = false;      ///< create the file when missing (an empty database; the server fills it)
-    QString user;             ///< login; empty means the database's default user
-    QString password;         ///< never logged, never shown
-    int busyTimeoutMs = 10000;  ///< how long a writer waits for another session's write lock
+    QString path;   ///< the connection target: a database file or a server (connectiontarget.h)
+    bool create = false;   ///< create the file when missing (an empty database; the server fills it)
+    QString user;   ///< login; empty means the database's default user
+    QString password;   ///< never logged, never shown
+    int busyTimeoutMs = 10000;   ///< how long a writer waits for another session's write lock
     /// How long one statement may run on a server before it is cancelled (0: no limit).
     int statementTimeoutMs = 30000;
     /// The same for the statements of a long unit of work (useLongTimeLimit: an import, a processing).
     int longStatementTimeoutMs = 600000;
-    bool upgrade = false;     ///< accept a database of an older layout, to bring it up to date
+    bool upgrade = false;   ///< accept a database of an older layout, to bring it up to date
 
     /// A login to a file with the configured user and password (database/user, database/password)
     /// and wait for the write lock (database/busy_timeout_ms, when a whole number of 0 or more);
@@ -71,7 +71,7 @@ struct ConnectOptions {
 /// executions queued since the last flush, from 0; those before it were kept.
 class QueuedError : public SqlError {
 public:
-    QueuedError(const SqlError& error, int index) : SqlError(error), m_index(index) {}
+    QueuedError(const SqlError& error, int index) : SqlError(error), m_index(index) { }
     int index() const { return m_index; }
 
 private:
@@ -238,7 +238,10 @@ private:
     QString m_user;
     QVariantHash m_session;
     QHash<QString, Routine> m_procedures;
-    struct FunctionEntry { int argCount; Routine fn; };
+    struct FunctionEntry {
+        int argCount;
+        Routine fn;
+    };
     QHash<QString, std::shared_ptr<FunctionEntry>> m_functions;
     QSet<QString> m_serverFunctions;
     QHash<QString, std::shared_ptr<Plan>> m_plans;
@@ -248,16 +251,17 @@ private:
         bool inUse = false;
         quint64 lastUse = 0;
     };
-    QHash<QString, CachedNative*> m_nativeCache;              // owns its entries
-    QHash<NativeStatement*, CachedNative*> m_cachedByStmt;    // the same entries, by statement
-    QSet<NativeStatement*> m_uncached;                        // copies handed out beside the cache (owned)
+    QHash<QString, CachedNative*> m_nativeCache;   // owns its entries
+    QHash<NativeStatement*, CachedNative*> m_cachedByStmt;   // the same entries, by statement
+    QSet<NativeStatement*> m_uncached;   // copies handed out beside the cache (owned)
     quint64 m_useClock = 0;
     qint64 m_lastChanges = 0;
     int m_busyTimeoutMs = 0;
     qint64 m_compiles = 0;
     void dropIdleNative();
     QHash<QString, bool> m_relations;   // upper-case "S.O"
-    QHash<QString, QHash<QString, char>> m_columnKinds;  // upper-case "S.O" -> its columns' kinds, read when first asked
+    QHash<QString, QHash<QString, char>>
+        m_columnKinds;   // upper-case "S.O" -> its columns' kinds, read when first asked
     char columnKind(const QString& relation, const QString& column);
     QHash<QString, bool> m_schemas;
     friend class Statement;
@@ -266,7 +270,7 @@ private:
 /// A native statement of the connection's cache held for one scope (see Connection::acquireNative).
 class NativeLease {
 public:
-    NativeLease(Connection& conn, const QString& sql) : m_conn(conn), m_stmt(conn.acquireNative(sql)) {}
+    NativeLease(Connection& conn, const QString& sql) : m_conn(conn), m_stmt(conn.acquireNative(sql)) { }
     ~NativeLease() { m_conn.releaseNative(m_stmt); }
     NativeLease(const NativeLease&) = delete;
     NativeLease& operator=(const NativeLease&) = delete;
@@ -344,4 +348,4 @@ private:
     bool m_firstRowPending = false;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -75,7 +75,8 @@ const QSet<QString>& knownKeywords()
 const QRegularExpression& passwordPair()
 {
     // "password=" or "sslpassword=" as a keyword: at the start, after blanks, or as a URI parameter.
-    static const QRegularExpression re(QStringLiteral("(^|[\\s?&])(ssl)?password\\s*="), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("(^|[\\s?&])(ssl)?password\\s*="),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -83,7 +84,8 @@ const QRegularExpression& passwordPair()
 /// follows ("&sslmode="), so a value holding '&' goes whole.
 QString withoutPasswordParameters(QString uri)
 {
-    static const QRegularExpression param(QStringLiteral("([?&])(ssl)?password="), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression param(QStringLiteral("([?&])(ssl)?password="),
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nextKeyword(QStringLiteral("&([a-z_]+)="));
     for (auto m = param.match(uri); m.hasMatch(); m = param.match(uri)) {
         const qsizetype start = m.capturedStart(0);
@@ -151,7 +153,7 @@ QString shownKeywords(const ParsedOptions& parsed)
     return pairs.join(QLatin1Char(' '));
 }
 
-} // namespace
+}   // namespace
 
 ConnectionTarget::Kind ConnectionTarget::kind(const QString& target)
 {
@@ -210,18 +212,21 @@ void ConnectionTarget::refusePassword(const QString& target)
 {
     if (!carriesPassword(target))
         return;
-    throw SqlError::oracle(12154, QStringLiteral("a conexão com o banco de dados %1 traz uma senha, e a senha nunca vai no endereço "
-                                                 "nem no texto de conexão (apareceria na lista de processos e nos registros): "
-                                                 "informe-a em PGPASSWORD, em ~/.pgpass ou na configuração database/password "
-                                                 "(VORTA_DB_PASSWORD)")
-                                      .arg(shown(target)));
+    throw SqlError::oracle(
+        12154,
+        QStringLiteral("a conexão com o banco de dados %1 traz uma senha, e a senha nunca vai no endereço "
+                       "nem no texto de conexão (apareceria na lista de processos e nos registros): "
+                       "informe-a em PGPASSWORD, em ~/.pgpass ou na configuração database/password "
+                       "(VORTA_DB_PASSWORD)")
+            .arg(shown(target)));
 }
 
 QString ConnectionTarget::optionHelp()
 {
-    return QStringLiteral("Arquivo do banco de dados, ou um servidor PostgreSQL: o endereço postgresql://usuario@servidor:porta/banco "
-                          "ou o texto de conexão \"host=servidor port=5432 dbname=banco user=usuario\" (a senha nunca vai nele: "
-                          "PGPASSWORD, ~/.pgpass ou VORTA_DB_PASSWORD).");
+    return QStringLiteral(
+        "Arquivo do banco de dados, ou um servidor PostgreSQL: o endereço postgresql://usuario@servidor:porta/banco "
+        "ou o texto de conexão \"host=servidor port=5432 dbname=banco user=usuario\" (a senha nunca vai nele: "
+        "PGPASSWORD, ~/.pgpass ou VORTA_DB_PASSWORD).");
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

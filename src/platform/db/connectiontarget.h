@@ -38,4 +38,4 @@ public:
     static QString optionHelp();
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

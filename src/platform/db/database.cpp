@@ -16,7 +16,7 @@ QHash<QString, Database*>& registry()
     return r;
 }
 quint64 g_generation = 1;
-} // namespace
+}   // namespace
 
 Database::Database(const QString& databaseName) : m_name(databaseName)
 {
@@ -110,7 +110,10 @@ void Database::open()
     o.user = paramValue(QStringLiteral("USER NAME"));
     o.password = paramValue(QStringLiteral("PASSWORD"));
     if (o.path.isEmpty())
-        throw SqlError::oracle(12154, QStringLiteral("could not resolve the connect identifier specified (SERVER NAME of %1 is empty)").arg(m_name));
+        throw SqlError::oracle(
+            12154,
+            QStringLiteral("could not resolve the connect identifier specified (SERVER NAME of %1 is empty)")
+                .arg(m_name));
     m_conn = Connection::open(o);
     m_bound = false;
     if (afterConnect) {
@@ -155,10 +158,22 @@ std::shared_ptr<Connection> Database::connectionPtr()
     return m_conn;
 }
 
-void Database::startTransaction() { connection().begin(); }
-void Database::commit() { connection().commit(); }
-void Database::rollback() { connection().rollback(); }
-bool Database::inTransaction() const { return m_conn && m_conn->isOpen() && m_conn->inTransaction(); }
+void Database::startTransaction()
+{
+    connection().begin();
+}
+void Database::commit()
+{
+    connection().commit();
+}
+void Database::rollback()
+{
+    connection().rollback();
+}
+bool Database::inTransaction() const
+{
+    return m_conn && m_conn->isOpen() && m_conn->inTransaction();
+}
 
 void Database::registerDataSet(Query* q)
 {
@@ -171,4 +186,4 @@ void Database::unregisterDataSet(Query* q)
     m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), q), m_dataSets.end());
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -77,4 +77,4 @@ private:
     std::vector<Query*> m_dataSets;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

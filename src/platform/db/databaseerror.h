@@ -9,12 +9,11 @@ namespace vorta::db {
 
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) { }
     const QString& message() const { return m_message; }
 
 private:
     QString m_message;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -4,7 +4,7 @@
 
 namespace vorta::db {
 
-DataSource::DataSource(QObject* parent) : QObject(parent) {}
+DataSource::DataSource(QObject* parent) : QObject(parent) { }
 
 DataSource::~DataSource()
 {
@@ -56,7 +56,7 @@ void DataSource::removeRecordUpdater(int id)
 
 void DataSource::updateRecord()
 {
-    const auto updaters = m_updaters;  // an updater may unregister
+    const auto updaters = m_updaters;   // an updater may unregister
     for (const auto& u : updaters)
         u.second();
 }
@@ -66,4 +66,4 @@ void DataSource::notifyDataSet()
     Q_EMIT dataSetChanged();
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

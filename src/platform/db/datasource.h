@@ -47,4 +47,4 @@ private:
     int m_nextUpdater = 1;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -51,10 +51,13 @@ public:
 
     /// Runs the statement (one that returns no rows) with its current bindings as part of a batch the
     /// engine sends together; an engine that does not batch runs it at once (and throws at once).
-    virtual void queue() { while (step()) {} }
+    virtual void queue()
+    {
+        while (step()) { }
+    }
     /// Runs what was queued. On a failure the executions before the failing one are kept and the
     /// failing one and those after it are not; throws QueuedError telling which one failed.
-    virtual void flushQueue() {}
+    virtual void flushQueue() { }
     /// Executions queued and not confirmed yet.
     virtual int queuedCount() const { return 0; }
 };
@@ -74,9 +77,9 @@ public:
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
     /// The open transaction gets the long statement time limit (ConnectOptions::longStatementTimeoutMs).
-    virtual void useLongTimeLimit() {}
+    virtual void useLongTimeLimit() { }
     /// A session setting kept on the server (Connection::keepServerSetting); an engine without any ignores it.
-    virtual void keepSetting(const QString& /*name*/, const QString& /*value*/) {}
+    virtual void keepSetting(const QString& /*name*/, const QString& /*value*/) { }
 
     /// Every table and view, upper-case "S.O", temporary ones included.
     virtual QStringList relations() = 0;
@@ -97,4 +100,4 @@ public:
     virtual bool isOpen() const = 0;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -10,20 +10,31 @@
 namespace vorta::db {
 
 Field::Field(Query* owner, int index, const QString& name, FieldType type, int size)
-    : m_owner(owner), m_index(index), m_name(name), m_type(type), m_size(size)
+    : m_owner(owner),
+      m_index(index),
+      m_name(name),
+      m_type(type),
+      m_size(size)
 {
 }
 
 QString Field::className() const
 {
     switch (m_type) {
-    case FieldType::String: return QStringLiteral("TStringField");
-    case FieldType::Float: return QStringLiteral("TFloatField");
-    case FieldType::Integer: return QStringLiteral("TIntegerField");
-    case FieldType::DateTime: return QStringLiteral("TDateTimeField");
-    case FieldType::Memo: return QStringLiteral("TMemoField");
-    case FieldType::Blob: return QStringLiteral("TBlobField");
-    case FieldType::Boolean: return QStringLiteral("TBooleanField");
+    case FieldType::String:
+        return QStringLiteral("TStringField");
+    case FieldType::Float:
+        return QStringLiteral("TFloatField");
+    case FieldType::Integer:
+        return QStringLiteral("TIntegerField");
+    case FieldType::DateTime:
+        return QStringLiteral("TDateTimeField");
+    case FieldType::Memo:
+        return QStringLiteral("TMemoField");
+    case FieldType::Blob:
+        return QStringLiteral("TBlobField");
+    case FieldType::Boolean:
+        return QStringLiteral("TBooleanField");
     }
     return QStringLiteral("TField");
 }
@@ -31,19 +42,32 @@ QString Field::className() const
 ParamType Field::paramType() const
 {
     switch (m_type) {
-    case FieldType::String: return ParamType::String;
-    case FieldType::Float: return ParamType::Float;
-    case FieldType::Integer: return ParamType::Integer;
-    case FieldType::DateTime: return ParamType::DateTime;
-    case FieldType::Memo: return ParamType::Memo;
-    case FieldType::Blob: return ParamType::Blob;
-    case FieldType::Boolean: return ParamType::Boolean;
+    case FieldType::String:
+        return ParamType::String;
+    case FieldType::Float:
+        return ParamType::Float;
+    case FieldType::Integer:
+        return ParamType::Integer;
+    case FieldType::DateTime:
+        return ParamType::DateTime;
+    case FieldType::Memo:
+        return ParamType::Memo;
+    case FieldType::Blob:
+        return ParamType::Blob;
+    case FieldType::Boolean:
+        return ParamType::Boolean;
     }
     return ParamType::Unknown;
 }
 
-QVariant Field::value() const { return m_owner->currentValue(m_index); }
-QVariant Field::oldValue() const { return m_owner->originalValue(m_index); }
+QVariant Field::value() const
+{
+    return m_owner->currentValue(m_index);
+}
+QVariant Field::oldValue() const
+{
+    return m_owner->originalValue(m_index);
+}
 
 bool Field::isNull() const
 {
@@ -51,9 +75,15 @@ bool Field::isNull() const
     return !v.isValid() || v.isNull();
 }
 
-bool Field::modified() const { return m_owner->blobModified(m_index); }
+bool Field::modified() const
+{
+    return m_owner->blobModified(m_index);
+}
 
-static bool isNullVariant(const QVariant& v) { return !v.isValid() || v.isNull(); }
+static bool isNullVariant(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 static DatabaseError notADateTime(const QString& s)
 {
@@ -66,7 +96,8 @@ QVariant Field::convert(const QVariant& v) const
         return {};
     // The common cases need no conversion.
     const int id = v.typeId();
-    if ((m_type == FieldType::Float && id == QMetaType::Double) || (m_type == FieldType::DateTime && id == QMetaType::QDateTime))
+    if ((m_type == FieldType::Float && id == QMetaType::Double)
+        || (m_type == FieldType::DateTime && id == QMetaType::QDateTime))
         return v;
     if ((m_type == FieldType::String || m_type == FieldType::Memo) && id == QMetaType::QString)
         return static_cast<const QString*>(v.constData())->isEmpty() ? QVariant() : v;
@@ -221,7 +252,10 @@ QString Field::textOf(const QVariant& v) const
     }
 }
 
-QString Field::displayText() const { return asString(); }
+QString Field::displayText() const
+{
+    return asString();
+}
 
 double Field::asFloat() const
 {
@@ -273,11 +307,15 @@ QByteArray Field::asBytes() const
 int Field::displayWidth() const
 {
     switch (m_type) {
-    case FieldType::String: return std::max(4, std::min(m_size, 60));
-    case FieldType::DateTime: return 19;
-    case FieldType::Memo: return 40;
-    default: return 12;
+    case FieldType::String:
+        return std::max(4, std::min(m_size, 60));
+    case FieldType::DateTime:
+        return 19;
+    case FieldType::Memo:
+        return 40;
+    default:
+        return 12;
     }
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -83,4 +83,4 @@ private:
     QString m_label;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

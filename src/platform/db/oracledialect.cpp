@@ -16,17 +16,27 @@ struct Token {
     Tok type;
     QString text;
     QString upper() const { return type == Tok::Ident ? text.toUpper() : text; }
-    bool is(const char* word) const { return type == Tok::Ident && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
+    bool is(const char* word) const
+    {
+        return type == Tok::Ident && text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     bool op(const char* s) const { return type == Tok::Op && text == QLatin1String(s); }
 };
 
 SqlError unsupported(const QString& what)
 {
-    return SqlError::oracle(3001, QStringLiteral("unimplemented feature: %1 is not supported by the embedded server").arg(what));
+    return SqlError::oracle(
+        3001, QStringLiteral("unimplemented feature: %1 is not supported by the embedded server").arg(what));
 }
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#'); }
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
+}
 
 std::vector<Token> tokenize(const QString& s)
 {
@@ -37,10 +47,12 @@ std::vector<Token> tokenize(const QString& s)
         const QChar c = s[i];
         const int start = i;
         if (c.isSpace()) {
-            while (i < n && s[i].isSpace()) ++i;
+            while (i < n && s[i].isSpace())
+                ++i;
             out.push_back({Tok::Space, s.mid(start, i - start)});
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n')) ++i;
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
             out.push_back({Tok::Comment, s.mid(start, i - start)});
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const int close = s.indexOf(QLatin1String("*/"), i + 2);
@@ -54,7 +66,10 @@ std::vector<Token> tokenize(const QString& s)
                 if (i >= n)
                     throw SqlError::oracle(1756, QStringLiteral("quoted string not properly terminated"));
                 if (s[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) { i += 2; continue; }
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
                     ++i;
                     break;
                 }
@@ -68,22 +83,27 @@ std::vector<Token> tokenize(const QString& s)
             i = close + 1;
             out.push_back({Tok::Quoted, s.mid(start, i - start)});
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.'))) ++i;
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
+                ++i;
             if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
                 int j = i + 1;
-                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
+                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-')))
+                    ++j;
                 if (j < n && s[j].isDigit()) {
                     i = j;
-                    while (i < n && s[i].isDigit()) ++i;
+                    while (i < n && s[i].isDigit())
+                        ++i;
                 }
             }
             out.push_back({Tok::Number, s.mid(start, i - start)});
         } else if (c == QLatin1Char(':') && i + 1 < n && (isIdentChar(s[i + 1]))) {
             ++i;
-            while (i < n && isIdentChar(s[i])) ++i;
+            while (i < n && isIdentChar(s[i]))
+                ++i;
             out.push_back({Tok::Param, s.mid(start + 1, i - start - 1).toUpper()});
         } else if (isIdentStart(c)) {
-            while (i < n && isIdentChar(s[i])) ++i;
+            while (i < n && isIdentChar(s[i]))
+                ++i;
             out.push_back({Tok::Ident, s.mid(start, i - start)});
         } else {
             static const char* two[] = {"||", "<=", ">=", "<>", "!=", ":=", "=>", "**", ".."};
@@ -91,7 +111,10 @@ std::vector<Token> tokenize(const QString& s)
             if (i + 1 < n) {
                 const QString pair = s.mid(i, 2);
                 for (const char* p : two)
-                    if (pair == QLatin1String(p)) { t = pair; break; }
+                    if (pair == QLatin1String(p)) {
+                        t = pair;
+                        break;
+                    }
             }
             i += t.size();
             out.push_back({Tok::Op, t});
@@ -103,7 +126,8 @@ std::vector<Token> tokenize(const QString& s)
 /// Index of the next token that is neither blank nor comment, from i on; tokens.size() when none.
 size_t skipBlank(const std::vector<Token>& t, size_t i)
 {
-    while (i < t.size() && (t[i].type == Tok::Space || t[i].type == Tok::Comment)) ++i;
+    while (i < t.size() && (t[i].type == Tok::Space || t[i].type == Tok::Comment))
+        ++i;
     return i;
 }
 
@@ -123,7 +147,11 @@ struct Piece {
 class Translator {
 public:
     Translator(const DialectCatalog& cat, QStringList& params, std::vector<ClientCall>& calls)
-        : m_cat(cat), m_params(params), m_calls(calls) {}
+        : m_cat(cat),
+          m_params(params),
+          m_calls(calls)
+    {
+    }
 
     /// Translates tokens [from, to) of one plain statement (or expression list) into native SQL.
     QString translate(const std::vector<Token>& t, size_t from, size_t to)
@@ -132,7 +160,10 @@ public:
         std::vector<Piece> out;
         // REPLACE keeps its '' arguments (they mean "remove"), and its two-argument form gets the
         // empty replacement, so the text matches the server's expression indexes on replace(col, ' ', '').
-        struct ReplaceCall { int depth; int commas; };
+        struct ReplaceCall {
+            int depth;
+            int commas;
+        };
         std::vector<ReplaceCall> replaces;
         int depth = 0;
         bool replaceOpens = false;
@@ -146,13 +177,17 @@ public:
                 // Keep block comments (statement markers); a line comment becomes a block comment so
                 // that joining lines never swallows SQL behind it.
                 if (tok.text.startsWith(QLatin1String("--")))
-                    out.push_back({Piece::Blank, QStringLiteral("/*") + tok.text.mid(2).replace(QLatin1String("*/"), QLatin1String("* /")) + QStringLiteral("*/")});
+                    out.push_back({Piece::Blank,
+                                   QStringLiteral("/*")
+                                       + tok.text.mid(2).replace(QLatin1String("*/"), QLatin1String("* /"))
+                                       + QStringLiteral("*/")});
                 else
                     out.push_back({Piece::Blank, tok.text});
                 break;
             case Tok::String: {
                 const bool replaceArg = !replaces.empty() && replaces.back().depth == depth;
-                out.push_back({Piece::Atom, tok.text == QLatin1String("''") && !replaceArg ? QStringLiteral("NULL") : tok.text});
+                out.push_back(
+                    {Piece::Atom, tok.text == QLatin1String("''") && !replaceArg ? QStringLiteral("NULL") : tok.text});
                 break;
             }
             case Tok::Number:
@@ -182,8 +217,7 @@ public:
                     if (!replaces.empty() && replaces.back().depth == depth)
                         ++replaces.back().commas;
                     out.push_back({Piece::Other, tok.text});
-                }
-                else if (tok.text == QLatin1String(";"))
+                } else if (tok.text == QLatin1String(";"))
                     throw SqlError::oracle(911, QStringLiteral("invalid character"));
                 else if (tok.text == QLatin1String("/"))
                     // Oracle divides exactly: two integers give a fraction (7/2 is 3.5), not SQLite's quotient.
@@ -259,7 +293,8 @@ private:
             --before;
         const Token* prev = before > 0 ? &t[before - 1] : nullptr;
         const bool aliasPosition = prev
-            && ((prev->type == Tok::Ident && (!isKeyword(prev->upper()) || prev->is("AS") || prev->is("END") || prev->is("NULL")))
+            && ((prev->type == Tok::Ident
+                 && (!isKeyword(prev->upper()) || prev->is("AS") || prev->is("END") || prev->is("NULL")))
                 || prev->type == Tok::Quoted || prev->type == Tok::Number || prev->type == Tok::String
                 || prev->type == Tok::Param || prev->op(")"));
         auto quotedName = [&](const Token& p, bool reference) {
@@ -277,7 +312,8 @@ private:
             return s;
         };
 
-        if (!star && names.size() >= 2 && parts.back()->type == Tok::Ident && (upperLast == QLatin1String("NEXTVAL") || upperLast == QLatin1String("CURRVAL"))) {
+        if (!star && names.size() >= 2 && parts.back()->type == Tok::Ident
+            && (upperLast == QLatin1String("NEXTVAL") || upperLast == QLatin1String("CURRVAL"))) {
             const QString seq = QStringList(names.mid(0, names.size() - 1)).join(QLatin1Char('.')).toUpper();
             if (m_cat.postgres && (m_oneRow || upperLast == QLatin1String("CURRVAL"))) {
                 // A statement that makes one row (SELECT ... FROM DUAL, INSERT ... VALUES): one value,
@@ -292,8 +328,9 @@ private:
                 m_calls.push_back(std::move(call));
                 return last;
             }
-            out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_%1('%2')" : "ORA_%1('%2')")
-                                            .arg(m_cat.postgres ? upperLast.toLower() : upperLast, seq)});
+            out.push_back({Piece::Atom,
+                           QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_%1('%2')" : "ORA_%1('%2')")
+                               .arg(m_cat.postgres ? upperLast.toLower() : upperLast, seq)});
             return last;
         }
         if (!star) {
@@ -303,7 +340,8 @@ private:
                     const bool onServer = m_cat.isServerFunction && m_cat.isServerFunction(full);
                     if (const size_t end = onServer ? 0 : clientCall(t, last, to, full, out))
                         return end;
-                    out.push_back({callFollows ? Piece::Word : Piece::Atom, serverFunctionName(full) + (callFollows ? QString() : QStringLiteral("()"))});
+                    out.push_back({callFollows ? Piece::Word : Piece::Atom,
+                                   serverFunctionName(full) + (callFollows ? QString() : QStringLiteral("()"))});
                     return last;
                 }
                 if (callFollows)
@@ -319,11 +357,13 @@ private:
             }
             if (names.size() == 1 && parts[0]->type == Tok::Ident && !prevIsDot && !callFollows) {
                 if (upperLast == QLatin1String("SYSDATE")) {
-                    out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_sysdate()" : "ORA_SYSDATE()")});
+                    out.push_back({Piece::Atom,
+                                   QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_sysdate()" : "ORA_SYSDATE()")});
                     return last;
                 }
                 if (upperLast == QLatin1String("USER")) {
-                    out.push_back({Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_user()" : "ORA_USER()")});
+                    out.push_back(
+                        {Piece::Atom, QString::fromLatin1(m_cat.postgres ? "vorta_ora.ora_user()" : "ORA_USER()")});
                     return last;
                 }
                 if (m_cat.postgres && upperLast == QLatin1String("ROWID")) {
@@ -338,15 +378,18 @@ private:
             }
         }
         const QString relName = names.size() >= 2 ? (names[0] + QLatin1Char('.') + names[1]).toUpper() : QString();
-        const bool knownObject = names.size() >= 2 && ((m_cat.isRelation && m_cat.isRelation(relName))
-                                                       || (callFollows && m_cat.isFunction && m_cat.isFunction(names.join(QLatin1Char('.')).toUpper())));
+        const bool knownObject = names.size() >= 2
+            && ((m_cat.isRelation && m_cat.isRelation(relName))
+                || (callFollows && m_cat.isFunction && m_cat.isFunction(names.join(QLatin1Char('.')).toUpper())));
         // S.O names an object of schema S when it exists; otherwise it is alias.column (or fails as unknown).
         if (knownObject && parts[0]->type == Tok::Ident && m_cat.isSchema && m_cat.isSchema(names[0].toUpper())) {
             const QString rel = relName;
             QString s = QLatin1Char('"') + rel + QLatin1Char('"');
             const bool isRel = m_cat.isRelation && m_cat.isRelation(rel);
-            const auto functionName = [this](const QString& n) { return m_cat.postgres ? serverFunctionName(n) : nativeFunctionName(n); };
-            if (names.size() == 2 && callFollows && !isRel)  // an unknown schema-level function
+            const auto functionName = [this](const QString& n) {
+                return m_cat.postgres ? serverFunctionName(n) : nativeFunctionName(n);
+            };
+            if (names.size() == 2 && callFollows && !isRel)   // an unknown schema-level function
                 s = functionName(rel);
             else if (names.size() >= 3 && callFollows && !(m_cat.isRelation && m_cat.isRelation(rel)))
                 s = functionName(names.join(QLatin1Char('.')).toUpper());
@@ -361,7 +404,8 @@ private:
         s += emitQuotedParts(1);
         if (star)
             s += QStringLiteral(".*");
-        const bool keyword = names.size() == 1 && parts[0]->type == Tok::Ident && isKeyword(upperLast) && upperLast != QLatin1String("NULL");
+        const bool keyword = names.size() == 1 && parts[0]->type == Tok::Ident && isKeyword(upperLast)
+            && upperLast != QLatin1String("NULL");
         out.push_back({callFollows || keyword ? Piece::Word : Piece::Atom, s});
         return last;
     }
@@ -369,17 +413,17 @@ private:
     static bool isKeyword(const QString& w)
     {
         static const QStringList words = {
-            QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("AND"),
-            QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("IN"), QStringLiteral("IS"),
-            QStringLiteral("NULL"), QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("AS"),
-            QStringLiteral("ON"), QStringLiteral("JOIN"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
-            QStringLiteral("INNER"), QStringLiteral("OUTER"), QStringLiteral("GROUP"), QStringLiteral("ORDER"),
-            QStringLiteral("BY"), QStringLiteral("HAVING"), QStringLiteral("CASE"), QStringLiteral("WHEN"),
-            QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("SET"),
-            QStringLiteral("VALUES"), QStringLiteral("INTO"), QStringLiteral("UNION"), QStringLiteral("ALL"),
-            QStringLiteral("DISTINCT"), QStringLiteral("EXISTS"), QStringLiteral("ASC"), QStringLiteral("DESC"),
-            QStringLiteral("ESCAPE"), QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("UPDATE"),
-            QStringLiteral("DELETE"), QStringLiteral("INSERT"), QStringLiteral("COLLATE"), QStringLiteral("WITH"),
+            QStringLiteral("SELECT"),   QStringLiteral("FROM"),   QStringLiteral("WHERE"),     QStringLiteral("AND"),
+            QStringLiteral("OR"),       QStringLiteral("NOT"),    QStringLiteral("IN"),        QStringLiteral("IS"),
+            QStringLiteral("NULL"),     QStringLiteral("LIKE"),   QStringLiteral("BETWEEN"),   QStringLiteral("AS"),
+            QStringLiteral("ON"),       QStringLiteral("JOIN"),   QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),
+            QStringLiteral("INNER"),    QStringLiteral("OUTER"),  QStringLiteral("GROUP"),     QStringLiteral("ORDER"),
+            QStringLiteral("BY"),       QStringLiteral("HAVING"), QStringLiteral("CASE"),      QStringLiteral("WHEN"),
+            QStringLiteral("THEN"),     QStringLiteral("ELSE"),   QStringLiteral("END"),       QStringLiteral("SET"),
+            QStringLiteral("VALUES"),   QStringLiteral("INTO"),   QStringLiteral("UNION"),     QStringLiteral("ALL"),
+            QStringLiteral("DISTINCT"), QStringLiteral("EXISTS"), QStringLiteral("ASC"),       QStringLiteral("DESC"),
+            QStringLiteral("ESCAPE"),   QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("UPDATE"),
+            QStringLiteral("DELETE"),   QStringLiteral("INSERT"), QStringLiteral("COLLATE"),   QStringLiteral("WITH"),
         };
         return words.contains(w);
     }
@@ -393,7 +437,7 @@ private:
                 continue;
             // Left operand of the first ||.
             size_t l = operandStart(out, i);
-            std::vector<std::pair<size_t, size_t>> operands;  // [begin, end)
+            std::vector<std::pair<size_t, size_t>> operands;   // [begin, end)
             operands.push_back({l, prevSolid(out, i) + 1});
             size_t op = i;
             size_t end = 0;
@@ -436,7 +480,8 @@ private:
     }
     static size_t nextSolid(const std::vector<Piece>& out, size_t i)
     {
-        while (i < out.size() && out[i].kind == Piece::Blank) ++i;
+        while (i < out.size() && out[i].kind == Piece::Blank)
+            ++i;
         return i;
     }
     static size_t operandStart(const std::vector<Piece>& out, size_t concatAt)
@@ -445,13 +490,17 @@ private:
         if (out[j].kind == Piece::Close) {
             int depth = 0;
             for (;; --j) {
-                if (out[j].kind == Piece::Close) ++depth;
-                else if (out[j].kind == Piece::Open && --depth == 0) break;
-                if (j == 0) throw SqlError::oracle(936, QStringLiteral("missing expression"));
+                if (out[j].kind == Piece::Close)
+                    ++depth;
+                else if (out[j].kind == Piece::Open && --depth == 0)
+                    break;
+                if (j == 0)
+                    throw SqlError::oracle(936, QStringLiteral("missing expression"));
             }
             if (j > 0) {
                 size_t k = j;
-                while (k > 0 && out[k - 1].kind == Piece::Blank) --k;
+                while (k > 0 && out[k - 1].kind == Piece::Blank)
+                    --k;
                 if (k > 0 && out[k - 1].kind == Piece::Word && !isKeyword(out[k - 1].text.toUpper()))
                     j = k - 1;
             }
@@ -461,9 +510,12 @@ private:
             int depth = 0;
             for (;; --j) {
                 const QString w = out[j].text.toUpper();
-                if (w == QLatin1String("END")) ++depth;
-                else if (w == QLatin1String("CASE") && --depth == 0) break;
-                if (j == 0) throw SqlError::oracle(936, QStringLiteral("missing expression"));
+                if (w == QLatin1String("END"))
+                    ++depth;
+                else if (w == QLatin1String("CASE") && --depth == 0)
+                    break;
+                if (j == 0)
+                    throw SqlError::oracle(936, QStringLiteral("missing expression"));
             }
             return j;
         }
@@ -479,8 +531,10 @@ private:
             int depth = 0;
             for (; j < out.size(); ++j) {
                 const QString w = out[j].text.toUpper();
-                if (w == QLatin1String("CASE")) ++depth;
-                else if (w == QLatin1String("END") && --depth == 0) return j + 1;
+                if (w == QLatin1String("CASE"))
+                    ++depth;
+                else if (w == QLatin1String("END") && --depth == 0)
+                    return j + 1;
             }
             throw SqlError::oracle(905, QStringLiteral("missing keyword"));
         }
@@ -494,14 +548,17 @@ private:
         if (out[j].kind == Piece::Open) {
             int depth = 0;
             for (; j < out.size(); ++j) {
-                if (out[j].kind == Piece::Open) ++depth;
-                else if (out[j].kind == Piece::Close && --depth == 0) return j + 1;
+                if (out[j].kind == Piece::Open)
+                    ++depth;
+                else if (out[j].kind == Piece::Close && --depth == 0)
+                    return j + 1;
             }
             throw SqlError::oracle(907, QStringLiteral("missing right parenthesis"));
         }
         if (out[j].kind == Piece::Other && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+"))) {
             // signs in a row, however many: a loop, not a call per sign
-            while (j < out.size() && out[j].kind == Piece::Other && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+")))
+            while (j < out.size() && out[j].kind == Piece::Other
+                   && (out[j].text == QLatin1String("-") || out[j].text == QLatin1String("+")))
                 j = nextSolid(out, j + 1);
             return operandEnd(out, j);
         }
@@ -524,7 +581,8 @@ public:
                 negative = !negative;
                 continue;
             }
-            if (expectValue && (a.type == Tok::Number || a.type == Tok::String || (a.type == Tok::Param && !negative))) {
+            if (expectValue
+                && (a.type == Tok::Number || a.type == Tok::String || (a.type == Tok::Param && !negative))) {
                 ClientCall::Arg arg;
                 if (a.type == Tok::Param)
                     arg.param = paramIndex(a.text);
@@ -549,7 +607,8 @@ public:
     /// A registered routine called with constant arguments (binds and literals), its name ending at
     /// nameEnd: the client evaluates it before the statement runs (an engine that cannot call client code
     /// from SQL). Returns the index of the call's last token, or 0 when an argument is not constant.
-    size_t clientCall(const std::vector<Token>& t, size_t nameEnd, size_t to, const QString& routine, std::vector<Piece>& out)
+    size_t clientCall(const std::vector<Token>& t, size_t nameEnd, size_t to, const QString& routine,
+                      std::vector<Piece>& out)
     {
         ClientCall call;
         call.routine = routine;
@@ -583,13 +642,16 @@ private:
             }
             return values;
         }
-        if (solid.size() < 4 || !t[solid.front()].is("SELECT") || !t[solid.back()].is("DUAL") || !t[solid[solid.size() - 2]].is("FROM"))
+        if (solid.size() < 4 || !t[solid.front()].is("SELECT") || !t[solid.back()].is("DUAL")
+            || !t[solid[solid.size() - 2]].is("FROM"))
             return false;
         int depth = 0;
         for (size_t k = 1; k + 2 < solid.size(); ++k) {
             const Token& tok = t[solid[k]];
-            if (tok.op("(")) ++depth;
-            else if (tok.op(")")) --depth;
+            if (tok.op("("))
+                ++depth;
+            else if (tok.op(")"))
+                --depth;
             else if (tok.is("SELECT") || tok.is("FROM") || tok.is("DISTINCT") || tok.is("UNION") || tok.is("COUNT"))
                 return false;
         }
@@ -603,15 +665,21 @@ private:
 };
 
 /// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).
-std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t, const char* sep, size_t from, size_t to)
+std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t, const char* sep,
+                                                               size_t from, size_t to)
 {
     std::vector<std::pair<size_t, size_t>> parts;
     int depth = 0;
     size_t start = from;
     for (size_t i = from; i < to; ++i) {
-        if (t[i].op("(")) ++depth;
-        else if (t[i].op(")")) --depth;
-        else if (depth == 0 && t[i].op(sep)) { parts.push_back({start, i}); start = i + 1; }
+        if (t[i].op("("))
+            ++depth;
+        else if (t[i].op(")"))
+            --depth;
+        else if (depth == 0 && t[i].op(sep)) {
+            parts.push_back({start, i});
+            start = i + 1;
+        }
     }
     parts.push_back({start, to});
     return parts;
@@ -645,19 +713,22 @@ std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to
     size_t next = skipBlank(t, first + 1);
     if (isDelete) {
         if (next < to && !t[next].is("FROM")) {
-            t.insert(t.begin() + long(first) + 1, {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Ident, QStringLiteral("FROM")}});
+            t.insert(t.begin() + long(first) + 1,
+                     {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Ident, QStringLiteral("FROM")}});
             to += 2;
         }
         next = skipBlank(t, first + 1);
-        next = skipBlank(t, next + 1);  // behind FROM
+        next = skipBlank(t, next + 1);   // behind FROM
     }
     // the table name: a dotted chain
     size_t last = next;
     while (last + 2 < to && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
         last += 2;
     const size_t alias = skipBlank(t, last + 1);
-    if (alias < to && t[alias].type == Tok::Ident && !t[alias].is("WHERE") && !t[alias].is("SET") && !t[alias].is("AS")) {
-        t.insert(t.begin() + long(alias), {Token{Tok::Ident, QStringLiteral("AS")}, Token{Tok::Space, QStringLiteral(" ")}});
+    if (alias < to && t[alias].type == Tok::Ident && !t[alias].is("WHERE") && !t[alias].is("SET")
+        && !t[alias].is("AS")) {
+        t.insert(t.begin() + long(alias),
+                 {Token{Tok::Ident, QStringLiteral("AS")}, Token{Tok::Space, QStringLiteral(" ")}});
         to += 2;
     }
     return t;
@@ -681,10 +752,10 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
     struct Level {
         size_t start;
         bool select = false;   // the level is a query
-        bool where = false;    // its WHERE clause has begun
-        bool limitless = false;  // it sorts, groups, aggregates or joins queries
-        bool disjunct = false; // its WHERE has an OR at this level
-        std::vector<std::pair<size_t, size_t>> conditions;  // [begin, end) of ROWNUM conditions
+        bool where = false;   // its WHERE clause has begun
+        bool limitless = false;   // it sorts, groups, aggregates or joins queries
+        bool disjunct = false;   // its WHERE has an OR at this level
+        std::vector<std::pair<size_t, size_t>> conditions;   // [begin, end) of ROWNUM conditions
         QString op;
     };
     struct Edit {
@@ -696,13 +767,17 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
     const auto conditionEnd = [&](size_t j) {
         int depth = 0;
         for (; j < to; ++j) {
-            if (t[j].op("(")) ++depth;
-            else if (t[j].op(")") && --depth < 0) break;
-            else if (depth == 0 && (t[j].is("AND") || t[j].is("OR") || t[j].is("ORDER") || t[j].is("GROUP") || t[j].is("HAVING")
-                                    || t[j].is("UNION") || t[j].is("MINUS") || t[j].is("INTERSECT") || t[j].is("EXCEPT")))
+            if (t[j].op("("))
+                ++depth;
+            else if (t[j].op(")") && --depth < 0)
+                break;
+            else if (depth == 0
+                     && (t[j].is("AND") || t[j].is("OR") || t[j].is("ORDER") || t[j].is("GROUP") || t[j].is("HAVING")
+                         || t[j].is("UNION") || t[j].is("MINUS") || t[j].is("INTERSECT") || t[j].is("EXCEPT")))
                 break;
         }
-        while (j > 0 && (t[j - 1].type == Tok::Space || t[j - 1].type == Tok::Comment)) --j;
+        while (j > 0 && (t[j - 1].type == Tok::Space || t[j - 1].type == Tok::Comment))
+            --j;
         return j;
     };
     const auto closeLevel = [&](size_t at) {
@@ -716,7 +791,8 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
             // <= n: n rows; < n: the rows before n; = n: one row when n is 1, none otherwise; a null
             // bound lets no row through.
             // (PostgreSQL: COALESCE and GREATEST; its CAST rounds, so the bound is cut with FLOOR first.)
-            const QString open = QLatin1String(postgres ? " LIMIT COALESCE(GREATEST(CAST(FLOOR((" : " LIMIT IFNULL(max(CAST((");
+            const QString open = QLatin1String(postgres ? " LIMIT COALESCE(GREATEST(CAST(FLOOR(("
+                                                        : " LIMIT IFNULL(max(CAST((");
             const QString shut = QLatin1String(postgres ? ")) AS INTEGER)" : ") AS INTEGER)");
             QString head, tail;
             if (t[opAt].op("<=")) {
@@ -738,7 +814,8 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
                 const std::vector<Token> mid = tokenize(shut + QStringLiteral(" = ("));
                 limit.insert(limit.end(), mid.begin(), mid.end());
                 limit.insert(limit.end(), bound.begin(), bound.end());
-                const std::vector<Token> last = tokenize(QLatin1String(postgres ? ") THEN 1 ELSE 0 END), 0), 0)" : ")), 0), 0)"));
+                const std::vector<Token> last = tokenize(
+                    QLatin1String(postgres ? ") THEN 1 ELSE 0 END), 0), 0)" : ")), 0), 0)"));
                 limit.insert(limit.end(), last.begin(), last.end());
             }
             edits.push_back({at, at, std::move(limit)});
@@ -776,7 +853,8 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
                 l.limitless = true;
         } else if (tok.is("ROWNUM")) {
             size_t before = i;
-            while (before > from && (t[before - 1].type == Tok::Space || t[before - 1].type == Tok::Comment)) --before;
+            while (before > from && (t[before - 1].type == Tok::Space || t[before - 1].type == Tok::Comment))
+                --before;
             const bool afterWhere = before > from && (t[before - 1].is("WHERE") || t[before - 1].is("AND"));
             const size_t opAt = skipBlank(t, i + 1);
             const bool comparison = opAt < to && (t[opAt].op("<=") || t[opAt].op("<") || t[opAt].op("="));
@@ -802,7 +880,8 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
 char expressionKind(const std::vector<Token>& t, size_t b, size_t e);
 size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
 QStringList relationsRead(const std::vector<Token>& t, size_t from, size_t to, const DialectCatalog& cat);
-QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const QStringList& relations, const DialectCatalog& cat);
+QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const QStringList& relations,
+                         const DialectCatalog& cat);
 
 /// Oracle turns a date given to UPPER or LOWER into text in the session's date format; here a date is
 /// a day count, so the argument is wrapped in ORA_DATE_TEXT when it is a date: by its form (SYSDATE,
@@ -810,7 +889,7 @@ QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const 
 /// column of the same name there is not).
 std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, const DialectCatalog& cat)
 {
-    std::vector<std::pair<size_t, size_t>> calls;  // the argument ranges of UPPER and LOWER
+    std::vector<std::pair<size_t, size_t>> calls;   // the argument ranges of UPPER and LOWER
     for (size_t i = from; i < to; ++i) {
         if (!(t[i].is("UPPER") || t[i].is("LOWER")) || (i > from && t[i - 1].op(".")))
             continue;
@@ -834,7 +913,8 @@ std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, 
     std::sort(wraps.begin(), wraps.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
     for (const auto& [b, e] : wraps) {
         t.insert(t.begin() + long(e), Token{Tok::Op, QStringLiteral(")")});
-        t.insert(t.begin() + long(b), {Token{Tok::Ident, QStringLiteral("ORA_DATE_TEXT")}, Token{Tok::Op, QStringLiteral("(")}});
+        t.insert(t.begin() + long(b),
+                 {Token{Tok::Ident, QStringLiteral("ORA_DATE_TEXT")}, Token{Tok::Op, QStringLiteral("(")}});
         to += 3;
     }
     return t;
@@ -844,9 +924,10 @@ std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, 
 /// one gets its own.
 std::vector<Token> withDerivedTableNames(std::vector<Token> t, size_t from, size_t& to)
 {
-    static const char* const notAnAlias[] = {"WHERE", "GROUP", "ORDER", "UNION", "MINUS", "INTERSECT", "EXCEPT",
-                                             "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "ON", "HAVING",
-                                             "CONNECT", "START", "FOR", "LIMIT", "OFFSET", "FETCH", "WINDOW", "USING"};
+    static const char* const notAnAlias[] = {"WHERE",  "GROUP",  "ORDER",  "UNION",   "MINUS", "INTERSECT",
+                                             "EXCEPT", "JOIN",   "INNER",  "LEFT",    "RIGHT", "FULL",
+                                             "CROSS",  "ON",     "HAVING", "CONNECT", "START", "FOR",
+                                             "LIMIT",  "OFFSET", "FETCH",  "WINDOW",  "USING"};
     int named = 0;
     for (size_t i = from; i < to; ++i) {
         if (!t[i].op("("))
@@ -864,9 +945,14 @@ std::vector<Token> withDerivedTableNames(std::vector<Token> t, size_t from, size
             int depth = 0;
             bool inFrom = false;
             for (size_t k = before - 1; k-- > from;) {
-                if (t[k].op(")")) ++depth;
-                else if (t[k].op("(")) { if (depth-- == 0) break; }
-                else if (depth == 0 && (t[k].is("FROM") || t[k].is("SELECT") || t[k].is("WHERE") || t[k].is("SET") || t[k].is("VALUES") || t[k].is("BY"))) {
+                if (t[k].op(")"))
+                    ++depth;
+                else if (t[k].op("(")) {
+                    if (depth-- == 0)
+                        break;
+                } else if (depth == 0
+                           && (t[k].is("FROM") || t[k].is("SELECT") || t[k].is("WHERE") || t[k].is("SET")
+                               || t[k].is("VALUES") || t[k].is("BY"))) {
                     inFrom = t[k].is("FROM");
                     break;
                 }
@@ -885,8 +971,9 @@ std::vector<Token> withDerivedTableNames(std::vector<Token> t, size_t from, size
                     hasName = false;
         if (hasName)
             continue;
-        t.insert(t.begin() + long(close) + 1, {Token{Tok::Space, QStringLiteral(" ")},
-                                               Token{Tok::Ident, QStringLiteral("vorta_from%1").arg(++named)}});
+        t.insert(
+            t.begin() + long(close) + 1,
+            {Token{Tok::Space, QStringLiteral(" ")}, Token{Tok::Ident, QStringLiteral("vorta_from%1").arg(++named)}});
         to += 2;
     }
     return t;
@@ -897,7 +984,8 @@ QStringList relationsRead(const std::vector<Token>& t, size_t from, size_t to, c
 {
     QStringList relations;
     for (size_t i = from; i + 2 < to; ++i) {
-        if (t[i].type == Tok::Ident && t[i + 1].op(".") && t[i + 2].type == Tok::Ident && (i == from || !t[i - 1].op("."))) {
+        if (t[i].type == Tok::Ident && t[i + 1].op(".") && t[i + 2].type == Tok::Ident
+            && (i == from || !t[i - 1].op("."))) {
             const QString rel = t[i].text.toUpper() + QLatin1Char('.') + t[i + 2].text.toUpper();
             if (cat.isRelation && cat.isRelation(rel) && !relations.contains(rel))
                 relations << rel;
@@ -908,13 +996,15 @@ QStringList relationsRead(const std::vector<Token>& t, size_t from, size_t to, c
 
 /// For an expression that is a column alone (name, alias.name or "name"), what that column holds in
 /// the relations the statement reads ('D', 'N', 'T'); empty for anything else.
-QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const QStringList& relations, const DialectCatalog& cat)
+QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const QStringList& relations,
+                         const DialectCatalog& cat)
 {
     b = skipBlank(t, b);
     size_t last = b;
     while (last + 2 < e && t[last + 1].op(".") && (t[last + 2].type == Tok::Ident || t[last + 2].type == Tok::Quoted))
         last += 2;
-    if (b >= e || skipBlank(t, last + 1) < e || (t[last].type != Tok::Ident && t[last].type != Tok::Quoted) || !cat.columnKind)
+    if (b >= e || skipBlank(t, last + 1) < e || (t[last].type != Tok::Ident && t[last].type != Tok::Quoted)
+        || !cat.columnKind)
         return {};
     const QString column = partName(t[last]).toUpper();
     QSet<char> kinds;
@@ -969,7 +1059,8 @@ std::vector<Token> withNvlConversions(std::vector<Token> t, size_t from, size_t&
     std::sort(wraps.begin(), wraps.end(), [](const Wrap& x, const Wrap& y) { return x.begin > y.begin; });
     for (const Wrap& w : wraps) {
         t.insert(t.begin() + long(w.end), Token{Tok::Op, QStringLiteral(")")});
-        t.insert(t.begin() + long(w.begin), {Token{Tok::Ident, QString::fromLatin1(w.function)}, Token{Tok::Op, QStringLiteral("(")}});
+        t.insert(t.begin() + long(w.begin),
+                 {Token{Tok::Ident, QString::fromLatin1(w.function)}, Token{Tok::Op, QStringLiteral("(")}});
         to += 3;
     }
     return t;
@@ -989,7 +1080,8 @@ std::vector<Token> withListagg(std::vector<Token> t, size_t from, size_t& to, bo
         const size_t within = skipBlank(t, close + 1);
         const size_t group = skipBlank(t, within + 1);
         const size_t groupOpen = skipBlank(t, group + 1);
-        if (within >= to || !t[within].is("WITHIN") || group >= to || !t[group].is("GROUP") || groupOpen >= to || !t[groupOpen].op("("))
+        if (within >= to || !t[within].is("WITHIN") || group >= to || !t[group].is("GROUP") || groupOpen >= to
+            || !t[groupOpen].op("("))
             throw unsupported(QStringLiteral("LISTAGG without WITHIN GROUP"));
         const size_t groupClose = matchingClose(t, groupOpen, to);
         std::vector<Token> order(t.begin() + long(groupOpen + 1), t.begin() + long(groupClose));
@@ -1042,11 +1134,11 @@ BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Transla
     if (head.type != Tok::Ident && head.type != Tok::Quoted)
         throw unsupported(QStringLiteral("the PL/SQL statement beginning with '%1'").arg(head.text));
     static const QStringList plsql = {
-        QStringLiteral("IF"), QStringLiteral("LOOP"), QStringLiteral("FOR"), QStringLiteral("WHILE"),
-        QStringLiteral("BEGIN"), QStringLiteral("DECLARE"), QStringLiteral("EXCEPTION"), QStringLiteral("RAISE"),
-        QStringLiteral("RETURN"), QStringLiteral("GOTO"), QStringLiteral("EXECUTE"), QStringLiteral("OPEN"),
-        QStringLiteral("FETCH"), QStringLiteral("CLOSE"), QStringLiteral("CASE"), QStringLiteral("MERGE"),
-        QStringLiteral("SAVEPOINT"), QStringLiteral("LOCK"), QStringLiteral("EXIT"), QStringLiteral("FORALL"),
+        QStringLiteral("IF"),        QStringLiteral("LOOP"),    QStringLiteral("FOR"),       QStringLiteral("WHILE"),
+        QStringLiteral("BEGIN"),     QStringLiteral("DECLARE"), QStringLiteral("EXCEPTION"), QStringLiteral("RAISE"),
+        QStringLiteral("RETURN"),    QStringLiteral("GOTO"),    QStringLiteral("EXECUTE"),   QStringLiteral("OPEN"),
+        QStringLiteral("FETCH"),     QStringLiteral("CLOSE"),   QStringLiteral("CASE"),      QStringLiteral("MERGE"),
+        QStringLiteral("SAVEPOINT"), QStringLiteral("LOCK"),    QStringLiteral("EXIT"),      QStringLiteral("FORALL"),
     };
     if (head.type == Tok::Ident && plsql.contains(step.head))
         throw unsupported(QStringLiteral("the PL/SQL statement %1 inside an anonymous block").arg(step.head));
@@ -1065,8 +1157,10 @@ BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Transla
         int depth = 0;
         size_t close = j;
         for (; close < to; ++close) {
-            if (t[close].op("(")) ++depth;
-            else if (t[close].op(")") && --depth == 0) break;
+            if (t[close].op("("))
+                ++depth;
+            else if (t[close].op(")") && --depth == 0)
+                break;
         }
         if (close >= to)
             throw SqlError::oracle(907, QStringLiteral("missing right parenthesis"));
@@ -1103,15 +1197,23 @@ Plan translateBlock(const std::vector<Token>& t, size_t beginAt, size_t to, cons
     for (size_t i = to; i-- > beginAt + 1;) {
         if (t[i].type == Tok::Space || t[i].type == Tok::Comment || t[i].op(";") || t[i].op("/"))
             continue;
-        if (t[i].is("END")) { endAt = i; break; }
+        if (t[i].is("END")) {
+            endAt = i;
+            break;
+        }
         // allow "END label;"
         size_t p = i;
-        while (p > beginAt && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment)) --p;
-        if (p > beginAt && t[p - 1].is("END") && t[i].type == Tok::Ident) { endAt = p - 1; break; }
+        while (p > beginAt && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment))
+            --p;
+        if (p > beginAt && t[p - 1].is("END") && t[i].type == Tok::Ident) {
+            endAt = p - 1;
+            break;
+        }
         break;
     }
     if (endAt == to)
-        throw SqlError::oracle(6550, QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting END"));
+        throw SqlError::oracle(6550,
+                               QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\" when expecting END"));
     for (const auto& [from, end] : splitStatements(t, beginAt + 1, endAt)) {
         const size_t first = skipBlank(t, from);
         if (t[first].is("NULL") && skipBlank(t, first + 1) >= end)
@@ -1123,7 +1225,7 @@ Plan translateBlock(const std::vector<Token>& t, size_t beginAt, size_t to, cons
     return plan;
 }
 
-} // namespace
+}   // namespace
 
 QString serverFunctionName(const QString& oracleName)
 {
@@ -1149,8 +1251,10 @@ size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to)
 {
     int depth = 0;
     for (size_t i = open; i < to; ++i) {
-        if (t[i].op("(")) ++depth;
-        else if (t[i].op(")") && --depth == 0) return i;
+        if (t[i].op("("))
+            ++depth;
+        else if (t[i].op(")") && --depth == 0)
+            return i;
     }
     return to;
 }
@@ -1194,13 +1298,18 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
         const Token& x = t[i];
         if (x.type == Tok::Space || x.type == Tok::Comment)
             continue;
-        if (x.op("(")) ++depth;
-        else if (x.op(")")) --depth;
-        else if (depth == 0 && x.op("||")) return 'T';
+        if (x.op("("))
+            ++depth;
+        else if (x.op(")"))
+            --depth;
+        else if (depth == 0 && x.op("||"))
+            return 'T';
         else if (depth == 0 && prevSolid < e && (x.op("+") || x.op("-") || x.op("*") || x.op("/"))) {
             const Token& p = t[prevSolid];
-            if (p.type == Tok::Number || p.type == Tok::String || p.type == Tok::Quoted || p.type == Tok::Param || p.op(")")
-                || (p.type == Tok::Ident && !p.is("WHEN") && !p.is("THEN") && !p.is("ELSE") && !p.is("CASE") && !p.is("AND") && !p.is("OR")))
+            if (p.type == Tok::Number || p.type == Tok::String || p.type == Tok::Quoted || p.type == Tok::Param
+                || p.op(")")
+                || (p.type == Tok::Ident && !p.is("WHEN") && !p.is("THEN") && !p.is("ELSE") && !p.is("CASE")
+                    && !p.is("AND") && !p.is("OR")))
                 return 'N';
         }
         prevSolid = i;
@@ -1231,15 +1340,20 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
     if (open >= e || !t[open].op("("))
         return f.is("SYSDATE") ? 'D' : f.is("USER") ? 'T' : '?';
     static const QStringList numbers = {
-        QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("LENGTH"), QStringLiteral("INSTR"),
-        QStringLiteral("TO_NUMBER"), QStringLiteral("ROUND"), QStringLiteral("TRUNC"), QStringLiteral("ABS"), QStringLiteral("MOD"),
-        QStringLiteral("SIGN"), QStringLiteral("FLOOR"), QStringLiteral("CEIL"), QStringLiteral("MONTHS_BETWEEN"),
+        QStringLiteral("COUNT"), QStringLiteral("SUM"),
+        QStringLiteral("AVG"),   QStringLiteral("LENGTH"),
+        QStringLiteral("INSTR"), QStringLiteral("TO_NUMBER"),
+        QStringLiteral("ROUND"), QStringLiteral("TRUNC"),
+        QStringLiteral("ABS"),   QStringLiteral("MOD"),
+        QStringLiteral("SIGN"),  QStringLiteral("FLOOR"),
+        QStringLiteral("CEIL"),  QStringLiteral("MONTHS_BETWEEN"),
     };
-    static const QStringList dates = {QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY")};
+    static const QStringList dates = {QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"),
+                                      QStringLiteral("LAST_DAY")};
     static const QStringList texts = {
-        QStringLiteral("UPPER"), QStringLiteral("LOWER"), QStringLiteral("SUBSTR"), QStringLiteral("LPAD"), QStringLiteral("RPAD"),
-        QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"), QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),
-        QStringLiteral("INITCAP"), QStringLiteral("LISTAGG"),
+        QStringLiteral("UPPER"), QStringLiteral("LOWER"),   QStringLiteral("SUBSTR"),  QStringLiteral("LPAD"),
+        QStringLiteral("RPAD"),  QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"),
+        QStringLiteral("LTRIM"), QStringLiteral("RTRIM"),   QStringLiteral("INITCAP"), QStringLiteral("LISTAGG"),
     };
     const QString name = f.text.toUpper();
     if (numbers.contains(name))
@@ -1251,8 +1365,8 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
     const auto args = splitOutsideParentheses(t, ",", open + 1, matchingClose(t, open, e));
     // These give the type of their first possible result (Oracle converts the others to it).
     size_t result = args.size();
-    if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE") || name == QLatin1String("MIN") || name == QLatin1String("MAX")
-        || name == QLatin1String("GREATEST") || name == QLatin1String("LEAST"))
+    if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE") || name == QLatin1String("MIN")
+        || name == QLatin1String("MAX") || name == QLatin1String("GREATEST") || name == QLatin1String("LEAST"))
         result = 0;
     else if (name == QLatin1String("NVL2"))
         result = 1;
@@ -1271,16 +1385,24 @@ QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t
     size_t fromAt = to;
     int depth = 0;
     for (size_t i = listFrom; i < to; ++i) {
-        if (t[i].op("(")) ++depth;
-        else if (t[i].op(")")) --depth;
-        else if (depth == 0 && t[i].is("FROM")) { fromAt = i; break; }
+        if (t[i].op("("))
+            ++depth;
+        else if (t[i].op(")"))
+            --depth;
+        else if (depth == 0 && t[i].is("FROM")) {
+            fromAt = i;
+            break;
+        }
     }
     QByteArray kinds;
     for (auto [b, e] : splitOutsideParentheses(t, ",", listFrom, fromAt)) {
         b = skipBlank(t, b);
         size_t lastSolid = e;
         for (size_t i = e; i-- > b;)
-            if (t[i].type != Tok::Space && t[i].type != Tok::Comment) { lastSolid = i; break; }
+            if (t[i].type != Tok::Space && t[i].type != Tok::Comment) {
+                lastSolid = i;
+                break;
+            }
         if (lastSolid >= e)
             return {};
         if (t[lastSolid].op("*")) {
@@ -1297,9 +1419,11 @@ QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t
         }
         // an alias: a name behind a complete expression (or behind AS)
         size_t end = e;
-        if ((t[lastSolid].type == Tok::Ident || t[lastSolid].type == Tok::Quoted) && !t[lastSolid].is("END") && !t[lastSolid].is("NULL")) {
+        if ((t[lastSolid].type == Tok::Ident || t[lastSolid].type == Tok::Quoted) && !t[lastSolid].is("END")
+            && !t[lastSolid].is("NULL")) {
             size_t p = lastSolid;
-            while (p > b && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment)) --p;
+            while (p > b && (t[p - 1].type == Tok::Space || t[p - 1].type == Tok::Comment))
+                --p;
             if (p > b) {
                 const Token& before = t[p - 1];
                 if (before.is("AS"))
@@ -1314,7 +1438,7 @@ QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t
     return kinds;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -1327,7 +1451,8 @@ void numberClientCalls(Plan& plan)
         return;
     const auto renumber = [&plan](QString& text) {
         for (size_t k = 0; k < plan.clientCalls.size(); ++k)
-            text.replace(QStringLiteral("?@%1@").arg(k), QStringLiteral("?%1").arg(plan.params.size() + qsizetype(k) + 1));
+            text.replace(QStringLiteral("?@%1@").arg(k),
+                         QStringLiteral("?%1").arg(plan.params.size() + qsizetype(k) + 1));
     };
     for (size_t k = 0; k < plan.clientCalls.size(); ++k)
         plan.clientCalls[k].nativeIndex = int(plan.params.size() + qsizetype(k) + 1);
@@ -1336,7 +1461,7 @@ void numberClientCalls(Plan& plan)
         renumber(step.sql.text);
 }
 
-} // namespace
+}   // namespace
 
 Plan translateOracle(const QString& sql, const DialectCatalog& cat)
 {
@@ -1370,7 +1495,7 @@ Plan translateStatement(const QString& sql, const DialectCatalog& cat)
     size_t first = skipBlank(t, 0);
     Plan plan;
     if (first >= t.size())
-        return plan;  // only blanks and comments: nothing to run
+        return plan;   // only blanks and comments: nothing to run
     size_t to = t.size();
     const Token& head = t[first];
     plan.head = head.upper();
@@ -1383,7 +1508,10 @@ Plan translateStatement(const QString& sql, const DialectCatalog& cat)
     // Plain statements may end with one ';'.
     size_t lastSolid = to;
     for (size_t i = to; i-- > first;) {
-        if (t[i].type != Tok::Space && t[i].type != Tok::Comment) { lastSolid = i; break; }
+        if (t[i].type != Tok::Space && t[i].type != Tok::Comment) {
+            lastSolid = i;
+            break;
+        }
     }
     if (lastSolid < to && t[lastSolid].op(";"))
         to = lastSolid;
@@ -1415,7 +1543,9 @@ Plan translateStatement(const QString& sql, const DialectCatalog& cat)
             QString v = tok.type == Tok::Quoted ? tok.text.mid(1, tok.text.size() - 2) : tok.text.toUpper();
             return QLatin1Char('\'') + v.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
         };
-        step.sql.text = QStringLiteral("SELECT %1, %2").arg(literal(t[words[2]]), words.size() == 6 ? literal(t[words[5]]) : QStringLiteral("NULL"));
+        step.sql.text = QStringLiteral("SELECT %1, %2")
+                            .arg(literal(t[words[2]]),
+                                 words.size() == 6 ? literal(t[words[5]]) : QStringLiteral("NULL"));
         plan.steps.push_back(step);
         return plan;
     }
@@ -1432,9 +1562,9 @@ Plan translateStatement(const QString& sql, const DialectCatalog& cat)
     return plan;
 }
 
-} // namespace
+}   // namespace
 
-} // namespace vorta::db
+}   // namespace vorta::db
 
 namespace vorta::db {
 
@@ -1447,4 +1577,4 @@ QStringList statementParamNames(const QString& sql)
     return names;
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

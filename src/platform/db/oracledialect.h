@@ -31,32 +31,32 @@ struct NativeSql {
 /// statement runs and binds the result as native parameter nativeIndex.
 struct ClientCall {
     struct Arg {
-        int param = -1;      ///< index into Plan::params, or -1 for a literal
+        int param = -1;   ///< index into Plan::params, or -1 for a literal
         QVariant literal;
     };
-    QString routine;         ///< upper-case Oracle name
+    QString routine;   ///< upper-case Oracle name
     std::vector<Arg> args;
-    int nativeIndex = 0;     ///< ?n of the value in the native text
+    int nativeIndex = 0;   ///< ?n of the value in the native text
 };
 
 struct BlockStep {
     enum class Type { Sql, Call, Commit, Rollback };
     Type type = Type::Sql;
-    NativeSql sql;        ///< Sql: the statement; Call: "SELECT arg1, arg2..." (empty without arguments)
-    QString routine;      ///< Call: upper-case Oracle name
+    NativeSql sql;   ///< Sql: the statement; Call: "SELECT arg1, arg2..." (empty without arguments)
+    QString routine;   ///< Call: upper-case Oracle name
     int argCount = 0;
-    QString head;         ///< first keyword, for error wording
-    bool argsFromClient = false;               ///< Call: the arguments are binds and literals, in clientArgs
+    QString head;   ///< first keyword, for error wording
+    bool argsFromClient = false;   ///< Call: the arguments are binds and literals, in clientArgs
     std::vector<ClientCall::Arg> clientArgs;
 };
 
 struct Plan {
     StatementKind kind = StatementKind::Empty;
     QStringList params;   ///< distinct names, upper case, in order of first appearance
-    NativeSql sql;        ///< Select / Dml
-    std::vector<BlockStep> steps;  ///< Block
-    QString head;         ///< first keyword of the statement (SELECT, DELETE...)
-    bool writes = false;  ///< a SELECT that changes the database (it takes a sequence's next value)
+    NativeSql sql;   ///< Select / Dml
+    std::vector<BlockStep> steps;   ///< Block
+    QString head;   ///< first keyword of the statement (SELECT, DELETE...)
+    bool writes = false;   ///< a SELECT that changes the database (it takes a sequence's next value)
     /// Select: per result column, what its expression gives by its form: 'N' a number, 'D' a date (a day
     /// count), 'T' a text, '?' what the columns it reads give; empty when the columns are not known by position.
     QByteArray columnKinds;
@@ -66,11 +66,11 @@ struct Plan {
 
 /// What the translator needs to know about the database it translates for.
 struct DialectCatalog {
-    std::function<bool(const QString&)> isSchema;      ///< upper-case schema name
-    std::function<bool(const QString&)> isRelation;    ///< upper-case "S.O"
-    std::function<bool(const QString&)> isFunction;    ///< upper-case routine name
-    std::function<bool(const QString&)> isServerFunction;  ///< a routine that also exists on the server
-    std::function<bool(const QString&, const QString&)> isDateColumn;  ///< upper-case "S.O", upper-case column
+    std::function<bool(const QString&)> isSchema;   ///< upper-case schema name
+    std::function<bool(const QString&)> isRelation;   ///< upper-case "S.O"
+    std::function<bool(const QString&)> isFunction;   ///< upper-case routine name
+    std::function<bool(const QString&)> isServerFunction;   ///< a routine that also exists on the server
+    std::function<bool(const QString&, const QString&)> isDateColumn;   ///< upper-case "S.O", upper-case column
     /// What a column holds: 'D' a date, 'N' a number, 'T' a text, 0 unknown.
     std::function<char(const QString&, const QString&)> columnKind;
     /// The statement goes to PostgreSQL: Oracle's built-ins are the functions of schema vorta_ora, and a
@@ -92,4 +92,4 @@ bool isOracleBuiltin(const QString& upperName);
 /// The SQLite name of a registered routine ("VORTA.PKG_VORTA.GET_EMPRESA" -> "VORTA__PKG_VORTA__GET_EMPRESA").
 QString nativeFunctionName(const QString& oracleName);
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -17,7 +17,7 @@ SqlError outOfDateRange()
 {
     return SqlError::oracle(1841, QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
 }
-}
+}   // namespace
 
 double toDays(const QDateTime& dt)
 {
@@ -69,4 +69,4 @@ QDateTime nowToSecond()
     return now;
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

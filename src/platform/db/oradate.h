@@ -19,4 +19,4 @@ double checkedDays(const QDateTime& dt);
 /// The local wall-clock time now, to the second (as SYSDATE gives it).
 QDateTime nowToSecond();
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -34,4 +34,4 @@ void Params::reset(const QStringList& names)
     m_items = std::move(next);
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

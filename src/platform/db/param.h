@@ -13,7 +13,7 @@ namespace vorta::db {
 
 class Param {
 public:
-    explicit Param(const QString& name) : m_name(name) {}
+    explicit Param(const QString& name) : m_name(name) { }
     const QString& name() const { return m_name; }
     ParamType dataType() const { return m_type; }
     void setDataType(ParamType t) { m_type = t; }
@@ -22,12 +22,36 @@ public:
     bool isNull() const { return !m_value.isValid() || m_value.isNull(); }
     void clear() { m_value = QVariant(); }
 
-    void setAsString(const QString& v) { m_type = ParamType::String; m_value = v; }
-    void setAsFloat(double v) { m_type = ParamType::Float; m_value = v; }
-    void setAsInteger(int v) { m_type = ParamType::Integer; m_value = v; }
-    void setAsDateTime(const QDateTime& v) { m_type = ParamType::DateTime; m_value = v; }
-    void setAsMemo(const QString& v) { m_type = ParamType::Memo; m_value = v; }
-    void setAsBlob(const QByteArray& v) { m_type = ParamType::Blob; m_value = v; }
+    void setAsString(const QString& v)
+    {
+        m_type = ParamType::String;
+        m_value = v;
+    }
+    void setAsFloat(double v)
+    {
+        m_type = ParamType::Float;
+        m_value = v;
+    }
+    void setAsInteger(int v)
+    {
+        m_type = ParamType::Integer;
+        m_value = v;
+    }
+    void setAsDateTime(const QDateTime& v)
+    {
+        m_type = ParamType::DateTime;
+        m_value = v;
+    }
+    void setAsMemo(const QString& v)
+    {
+        m_type = ParamType::Memo;
+        m_value = v;
+    }
+    void setAsBlob(const QByteArray& v)
+    {
+        m_type = ParamType::Blob;
+        m_value = v;
+    }
     QString asString() const { return m_value.toString(); }
 
 private:
@@ -55,4 +79,4 @@ private:
 /// The parameter names of an Oracle statement, upper case, in order of first appearance.
 QStringList statementParamNames(const QString& sql);
 
-} // namespace vorta::db
+}   // namespace vorta::db

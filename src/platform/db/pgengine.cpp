@@ -29,13 +29,21 @@ namespace vorta::db {
 namespace {
 
 // Type OIDs of PostgreSQL's built-in types (fixed by the server's catalog).
-constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700,
-              kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
-              kTimestampTz = 1184, kNumeric = 1700;
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat4 = 700, kFloat8 = 701,
+              kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700;
 
-bool isTimeType(Oid t) { return t == kTimestamp || t == kDate || t == kTimestampTz; }
-bool isIntType(Oid t) { return t == kInt8 || t == kInt4 || t == kInt2; }
-bool isNumberType(Oid t) { return isIntType(t) || t == kNumeric || t == kFloat4 || t == kFloat8; }
+bool isTimeType(Oid t)
+{
+    return t == kTimestamp || t == kDate || t == kTimestampTz;
+}
+bool isIntType(Oid t)
+{
+    return t == kInt8 || t == kInt4 || t == kInt2;
+}
+bool isNumberType(Oid t)
+{
+    return isIntType(t) || t == kNumeric || t == kFloat4 || t == kFloat8;
+}
 
 QString headOf(const QString& sql)
 {
@@ -55,23 +63,25 @@ QString resultField(const PGresult* res, int field)
 SqlError withTooLongColumn(PgEngine& engine, const QByteArray& sql, const SqlError& error)
 {
     static const QRegularExpression limit(QStringLiteral("\\(maximum: (\\d+)\\)"));
-    static const QRegularExpression target(QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+((?:\"[^\"]+\"|[\\w$#]+)(?:\\.(?:\"[^\"]+\"|[\\w$#]+))?)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+((?:\"[^\"]+\"|[\\w$#]+)(?:\\.(?:\"[^\"]+\"|[\\w$#]+))?)"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto max = limit.match(error.message());
     const QString text = QString::fromUtf8(sql);
     const auto table = target.match(text);
     pg_conn* pg = engine.handle();
-    if (!max.hasMatch() || !table.hasMatch() 
+    if (!max.hasMatch() || !table.hasMatch()
         || (PQtransactionStatus(pg) != PQTRANS_IDLE && PQtransactionStatus(pg) != PQTRANS_INTRANS))
         return error;
     const QByteArray name = table.captured(1).toUtf8(), typmod = QByteArray::number(max.captured(1).toInt() + 4);
     const char* values[2] = {name.constData(), typmod.constData()};
-    PGresult* res = engine.execParams("SELECT n.nspname, c.relname, a.attname FROM pg_catalog.pg_attribute a "
-                                 "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-                                 "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                 "WHERE a.attrelid = pg_catalog.to_regclass($1::pg_catalog.text) AND a.atttypid = 1043 "
-                                 "AND a.atttypmod = $2::pg_catalog.int4 AND a.attnum > 0 AND NOT a.attisdropped",
-                                 2, values);
+    PGresult* res = engine.execParams(
+        "SELECT n.nspname, c.relname, a.attname FROM pg_catalog.pg_attribute a "
+        "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE a.attrelid = pg_catalog.to_regclass($1::pg_catalog.text) AND a.atttypid = 1043 "
+        "AND a.atttypmod = $2::pg_catalog.int4 AND a.attnum > 0 AND NOT a.attisdropped",
+        2, values);
     QStringList columns, named;
     QString schema, relation;
     if (PQresultStatus(res) == PGRES_TUPLES_OK) {
@@ -93,8 +103,9 @@ SqlError withTooLongColumn(PgEngine& engine, const QByteArray& sql, const SqlErr
     if (relation.contains(QLatin1Char('.')))
         schema = relation.section(QLatin1Char('.'), 0, 0);
     relation = relation.section(QLatin1Char('.'), -1).toUpper();
-    return SqlError::oracle(12899, QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
-                                       .arg(schema, relation, column, max.captured(1)));
+    return SqlError::oracle(12899,
+                            QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
+                                .arg(schema, relation, column, max.captured(1)));
 }
 
 QByteArray numberText(double d)
@@ -132,7 +143,7 @@ std::optional<double> daysOfTimestamp(const char* s, int len)
     return toDays(date, time);
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Statements
@@ -180,19 +191,27 @@ static void appendCopyField(QByteArray& out, const char* value, int length, bool
     const char* const end = value + length;
     for (const char* c = value; c < end; ++c) {
         switch (*c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += *c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += *c;
         }
     }
 }
 
 class PgStatement final : public NativeStatement {
 public:
-    PgStatement(PgEngine& engine, const QString& nativeSql)
-        : m_engine(engine), m_head(headOf(nativeSql))
+    PgStatement(PgEngine& engine, const QString& nativeSql) : m_engine(engine), m_head(headOf(nativeSql))
     {
         m_sql = engine.toPostgres(nativeSql, &m_argMap).toUtf8();
         m_count = 0;
@@ -202,13 +221,14 @@ public:
         m_local = constantSelect(QString::fromUtf8(m_sql), &m_localColumns);
         for (int& k : m_local)
             k = int(m_argMap.indexOf(k + 1));   // $k back to the caller's ?n
-        static const QStringList control = {QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"),
-                                            QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("START"),
-                                            QStringLiteral("END"), QStringLiteral("SET")};
+        static const QStringList control = {
+            QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"), QStringLiteral("BEGIN"),
+            QStringLiteral("COMMIT"),    QStringLiteral("START"),   QStringLiteral("END"),      QStringLiteral("SET")};
         m_control = control.contains(m_head);
         // INSERT INTO t (a, b, ...) VALUES ($i, $j, ...): its executions may go as one COPY.
         static const QRegularExpression plainInsert(
-            QStringLiteral("^\\s*INSERT\\s+INTO\\s+([\\w.\"]+)\\s*\\(([^()]*)\\)\\s*VALUES\\s*\\(([\\s$\\d,]*)\\)\\s*;?\\s*$"),
+            QStringLiteral(
+                "^\\s*INSERT\\s+INTO\\s+([\\w.\"]+)\\s*\\(([^()]*)\\)\\s*VALUES\\s*\\(([\\s$\\d,]*)\\)\\s*;?\\s*$"),
             QRegularExpression::CaseInsensitiveOption);
         if (const auto m = plainInsert.match(QString::fromUtf8(m_sql)); m.hasMatch()) {
             const QStringList columns = m.captured(2).split(QLatin1Char(','));
@@ -221,7 +241,8 @@ public:
                 m_copyArgs.push_back(k - 1);
             }
             if (m_copyArgs.size() == size_t(marks.size()) && columns.size() == marks.size())
-                m_copyHead = "COPY " + m.captured(1).toUtf8() + " (" + m.captured(2).simplified().toUtf8() + ") FROM STDIN";
+                m_copyHead = "COPY " + m.captured(1).toUtf8() + " (" + m.captured(2).simplified().toUtf8()
+                    + ") FROM STDIN";
             else
                 m_copyArgs.clear();
         }
@@ -249,7 +270,10 @@ public:
     }
 
     int paramCount() const override { return int(m_argMap.size()); }
-    bool usesParam(int index) const override { return index >= 1 && index <= m_argMap.size() && m_argMap[index - 1] > 0; }
+    bool usesParam(int index) const override
+    {
+        return index >= 1 && index <= m_argMap.size() && m_argMap[index - 1] > 0;
+    }
     void bind(int index, const QVariant& value, ParamType type) override
     {
         if (index >= 1 && index <= m_values.size())
@@ -345,7 +369,7 @@ public:
             return QVariant(bytes);
         }
         if (len == 0)
-            return {};  // Oracle has no empty text
+            return {};   // Oracle has no empty text
         return QVariant(QString::fromUtf8(v, len));
     }
 
@@ -364,23 +388,38 @@ private:
     static Oid typeOfValue(const Bound& b)
     {
         switch (b.type) {
-        case ParamType::Float: return kNumeric;
-        case ParamType::Integer: return kInt8;
-        case ParamType::DateTime: return kTimestamp;
-        case ParamType::Blob: return kBytea;
-        case ParamType::String: case ParamType::Memo:
+        case ParamType::Float:
+            return kNumeric;
+        case ParamType::Integer:
+            return kInt8;
+        case ParamType::DateTime:
+            return kTimestamp;
+        case ParamType::Blob:
+            return kBytea;
+        case ParamType::String:
+        case ParamType::Memo:
             // Bytes bound as text are the text's UTF-8, as the SQLite engine binds them.
             if (b.value.typeId() == QMetaType::QByteArray)
                 return kText;
             break;
-        default: break;
+        default:
+            break;
         }
         switch (b.value.typeId()) {
-        case QMetaType::Double: return kNumeric;
-        case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong: return kInt8;
-        case QMetaType::QDateTime: case QMetaType::QDate: return kTimestamp;
-        case QMetaType::QByteArray: return kBytea;
-        default: return kText;
+        case QMetaType::Double:
+            return kNumeric;
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return kInt8;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            return kTimestamp;
+        case QMetaType::QByteArray:
+            return kBytea;
+        default:
+            return kText;
         }
     }
 
@@ -394,7 +433,7 @@ private:
         case QMetaType::QString: {
             const QString s = v.toString();
             if (s.isEmpty())
-                return std::nullopt;  // Oracle stores '' as NULL
+                return std::nullopt;   // Oracle stores '' as NULL
             if (isNumberType(type) && b.type == ParamType::Float) {
                 bool ok = false;
                 const double d = s.trimmed().toDouble(&ok);
@@ -403,13 +442,17 @@ private:
             }
             return s.toUtf8();
         }
-        case QMetaType::Double: case QMetaType::Float: {
+        case QMetaType::Double:
+        case QMetaType::Float: {
             const double d = v.toDouble();
             if (isTimeType(type))
                 return timestampText(fromDays(d));
             return numberText(d);
         }
-        case QMetaType::LongLong: case QMetaType::Int: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
             if (isTimeType(type))
                 return timestampText(fromDays(double(v.toLongLong())));
             return QByteArray::number(v.toLongLong());
@@ -417,7 +460,8 @@ private:
             if (type == kBool)
                 return QByteArray(v.toBool() ? "t" : "f");
             return QByteArray(v.toBool() ? "1" : "0");
-        case QMetaType::QDateTime: case QMetaType::QDate: {
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
             const QDateTime dt = v.toDateTime();
             if (!dt.isValid())
                 return std::nullopt;
@@ -427,7 +471,7 @@ private:
         }
         case QMetaType::QByteArray:
             if ((b.type == ParamType::String || b.type == ParamType::Memo) && v.toByteArray().isEmpty())
-                return std::nullopt;  // empty text is NULL
+                return std::nullopt;   // empty text is NULL
             return v.toByteArray();
         default:
             return v.toString().toUtf8();
@@ -438,7 +482,8 @@ private:
     static QList<int> constantSelect(const QString& sql, QStringList* names)
     {
         static const QRegularExpression whole(QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s+DUAL\\s*$"),
-                                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
         static const QRegularExpression item(QStringLiteral("^\\s*\\$(\\d+)(?:\\s+(?:AS\\s+)?(\\w+|\"[^\"]+\"))?\\s*$"),
                                              QRegularExpression::CaseInsensitiveOption);
         QList<int> params;
@@ -493,17 +538,23 @@ private:
         // (:D + 0.99999) would make it a number, so a date value says it is a timestamp. So do bytes.
         m_told = toldTypes();
         const std::vector<Oid> told = m_told;
-        PGresult* res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, told.data()); });
+        PGresult* res = guarded([&] {
+            return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, told.data());
+        });
         const QString state = resultField(res, PG_DIAG_SQLSTATE);
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && (state == QLatin1String("42P18") || state == QLatin1String("42725"))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK
+            && (state == QLatin1String("42P18") || state == QLatin1String("42725"))) {
             // The statement does not tell a parameter's type (SELECT ?1, NVL(?1, ?2)): the values do.
             PQclear(res);
             std::vector<Oid> types(size_t(m_count), kText);
             for (int n = 0; n < m_argMap.size(); ++n)
                 if (m_argMap[n] > 0)
                     types[size_t(m_argMap[n] - 1)] = typeOfValue(m_values[n]);
-            res = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, types.data()); });
-        } else if (PQresultStatus(res) != PGRES_COMMAND_OK && state == QLatin1String("42883") && !std::any_of(told.begin(), told.end(), [](Oid t) { return t != 0; })) {
+            res = guarded([&] {
+                return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, types.data());
+            });
+        } else if (PQresultStatus(res) != PGRES_COMMAND_OK && state == QLatin1String("42883")
+                   && !std::any_of(told.begin(), told.end(), [](Oid t) { return t != 0; })) {
             // Described before any value came (a data set reading its columns): a parameter in date
             // arithmetic (:DATA_FINAL + 0.99999) reads as a number and the comparison with the date
             // fails. As Oracle's DATE + n, such a parameter is taken for a date; its first values then
@@ -517,7 +568,10 @@ private:
                     dated[size_t(k)] = kTimestamp;
             }
             if (dated != told) {
-                PGresult* again = guarded([&] { return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count, dated.data()); });
+                PGresult* again = guarded([&] {
+                    return PQsendPrepare(m_engine.handle(), m_name.constData(), m_sql.constData(), m_count,
+                                         dated.data());
+                });
                 if (PQresultStatus(again) == PGRES_COMMAND_OK) {
                     PQclear(res);
                     res = again;
@@ -566,7 +620,8 @@ private:
             if (mod < 4)
                 return QStringLiteral("NUMBER");
             const int precision = ((mod - 4) >> 16) & 0xffff, scale = (mod - 4) & 0xffff;
-            return scale ? QStringLiteral("NUMBER(%1,%2)").arg(precision).arg(scale) : QStringLiteral("NUMBER(%1)").arg(precision);
+            return scale ? QStringLiteral("NUMBER(%1,%2)").arg(precision).arg(scale)
+                         : QStringLiteral("NUMBER(%1)").arg(precision);
         }
         if (isNumberType(type))
             return QStringLiteral("NUMBER");
@@ -583,8 +638,7 @@ private:
 
     /// Sends one command; inside a transaction under a savepoint in the same round trip, so that its
     /// failure undoes it alone. Returns its result (the caller clears it).
-    template <typename Send>
-    PGresult* guarded(Send send)
+    template <typename Send> PGresult* guarded(Send send)
     {
         pg_conn* pg = m_engine.handle();
         // Transaction control is not wrapped: releasing the statement's savepoint would release the
@@ -669,8 +723,8 @@ private:
     Execution execution() const
     {
         const auto count = size_t(m_count);
-        Execution e{std::vector<QByteArray>(count), std::vector<const char*>(count, nullptr), std::vector<int>(count, 0),
-                    std::vector<int>(count, 0)};
+        Execution e{std::vector<QByteArray>(count), std::vector<const char*>(count, nullptr),
+                    std::vector<int>(count, 0), std::vector<int>(count, 0)};
         for (int n = 0; n < m_argMap.size(); ++n) {
             const int k = m_argMap[n] - 1;
             if (k < 0)
@@ -691,22 +745,21 @@ private:
 
     int send(const Execution& e) const
     {
-        return PQsendQueryPrepared(m_engine.handle(), m_name.constData(), m_count, e.values.data(), e.lengths.data(), e.formats.data(), 0);
+        return PQsendQueryPrepared(m_engine.handle(), m_name.constData(), m_count, e.values.data(), e.lengths.data(),
+                                   e.formats.data(), 0);
     }
 
 public:
     void queue() override
     {
         if (!m_engine.inTransaction() || m_control || !m_localColumns.isEmpty()) {
-            while (step()) {
-            }
+            while (step()) { }
             return;
         }
         forgetIfStale();
         if (!m_prepared || toldTypes() != m_told) {
             // Compiled (again) outside the batch: the first execution runs on its own.
-            while (step()) {
-            }
+            while (step()) { }
             return;
         }
         m_engine.attempt([this] {
@@ -779,31 +832,33 @@ private:
     QString m_head;
     QByteArray m_sql;
     QByteArray m_name;
-    QList<int> m_argMap;       // per ?n, its $k (0 when the text does not use it)
-    int m_count = 0;           // parameters of the server's statement
+    QList<int> m_argMap;   // per ?n, its $k (0 when the text does not use it)
+    int m_count = 0;   // parameters of the server's statement
     bool m_prepared = false;
-    quint64 m_generation = 0;  // the server session it was prepared in
-    bool m_control = false;    // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
+    quint64 m_generation = 0;   // the server session it was prepared in
+    bool m_control = false;   // SAVEPOINT, RELEASE, ROLLBACK TO...: runs as it is
     std::vector<Oid> m_told;   // the parameter types the statement was compiled with (0: its own)
-    QList<int> m_local;        // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
-    QStringList m_localColumns;  // ... and its column names
-    QList<Oid> m_types;        // per $k, the type the server gave it
-    QByteArray m_copyHead;     // see copyHead()
+    QList<int> m_local;   // a SELECT of the client's own values FROM DUAL: its parameters (?n - 1)...
+    QStringList m_localColumns;   // ... and its column names
+    QList<Oid> m_types;   // per $k, the type the server gave it
+    QByteArray m_copyHead;   // see copyHead()
     std::vector<int> m_copyArgs;   // per column of a plain insert, its $k - 1
     QList<Column> m_columns;
-    QList<Bound> m_values;     // per ?n
+    QList<Bound> m_values;   // per ?n
     PGresult* m_result = nullptr;
     int m_row = -1;
     qint64 m_changes = 0;
 };
 
-
 // ---------------------------------------------------------------------------------------------------
 // Connecting
 
 PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
-    : m_owner(owner), m_display(ConnectionTarget::shown(options.path)), m_busyTimeoutMs(options.busyTimeoutMs),
-      m_statementTimeoutMs(std::max(0, options.statementTimeoutMs)), m_longTimeoutMs(std::max(0, options.longStatementTimeoutMs))
+    : m_owner(owner),
+      m_display(ConnectionTarget::shown(options.path)),
+      m_busyTimeoutMs(options.busyTimeoutMs),
+      m_statementTimeoutMs(std::max(0, options.statementTimeoutMs)),
+      m_longTimeoutMs(std::max(0, options.longStatementTimeoutMs))
 {
     const QByteArray uri = options.path.toUtf8();
     char* parseError = nullptr;
@@ -811,7 +866,8 @@ PgEngine::PgEngine(Connection& owner, const ConnectOptions& options)
     if (!parsed) {
         const QString why = QString::fromUtf8(parseError ? parseError : "").trimmed();
         PQfreemem(parseError);
-        throw SqlError::oracle(12154, QStringLiteral("endereço de banco de dados inválido: %1 (%2)").arg(m_display, why));
+        throw SqlError::oracle(12154,
+                               QStringLiteral("endereço de banco de dados inválido: %1 (%2)").arg(m_display, why));
     }
     PQconninfoFree(parsed);
     // Keywords before the URI are defaults it may change (a user it names wins; its own keepalives);
@@ -853,7 +909,7 @@ PGconn* connectWith(const std::vector<QByteArray>& keywords, const std::vector<Q
     return PQconnectdbParams(keys.data(), vals.data(), 1);
 }
 
-} // namespace
+}   // namespace
 
 void PgEngine::connectSession()
 {
@@ -862,27 +918,38 @@ void PgEngine::connectSession()
         const QString why = m_pg ? QString::fromUtf8(PQerrorMessage(m_pg)).trimmed() : QStringLiteral("sem memória");
         PQfinish(m_pg);
         m_pg = nullptr;
-        if (why.contains(QLatin1String("password authentication failed")) || why.contains(QLatin1String("no password supplied"))
-            || why.contains(QLatin1String("authentication failed")) || (why.contains(QLatin1String("role \"")) && why.contains(QLatin1String("does not exist"))))
-            throw SqlError::oracle(1017, QStringLiteral("usuário ou senha inválidos: o servidor %1 recusou o acesso (%2)").arg(m_display, why));
+        if (why.contains(QLatin1String("password authentication failed"))
+            || why.contains(QLatin1String("no password supplied"))
+            || why.contains(QLatin1String("authentication failed"))
+            || (why.contains(QLatin1String("role \"")) && why.contains(QLatin1String("does not exist"))))
+            throw SqlError::oracle(
+                1017,
+                QStringLiteral("usuário ou senha inválidos: o servidor %1 recusou o acesso (%2)").arg(m_display, why));
         if (why.contains(QLatin1String("is not permitted to log in")))   // a role no one logs in as (the owner role)
-            throw SqlError::oracle(1045, QStringLiteral("o usuário não tem permissão para entrar: o servidor %1 recusou o acesso (%2)")
-                                             .arg(m_display, why));
+            throw SqlError::oracle(
+                1045,
+                QStringLiteral("o usuário não tem permissão para entrar: o servidor %1 recusou o acesso (%2)")
+                    .arg(m_display, why));
         if (why.contains(QLatin1String("database \"")) && why.contains(QLatin1String("does not exist")))
-            throw SqlError::oracle(1034, QStringLiteral("banco de dados não existe no servidor: %1 (%2)").arg(m_display, why));
-        throw SqlError::oracle(12541, QStringLiteral("servidor de banco de dados indisponível: %1 (%2)").arg(m_display, why));
+            throw SqlError::oracle(
+                1034, QStringLiteral("banco de dados não existe no servidor: %1 (%2)").arg(m_display, why));
+        throw SqlError::oracle(12541,
+                               QStringLiteral("servidor de banco de dados indisponível: %1 (%2)").arg(m_display, why));
     }
     ++m_generation;
     m_batch.reset();
     m_longUnit = false;
     forgetSessionSettings();
-    PQsetNoticeProcessor(m_pg, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_pg, [](void*, const char*) {}, nullptr);
     // Every wait for the server goes through nextResult(), which keeps to the time limit.
     PQsetnonblocking(m_pg, 1);
     const QByteArray zone = QTimeZone::systemTimeZoneId();
-    QByteArray setup = "SET search_path = vorta_ora, pg_catalog, public; SET datestyle = 'ISO, DMY'; SET client_encoding = 'UTF8';"
-                       " SET standard_conforming_strings = on; SET lock_timeout = "
-        + QByteArray::number(m_busyTimeoutMs) + "; SET statement_timeout = " + QByteArray::number(m_statementTimeoutMs) + ";";
+    QByteArray setup =
+        "SET search_path = vorta_ora, pg_catalog, public; SET datestyle = 'ISO, DMY'; SET client_encoding = 'UTF8';"
+        " SET standard_conforming_strings = on; SET lock_timeout = "
+        + QByteArray::number(m_busyTimeoutMs) + "; SET statement_timeout = " + QByteArray::number(m_statementTimeoutMs)
+        + ";";
     if (!zone.isEmpty() && !zone.contains('\''))
         setup += " SET TIME ZONE '" + zone + "';";
     try {
@@ -898,8 +965,11 @@ void PgEngine::connectSession()
             throw err;
         }
         PQclear(res);
-        res = exec("SELECT backend_start::text FROM pg_catalog.pg_stat_activity WHERE pid = pg_catalog.pg_backend_pid()");
-        m_backendStart = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 ? QByteArray(PQgetvalue(res, 0, 0)) : QByteArray();
+        res = exec(
+            "SELECT backend_start::text FROM pg_catalog.pg_stat_activity WHERE pid = pg_catalog.pg_backend_pid()");
+        m_backendStart = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1
+            ? QByteArray(PQgetvalue(res, 0, 0))
+            : QByteArray();
         PQclear(res);
     } catch (...) {
         PQfinish(m_pg);
@@ -928,8 +998,7 @@ void PgEngine::reconnect()
     }
 }
 
-template <typename Exchange>
-auto PgEngine::attempt(Exchange&& exchange) -> decltype(exchange())
+template <typename Exchange> auto PgEngine::attempt(Exchange&& exchange) -> decltype(exchange())
 {
     if (m_depth > 0 || m_closed)
         return exchange();   // part of an exchange under way (a new session's initializers)
@@ -1026,8 +1095,10 @@ void PgEngine::abandon()
         PGconn* killer = connectWith(keywords, values);
         if (PQstatus(killer) == CONNECTION_OK) {
             const char* args[] = {pid.constData(), started.constData()};
-            PQclear(PQexecParams(killer, "SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
-                                         "WHERE pid = $1::int AND backend_start::text = $2", 2, nullptr, args, nullptr, nullptr, 0));
+            PQclear(PQexecParams(killer,
+                                 "SELECT pg_catalog.pg_terminate_backend(pid) FROM pg_catalog.pg_stat_activity "
+                                 "WHERE pid = $1::int AND backend_start::text = $2",
+                                 2, nullptr, args, nullptr, nullptr, 0));
         }
         PQfinish(killer);
     }).detach();
@@ -1073,7 +1144,8 @@ PGresult* PgEngine::execParams(const char* sql, int count, const char* const* va
     return lastResult();
 }
 
-PGresult* PgEngine::execPrepared(const char* name, int count, const char* const* values, const int* lengths, const int* formats)
+PGresult* PgEngine::execPrepared(const char* name, int count, const char* const* values, const int* lengths,
+                                 const int* formats)
 {
     if (!PQsendQueryPrepared(m_pg, name, count, values, lengths, formats, 0))
         return PQmakeEmptyPGresult(m_pg, PGRES_FATAL_ERROR);
@@ -1089,15 +1161,19 @@ PGresult* PgEngine::describePrepared(const char* name)
 
 SqlError PgEngine::lostError(const QString& detail) const
 {
-    return SqlError::oracle(3113, QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (%1: %2)")
-                                      .arg(m_display, detail));
+    return SqlError::oracle(
+        3113,
+        QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (%1: %2)")
+            .arg(m_display, detail));
 }
 
 SqlError PgEngine::timeoutError() const
 {
     const int limit = m_longUnit ? m_longTimeoutMs : m_statementTimeoutMs;
-    return SqlError::oracle(1013, QStringLiteral("O servidor não respondeu em %1 s; a operação foi cancelada e nada foi gravado.")
-                                      .arg(limit / 1000.0, 0, 'f', limit % 1000 ? 1 : 0));
+    return SqlError::oracle(
+        1013,
+        QStringLiteral("O servidor não respondeu em %1 s; a operação foi cancelada e nada foi gravado.")
+            .arg(limit / 1000.0, 0, 'f', limit % 1000 ? 1 : 0));
 }
 
 void PgEngine::useLongTimeLimit()
@@ -1136,7 +1212,9 @@ void PgEngine::close()
 QString PgEngine::sessionUser()
 {
     PGresult* res = attempt([this] { return exec("SELECT session_user"); });
-    const QString user = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1 ? QString::fromUtf8(PQgetvalue(res, 0, 0)) : QString();
+    const QString user = PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1
+        ? QString::fromUtf8(PQgetvalue(res, 0, 0))
+        : QString();
     PQclear(res);
     return user;
 }
@@ -1157,12 +1235,18 @@ static QString dateMask()
     for (int i = 0; i < pic.size();) {
         const QChar c = pic[i];
         int run = 1;
-        while (i + run < pic.size() && pic[i + run] == c) ++run;
-        if (c == QLatin1Char('d')) mask += QLatin1String(run >= 2 ? "DD" : "FMDD");
-        else if (c == QLatin1Char('m')) mask += QLatin1String(run >= 2 ? "MM" : "FMMM");
-        else if (c == QLatin1Char('y')) mask += QLatin1String(run >= 3 ? "YYYY" : "YY");
-        else if (c == QLatin1Char('/')) literal(QString(run, rs.dateSeparator()));
-        else literal(QString(run, c));
+        while (i + run < pic.size() && pic[i + run] == c)
+            ++run;
+        if (c == QLatin1Char('d'))
+            mask += QLatin1String(run >= 2 ? "DD" : "FMDD");
+        else if (c == QLatin1Char('m'))
+            mask += QLatin1String(run >= 2 ? "MM" : "FMMM");
+        else if (c == QLatin1Char('y'))
+            mask += QLatin1String(run >= 3 ? "YYYY" : "YY");
+        else if (c == QLatin1Char('/'))
+            literal(QString(run, rs.dateSeparator()));
+        else
+            literal(QString(run, c));
         i += run;
     }
     return mask;
@@ -1184,8 +1268,9 @@ void PgEngine::syncSession()
     QByteArray sql = "SELECT";
     std::vector<QByteArray> texts;
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-        sql += (texts.empty() ? " " : ", ") + QByteArray("pg_catalog.set_config($") + QByteArray::number(int(texts.size()) + 1) + ", $"
-            + QByteArray::number(int(texts.size()) + 2) + ", false)";
+        sql += (texts.empty() ? " " : ", ") + QByteArray("pg_catalog.set_config($")
+            + QByteArray::number(int(texts.size()) + 1) + ", $" + QByteArray::number(int(texts.size()) + 2)
+            + ", false)";
         texts.push_back(it.key().toUtf8());
         texts.push_back(it.value().toUtf8());
     }
@@ -1222,7 +1307,8 @@ SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
         message = QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
     if (message.startsWith(QLatin1String("ORA-")))
         return SqlError(message);   // raised by the server's own routines
-    if (PQstatus(m_pg) != CONNECTION_OK || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+    if (PQstatus(m_pg) != CONNECTION_OK || state.startsWith(QLatin1String("08"))
+        || state.startsWith(QLatin1String("57P")))
         return lostError(message);
     if (state == QLatin1String("57014"))
         return timeoutError();   // statement_timeout (nobody else cancels a statement of ours)
@@ -1235,12 +1321,16 @@ SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
         return SqlError::oracle(2291, QStringLiteral("integrity constraint violated - parent key not found"));
     }
     if (state == QLatin1String("23502"))
-        return SqlError::oracle(1400, QStringLiteral("cannot insert NULL into (%1.%2)")
-                                          .arg(resultField(res, PG_DIAG_TABLE_NAME).toUpper(), resultField(res, PG_DIAG_COLUMN_NAME).toUpper()));
+        return SqlError::oracle(
+            1400,
+            QStringLiteral("cannot insert NULL into (%1.%2)")
+                .arg(resultField(res, PG_DIAG_TABLE_NAME).toUpper(), resultField(res, PG_DIAG_COLUMN_NAME).toUpper()));
     if (state == QLatin1String("22001")) {
         static const QRegularExpression size(QStringLiteral("\\((\\d+)\\)"));
         const auto m = size.match(message);
-        return SqlError::oracle(12899, QStringLiteral("value too large for column (maximum: %1)").arg(m.hasMatch() ? m.captured(1) : QStringLiteral("?")));
+        return SqlError::oracle(12899,
+                                QStringLiteral("value too large for column (maximum: %1)")
+                                    .arg(m.hasMatch() ? m.captured(1) : QStringLiteral("?")));
     }
     if (state == QLatin1String("23514"))
         return SqlError::oracle(2290, QStringLiteral("check constraint (%1) violated").arg(constraint));
@@ -1253,7 +1343,10 @@ SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
     if (state == QLatin1String("53100"))
         return SqlError::oracle(1653, QStringLiteral("unable to extend table: the disk is full"));
     if (state == QLatin1String("25006"))
-        return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o servidor %1 não aceita gravações").arg(m_display));
+        return SqlError::oracle(
+            16000,
+            QStringLiteral("banco de dados aberto somente para leitura: o servidor %1 não aceita gravações")
+                .arg(m_display));
     if (state == QLatin1String("42501"))
         return SqlError::oracle(1031, QStringLiteral("insufficient privileges (%1)").arg(message));
     if (state == QLatin1String("42P01"))
@@ -1302,7 +1395,10 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
             int j = i + 1;
             while (j < n) {
                 if (sql[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -1313,7 +1409,8 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
         }
         if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
             int j = i;
-            while (j < n && sql[j] != QLatin1Char('\n')) ++j;
+            while (j < n && sql[j] != QLatin1Char('\n'))
+                ++j;
             out += QStringView(sql).mid(i, j - i);
             i = j;
             continue;
@@ -1327,7 +1424,8 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
         }
         if (c == QLatin1Char('"')) {
             int j = sql.indexOf(QLatin1Char('"'), i + 1);
-            if (j < 0) j = n - 1;
+            if (j < 0)
+                j = n - 1;
             const QString inner = sql.mid(i + 1, j - i - 1);
             const bool temporary = out.endsWith(QLatin1String("pg_temp."));
             if (inner.contains(QLatin1Char('.')) && !temporary) {
@@ -1350,7 +1448,8 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
         if (c == QLatin1Char('$') && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == QLatin1Char('_')))) {
             // A dollar-quoted body ($$ ... $$, $tag$ ... $tag$) goes as it stands.
             int j = i + 1;
-            while (j < n && (sql[j].isLetter() || sql[j] == QLatin1Char('_'))) ++j;
+            while (j < n && (sql[j].isLetter() || sql[j] == QLatin1Char('_')))
+                ++j;
             if (j < n && sql[j] == QLatin1Char('$')) {
                 const QString tag = sql.mid(i, j + 1 - i);
                 const int close = sql.indexOf(tag, j + 1);
@@ -1362,7 +1461,8 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
         }
         if (c == QLatin1Char('?') && i + 1 < n && sql[i + 1].isDigit()) {
             int j = i + 1;
-            while (j < n && sql[j].isDigit()) ++j;
+            while (j < n && sql[j].isDigit())
+                ++j;
             const int index = sql.mid(i + 1, j - i - 1).toInt();
             if (argMap) {
                 while (argMap->size() < index)
@@ -1382,17 +1482,21 @@ QString PgEngine::toPostgres(const QString& sql, QList<int>* argMap) const
         }
         if (c.isLetter() || c == QLatin1Char('_')) {
             int j = i;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$'))) ++j;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
             const QString word = sql.mid(i, j - i);
             const QString upper = word.toUpper();
-            if (upper == QLatin1String("TEMP") && j + 1 < n && sql[j] == QLatin1Char('.') && sql[j + 1] == QLatin1Char('"')) {
+            if (upper == QLatin1String("TEMP") && j + 1 < n && sql[j] == QLatin1Char('.')
+                && sql[j + 1] == QLatin1Char('"')) {
                 out += QStringLiteral("pg_temp.");   // temp."S.O": a session's own table
                 i = j + 1;
                 continue;
             }
             if (upper == QLatin1String("TABLE"))
                 tempTable = lastWord == QLatin1String("TEMP") || lastWord == QLatin1String("TEMPORARY");
-            else if (!(tempTable && (upper == QLatin1String("IF") || upper == QLatin1String("NOT") || upper == QLatin1String("EXISTS"))))
+            else if (!(tempTable
+                       && (upper == QLatin1String("IF") || upper == QLatin1String("NOT")
+                           || upper == QLatin1String("EXISTS"))))
                 tempTable = false;
             wordBefore = lastWord;
             lastWord = upper;
@@ -1434,7 +1538,8 @@ void PgEngine::enqueue(PgStatement* statement)
         if (!statement->copyHead().isEmpty())
             startCopy(statement);
         if (!m_batch->copying
-            && (!PQenterPipelineMode(m_pg) || !PQsendQueryParams(m_pg, "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)))
+            && (!PQenterPipelineMode(m_pg)
+                || !PQsendQueryParams(m_pg, "SAVEPOINT vorta_batch", 0, nullptr, nullptr, nullptr, nullptr, 0)))
             throw errorOf(nullptr, statement->head());
     }
     m_batch->entries.push_back({statement, statement->execution()});
@@ -1446,8 +1551,8 @@ void PgEngine::enqueue(PgStatement* statement)
             putCopyData(m_batch->copyData);   // a failure shows when the COPY ends
             m_batch->copyData.clear();
         }
-    } else if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(), e.lengths.data(),
-                                    e.formats.data(), 0)) {
+    } else if (!PQsendQueryPrepared(m_pg, statement->name().constData(), statement->count(), e.values.data(),
+                                    e.lengths.data(), e.formats.data(), 0)) {
         throw errorOf(nullptr, statement->head());
     }
     if (m_batch->entries.size() >= (m_batch->copying ? kCopyBatchSize : kBatchSize))
@@ -1508,7 +1613,8 @@ void PgEngine::settle()
             synced = true;
         } else {
             ++command;
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED && !failure) {
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED
+                && !failure) {
                 failedAt = std::clamp(command - 1, 0, int(queued.size()) - 1);
                 failure = errorOf(r, queued[size_t(failedAt)].statement->head());
             }
@@ -1670,8 +1776,9 @@ bool PgEngine::inTransaction() const
 void PgEngine::loadTemporaries()
 {
     m_temporaries.clear();
-    for (const auto& row : m_owner.queryNative(QStringLiteral(
-             "SELECT c.relname FROM pg_class c WHERE c.relnamespace = pg_my_temp_schema() AND c.relkind IN ('r', 'v')")))
+    for (
+        const auto& row : m_owner.queryNative(QStringLiteral(
+            "SELECT c.relname FROM pg_class c WHERE c.relnamespace = pg_my_temp_schema() AND c.relkind IN ('r', 'v')")))
         m_temporaries.insert(row.value(0).toString().toUpper());
 }
 
@@ -1679,10 +1786,11 @@ QStringList PgEngine::relations()
 {
     loadTemporaries();
     QStringList names(m_temporaries.cbegin(), m_temporaries.cend());
-    for (const auto& row : m_owner.queryNative(QStringLiteral(
-             "SELECT upper(n.nspname) || '.' || upper(c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-             "WHERE c.relkind IN ('r', 'v', 'm', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'vorta_ora') "
-             "AND n.nspname NOT LIKE 'pg\\_%'")))
+    for (
+        const auto& row : m_owner.queryNative(QStringLiteral(
+            "SELECT upper(n.nspname) || '.' || upper(c.relname) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relkind IN ('r', 'v', 'm', 'p') AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'vorta_ora') "
+            "AND n.nspname NOT LIKE 'pg\\_%'")))
         names << row.value(0).toString();
     names << QStringLiteral("DUAL");
     return names;
@@ -1694,11 +1802,13 @@ QHash<QString, char> PgEngine::columnKinds(const QString& relation)
     const bool temporary = m_temporaries.contains(relation.toUpper());
     const QString schema = temporary ? QString() : relation.section(QLatin1Char('.'), 0, 0).toLower();
     const QString name = temporary ? relation : relation.section(QLatin1Char('.'), 1).toLower();
-    const auto rows = m_owner.queryNative(QStringLiteral(
-        "SELECT upper(a.attname), t.typcategory FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type t ON t.oid = a.atttypid "
-        "WHERE c.relname = ?1 AND (n.nspname = ?2 OR (?2 IS NULL AND c.relnamespace = pg_my_temp_schema())) "
-        "AND a.attnum > 0 AND NOT a.attisdropped AND t.typcategory IN ('D', 'N', 'S')"), {name, schema});
+    const auto rows = m_owner.queryNative(
+        QStringLiteral(
+            "SELECT upper(a.attname), t.typcategory FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type t ON t.oid = a.atttypid "
+            "WHERE c.relname = ?1 AND (n.nspname = ?2 OR (?2 IS NULL AND c.relnamespace = pg_my_temp_schema())) "
+            "AND a.attnum > 0 AND NOT a.attisdropped AND t.typcategory IN ('D', 'N', 'S')"),
+        {name, schema});
     for (const auto& row : rows) {
         const QString category = row.value(1).toString();
         kinds.insert(row.value(0).toString(), category == QLatin1String("S") ? 'T' : char(category.at(0).toLatin1()));
@@ -1709,7 +1819,9 @@ QHash<QString, char> PgEngine::columnKinds(const QString& relation)
 void PgEngine::createSequence(const QString& oracleName, qint64 start, qint64 increment)
 {
     execScript(QStringLiteral("CREATE SEQUENCE %1 START WITH %2 INCREMENT BY %3")
-                   .arg(oracleName.toLower()).arg(start).arg(increment));
+                   .arg(oracleName.toLower())
+                   .arg(start)
+                   .arg(increment));
 }
 
 qint64 PgEngine::nextVal(const QString& oracleName)
@@ -1722,8 +1834,9 @@ qint64 PgEngine::nextVal(const QString& oracleName)
     if (reserved.values.empty()) {
         const int block = ++reserved.asks > kSequenceWarmUp ? kSequenceBlock : 1;
         try {
-            for (const auto& row : m_owner.queryNative(QStringLiteral("SELECT nextval(CAST(?1 AS regclass)) FROM generate_series(1, ?2)"),
-                                                       {oracleName.toLower(), block}))
+            for (const auto& row :
+                 m_owner.queryNative(QStringLiteral("SELECT nextval(CAST(?1 AS regclass)) FROM generate_series(1, ?2)"),
+                                     {oracleName.toLower(), block}))
                 reserved.values.push_back(row.value(0).toLongLong());
         } catch (const SqlError& e) {
             if (e.oraCode() == 942)
@@ -1737,4 +1850,4 @@ qint64 PgEngine::nextVal(const QString& oracleName)
     return value;
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

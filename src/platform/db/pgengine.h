@@ -65,7 +65,7 @@ public:
     QHash<QString, char> columnKinds(const QString& relation) override;
     void createSequence(const QString& oracleName, qint64 start, qint64 increment) override;
     qint64 nextVal(const QString& oracleName) override;
-    void registerFunction(const QString&, int, const Routine&) override {}
+    void registerFunction(const QString&, int, const Routine&) override { }
     void close() override;
     bool isOpen() const override { return !m_closed; }
     void useLongTimeLimit() override;
@@ -84,8 +84,7 @@ public:
     /// Runs one exchange with the server that a caller of the engine asked for. Outside a transaction a
     /// lost session is opened again first, or when the exchange finds it lost, and the exchange runs
     /// once more; inside one, a lost session or a time limit ends the unit of work (see above).
-    template <typename Exchange>
-    auto attempt(Exchange&& exchange) -> decltype(exchange());
+    template <typename Exchange> auto attempt(Exchange&& exchange) -> decltype(exchange());
     /// The next result of what was sent, waiting at most the time limit and its margin; a server that
     /// does not answer by then is given up (ORA-01013). Null when the command's results are over.
     pg_result* nextResult();
@@ -94,7 +93,8 @@ public:
     /// PQexec, PQexecParams, PQexecPrepared and PQdescribePrepared within the time limit.
     pg_result* exec(const char* sql);
     pg_result* execParams(const char* sql, int count, const char* const* values);
-    pg_result* execPrepared(const char* name, int count, const char* const* values, const int* lengths, const int* formats);
+    pg_result* execPrepared(const char* name, int count, const char* const* values, const int* lengths,
+                            const int* formats);
     pg_result* describePrepared(const char* name);
     /// The Oracle-shaped error of a failed result (and of a lost connection).
     SqlError errorOf(const pg_result* res, const QString& head = {}) const;
@@ -144,24 +144,25 @@ private:
     QString m_display;
     std::vector<QByteArray> m_keywords, m_values;   // how the session was opened, for a new one
     quint64 m_generation = 0;
-    QByteArray m_backendStart;              // when the server process of the session started (it is named by its pid and this)
-    int m_depth = 0;                        // attempts under way (a new session's initializers run inside one)
-    std::optional<SqlError> m_lostUnit;     // the transaction's unit of work is lost: every statement fails with it until rollback
+    QByteArray m_backendStart;   // when the server process of the session started (it is named by its pid and this)
+    int m_depth = 0;   // attempts under way (a new session's initializers run inside one)
+    std::optional<SqlError>
+        m_lostUnit;   // the transaction's unit of work is lost: every statement fails with it until rollback
     int m_busyTimeoutMs = 0;
     int m_statementTimeoutMs = 0;
     int m_longTimeoutMs = 0;
-    bool m_longUnit = false;                // the open transaction has the long time limit
+    bool m_longUnit = false;   // the open transaction has the long time limit
     quint64 m_statementCounter = 0;
     mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
-    QString m_sentUser, m_sentDateMask;    // the session settings the server has
+    QString m_sentUser, m_sentDateMask;   // the session settings the server has
     QMap<QString, QString> m_settings, m_sentSettings;   // kept settings (keepSetting), and those the server has
     static constexpr int kSequenceBlock = 1000;
     static constexpr int kSequenceWarmUp = 16;
     struct Reserved {
-        int asks = 0;                 // times this session asked the server for values
-        std::deque<qint64> values;    // values taken from the server and not given out yet
+        int asks = 0;   // times this session asked the server for values
+        std::deque<qint64> values;   // values taken from the server and not given out yet
     };
     QHash<QString, Reserved> m_reserved;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

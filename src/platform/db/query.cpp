@@ -14,7 +14,7 @@
 
 namespace vorta::db {
 
-Query::Query(const QString& databaseName) : m_databaseName(databaseName) {}
+Query::Query(const QString& databaseName) : m_databaseName(databaseName) { }
 
 Query::~Query()
 {
@@ -100,7 +100,8 @@ FieldType typeFromDecl(const QString& decl, int* size)
 {
     static const QRegularExpression len(QStringLiteral("\\((\\d+)"));
     *size = 0;
-    if (decl.contains(QLatin1String("CLOB")) || decl.contains(QLatin1String("LONG")) || decl.contains(QLatin1String("MEMO")))
+    if (decl.contains(QLatin1String("CLOB")) || decl.contains(QLatin1String("LONG"))
+        || decl.contains(QLatin1String("MEMO")))
         return FieldType::Memo;
     if (decl.contains(QLatin1String("BLOB")) || decl.contains(QLatin1String("RAW")))
         return FieldType::Blob;
@@ -148,7 +149,7 @@ QVariant normalise(const QVariant& raw, FieldType type)
     }
 }
 
-} // namespace
+}   // namespace
 
 void Query::buildFields(Statement& st, const std::vector<QVector<QVariant>>& rows)
 {
@@ -172,8 +173,10 @@ void Query::buildFields(Statement& st, const std::vector<QVector<QVariant>>& row
                 if (!v.isValid() || v.isNull())
                     continue;
                 if (!decided) {
-                    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double) type = FieldType::Float;
-                    else if (v.typeId() == QMetaType::QByteArray) type = FieldType::Blob;
+                    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+                        type = FieldType::Float;
+                    else if (v.typeId() == QMetaType::QByteArray)
+                        type = FieldType::Blob;
                     decided = true;
                 }
                 if (type == FieldType::String)
@@ -408,7 +411,8 @@ void Query::setCurrentValue(int i, const QVariant& v)
 {
     requireEditing("alterar um campo");
     if (m_fields[size_t(i)]->readOnly())
-        throw DatabaseError(QStringLiteral("O campo '%1' não pode ser modificado").arg(m_fields[size_t(i)]->fieldName()));
+        throw DatabaseError(
+            QStringLiteral("O campo '%1' não pode ser modificado").arg(m_fields[size_t(i)]->fieldName()));
     m_buffer.values[i] = v;
     if (m_fields[size_t(i)]->isBlob() && i < 64)
         m_buffer.blobMask |= (quint64(1) << i);
@@ -530,14 +534,16 @@ bool Query::locate(const QString& fieldName, const QVariant& value, bool caseIns
 void Query::requireBrowse(const char* action)
 {
     if (m_state == DataSetState::Inactive)
-        throw DatabaseError(QStringLiteral("Não é possível %1: o conjunto de dados está fechado").arg(QString::fromUtf8(action)));
+        throw DatabaseError(
+            QStringLiteral("Não é possível %1: o conjunto de dados está fechado").arg(QString::fromUtf8(action)));
     checkBrowseMode();
 }
 
 void Query::requireEditing(const char* action) const
 {
     if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
-        throw DatabaseError(QStringLiteral("Não é possível %1: o conjunto de dados não está em edição ou inclusão").arg(QString::fromUtf8(action)));
+        throw DatabaseError(QStringLiteral("Não é possível %1: o conjunto de dados não está em edição ou inclusão")
+                                .arg(QString::fromUtf8(action)));
 }
 
 void Query::insert()
@@ -688,7 +694,8 @@ void Query::setCachedUpdates(bool on)
     if (on == m_cachedUpdates)
         return;
     if (active())
-        throw DatabaseError(QStringLiteral("Não é possível mudar o modo de atualização de um conjunto de dados aberto"));
+        throw DatabaseError(
+            QStringLiteral("Não é possível mudar o modo de atualização de um conjunto de dados aberto"));
     m_cachedUpdates = on;
 }
 
@@ -769,7 +776,8 @@ void Query::commitUpdates()
     m_deleted.clear();
     if (m_pending == 0)
         return;
-    if (m_pending == 1 && m_cur >= 0 && m_cur < int(m_records.size()) && m_records[size_t(m_cur)].status != UpdateStatus::Unmodified) {
+    if (m_pending == 1 && m_cur >= 0 && m_cur < int(m_records.size())
+        && m_records[size_t(m_cur)].status != UpdateStatus::Unmodified) {
         Record& r = m_records[size_t(m_cur)];
         r.status = UpdateStatus::Unmodified;
         r.original.clear();
@@ -900,4 +908,4 @@ void postInTransaction(Query& q, const std::function<void()>& beforeCommit)
     q.commitUpdates();
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -145,7 +145,7 @@ private:
         QVector<QVariant> values;
         QVector<QVariant> original;   // as read; empty while unchanged
         UpdateStatus status = UpdateStatus::Unmodified;
-        quint64 blobMask = 0;         // blob fields assigned since read
+        quint64 blobMask = 0;   // blob fields assigned since read
     };
 
     void prepare();
@@ -169,14 +169,14 @@ private:
     QStringList m_sql;
     Params m_params;
     std::unique_ptr<Statement> m_stmt;
-    Database* m_database = nullptr;      // found by name, kept while the registry is unchanged
+    Database* m_database = nullptr;   // found by name, kept while the registry is unchanged
     quint64 m_databaseGeneration = 0;
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Record> m_records;
     std::vector<Record> m_deleted;
-    Record m_buffer;            // the record being edited or inserted
+    Record m_buffer;   // the record being edited or inserted
     int m_cur = -1;
-    int m_pending = 0;          // records of m_records holding a cached change
+    int m_pending = 0;   // records of m_records holding a cached change
     bool m_eof = true;
     bool m_bof = true;
     DataSetState m_state = DataSetState::Inactive;
@@ -194,4 +194,4 @@ private:
 /// the error raised, with the record's change still cached.
 void postInTransaction(Query& q, const std::function<void()>& beforeCommit = {});
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -38,14 +38,21 @@ RegionalSettings::RegionalSettings()
             }
         }
     }
-    auto over = [](const char* key, const char* env) { return setting(QStringLiteral("regional"), QString::fromLatin1(key), env); };
-    if (const QString v = over("decimal_separator", "VORTA_DECIMAL_SEPARATOR"); !v.isEmpty()) m_decimal = v.at(0);
-    if (const QString v = over("thousand_separator", "VORTA_THOUSAND_SEPARATOR"); !v.isEmpty()) m_thousand = v.at(0);
+    auto over = [](const char* key, const char* env) {
+        return setting(QStringLiteral("regional"), QString::fromLatin1(key), env);
+    };
+    if (const QString v = over("decimal_separator", "VORTA_DECIMAL_SEPARATOR"); !v.isEmpty())
+        m_decimal = v.at(0);
+    if (const QString v = over("thousand_separator", "VORTA_THOUSAND_SEPARATOR"); !v.isEmpty())
+        m_thousand = v.at(0);
     if (m_thousand == m_decimal)
         m_thousand = m_decimal == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
-    if (const QString v = over("date_separator", "VORTA_DATE_SEPARATOR"); !v.isEmpty()) m_dateSep = v.at(0);
-    if (const QString v = over("time_separator", "VORTA_TIME_SEPARATOR"); !v.isEmpty()) m_timeSep = v.at(0);
-    if (const QString v = over("short_date_format", "VORTA_SHORT_DATE_FORMAT"); !v.isEmpty()) m_shortDate = v;
+    if (const QString v = over("date_separator", "VORTA_DATE_SEPARATOR"); !v.isEmpty())
+        m_dateSep = v.at(0);
+    if (const QString v = over("time_separator", "VORTA_TIME_SEPARATOR"); !v.isEmpty())
+        m_timeSep = v.at(0);
+    if (const QString v = over("short_date_format", "VORTA_SHORT_DATE_FORMAT"); !v.isEmpty())
+        m_shortDate = v;
 }
 
 void RegionalSettings::useBrazilian()
@@ -75,20 +82,27 @@ bool RegionalSettings::parseNumber(QStringView text, double* out) const
     bool digits = false, sep = false;
     for (; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if (c >= u'0' && c <= u'9') { norm.append(char(c)); digits = true; }
-        else if (c == m_decimal.unicode() && !sep) { norm.append('.'); sep = true; }
-        else if ((c == u'e' || c == u'E') && digits) {
+        if (c >= u'0' && c <= u'9') {
+            norm.append(char(c));
+            digits = true;
+        } else if (c == m_decimal.unicode() && !sep) {
+            norm.append('.');
+            sep = true;
+        } else if ((c == u'e' || c == u'E') && digits) {
             norm.append('e');
             ++i;
-            if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) norm.append(char(t[i++].unicode()));
+            if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+                norm.append(char(t[i++].unicode()));
             bool expDigits = false;
             for (; i < t.size(); ++i) {
                 const char16_t d = t[i].unicode();
-                if (d < u'0' || d > u'9') return false;
+                if (d < u'0' || d > u'9')
+                    return false;
                 norm.append(char(d));
                 expDigits = true;
             }
-            if (!expDigits) return false;
+            if (!expDigits)
+                return false;
             break;
         } else {
             return false;
@@ -124,7 +138,10 @@ QString dateOrderOf(const QString& picture)
 {
     QString order;
     for (QChar c : picture.toLower()) {
-        const QChar u = c == QLatin1Char('d') ? QLatin1Char('D') : c == QLatin1Char('m') ? QLatin1Char('M') : c == QLatin1Char('y') ? QLatin1Char('Y') : QChar();
+        const QChar u = c == QLatin1Char('d') ? QLatin1Char('D')
+            : c == QLatin1Char('m')           ? QLatin1Char('M')
+            : c == QLatin1Char('y')           ? QLatin1Char('Y')
+                                              : QChar();
         if (!u.isNull() && !order.contains(u))
             order += u;
     }
@@ -143,7 +160,7 @@ const QString& dateOrder(const QString& picture)
     return lastOrder;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -191,8 +208,10 @@ bool parseDateView(QStringView text, QChar sep, const QString& picture, QDate* o
     const QString& order = dateOrder(picture);
     int d = 0, m = 0, y = 0;
     for (int i = 0; i < 3; ++i) {
-        if (order[i] == QLatin1Char('D')) d = value[i];
-        else if (order[i] == QLatin1Char('M')) m = value[i];
+        if (order[i] == QLatin1Char('D'))
+            d = value[i];
+        else if (order[i] == QLatin1Char('M'))
+            m = value[i];
         else {
             y = value[i];
             if (parts[i].trimmed().size() <= 2)
@@ -207,7 +226,7 @@ bool parseDateView(QStringView text, QChar sep, const QString& picture, QDate* o
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool RegionalSettings::parseDate(const QString& text, QDate* out) const
 {
@@ -263,12 +282,20 @@ QString RegionalSettings::formatDate(const QDate& d) const
     while (i < pic.size()) {
         const QChar c = pic[i];
         int run = 1;
-        while (i + run < pic.size() && pic[i + run] == c) ++run;
-        if (c == QLatin1Char('d')) out += run >= 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) : QString::number(d.day());
-        else if (c == QLatin1Char('m')) out += run >= 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) : QString::number(d.month());
-        else if (c == QLatin1Char('y')) out += run >= 3 ? QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) : QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
-        else if (c == QLatin1Char('/')) { for (int k = 0; k < run; ++k) out += m_dateSep; }
-        else out += QString(run, c);
+        while (i + run < pic.size() && pic[i + run] == c)
+            ++run;
+        if (c == QLatin1Char('d'))
+            out += run >= 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) : QString::number(d.day());
+        else if (c == QLatin1Char('m'))
+            out += run >= 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) : QString::number(d.month());
+        else if (c == QLatin1Char('y'))
+            out += run >= 3 ? QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))
+                            : QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+        else if (c == QLatin1Char('/')) {
+            for (int k = 0; k < run; ++k)
+                out += m_dateSep;
+        } else
+            out += QString(run, c);
         i += run;
     }
     return out;
@@ -278,8 +305,7 @@ QString RegionalSettings::formatDateTime(const QDateTime& dt) const
 {
     QString s = formatDate(dt.date());
     const QTime t = dt.time();
-    if (t.msecsSinceStartOfDay() != 0)
-    {
+    if (t.msecsSinceStartOfDay() != 0) {
         auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
         s += QLatin1Char(' ') + two(t.hour()) + m_timeSep + two(t.minute()) + m_timeSep + two(t.second());
     }
@@ -288,7 +314,9 @@ QString RegionalSettings::formatDateTime(const QDateTime& dt) const
 
 QString RegionalSettings::formatPicture(const QString& format, double value) const
 {
-    auto isPattern = [](QChar c) { return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.'); };
+    auto isPattern = [](QChar c) {
+        return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.');
+    };
     int start = 0;
     while (start < format.size() && !isPattern(format.at(start)))
         ++start;
@@ -306,7 +334,9 @@ QString RegionalSettings::formatPicture(const QString& format, double value) con
         if (c == QLatin1Char('0'))
             ++minDigits;
     const QChar decimalSep = m_decimal;
-    const QChar groupSep = m_thousand != m_decimal ? m_thousand : decimalSep == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
+    const QChar groupSep = m_thousand != m_decimal ? m_thousand
+        : decimalSep == QLatin1Char(',')           ? QLatin1Char('.')
+                                                   : QLatin1Char(',');
     QString digits = QString::number(std::abs(value), 'f', decimals);
     QString intPart = digits.section(QLatin1Char('.'), 0, 0);
     const QString fraction = decimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
@@ -323,4 +353,4 @@ QString RegionalSettings::formatPicture(const QString& format, double value) con
     return format.left(start) + number + format.mid(end);
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

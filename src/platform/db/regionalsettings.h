@@ -57,4 +57,4 @@ private:
     QString m_shortDate = QStringLiteral("dd/mm/yyyy");
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

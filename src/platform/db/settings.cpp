@@ -19,4 +19,4 @@ QString setting(const QString& group, const QString& key, const char* envVar, co
     return fallback;
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -10,4 +10,4 @@ namespace vorta::db {
 /// e.g. setting("database", "role_password", "VORTA_ROLE_PASSWORD")
 QString setting(const QString& group, const QString& key, const char* envVar, const QString& fallback = {});
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -4,8 +4,7 @@
 
 namespace vorta::db {
 
-SqlError::SqlError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+SqlError::SqlError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
 {
     static const QRegularExpression code(QStringLiteral("ORA-(\\d{5})"));
     const auto m = code.match(message);
@@ -18,4 +17,4 @@ SqlError SqlError::oracle(int code, const QString& text)
     return SqlError(QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QLatin1Char('0')).arg(text));
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

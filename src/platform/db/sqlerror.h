@@ -23,4 +23,4 @@ private:
     int m_oraCode = 0;
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -101,7 +101,10 @@ void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         if (type == ParamType::String || type == ParamType::Memo) {
-            if (b.isEmpty()) { sqlite3_bind_null(stmt, i); return; }
+            if (b.isEmpty()) {
+                sqlite3_bind_null(stmt, i);
+                return;
+            }
             // UTF-8 text bound in place, as a QString is: a large memo is not copied again.
             sqlite3_bind_text64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC, SQLITE_UTF8);
             return;
@@ -113,7 +116,7 @@ void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
         // The caller's value outlives the statement's step, so the text is bound in place.
         const auto* s = static_cast<const QString*>(v.constData());
         if (s->isEmpty()) {
-            sqlite3_bind_null(stmt, i);  // Oracle keeps no empty text: it is NULL
+            sqlite3_bind_null(stmt, i);   // Oracle keeps no empty text: it is NULL
             return;
         }
         sqlite3_bind_text16(stmt, i, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
@@ -208,14 +211,17 @@ QVariantList argsOf(int argc, sqlite3_value** argv)
     return args;
 }
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
 
 double toNumber(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(d))  // Oracle's numbers have no "nan" nor "inf"
+        if (!ok || !std::isfinite(d))   // Oracle's numbers have no "nan" nor "inf"
             throw SqlError::oracle(1722, QStringLiteral("invalid number"));
         return d;
     }
@@ -302,12 +308,30 @@ QVariant padImpl(const QVariantList& a, bool left)
     return left ? fill + s : s + fill;
 }
 
-QVariant fnNvl(const QVariantList& a) { return isNull(a[0]) ? a[1] : a[0]; }
-QVariant fnNvl2(const QVariantList& a) { return isNull(a[0]) ? a[2] : a[1]; }
-QVariant fnLpad(const QVariantList& a) { return padImpl(a, true); }
-QVariant fnRpad(const QVariantList& a) { return padImpl(a, false); }
-QVariant fnUpper(const QVariantList& a) { return isNull(a[0]) ? QVariant() : QVariant(textOf(a[0]).toUpper()); }
-QVariant fnLower(const QVariantList& a) { return isNull(a[0]) ? QVariant() : QVariant(textOf(a[0]).toLower()); }
+QVariant fnNvl(const QVariantList& a)
+{
+    return isNull(a[0]) ? a[1] : a[0];
+}
+QVariant fnNvl2(const QVariantList& a)
+{
+    return isNull(a[0]) ? a[2] : a[1];
+}
+QVariant fnLpad(const QVariantList& a)
+{
+    return padImpl(a, true);
+}
+QVariant fnRpad(const QVariantList& a)
+{
+    return padImpl(a, false);
+}
+QVariant fnUpper(const QVariantList& a)
+{
+    return isNull(a[0]) ? QVariant() : QVariant(textOf(a[0]).toUpper());
+}
+QVariant fnLower(const QVariantList& a)
+{
+    return isNull(a[0]) ? QVariant() : QVariant(textOf(a[0]).toLower());
+}
 
 QVariant fnSubstr(const QVariantList& a)
 {
@@ -379,7 +403,10 @@ QVariant fnInstr(const QVariantList& a)
     }
 }
 
-bool isLastDayOfMonth(const QDate& d) { return d.day() == d.daysInMonth(); }
+bool isLastDayOfMonth(const QDate& d)
+{
+    return d.day() == d.daysInMonth();
+}
 
 /// ADD_MONTHS: the same day n months on (the fraction of n dropped), the month's last day when the
 /// date is a last day or the day does not exist there; the time is kept.
@@ -511,8 +538,14 @@ QVariant extreme(const QVariantList& a, int sign)
     }
     return best;
 }
-QVariant fnGreatest(const QVariantList& a) { return extreme(a, 1); }
-QVariant fnLeast(const QVariantList& a) { return extreme(a, -1); }
+QVariant fnGreatest(const QVariantList& a)
+{
+    return extreme(a, 1);
+}
+QVariant fnLeast(const QVariantList& a)
+{
+    return extreme(a, -1);
+}
 
 const Builtin kBuiltins[] = {
     {"NVL", 2, fnNvl, true},
@@ -547,8 +580,7 @@ const Builtin kBuiltins[] = {
 
 /// Runs a function's body for SQLite: no exception may leave a callback of the C library, so each
 /// becomes the statement's error (a failed allocation SQLite's own out-of-memory error).
-template <typename Body>
-void guarded(sqlite3_context* ctx, Body&& body) noexcept
+template <typename Body> void guarded(sqlite3_context* ctx, Body&& body) noexcept
 {
     try {
         body();
@@ -581,7 +613,10 @@ void callRoutine(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     guarded(ctx, [&] { setResult(ctx, r->fn(*r->conn, argsOf(argc, argv))); });
 }
 
-void destroyRoutine(void* p) { delete static_cast<RoutineCall*>(p); }
+void destroyRoutine(void* p)
+{
+    delete static_cast<RoutineCall*>(p);
+}
 
 void fnSysdate(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -616,13 +651,20 @@ void fnSequence(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool next)
         } else {
             const QVariant v = c->sessionValue(QStringLiteral("currval:") + name.toUpper());
             if (!v.isValid())
-                throw SqlError::oracle(8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name));
+                throw SqlError::oracle(
+                    8002, QStringLiteral("sequence %1.CURRVAL is not yet defined in this session").arg(name));
             sqlite3_result_int64(ctx, v.toLongLong());
         }
     });
 }
-void fnNextval(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnSequence(ctx, argc, argv, true); }
-void fnCurrval(sqlite3_context* ctx, int argc, sqlite3_value** argv) { fnSequence(ctx, argc, argv, false); }
+void fnNextval(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    fnSequence(ctx, argc, argv, true);
+}
+void fnCurrval(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    fnSequence(ctx, argc, argv, false);
+}
 
 // Date masks ---------------------------------------------------------------------------------------
 
@@ -634,9 +676,9 @@ struct MaskPart {
 QList<MaskPart> splitMask(const QString& mask)
 {
     static const QStringList tokens = {QStringLiteral("YYYY"), QStringLiteral("HH24"), QStringLiteral("HH12"),
-                                       QStringLiteral("RRRR"), QStringLiteral("YY"), QStringLiteral("RR"),
-                                       QStringLiteral("MM"), QStringLiteral("DD"), QStringLiteral("HH"),
-                                       QStringLiteral("MI"), QStringLiteral("SS")};
+                                       QStringLiteral("RRRR"), QStringLiteral("YY"),   QStringLiteral("RR"),
+                                       QStringLiteral("MM"),   QStringLiteral("DD"),   QStringLiteral("HH"),
+                                       QStringLiteral("MI"),   QStringLiteral("SS")};
     QList<MaskPart> parts;
     const QString m = mask.toUpper();
     int i = 0;
@@ -658,7 +700,7 @@ QList<MaskPart> splitMask(const QString& mask)
     return parts;
 }
 
-} // namespace
+}   // namespace
 
 double parseOracleDate(const QString& textIn, const QString& mask)
 {
@@ -678,24 +720,36 @@ double parseOracleDate(const QString& textIn, const QString& mask)
         }
         if (i >= text.size()) {
             // Oracle accepts a text that ends before the time part of its mask.
-            if (part.token.startsWith(QLatin1String("HH")) || part.token == QLatin1String("MI") || part.token == QLatin1String("SS"))
+            if (part.token.startsWith(QLatin1String("HH")) || part.token == QLatin1String("MI")
+                || part.token == QLatin1String("SS"))
                 break;
             throw SqlError::oracle(1861, QStringLiteral("literal does not match format string"));
         }
         const int maxDigits = part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR") ? 4 : 2;
         int j = i;
-        while (j < text.size() && j - i < maxDigits && text[j].isDigit()) ++j;
+        while (j < text.size() && j - i < maxDigits && text[j].isDigit())
+            ++j;
         if (j == i)
-            throw SqlError::oracle(1858, QStringLiteral("a non-numeric character was found where a numeric was expected"));
+            throw SqlError::oracle(1858,
+                                   QStringLiteral("a non-numeric character was found where a numeric was expected"));
         const int value = text.mid(i, j - i).toInt();
         i = j;
-        if (part.token == QLatin1String("DD")) day = value;
-        else if (part.token == QLatin1String("MM")) month = value;
-        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR")) { year = value; haveYear = true; }
-        else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR")) { year = value < 50 ? 2000 + value : 1900 + value; haveYear = true; }
-        else if (part.token.startsWith(QLatin1String("HH"))) hour = value;
-        else if (part.token == QLatin1String("MI")) minute = value;
-        else if (part.token == QLatin1String("SS")) second = value;
+        if (part.token == QLatin1String("DD"))
+            day = value;
+        else if (part.token == QLatin1String("MM"))
+            month = value;
+        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR")) {
+            year = value;
+            haveYear = true;
+        } else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR")) {
+            year = value < 50 ? 2000 + value : 1900 + value;
+            haveYear = true;
+        } else if (part.token.startsWith(QLatin1String("HH")))
+            hour = value;
+        else if (part.token == QLatin1String("MI"))
+            minute = value;
+        else if (part.token == QLatin1String("SS"))
+            second = value;
     }
     if (i < text.size())
         throw SqlError::oracle(1830, QStringLiteral("date format picture ends before converting entire input string"));
@@ -716,15 +770,24 @@ QString formatOracleDate(double days, const QString& mask)
     const QDateTime dt = fromDays(days);
     QString out;
     for (const MaskPart& part : splitMask(mask)) {
-        if (part.literal) out += part.token;
-        else if (part.token == QLatin1String("DD")) out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("MM")) out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR")) out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR")) out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("HH24")) out += QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
-        else if (part.token.startsWith(QLatin1String("HH"))) out += QStringLiteral("%1").arg((dt.time().hour() + 11) % 12 + 1, 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("MI")) out += QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("SS")) out += QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+        if (part.literal)
+            out += part.token;
+        else if (part.token == QLatin1String("DD"))
+            out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("MM"))
+            out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR"))
+            out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR"))
+            out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("HH24"))
+            out += QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
+        else if (part.token.startsWith(QLatin1String("HH")))
+            out += QStringLiteral("%1").arg((dt.time().hour() + 11) % 12 + 1, 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("MI"))
+            out += QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+        else if (part.token == QLatin1String("SS"))
+            out += QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
     }
     return out;
 }
@@ -739,7 +802,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int col)
     case SQLITE_TEXT: {
         const int n = sqlite3_column_bytes(stmt, col);
         if (n == 0)
-            return {};  // Oracle has no empty text
+            return {};   // Oracle has no empty text
         return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), n));
     }
     case SQLITE_BLOB: {
@@ -770,7 +833,8 @@ void registerBuiltins(sqlite3* db, Connection* conn)
 {
     for (const Builtin& b : kBuiltins) {
         const int flags = SQLITE_UTF8 | (b.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(db, b.name, b.argc, flags, const_cast<Builtin*>(&b), callBuiltin, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db, b.name, b.argc, flags, const_cast<Builtin*>(&b), callBuiltin, nullptr, nullptr,
+                                   nullptr);
     }
     sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, conn, fnSysdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, conn, fnUser, nullptr, nullptr, nullptr);
@@ -779,4 +843,4 @@ void registerBuiltins(sqlite3* db, Connection* conn)
     sqlite3_create_function_v2(db, "ORA_CURRVAL", 1, SQLITE_UTF8, conn, fnCurrval, nullptr, nullptr, nullptr);
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -26,4 +26,4 @@ void registerRoutineFunction(sqlite3* db, Connection* conn, const QString& nativ
 double parseOracleDate(const QString& text, const QString& mask);
 QString formatOracleDate(double days, const QString& mask);
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -12,11 +12,17 @@ namespace vorta::db {
 
 namespace {
 
-QString lastMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString lastMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 SqlError readOnly(const QString& path)
 {
-    return SqlError::oracle(16000, QStringLiteral("banco de dados aberto somente para leitura: o arquivo %1 ou a sua pasta não pode ser gravado").arg(path));
+    return SqlError::oracle(
+        16000,
+        QStringLiteral("banco de dados aberto somente para leitura: o arquivo %1 ou a sua pasta não pode ser gravado")
+            .arg(path));
 }
 
 QString headOf(const QString& sql)
@@ -27,7 +33,11 @@ QString headOf(const QString& sql)
 class SqliteStatement final : public NativeStatement {
 public:
     SqliteStatement(const SqliteEngine& engine, sqlite3_stmt* stmt, QString head)
-        : m_engine(engine), m_stmt(stmt), m_head(std::move(head)) {}
+        : m_engine(engine),
+          m_stmt(stmt),
+          m_head(std::move(head))
+    {
+    }
     ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
 
     int paramCount() const override { return sqlite3_bind_parameter_count(m_stmt); }
@@ -65,17 +75,20 @@ private:
     qint64 m_changes = 0;
 };
 
-} // namespace
+}   // namespace
 
 SqliteEngine::SqliteEngine(Connection& owner, const ConnectOptions& options)
-    : m_owner(owner), m_path(options.path), m_busyTimeoutMs(options.busyTimeoutMs)
+    : m_owner(owner),
+      m_path(options.path),
+      m_busyTimeoutMs(options.busyTimeoutMs)
 {
     // The engine's memory statistics take a global lock on every allocation; nothing reads them.
     // Only before the engine starts; later calls are refused by it and change nothing.
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
     if (!options.create && !QFileInfo::exists(options.path))
-        throw SqlError::oracle(1034, QStringLiteral("database not available: the file %1 does not exist").arg(options.path));
+        throw SqlError::oracle(1034,
+                               QStringLiteral("database not available: the file %1 does not exist").arg(options.path));
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (options.create)
         flags |= SQLITE_OPEN_CREATE;
@@ -103,13 +116,16 @@ SqliteEngine::SqliteEngine(Connection& owner, const ConnectOptions& options)
     // is a database at all, the server's initializers whether it is one of ours; WAL comes last.
     char* err = nullptr;
     const int prc = sqlite3_exec(db,
-        "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;"
-        "PRAGMA cache_size=-16384; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr, &err);
+                                 "PRAGMA foreign_keys=ON; PRAGMA case_sensitive_like=ON; PRAGMA temp_store=MEMORY;"
+                                 "PRAGMA cache_size=-16384; SELECT count(*) FROM sqlite_schema;",
+                                 nullptr, nullptr, &err);
     if (prc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
         const SqlError e = (prc & 0xff) == SQLITE_NOTADB
-            ? SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(options.path))
+            ? SqlError::oracle(
+                1157,
+                QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(options.path))
             : mapError(prc, msg);
         close();
         throw e;
@@ -153,7 +169,8 @@ SqlError SqliteEngine::mapError(int code, const QString& message, const QString&
     if (message.startsWith(QLatin1String("ORA-")))
         return SqlError(message);
     const int primary = code & 0xff;
-    static const QRegularExpression len(QStringLiteral("CHECK constraint failed: LEN\\$([^.]+)\\.([^.]+)\\.([^$]+)\\$(\\d+)"));
+    static const QRegularExpression len(
+        QStringLiteral("CHECK constraint failed: LEN\\$([^.]+)\\.([^.]+)\\.([^$]+)\\$(\\d+)"));
     switch (code) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY: {
@@ -165,13 +182,16 @@ SqlError SqliteEngine::mapError(int code, const QString& message, const QString&
             return SqlError::oracle(2292, QStringLiteral("integrity constraint violated - child record found"));
         return SqlError::oracle(2291, QStringLiteral("integrity constraint violated - parent key not found"));
     case SQLITE_CONSTRAINT_NOTNULL:
-        return SqlError::oracle(1400, QStringLiteral("cannot insert NULL into (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+        return SqlError::oracle(
+            1400, QStringLiteral("cannot insert NULL into (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
     case SQLITE_CONSTRAINT_CHECK: {
         const auto m = len.match(message);
         if (m.hasMatch())
-            return SqlError::oracle(12899, QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
-                                               .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
-        return SqlError::oracle(2290, QStringLiteral("check constraint (%1) violated").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+            return SqlError::oracle(12899,
+                                    QStringLiteral("value too large for column \"%1\".\"%2\".\"%3\" (maximum: %4)")
+                                        .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4)));
+        return SqlError::oracle(
+            2290, QStringLiteral("check constraint (%1) violated").arg(message.section(QLatin1Char(':'), 1).trimmed()));
     }
     default:
         break;
@@ -184,7 +204,8 @@ SqlError SqliteEngine::mapError(int code, const QString& message, const QString&
         return SqlError::oracle(1653, QStringLiteral("unable to extend table: the disk is full"));
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return SqlError::oracle(1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(m_path));
+        return SqlError::oracle(
+            1157, QStringLiteral("cannot identify data file %1: it is not a database of this server").arg(m_path));
     case SQLITE_READONLY:
         return readOnly(m_path);
     case SQLITE_IOERR:
@@ -194,9 +215,12 @@ SqlError SqliteEngine::mapError(int code, const QString& message, const QString&
         break;
     }
     if (message.startsWith(QLatin1String("no such table:")) || message.startsWith(QLatin1String("unknown database")))
-        return SqlError::oracle(942, QStringLiteral("table or view does not exist (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+        return SqlError::oracle(
+            942,
+            QStringLiteral("table or view does not exist (%1)").arg(message.section(QLatin1Char(':'), 1).trimmed()));
     if (message.startsWith(QLatin1String("no such column:")) || message.startsWith(QLatin1String("no such function:")))
-        return SqlError::oracle(904, QStringLiteral("\"%1\": invalid identifier").arg(message.section(QLatin1Char(':'), 1).trimmed()));
+        return SqlError::oracle(
+            904, QStringLiteral("\"%1\": invalid identifier").arg(message.section(QLatin1Char(':'), 1).trimmed()));
     if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")))
         return SqlError::oracle(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
     if (message.contains(QLatin1String("wrong number of arguments")))
@@ -211,7 +235,8 @@ std::unique_ptr<NativeStatement> SqliteEngine::compile(const QString& sql)
 {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                      nullptr);
     if (rc != SQLITE_OK) {
         const SqlError err = lastError(headOf(sql));
         sqlite3_finalize(stmt);
@@ -289,9 +314,9 @@ void SqliteEngine::onRollback(void* self)
 QStringList SqliteEngine::relations()
 {
     QStringList names;
-    for (const auto& row : m_owner.queryNative(QStringLiteral(
-             "SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
-             "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')")))
+    for (const auto& row : m_owner.queryNative(
+             QStringLiteral("SELECT name FROM sqlite_schema WHERE type IN ('table','view') "
+                            "UNION ALL SELECT name FROM sqlite_temp_schema WHERE type IN ('table','view')")))
         names << row.value(0).toString().toUpper();
     return names;
 }
@@ -299,12 +324,16 @@ QStringList SqliteEngine::relations()
 QHash<QString, char> SqliteEngine::columnKinds(const QString& relation)
 {
     QHash<QString, char> kinds;
-    for (const QVariantList& c : m_owner.queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {relation})) {
+    for (const QVariantList& c :
+         m_owner.queryNative(QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"), {relation})) {
         const QString type = c.value(1).toString().toUpper();
         const char kind = type == QLatin1String("DATE") ? 'D'
-            : type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("INT")) || type == QLatin1String("REAL") ? 'N'
-            : type.contains(QLatin1String("CHAR")) || type == QLatin1String("CLOB") || type == QLatin1String("TEXT") ? 'T'
-                                                                                                                     : '\0';
+            : type.startsWith(QLatin1String("NUMBER")) || type.startsWith(QLatin1String("INT"))
+                || type == QLatin1String("REAL")
+            ? 'N'
+            : type.contains(QLatin1String("CHAR")) || type == QLatin1String("CLOB") || type == QLatin1String("TEXT")
+            ? 'T'
+            : '\0';
         if (kind)
             kinds.insert(c.value(0).toString().toUpper(), kind);
     }
@@ -326,13 +355,15 @@ void SqliteEngine::createSequence(const QString& oracleName, qint64 start, qint6
 
 qint64 SqliteEngine::nextVal(const QString& name)
 {
-    const auto missing = [&name] { return SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name)); };
+    const auto missing = [&name] {
+        return SqlError::oracle(2289, QStringLiteral("sequence does not exist (%1)").arg(name));
+    };
     const auto lease = [&](const QString& sql) {
         try {
             return m_owner.acquireNative(sql);
         } catch (const SqlError& e) {
             if (e.oraCode() == 942)
-                throw missing();  // no sequence was ever created in this database
+                throw missing();   // no sequence was ever created in this database
             throw;
         }
     };
@@ -357,7 +388,10 @@ qint64 SqliteEngine::nextVal(const QString& name)
         m_sequences.insert(name, state);
         return state.last;
     }
-    Release r{m_owner, lease(QStringLiteral("UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1 RETURNING last_value"))};
+    Release r{
+        m_owner,
+        lease(QStringLiteral(
+            "UPDATE ora_sequences SET last_value = last_value + increment WHERE name = ?1 RETURNING last_value"))};
     r.s->bind(1, name, ParamType::String);
     if (!r.s->step())
         throw missing();
@@ -366,4 +400,4 @@ qint64 SqliteEngine::nextVal(const QString& name)
     return value;
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

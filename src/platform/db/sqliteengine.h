@@ -56,4 +56,4 @@ private:
     QHash<QString, SequenceState> m_sequences;   // counted in the current write transaction
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

@@ -50,7 +50,7 @@ void UpdateSql::apply(Query& q, UpdateKind kind, int recordIndex, bool deletedRe
         }
     }
     const int n = int(prep->fieldIndex.size());
-    QVarLengthArray<QVariant, 8> olds;  // old values are computed, new ones are read in place
+    QVarLengthArray<QVariant, 8> olds;   // old values are computed, new ones are read in place
     QVarLengthArray<const QVariant*, 32> values(n);
     for (int i = 0; i < n; ++i) {
         const int fi = prep->fieldIndex[i];
@@ -67,4 +67,4 @@ void UpdateSql::apply(Query& q, UpdateKind kind, int recordIndex, bool deletedRe
     prep->stmt->executeWith(values.data(), prep->types.data(), n);
 }
 
-} // namespace vorta::db
+}   // namespace vorta::db

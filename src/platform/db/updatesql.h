@@ -16,11 +16,27 @@ class UpdateSql {
 public:
     UpdateSql();
     ~UpdateSql();
-    QStringList& modifySql() { m_changed = true; return m_sql[0]; }
-    QStringList& insertSql() { m_changed = true; return m_sql[1]; }
-    QStringList& deleteSql() { m_changed = true; return m_sql[2]; }
+    QStringList& modifySql()
+    {
+        m_changed = true;
+        return m_sql[0];
+    }
+    QStringList& insertSql()
+    {
+        m_changed = true;
+        return m_sql[1];
+    }
+    QStringList& deleteSql()
+    {
+        m_changed = true;
+        return m_sql[2];
+    }
     const QStringList& sql(UpdateKind k) const { return m_sql[int(k)]; }
-    void setSql(UpdateKind k, const QStringList& lines) { m_sql[int(k)] = lines; m_changed = true; }
+    void setSql(UpdateKind k, const QStringList& lines)
+    {
+        m_sql[int(k)] = lines;
+        m_changed = true;
+    }
 
     /// Runs the statement of that kind for the dataset's record at the given buffer position.
     void apply(Query& dataSet, UpdateKind kind, int recordIndex, bool deletedRecord);
@@ -32,4 +48,4 @@ private:
     std::unique_ptr<Prepared> m_prepared[3];
 };
 
-} // namespace vorta::db
+}   // namespace vorta::db

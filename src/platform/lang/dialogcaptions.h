@@ -21,4 +21,4 @@ struct VORTA_LANG_CORE_EXPORT DialogCaptions {
     static DialogCaptions forLanguage(int language);
 };
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

@@ -16,7 +16,7 @@ std::unique_ptr<QTranslator>& installed()
     return translator;
 }
 
-} // namespace
+}   // namespace
 
 QString QtTranslation::localeOf(int language)
 {
@@ -48,4 +48,4 @@ bool QtTranslation::apply(int language)
     return true;
 }
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

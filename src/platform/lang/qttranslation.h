@@ -19,4 +19,4 @@ public:
     static QString localeOf(int language);
 };
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

@@ -34,9 +34,9 @@ const char* textProperty(const QObject* object)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
-SiLang::SiLang(QObject* owner) : QObject(owner), m_owner(owner) {}
+SiLang::SiLang(QObject* owner) : QObject(owner), m_owner(owner) { }
 
 void SiLang::add(const QStringList& items, const QStringList& texts)
 {
@@ -50,7 +50,8 @@ void SiLang::setDispatcher(SiLangDispatcher* dispatcher)
         disconnect(m_link);
     m_dispatcher = dispatcher;
     if (dispatcher)
-        m_link = connect(dispatcher, &SiLangDispatcher::activeLanguageChanged, this, [this](int language) { apply(language); });
+        m_link = connect(dispatcher, &SiLangDispatcher::activeLanguageChanged, this,
+                         [this](int language) { apply(language); });
     translate();
 }
 
@@ -140,4 +141,4 @@ void SiLang::setCaption(QObject* object, const QString& text)
         object->setProperty(property, text);
 }
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

@@ -62,4 +62,4 @@ private:
     QHash<QObject*, QString> m_layoutText;   // an object's own caption, kept before its first change
 };
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

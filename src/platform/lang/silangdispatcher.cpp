@@ -10,11 +10,11 @@ QPointer<SiLangDispatcher>& currentDispatcher()
     static QPointer<SiLangDispatcher> d;
     return d;
 }
-} // namespace
+}   // namespace
 
 SiLangDispatcher::SiLangDispatcher(QObject* parent)
-    : QObject(parent)
-    , m_names{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}
+    : QObject(parent),
+      m_names{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}
 {
     if (!currentDispatcher())
         currentDispatcher() = this;
@@ -61,4 +61,4 @@ int SiLangDispatcher::currentLanguage()
     return d ? d->activeLanguage() : 1;
 }
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

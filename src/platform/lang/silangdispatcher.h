@@ -47,4 +47,4 @@ private:
     int m_active = 1;
 };
 
-} // namespace vorta::lang
+}   // namespace vorta::lang

@@ -7,7 +7,10 @@
 namespace vorta::report {
 
 Band::Band(Report& report, BandType type, const QString& name, qreal height)
-    : m_report(report), m_type(type), m_name(name), m_height(height)
+    : m_report(report),
+      m_type(type),
+      m_name(name),
+      m_height(height)
 {
 }
 
@@ -90,4 +93,4 @@ void Band::print(const PrintContext& ctx, qreal left, qreal y, qreal height, QLi
         out[i].band = m_name;
 }
 
-} // namespace vorta::report
+}   // namespace vorta::report

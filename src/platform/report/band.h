@@ -46,8 +46,7 @@ public:
     void setTopLine(bool on) { m_topLine = on; }
 
     /// Adds an element at the geometry it has.
-    template <typename T>
-    T* add(std::unique_ptr<T> element)
+    template <typename T> T* add(std::unique_ptr<T> element)
     {
         T* raw = element.get();
         m_elements.push_back(std::move(element));
@@ -55,8 +54,7 @@ public:
     }
     /// Adds an element placed kPlacementGap to the right of the rightmost element already on the
     /// band (at the band's left edge when it is empty), at the band's top.
-    template <typename T>
-    T* addPlaced(std::unique_ptr<T> element)
+    template <typename T> T* addPlaced(std::unique_ptr<T> element)
     {
         element->setLeft(nextPlacement());
         element->setTop(0);
@@ -68,8 +66,7 @@ public:
     QList<Element*> elements() const;
     /// The element of that name, or nullptr.
     Element* element(const QString& name) const;
-    template <typename T>
-    T* element(const QString& name) const { return dynamic_cast<T*>(element(name)); }
+    template <typename T> T* element(const QString& name) const { return dynamic_cast<T*>(element(name)); }
 
     /// The left an added element takes (see addPlaced).
     qreal nextPlacement() const;
@@ -93,4 +90,4 @@ private:
     std::vector<std::unique_ptr<Element>> m_elements;
 };
 
-} // namespace vorta::report
+}   // namespace vorta::report

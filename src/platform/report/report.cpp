@@ -121,7 +121,9 @@ namespace {
 class Paginator {
 public:
     Paginator(Report& report, const QList<Band*>& bands, PrintContext ctx)
-        : m_report(report), m_bands(bands), m_ctx(std::move(ctx))
+        : m_report(report),
+          m_bands(bands),
+          m_ctx(std::move(ctx))
     {
         const QSizeF size = report.pageSize();
         const QMarginsF m = report.marginsMm();
@@ -234,7 +236,7 @@ private:
     bool m_flowedOnPage = false;
 };
 
-} // namespace
+}   // namespace
 
 QList<ReportPage> Report::layout()
 {
@@ -358,4 +360,4 @@ void Report::print()
     ReportOutput::instance().print(*this);
 }
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -79,7 +79,11 @@ public:
 
     // --- data --------------------------------------------------------------------------------------
     /// The rows of the detail band (not owned); nullptr for none.
-    void setDataSource(const ReportDataSource* source) { m_owned.reset(); m_data = source; }
+    void setDataSource(const ReportDataSource* source)
+    {
+        m_owned.reset();
+        m_data = source;
+    }
     const ReportDataSource* dataSource() const { return m_data; }
     /// Reads the rows of a dataset (not owned; the report does not move or close it).
     void setQuery(db::Query* query);
@@ -110,7 +114,7 @@ public:
 private:
     QPageSize::PageSizeId m_paper = QPageSize::A4;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
-    QMarginsF m_margins {10, 10, 10, 10};
+    QMarginsF m_margins{10, 10, 10, 10};
     QString m_title;
     QFont m_font;
     std::vector<std::unique_ptr<Band>> m_bands;
@@ -119,4 +123,4 @@ private:
     QDateTime m_printTime;
 };
 
-} // namespace vorta::report
+}   // namespace vorta::report

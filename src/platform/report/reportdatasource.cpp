@@ -65,4 +65,4 @@ QVariant ModelDataSource::value(int row, const QString& field) const
     return m_model.data(m_model.index(row, c), Qt::DisplayRole);
 }
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -29,7 +29,7 @@ public:
 /// The records of a dataset; texts as its fields show them. A closed dataset has no rows.
 class VORTA_REPORT_EXPORT QueryDataSource : public ReportDataSource {
 public:
-    explicit QueryDataSource(db::Query& query) : m_query(query) {}
+    explicit QueryDataSource(db::Query& query) : m_query(query) { }
     int rowCount() const override;
     bool hasField(const QString& field) const override;
     QString text(int row, const QString& field) const override;
@@ -43,7 +43,7 @@ private:
 /// The rows of an item model; a field is a column, named by its horizontal header text.
 class VORTA_REPORT_EXPORT ModelDataSource : public ReportDataSource {
 public:
-    explicit ModelDataSource(const QAbstractItemModel& model) : m_model(model) {}
+    explicit ModelDataSource(const QAbstractItemModel& model) : m_model(model) { }
     int rowCount() const override;
     bool hasField(const QString& field) const override;
     QString text(int row, const QString& field) const override;
@@ -54,4 +54,4 @@ private:
     const QAbstractItemModel& m_model;
 };
 
-} // namespace vorta::report
+}   // namespace vorta::report

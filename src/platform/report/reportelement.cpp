@@ -26,7 +26,7 @@ const QPaintDevice* measureDevice()
     return &device;
 }
 
-} // namespace
+}   // namespace
 
 qreal textWidth(const QFont& font, const QString& text)
 {
@@ -43,7 +43,7 @@ qreal wrappedTextHeight(const QFont& font, const QString& text, qreal width)
 
 // --- Element ---------------------------------------------------------------------------------------
 
-Element::Element(const QString& name) : m_name(name) {}
+Element::Element(const QString& name) : m_name(name) { }
 Element::~Element() = default;
 
 qreal Element::requiredHeight(const PrintContext&, qreal) const
@@ -102,9 +102,9 @@ void TextElement::print(const PrintContext& ctx, QPointF origin, qreal bandWidth
     out << item;
 }
 
-Label::Label(const QString& name, const QString& caption) : TextElement(name), m_caption(caption) {}
+Label::Label(const QString& name, const QString& caption) : TextElement(name), m_caption(caption) { }
 
-DataText::DataText(const QString& name, const QString& fieldName) : TextElement(name), m_field(fieldName) {}
+DataText::DataText(const QString& name, const QString& fieldName) : TextElement(name), m_field(fieldName) { }
 
 QString DataText::text(const PrintContext& ctx) const
 {
@@ -120,26 +120,37 @@ QString DataText::text(const PrintContext& ctx) const
     return ctx.data->text(ctx.row, m_field);
 }
 
-SystemData::SystemData(const QString& name, SystemValue value) : TextElement(name), m_value(value) {}
+SystemData::SystemData(const QString& name, SystemValue value) : TextElement(name), m_value(value) { }
 
 QString SystemData::text(const PrintContext& ctx) const
 {
     const auto& rs = db::RegionalSettings::instance();
-    const QString time = ctx.printedAt.time().toString(QStringLiteral("hh:mm:ss")).replace(QLatin1Char(':'), rs.timeSeparator());
+    const QString time =
+        ctx.printedAt.time().toString(QStringLiteral("hh:mm:ss")).replace(QLatin1Char(':'), rs.timeSeparator());
     QString v;
     switch (m_value) {
-    case SystemValue::PageNumber: v = QString::number(ctx.pageNumber); break;
-    case SystemValue::Date: v = rs.formatDate(ctx.printedAt.date()); break;
-    case SystemValue::Time: v = time; break;
-    case SystemValue::DateTime: v = rs.formatDate(ctx.printedAt.date()) + QLatin1Char(' ') + time; break;
-    case SystemValue::ReportTitle: v = ctx.reportTitle; break;
+    case SystemValue::PageNumber:
+        v = QString::number(ctx.pageNumber);
+        break;
+    case SystemValue::Date:
+        v = rs.formatDate(ctx.printedAt.date());
+        break;
+    case SystemValue::Time:
+        v = time;
+        break;
+    case SystemValue::DateTime:
+        v = rs.formatDate(ctx.printedAt.date()) + QLatin1Char(' ') + time;
+        break;
+    case SystemValue::ReportTitle:
+        v = ctx.reportTitle;
+        break;
     }
     return m_prefix + v;
 }
 
 // --- shapes and pictures ---------------------------------------------------------------------------
 
-Shape::Shape(const QString& name, Kind kind) : Element(name), m_kind(kind) {}
+Shape::Shape(const QString& name, Kind kind) : Element(name), m_kind(kind) { }
 
 void Shape::print(const PrintContext&, QPointF origin, qreal bandWidth, QList<PageItem>& out) const
 {
@@ -166,7 +177,7 @@ void Shape::print(const PrintContext&, QPointF origin, qreal bandWidth, QList<Pa
     out << item;
 }
 
-Picture::Picture(const QString& name) : Element(name) {}
+Picture::Picture(const QString& name) : Element(name) { }
 
 void Picture::print(const PrintContext&, QPointF origin, qreal bandWidth, QList<PageItem>& out) const
 {
@@ -183,4 +194,4 @@ void Picture::print(const PrintContext&, QPointF origin, qreal bandWidth, QList<
     out << item;
 }
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -20,7 +20,7 @@ class ReportDataSource;
 /// What an element needs to know while it prints.
 struct VORTA_REPORT_EXPORT PrintContext {
     const ReportDataSource* data = nullptr;
-    int row = -1;                 ///< the detail row being printed; -1 outside the detail
+    int row = -1;   ///< the detail row being printed; -1 outside the detail
     int pageNumber = 0;
     QDateTime printedAt;
     QString reportTitle;
@@ -44,7 +44,10 @@ public:
     void setTop(qreal v) { m_geometry.moveTop(v); }
     void setWidth(qreal v) { m_geometry.setWidth(v); }
     void setHeight(qreal v) { m_geometry.setHeight(v); }
-    void setGeometry(qreal left, qreal top, qreal width, qreal height) { m_geometry = QRectF(left, top, width, height); }
+    void setGeometry(qreal left, qreal top, qreal width, qreal height)
+    {
+        m_geometry = QRectF(left, top, width, height);
+    }
     QRectF geometry() const { return m_geometry; }
 
     /// A disabled element is not printed.
@@ -191,4 +194,4 @@ private:
 VORTA_REPORT_EXPORT qreal textWidth(const QFont& font, const QString& text);
 VORTA_REPORT_EXPORT qreal wrappedTextHeight(const QFont& font, const QString& text, qreal width);
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -28,7 +28,7 @@ void setUp(QPrinter& printer, Report& report)
     printer.setPageLayout(report.pageLayout());
     printer.setDocName(report.title());
 }
-} // namespace
+}   // namespace
 
 ReportOutput::~ReportOutput()
 {
@@ -67,14 +67,16 @@ void QtReportOutput::preview(Report& report)
         QAction* save = bar->addAction(QStringLiteral("Salvar PDF"));
         save->setToolTip(QStringLiteral("Salvar o relatório em PDF"));
         QObject::connect(save, &QAction::triggered, &dialog, [&dialog, &report] {
-            QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Salvar"), report.title() + QStringLiteral(".pdf"),
+            QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Salvar"),
+                                                        report.title() + QStringLiteral(".pdf"),
                                                         QStringLiteral("PDF (*.pdf)"));
             if (path.isEmpty())
                 return;
             if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
                 path += QStringLiteral(".pdf");
             if (!report.exportPdf(path))
-                ui::DialogService::instance().error(QStringLiteral("Não foi possível salvar o arquivo \"%1\".").arg(path));
+                ui::DialogService::instance().error(
+                    QStringLiteral("Não foi possível salvar o arquivo \"%1\".").arg(path));
         });
     }
     if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
@@ -95,4 +97,4 @@ void QtReportOutput::print(Report& report)
     report.printTo(printer, printer.resolution());
 }
 
-} // namespace vorta::report
+}   // namespace vorta::report

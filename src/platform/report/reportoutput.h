@@ -27,4 +27,4 @@ public:
     void print(Report& report) override;
 };
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -19,22 +19,22 @@ namespace vorta::report {
 struct VORTA_REPORT_EXPORT PageItem {
     enum class Kind { Text, Line, Rect, Image };
     Kind kind = Kind::Text;
-    QString band;                  ///< name of the band that printed it
-    QString element;               ///< name of the element; empty for a band's own background or line
-    QRectF rect;                   ///< on the page; a line runs from the top-left to the bottom-right corner
+    QString band;   ///< name of the band that printed it
+    QString element;   ///< name of the element; empty for a band's own background or line
+    QRectF rect;   ///< on the page; a line runs from the top-left to the bottom-right corner
     QString text;
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wordWrap = false;
-    QColor color = Qt::black;      ///< text or line colour
-    QColor fill;                   ///< rectangle fill; invalid for none
+    QColor color = Qt::black;   ///< text or line colour
+    QColor fill;   ///< rectangle fill; invalid for none
     qreal penWidth = 1;
     QImage image;
 };
 
 struct VORTA_REPORT_EXPORT ReportPage {
-    int number = 0;                ///< 1-based
-    QSizeF size;                   ///< the paper, in report units
+    int number = 0;   ///< 1-based
+    QSizeF size;   ///< the paper, in report units
     QList<PageItem> items;
 
     /// The texts of the page in the order they were printed.
@@ -47,4 +47,4 @@ struct VORTA_REPORT_EXPORT ReportPage {
     QList<const PageItem*> itemsOfBand(const QString& band) const;
 };
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -8,8 +8,14 @@ namespace vorta::report {
 
 constexpr double kUnitsPerInch = 96.0;
 
-constexpr double mmToUnits(double mm) { return mm * kUnitsPerInch / 25.4; }
-constexpr double pointsToUnits(double points) { return points * kUnitsPerInch / 72.0; }
+constexpr double mmToUnits(double mm)
+{
+    return mm * kUnitsPerInch / 25.4;
+}
+constexpr double pointsToUnits(double points)
+{
+    return points * kUnitsPerInch / 72.0;
+}
 
 /// The reports' typeface (Arial; the platform substitutes the nearest face it has).
 inline QFont arial(qreal points, bool bold = false, bool italic = false)
@@ -21,4 +27,4 @@ inline QFont arial(qreal points, bool bold = false, bool italic = false)
     return f;
 }
 
-} // namespace vorta::report
+}   // namespace vorta::report

@@ -22,7 +22,7 @@ struct ParamInfo {
 struct OperationInfo {
     QString name;
     QList<ParamInfo> params;
-    std::optional<TypeRef> result;  // empty: the operation returns nothing
+    std::optional<TypeRef> result;   // empty: the operation returns nothing
     bool signatureDeclared = true;
 
     const ParamInfo* findParam(const QString& param) const
@@ -49,4 +49,4 @@ struct InterfaceInfo {
     }
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -21,7 +21,7 @@ const OperationInfo& requireOperation(const InterfaceRegistration& reg, const QS
         fail(QStringLiteral("%1 has no operation %2").arg(reg.info->name, operation));
     return *op;
 }
-} // namespace
+}   // namespace
 
 InvokableRegistry& InvokableRegistry::instance()
 {
@@ -63,8 +63,8 @@ void InvokableRegistry::registerMethodInfo(const QString& interfaceName, const Q
 }
 
 void InvokableRegistry::registerParamInfo(const QString& interfaceName, const QString& operation,
-                                          const QString& parameter, const QString& externalName,
-                                          const QString& options, quint32 flags)
+                                          const QString& parameter, const QString& externalName, const QString& options,
+                                          quint32 flags)
 {
     auto& reg = require(interfaceName);
     const OperationInfo& op = requireOperation(reg, operation);
@@ -164,4 +164,4 @@ const InterfaceRegistration& InvokableRegistry::require(const QString& interface
     return *reg;
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -39,7 +39,7 @@ struct InterfaceRegistration {
     QString module;
     QString targetNamespace;
     QString encoding;
-    QString soapAction;  // pattern with %operationName%; empty: no SOAP action
+    QString soapAction;   // pattern with %operationName%; empty: no SOAP action
     InvokeStyle style = InvokeStyle::Rpc;
     QList<MethodEntry> methods;
     QList<ParamEntry> params;
@@ -76,7 +76,8 @@ public:
     const InterfaceRegistration* find(const QString& interfaceName) const;
     const InterfaceRegistration* findByGuid(const QUuid& guid) const;
     const MethodEntry* methodEntry(const QString& interfaceName, const QString& operation) const;
-    const ParamEntry* paramEntry(const QString& interfaceName, const QString& operation, const QString& parameter) const;
+    const ParamEntry* paramEntry(const QString& interfaceName, const QString& operation,
+                                 const QString& parameter) const;
 
     // The SOAP action of one call: the pattern with the operation's external name (or its own name)
     // in place of the placeholder; empty when the interface has no SOAP action.
@@ -91,4 +92,4 @@ private:
     std::vector<std::unique_ptr<InterfaceRegistration>> m_interfaces;
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

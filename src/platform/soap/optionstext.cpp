@@ -27,7 +27,8 @@ OptionsText::Pairs OptionsText::parse(const QString& text)
         throw std::invalid_argument(("not an options text: " + text).toStdString());
     qsizetype pos = 1;
     while (pos < t.size()) {
-        const auto m = pair.match(t, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto m = pair.match(t, pos, QRegularExpression::NormalMatch,
+                                  QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             throw std::invalid_argument(("not an options text: " + text).toStdString());
         pairs.append({m.captured(1), m.captured(2)});
@@ -46,4 +47,4 @@ QString OptionsText::value(const QString& text, const QString& key)
     return QString();
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -21,4 +21,4 @@ public:
     static QString value(const QString& text, const QString& key);
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -8,4 +8,4 @@ quint64 RegistrationSequence::next()
     return ++counter;
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

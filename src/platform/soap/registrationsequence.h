@@ -12,4 +12,4 @@ public:
     static quint64 next();
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

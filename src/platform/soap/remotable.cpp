@@ -18,20 +18,28 @@ namespace {
 QVariant initialValue(const TypeRef& type)
 {
     switch (type.kind) {
-    case ValueKind::Text: return QString();
-    case ValueKind::Int16: return QVariant::fromValue<qint16>(0);
-    case ValueKind::Int32: return QVariant::fromValue<qint32>(0);
-    case ValueKind::Int64: return QVariant::fromValue<qint64>(0);
-    case ValueKind::UInt8: return QVariant::fromValue<quint8>(0);
-    case ValueKind::Bool: return false;
-    case ValueKind::Double: return 0.0;
-    case ValueKind::Named: return type.isEnumeration() ? QVariant(0) : QVariant();
-    default: return QVariant();
+    case ValueKind::Text:
+        return QString();
+    case ValueKind::Int16:
+        return QVariant::fromValue<qint16>(0);
+    case ValueKind::Int32:
+        return QVariant::fromValue<qint32>(0);
+    case ValueKind::Int64:
+        return QVariant::fromValue<qint64>(0);
+    case ValueKind::UInt8:
+        return QVariant::fromValue<quint8>(0);
+    case ValueKind::Bool:
+        return false;
+    case ValueKind::Double:
+        return 0.0;
+    case ValueKind::Named:
+        return type.isEnumeration() ? QVariant(0) : QVariant();
+    default:
+        return QVariant();
     }
 }
 
-template <typename T>
-QVariant ranged(const QVariant& v, const QString& member)
+template <typename T> QVariant ranged(const QVariant& v, const QString& member)
 {
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
@@ -43,15 +51,24 @@ QVariant ranged(const QVariant& v, const QString& member)
 QVariant coerce(const MemberInfo& m, const QVariant& v)
 {
     switch (m.type.kind) {
-    case ValueKind::Text: return v.toString();
-    case ValueKind::Int16: return ranged<qint16>(v, m.name);
-    case ValueKind::Int32: return ranged<qint32>(v, m.name);
-    case ValueKind::Int64: return ranged<qint64>(v, m.name);
-    case ValueKind::UInt8: return ranged<quint8>(v, m.name);
-    case ValueKind::Bool: return v.toBool();
-    case ValueKind::Double: return v.toDouble();
-    case ValueKind::Variant: return v;
-    default: break;
+    case ValueKind::Text:
+        return v.toString();
+    case ValueKind::Int16:
+        return ranged<qint16>(v, m.name);
+    case ValueKind::Int32:
+        return ranged<qint32>(v, m.name);
+    case ValueKind::Int64:
+        return ranged<qint64>(v, m.name);
+    case ValueKind::UInt8:
+        return ranged<quint8>(v, m.name);
+    case ValueKind::Bool:
+        return v.toBool();
+    case ValueKind::Double:
+        return v.toDouble();
+    case ValueKind::Variant:
+        return v;
+    default:
+        break;
     }
     // Enumeration: an ordinal within the declared values (any ordinal when none are declared).
     bool ok = false;
@@ -67,8 +84,10 @@ bool accepts(const MemberInfo& m, const SoapObject* object)
     if (!object)
         return true;
     switch (m.type.kind) {
-    case ValueKind::DateTime: return dynamic_cast<const XSDateTime*>(object) != nullptr;
-    case ValueKind::Decimal: return dynamic_cast<const XSDecimal*>(object) != nullptr;
+    case ValueKind::DateTime:
+        return dynamic_cast<const XSDateTime*>(object) != nullptr;
+    case ValueKind::Decimal:
+        return dynamic_cast<const XSDecimal*>(object) != nullptr;
     default: {
         const auto* r = dynamic_cast<const Remotable*>(object);
         return r && r->typeInfo().inheritsFrom(m.type.named);
@@ -76,7 +95,7 @@ bool accepts(const MemberInfo& m, const SoapObject* object)
     }
 }
 
-} // namespace
+}   // namespace
 
 Remotable::Remotable(const TypeInfo& type) : m_type(type)
 {
@@ -245,4 +264,4 @@ bool Remotable::isStored(const QString& member) const
     return !m_members[i].isOptional() || m_slots[i].specified;
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

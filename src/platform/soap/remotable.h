@@ -78,4 +78,4 @@ private:
     std::vector<Slot> m_slots;
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

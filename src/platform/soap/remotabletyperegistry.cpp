@@ -13,8 +13,7 @@ namespace {
     throw std::invalid_argument(message.toStdString());
 }
 
-template <typename T, typename Pred>
-QList<const T*> collect(const std::vector<std::unique_ptr<T>>& items, Pred pred)
+template <typename T, typename Pred> QList<const T*> collect(const std::vector<std::unique_ptr<T>>& items, Pred pred)
 {
     QList<const T*> list;
     for (const auto& item : items)
@@ -22,7 +21,7 @@ QList<const T*> collect(const std::vector<std::unique_ptr<T>>& items, Pred pred)
             list.append(item.get());
     return list;
 }
-} // namespace
+}   // namespace
 
 RemotableTypeRegistry& RemotableTypeRegistry::instance()
 {
@@ -69,8 +68,8 @@ void RemotableTypeRegistry::registerExternalMemberName(const TypeInfo* owner, co
     if (!isArrayMember)
         fail(QStringLiteral("%1 declares no array member %2").arg(owner->name(), member));
     OptionsText::parse(options);
-    m_memberNames.push_back(std::make_unique<ExternalMemberName>(
-        ExternalMemberName{owner, member, options, RegistrationSequence::next()}));
+    m_memberNames.push_back(
+        std::make_unique<ExternalMemberName>(ExternalMemberName{owner, member, options, RegistrationSequence::next()}));
 }
 
 void RemotableTypeRegistry::unregisterModule(const QString& module)
@@ -153,4 +152,4 @@ QString RemotableTypeRegistry::arrayItemName(const TypeInfo* owner, const QStrin
     return QString();
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -87,4 +87,4 @@ private:
     std::vector<std::unique_ptr<ExternalMemberName>> m_memberNames;
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -10,7 +10,7 @@ SoapObject::FreeObserver& observerSlot()
     static SoapObject::FreeObserver observer;
     return observer;
 }
-} // namespace
+}   // namespace
 
 SoapObject::~SoapObject()
 {
@@ -23,4 +23,4 @@ SoapObject::FreeObserver SoapObject::setFreeObserver(FreeObserver observer)
     return std::exchange(observerSlot(), std::move(observer));
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

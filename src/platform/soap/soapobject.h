@@ -27,4 +27,4 @@ public:
     static FreeObserver setFreeObserver(FreeObserver observer);
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -10,18 +10,40 @@ struct KindWord {
     const char* word;
 };
 constexpr KindWord kKindWords[] = {
-    {ValueKind::Text, "text"},       {ValueKind::Int16, "int16"},      {ValueKind::Int32, "int32"},
-    {ValueKind::Int64, "int64"},     {ValueKind::UInt8, "uint8"},      {ValueKind::Bool, "bool"},
-    {ValueKind::Double, "double"},   {ValueKind::DateTime, "date-time"}, {ValueKind::Decimal, "decimal"},
-    {ValueKind::Variant, "variant"}, {ValueKind::XmlDocument, "xml-document"},
+    {ValueKind::Text, "text"},
+    {ValueKind::Int16, "int16"},
+    {ValueKind::Int32, "int32"},
+    {ValueKind::Int64, "int64"},
+    {ValueKind::UInt8, "uint8"},
+    {ValueKind::Bool, "bool"},
+    {ValueKind::Double, "double"},
+    {ValueKind::DateTime, "date-time"},
+    {ValueKind::Decimal, "decimal"},
+    {ValueKind::Variant, "variant"},
+    {ValueKind::XmlDocument, "xml-document"},
 };
-} // namespace
+}   // namespace
 
-bool TypeRef::isClass() const { return named && named->kind() == TypeKind::Class; }
-bool TypeRef::isArray() const { return named && named->kind() == TypeKind::Array; }
-bool TypeRef::isEnumeration() const { return named && named->kind() == TypeKind::Enumeration; }
-bool TypeRef::isObjectArray() const { return isArray() && named->element().isClass(); }
-bool TypeRef::holdsObject() const { return kind == ValueKind::DateTime || kind == ValueKind::Decimal || isClass(); }
+bool TypeRef::isClass() const
+{
+    return named && named->kind() == TypeKind::Class;
+}
+bool TypeRef::isArray() const
+{
+    return named && named->kind() == TypeKind::Array;
+}
+bool TypeRef::isEnumeration() const
+{
+    return named && named->kind() == TypeKind::Enumeration;
+}
+bool TypeRef::isObjectArray() const
+{
+    return isArray() && named->element().isClass();
+}
+bool TypeRef::holdsObject() const
+{
+    return kind == ValueKind::DateTime || kind == ValueKind::Decimal || isClass();
+}
 
 QString TypeRef::word() const
 {
@@ -50,7 +72,9 @@ bool TypeRef::kindFromWord(const QString& word, ValueKind& kind)
 }
 
 TypeInfo::TypeInfo(TypeKind kind, const QString& module, const QString& name)
-    : m_kind(kind), m_module(module), m_name(name)
+    : m_kind(kind),
+      m_module(module),
+      m_name(name)
 {
 }
 
@@ -68,7 +92,8 @@ std::unique_ptr<TypeInfo> TypeInfo::makeArray(const QString& module, const QStri
     return t;
 }
 
-std::unique_ptr<TypeInfo> TypeInfo::makeEnumeration(const QString& module, const QString& name, const QStringList& values)
+std::unique_ptr<TypeInfo> TypeInfo::makeEnumeration(const QString& module, const QString& name,
+                                                    const QStringList& values)
 {
     std::unique_ptr<TypeInfo> t(new TypeInfo(TypeKind::Enumeration, module, name));
     t->m_values = values;
@@ -125,4 +150,4 @@ bool TypeInfo::hasOwnObjectMembers() const
     return false;
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

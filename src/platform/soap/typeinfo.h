@@ -19,7 +19,7 @@ constexpr quint32 Unqualified = 8;
 constexpr quint32 Reference = 128;
 // Carried by a member declared without flags, so that "no flags" is told apart from a value 0.
 constexpr quint32 NoFlags = 0x10000;
-} // namespace MemberFlag
+}   // namespace MemberFlag
 
 // The value kinds a member, parameter or result can have; Named refers to a registered type.
 enum class ValueKind { Text, Int16, Int32, Int64, UInt8, Bool, Double, DateTime, Decimal, Variant, XmlDocument, Named };
@@ -39,8 +39,8 @@ struct VORTA_SOAP_EXPORT TypeRef {
     bool isClass() const;
     bool isArray() const;
     bool isEnumeration() const;
-    bool isObjectArray() const;  // array whose elements are contract objects
-    bool holdsObject() const;    // date-time, decimal or contract: one owned object
+    bool isObjectArray() const;   // array whose elements are contract objects
+    bool holdsObject() const;   // date-time, decimal or contract: one owned object
     // "text", "int32", … for plain kinds, the type's name otherwise.
     QString word() const;
     // The plain kind named by a word ("text", "date-time", "datetime", …); false when unknown.
@@ -66,9 +66,11 @@ struct VORTA_SOAP_EXPORT MemberInfo {
 // those of its ancestors come first in allMembers().
 class VORTA_SOAP_EXPORT TypeInfo {
 public:
-    static std::unique_ptr<TypeInfo> makeClass(const QString& module, const QString& name, const TypeInfo* parent = nullptr);
+    static std::unique_ptr<TypeInfo> makeClass(const QString& module, const QString& name,
+                                               const TypeInfo* parent = nullptr);
     static std::unique_ptr<TypeInfo> makeArray(const QString& module, const QString& name, TypeRef element);
-    static std::unique_ptr<TypeInfo> makeEnumeration(const QString& module, const QString& name, const QStringList& values = {});
+    static std::unique_ptr<TypeInfo> makeEnumeration(const QString& module, const QString& name,
+                                                     const QStringList& values = {});
     static std::unique_ptr<TypeInfo> makeText(const QString& module, const QString& name);
 
     TypeKind kind() const { return m_kind; }
@@ -82,8 +84,8 @@ public:
     void addMember(const MemberInfo& member);
     QList<MemberInfo> allMembers() const;
     int inheritedMemberCount() const;
-    bool inheritsFrom(const TypeInfo* other) const;  // true for the class itself too
-    bool hasOwnObjectMembers() const;                // would need a destructor of its own
+    bool inheritsFrom(const TypeInfo* other) const;   // true for the class itself too
+    bool hasOwnObjectMembers() const;   // would need a destructor of its own
 
     // Array
     TypeRef element() const { return m_element; }
@@ -105,4 +107,4 @@ private:
     QStringList m_values;
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -10,7 +10,7 @@ namespace vorta::soap {
 // destroyed; the document itself goes when its last reference does.
 class VORTA_SOAP_EXPORT XmlDocument : public SoapObject {
 public:
-    explicit XmlDocument(const QString& xml = QString()) : m_xml(xml) {}
+    explicit XmlDocument(const QString& xml = QString()) : m_xml(xml) { }
     QString className() const override { return QStringLiteral("TXMLDocument"); }
     const QString& xml() const { return m_xml; }
     void setXml(const QString& xml) { m_xml = xml; }
@@ -21,4 +21,4 @@ private:
 
 using XmlDocumentRef = std::shared_ptr<XmlDocument>;
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -43,7 +43,7 @@ QString XSDateTime::xsText() const
     if (!m_value.isValid())
         return QString();
     QString text = m_value.toString(m_value.time().msec() ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
-                                                           : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+                                                          : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     switch (m_value.timeSpec()) {
     case Qt::LocalTime:
         break;
@@ -66,4 +66,4 @@ QString XSDateTime::xsText() const
     return text;
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -11,7 +11,7 @@ namespace vorta::soap {
 class VORTA_SOAP_EXPORT XSDateTime : public SoapObject {
 public:
     XSDateTime() = default;
-    explicit XSDateTime(const QDateTime& value) : m_value(value) {}
+    explicit XSDateTime(const QDateTime& value) : m_value(value) { }
 
     QString className() const override { return QStringLiteral("TXSDateTime"); }
 
@@ -28,4 +28,4 @@ private:
     QDateTime m_value;
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

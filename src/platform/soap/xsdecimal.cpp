@@ -34,4 +34,4 @@ void XSDecimal::setDecimalString(const QString& text)
     m_text = *value;
 }
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

@@ -27,4 +27,4 @@ private:
     QString m_text = QStringLiteral("0");
 };
 
-} // namespace vorta::soap
+}   // namespace vorta::soap

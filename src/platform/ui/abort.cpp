@@ -10,4 +10,4 @@ const char* Abort::what() const noexcept
     return "Operation aborted";
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -18,4 +18,4 @@ public:
     const char* what() const noexcept override;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

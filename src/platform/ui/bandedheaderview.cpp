@@ -71,7 +71,8 @@ QRect BandedHeaderView::bandRect(int section) const
 void BandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     const int bandHeight = bandRowHeight();
-    const QString title = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() : QString();
+    const QString title = model() ? model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString()
+                                  : QString();
     paintCell(painter, rect.adjusted(0, bandHeight, 0, 0), title, m_titleColor);
     if (bandHeight == 0)
         return;
@@ -119,4 +120,4 @@ bool BandedHeaderView::viewportEvent(QEvent* event)
     return QHeaderView::viewportEvent(event);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -47,4 +47,4 @@ private:
     QColor m_bandColor = QColor(212, 208, 200);
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -9,10 +9,10 @@ namespace vorta::ui {
 struct CellValidation {
     int row = -1;
     int column = -1;
-    QString fieldName {};
-    QString text {};                          ///< the typed text; the handler may replace it
-    bool error = false;                       ///< the value is refused: the field keeps what it held
-    QString errorText {};                     ///< shown to the user when refusing; empty refuses silently
+    QString fieldName{};
+    QString text{};   ///< the typed text; the handler may replace it
+    bool error = false;   ///< the value is refused: the field keeps what it held
+    QString errorText{};   ///< shown to the user when refusing; empty refuses silently
 
     void reject(const QString& message = {})
     {
@@ -21,4 +21,4 @@ struct CellValidation {
     }
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

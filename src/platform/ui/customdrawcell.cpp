@@ -14,4 +14,4 @@ QString CustomDrawCell::displayText(const QString& fieldName) const
     return model ? model->text(row, fieldName) : QString();
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

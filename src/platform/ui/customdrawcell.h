@@ -25,14 +25,14 @@ class DataGridModel;
 struct VORTA_UI_EXPORT CustomDrawCell {
     int row = -1;
     int column = -1;
-    bool selected = false;       ///< the cell's row is the selected row
-    QRect bounds;                ///< the cell in the painter's coordinates
+    bool selected = false;   ///< the cell's row is the selected row
+    QRect bounds;   ///< the cell in the painter's coordinates
     QPainter* painter = nullptr;
-    QString text;                ///< what the grid will draw
-    QColor textColor;            ///< preset from the grid's style
-    QColor background;           ///< invalid: the style's background
+    QString text;   ///< what the grid will draw
+    QColor textColor;   ///< preset from the grid's style
+    QColor background;   ///< invalid: the style's background
     QFont font;
-    bool done = false;           ///< the handler drew the cell itself
+    bool done = false;   ///< the handler drew the cell itself
     const DataGridModel* model = nullptr;
 
     /// The value of a field in this cell's row.
@@ -41,4 +41,4 @@ struct VORTA_UI_EXPORT CustomDrawCell {
     QString displayText(const QString& fieldName) const;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -38,7 +38,8 @@ protected:
         QPainter p(this);
         if (!m_grid)
             return;
-        const QColor back = m_grid->gridStyle().footer.isValid() ? m_grid->gridStyle().footer : palette().color(QPalette::Button);
+        const QColor back = m_grid->gridStyle().footer.isValid() ? m_grid->gridStyle().footer
+                                                                 : palette().color(QPalette::Button);
         p.fillRect(rect(), back);
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -61,13 +62,13 @@ private:
     QPointer<DataGrid> m_grid;
 };
 
-} // namespace
+}   // namespace
 
 DataGrid::DataGrid(QWidget* parent)
-    : QTableView(parent)
-    , m_model(new DataGridModel(this))
-    , m_header(new BandedHeaderView(this))
-    , m_delegate(new DataGridDelegate(this))
+    : QTableView(parent),
+      m_model(new DataGridModel(this)),
+      m_header(new BandedHeaderView(this)),
+      m_delegate(new DataGridDelegate(this))
 {
     setHorizontalHeader(m_header);
     // Sizing a column to its content looks at the rows in view and the first 200, not at a thousand
@@ -77,7 +78,8 @@ DataGrid::DataGrid(QWidget* parent)
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::SelectedClicked);
     setWordWrap(false);
     verticalHeader()->hide();
     setGridStyle(*GridStyle::find(QStringLiteral("Default")));
@@ -91,34 +93,57 @@ DataGrid::DataGrid(QWidget* parent)
     });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::syncFromDataSet);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &DataGrid::layoutMemoRows);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-        for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
-            if (m_model->isMemoColumn(column)) {
-                layoutMemoRows();
-                break;
-            }
-        refitContents(topLeft.column(), bottomRight.column());
-    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+                    if (m_model->isMemoColumn(column)) {
+                        layoutMemoRows();
+                        break;
+                    }
+                refitContents(topLeft.column(), bottomRight.column());
+            });
     connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
         if (column != m_model->memoColumn())
             fitMemoColumn();
     });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &DataGrid::syncFromDataSet);
-    connect(m_model, &DataGridModel::valueRejected, this, [this](const QModelIndex& index, const QString& typed, const QString& error) {
-        m_rejection = {index, typed, error, true};
-        QMetaObject::invokeMethod(this, &DataGrid::showRejection, Qt::QueuedConnection);
-    });
+    connect(m_model, &DataGridModel::valueRejected, this,
+            [this](const QModelIndex& index, const QString& typed, const QString& error) {
+                m_rejection = {index, typed, error, true};
+                QMetaObject::invokeMethod(this, &DataGrid::showRejection, Qt::QueuedConnection);
+            });
 }
 
 DataGrid::~DataGrid() = default;
 
-void DataGrid::setDataSource(db::DataSource* source) { m_model->setDataSource(source); }
-db::DataSource* DataGrid::dataSource() const { return m_model->dataSource(); }
-const QList<GridColumn>& DataGrid::columns() const { return m_model->columns(); }
-int DataGrid::columnOf(const QString& fieldName) const { return m_model->columnOf(fieldName); }
-void DataGrid::setReadOnly(bool readOnly) { m_model->setReadOnly(readOnly); }
-bool DataGrid::isReadOnly() const { return m_model->isReadOnly(); }
-void DataGrid::setAutoPost(bool on) { m_model->setAutoPost(on); }
+void DataGrid::setDataSource(db::DataSource* source)
+{
+    m_model->setDataSource(source);
+}
+db::DataSource* DataGrid::dataSource() const
+{
+    return m_model->dataSource();
+}
+const QList<GridColumn>& DataGrid::columns() const
+{
+    return m_model->columns();
+}
+int DataGrid::columnOf(const QString& fieldName) const
+{
+    return m_model->columnOf(fieldName);
+}
+void DataGrid::setReadOnly(bool readOnly)
+{
+    m_model->setReadOnly(readOnly);
+}
+bool DataGrid::isReadOnly() const
+{
+    return m_model->isReadOnly();
+}
+void DataGrid::setAutoPost(bool on)
+{
+    m_model->setAutoPost(on);
+}
 
 void DataGrid::setBands(const QStringList& captions)
 {
@@ -217,7 +242,8 @@ int DataGrid::sizeHintForRow(int row) const
         return QTableView::sizeHintForRow(row);
     const int single = verticalHeader()->defaultSectionSize();
     const int lines = m_model->memoLines(row);
-    return lines <= 1 ? single : std::max(single, lines * fontMetrics().lineSpacing() + single - fontMetrics().height());
+    return lines <= 1 ? single
+                      : std::max(single, lines * fontMetrics().lineSpacing() + single - fontMetrics().height());
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
@@ -254,7 +280,8 @@ QDialog* DataGrid::showMemo(int row)
     int widest = 0;
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const int chrome = 2 * (int(memo->document()->documentMargin()) + memo->frameWidth() + 1) + memo->verticalScrollBar()->sizeHint().width();
+    const int chrome = 2 * (int(memo->document()->documentMargin()) + memo->frameWidth() + 1)
+        + memo->verticalScrollBar()->sizeHint().width();
     const int screenWidth = this->screen() ? this->screen()->availableGeometry().width() : 1024;
     const int width = std::clamp(widest + chrome + 8, 360, std::max(360, screenWidth - 16));
     const int height = std::clamp(int(lines.size()) * metrics.lineSpacing() + chrome, 80, 400);
@@ -365,10 +392,13 @@ void DataGrid::customDrawCell(CustomDrawCell& cell) const
             return;
         m_drawFailureQueued = true;
         auto* self = const_cast<DataGrid*>(this);
-        QMetaObject::invokeMethod(self, [self, error = std::current_exception()] {
-            self->m_drawFailureQueued = false;
-            EventGuard::handle(self, error);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self,
+            [self, error = std::current_exception()] {
+                self->m_drawFailureQueued = false;
+                EventGuard::handle(self, error);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -393,7 +423,8 @@ void DataGrid::syncFromDataSet()
     if (column < 0)
         return;
     QScopedValueRollback<bool> syncing(m_syncing, true);
-    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(m_model->index(row, column),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -491,7 +522,10 @@ QWidget* DataGrid::footerBar()
         m_footer = new FooterBar(this);
         m_footer->setParent(this);   // until a layout takes it
         m_footer->hide();
-        auto repaint = [this] { if (m_footer) m_footer->update(); };
+        auto repaint = [this] {
+            if (m_footer)
+                m_footer->update();
+        };
         connect(m_model, &QAbstractItemModel::modelReset, m_footer, repaint);
         connect(m_model, &QAbstractItemModel::rowsInserted, m_footer, repaint);
         connect(m_model, &QAbstractItemModel::rowsRemoved, m_footer, repaint);
@@ -530,4 +564,4 @@ void DataGrid::clickButtonAt(const QModelIndex& index)
         clickButton(index.column());
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -31,7 +31,9 @@
 
 class QDialog;
 
-namespace vorta::db { class DataSource; }
+namespace vorta::db {
+class DataSource;
+}
 
 namespace vorta::ui {
 
@@ -78,7 +80,11 @@ public:
     void setAutoPost(bool on);
 
     /// Called for every cell drawn; see CustomDrawCell.
-    void setOnCustomDrawCell(CustomDrawHandler handler) { m_onCustomDrawCell = std::move(handler); viewport()->update(); }
+    void setOnCustomDrawCell(CustomDrawHandler handler)
+    {
+        m_onCustomDrawCell = std::move(handler);
+        viewport()->update();
+    }
     /// Runs the custom drawing hook for one cell. What it throws is reported once, after the paint.
     void customDrawCell(CustomDrawCell& cell) const;
 
@@ -160,11 +166,11 @@ private:
     bool m_syncing = false;
     bool m_refusing = false;
     bool m_autoWidth = false;
-    bool m_tallMemoRows = false;    ///< some row is laid out taller for its memo's lines
+    bool m_tallMemoRows = false;   ///< some row is laid out taller for its memo's lines
     QVector<int> m_naturalWidths;   ///< the columns' widths before fitting them to the view
     mutable bool m_drawFailureQueued = false;
     QList<FooterSummary> m_footerSummaries;
     QPointer<QWidget> m_footer;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -33,12 +33,13 @@ QIcon ellipsisIcon()
 
 bool isEnter(const QKeyEvent* key)
 {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & ~Qt::KeypadModifier) == 0;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == 0;
 }
 
-} // namespace
+}   // namespace
 
-DataGridDelegate::DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+DataGridDelegate::DataGridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) { }
 
 void DataGridDelegate::setPendingText(const QModelIndex& index, const QString& text)
 {
@@ -122,8 +123,8 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     initStyleOption(&opt, index);
     const bool selected = opt.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-        : (opt.state & QStyle::State_Active)                               ? QPalette::Active
-                                                                           : QPalette::Inactive;
+        : (opt.state & QStyle::State_Active)                                ? QPalette::Active
+                                                                            : QPalette::Inactive;
     const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
 
     CustomDrawCell cell;
@@ -172,7 +173,8 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     style->drawControl(QStyle::CE_PushButton, &button, painter, opt.widget);
 }
 
-bool DataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
+bool DataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
 {
     const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     if ((press || event->type() == QEvent::MouseButtonRelease) && hasButton(index)) {
@@ -195,4 +197,4 @@ bool DataGridDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -29,7 +29,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index) override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
@@ -41,4 +42,4 @@ private:
     mutable QString m_pendingText;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -19,7 +19,7 @@ namespace vorta::ui {
 
 using db::DataSetState;
 
-DataGridModel::DataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+DataGridModel::DataGridModel(QObject* parent) : QAbstractTableModel(parent) { }
 
 DataGridModel::~DataGridModel() = default;
 
@@ -321,7 +321,7 @@ QString memoLinesText(QString text)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 QString DataGridModel::memoText(int row) const
 {
@@ -350,7 +350,8 @@ int DataGridModel::memoLines(int row) const
         const QString s = v.toString();
         int lines = 1;
         for (qsizetype i = 0; i < s.size(); ++i) {
-            if (s.at(i) == QLatin1Char('\n') || (s.at(i) == QLatin1Char('\r') && (i + 1 == s.size() || s.at(i + 1) != QLatin1Char('\n'))))
+            if (s.at(i) == QLatin1Char('\n')
+                || (s.at(i) == QLatin1Char('\r') && (i + 1 == s.size() || s.at(i + 1) != QLatin1Char('\n'))))
                 ++lines;
         }
         tallest = std::max(tallest, lines);
@@ -374,7 +375,8 @@ QVariant DataGridModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return isMemoColumn(index.column()) ? memoLinesText(text(index.row(), index.column())) : shownText(index.row(), index.column());
+        return isMemoColumn(index.column()) ? memoLinesText(text(index.row(), index.column()))
+                                            : shownText(index.row(), index.column());
     case Qt::EditRole:
         return text(index.row(), index.column());
     case Qt::ToolTipRole: {
@@ -424,4 +426,4 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex& index) const
     return f;
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

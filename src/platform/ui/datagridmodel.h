@@ -20,7 +20,7 @@
 namespace vorta::db {
 class Field;
 class Query;
-}
+}   // namespace vorta::db
 
 namespace vorta::ui {
 
@@ -115,16 +115,16 @@ private:
     QPointer<db::DataSource> m_source;
     QList<GridColumn> m_givenColumns;
     QList<GridColumn> m_columns;
-    QVector<int> m_fieldIndex;       // per column; -1 when the dataset has no such field
+    QVector<int> m_fieldIndex;   // per column; -1 when the dataset has no such field
     QList<int> m_memoColumns;
-    QStringList m_layout;            // field names of the open dataset
+    QStringList m_layout;   // field names of the open dataset
     bool m_active = false;
     int m_rowCount = 0;
     int m_currentRow = -1;
     bool m_readOnly = false;
     bool m_autoPost = false;
     int m_holds = 0;
-    bool m_missedWhileHeld = false;  // the dataset told something while the views were held
+    bool m_missedWhileHeld = false;   // the dataset told something while the views were held
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

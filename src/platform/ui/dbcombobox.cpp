@@ -9,8 +9,8 @@
 namespace vorta::ui {
 
 DbComboBox::DbComboBox(QWidget* parent)
-    : QComboBox(parent)
-    , m_link(new FieldLink(
+    : QComboBox(parent),
+      m_link(new FieldLink(
           this, [this](db::Field* f) { showText(f && !f->isNull() ? f->asString() : QString()); },
           [this](db::Field& f) { f.setAsString(currentText()); }))
 {
@@ -57,4 +57,4 @@ void DbComboBox::showText(const QString& text)
     setCurrentIndex(text.trimmed().isEmpty() ? -1 : index);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -39,4 +39,4 @@ private:
     bool m_sorted = false;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

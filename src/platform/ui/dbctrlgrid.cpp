@@ -20,7 +20,10 @@
 
 namespace vorta::ui {
 
-DbCtrlGrid::DbCtrlGrid(QWidget* parent) : QFrame(parent), m_panel(new QWidget(this)), m_scroll(new QScrollBar(Qt::Vertical, this))
+DbCtrlGrid::DbCtrlGrid(QWidget* parent)
+    : QFrame(parent),
+      m_panel(new QWidget(this)),
+      m_scroll(new QScrollBar(Qt::Vertical, this))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -213,7 +216,9 @@ void DbCtrlGrid::keyPressEvent(QKeyEvent* event)
     const int cur = currentRecord();
     db::Query* q = m_source ? m_source->dataSet() : nullptr;
     switch (event->key()) {
-    case Qt::Key_Up: moveTo(cur - 1); break;
+    case Qt::Key_Up:
+        moveTo(cur - 1);
+        break;
     case Qt::Key_Down:
         // Below the last record comes a new one.
         if (q && q->active() && m_allowInsert && cur == q->recordCount() - 1)
@@ -225,9 +230,15 @@ void DbCtrlGrid::keyPressEvent(QKeyEvent* event)
         if (q && q->active() && m_allowInsert)
             EventGuard::run(this, [q] { q->insert(); });
         break;
-    case Qt::Key_PageUp: moveTo(std::max(0, cur - m_rows)); break;
-    case Qt::Key_PageDown: moveTo(std::min(q ? q->recordCount() - 1 : -1, cur + m_rows)); break;
-    default: QFrame::keyPressEvent(event); return;
+    case Qt::Key_PageUp:
+        moveTo(std::max(0, cur - m_rows));
+        break;
+    case Qt::Key_PageDown:
+        moveTo(std::min(q ? q->recordCount() - 1 : -1, cur + m_rows));
+        break;
+    default:
+        QFrame::keyPressEvent(event);
+        return;
     }
     event->accept();
 }
@@ -248,4 +259,4 @@ bool DbCtrlGrid::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -70,4 +70,4 @@ private:
     bool m_allowInsert = true;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

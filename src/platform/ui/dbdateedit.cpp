@@ -11,13 +11,15 @@ namespace vorta::ui {
 namespace {
 // The empty box: the minimum date, shown as a blank.
 const QDate kEmpty(1752, 9, 14);
-}
+}   // namespace
 
 DbDateEdit::DbDateEdit(QWidget* parent)
-    : QDateEdit(parent)
-    , m_link(new FieldLink(
+    : QDateEdit(parent),
+      m_link(new FieldLink(
           this, [this](db::Field* f) { setValue(f && !f->isNull() ? f->asDateTime().date() : QDate()); },
-          [this](db::Field& f) { f.setValue(value().isValid() ? QVariant(QDateTime(value(), QTime(0, 0))) : QVariant()); }))
+          [this](db::Field& f) {
+              f.setValue(value().isValid() ? QVariant(QDateTime(value(), QTime(0, 0))) : QVariant());
+          }))
 {
     const auto& rs = db::RegionalSettings::instance();
     setDisplayFormat(displayFormatOf(rs.shortDateFormat(), rs.dateSeparator()));
@@ -174,4 +176,4 @@ QString DbDateEdit::displayFormatOf(const QString& shortDateFormat, QChar dateSe
     return out;
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -48,4 +48,4 @@ private:
     QString m_typed;   ///< the keys of a date being typed; empty when none is
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

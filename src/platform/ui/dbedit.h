@@ -22,4 +22,4 @@ private:
     FieldLink* m_link;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

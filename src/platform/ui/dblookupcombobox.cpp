@@ -24,11 +24,11 @@ bool sameKey(const QVariant& a, const QVariant& b)
     return okA && okB ? x == y : a.toString() == b.toString();
 }
 
-} // namespace
+}   // namespace
 
 DbLookupComboBox::DbLookupComboBox(QWidget* parent)
-    : QComboBox(parent)
-    , m_link(new FieldLink(
+    : QComboBox(parent),
+      m_link(new FieldLink(
           this,
           [this](db::Field* f) {
               if (m_link && m_link->dataSource())
@@ -82,4 +82,4 @@ void DbLookupComboBox::setKeyValue(const QVariant& key)
     setCurrentIndex(found);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -14,8 +14,6 @@
 #include <QComboBox>
 #include <QPointer>
 
-
-
 namespace vorta::ui {
 
 class VORTA_UI_EXPORT DbLookupComboBox : public QComboBox {
@@ -41,4 +39,4 @@ private:
     QVariant m_key;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

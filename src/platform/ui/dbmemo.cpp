@@ -5,12 +5,12 @@
 namespace vorta::ui {
 
 DbMemo::DbMemo(QWidget* parent)
-    : QPlainTextEdit(parent)
-    , m_link(new FieldLink(
+    : QPlainTextEdit(parent),
+      m_link(new FieldLink(
           this, [this](db::Field* f) { setPlainText(f ? f->asString() : QString()); },
           [this](db::Field& f) { f.setAsString(toPlainText()); }))
 {
     connect(this, &QPlainTextEdit::textChanged, m_link, &FieldLink::modify);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

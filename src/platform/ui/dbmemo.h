@@ -18,4 +18,4 @@ private:
     FieldLink* m_link;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -16,7 +16,13 @@ DbNavigator::DbNavigator(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    struct ButtonDef { Button which; const char* name; const char* hint; QStyle::StandardPixmap icon; const char* glyph; };
+    struct ButtonDef {
+        Button which;
+        const char* name;
+        const char* hint;
+        QStyle::StandardPixmap icon;
+        const char* glyph;
+    };
     const ButtonDef buttons[] = {
         {First, "First", "Primeiro registro", QStyle::SP_MediaSkipBackward, nullptr},
         {Prior, "Prior", "Registro anterior", QStyle::SP_MediaSeekBackward, nullptr},
@@ -90,11 +96,21 @@ void DbNavigator::act(Button which)
     if (!q || !q->active())
         return;
     switch (which) {
-    case First: q->first(); break;
-    case Prior: q->prior(); break;
-    case Next: q->next(); break;
-    case Last: q->last(); break;
-    case Insert: q->insert(); break;
+    case First:
+        q->first();
+        break;
+    case Prior:
+        q->prior();
+        break;
+    case Next:
+        q->next();
+        break;
+    case Last:
+        q->last();
+        break;
+    case Insert:
+        q->insert();
+        break;
     case Delete:
         if (q->isEmpty() && q->state() != db::DataSetState::Insert)
             return;
@@ -102,9 +118,15 @@ void DbNavigator::act(Button which)
             return;
         q->deleteRecord();
         break;
-    case Edit: q->edit(); break;
-    case Post: q->post(); break;
-    case Cancel: q->cancel(); break;
+    case Edit:
+        q->edit();
+        break;
+    case Post:
+        q->post();
+        break;
+    case Cancel:
+        q->cancel();
+        break;
     }
 }
 
@@ -120,17 +142,29 @@ void DbNavigator::updateButtons()
         bool on = false;
         switch (w) {
         case First:
-        case Prior: on = active && !atStart; break;
+        case Prior:
+            on = active && !atStart;
+            break;
         case Next:
-        case Last: on = active && !atEnd; break;
-        case Insert: on = active; break;
-        case Delete: on = rows; break;
-        case Edit: on = rows && !editing; break;
+        case Last:
+            on = active && !atEnd;
+            break;
+        case Insert:
+            on = active;
+            break;
+        case Delete:
+            on = rows;
+            break;
+        case Edit:
+            on = rows && !editing;
+            break;
         case Post:
-        case Cancel: on = editing; break;
+        case Cancel:
+            on = editing;
+            break;
         }
         b->setEnabled(on);
     }
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -23,7 +23,17 @@ namespace vorta::ui {
 class VORTA_UI_EXPORT DbNavigator : public QWidget {
     Q_OBJECT
 public:
-    enum Button { First = 0x1, Prior = 0x2, Next = 0x4, Last = 0x8, Insert = 0x10, Delete = 0x20, Edit = 0x40, Post = 0x80, Cancel = 0x100 };
+    enum Button {
+        First = 0x1,
+        Prior = 0x2,
+        Next = 0x4,
+        Last = 0x8,
+        Insert = 0x10,
+        Delete = 0x20,
+        Edit = 0x40,
+        Post = 0x80,
+        Cancel = 0x100
+    };
     Q_DECLARE_FLAGS(Buttons, Button)
 
     explicit DbNavigator(QWidget* parent = nullptr);
@@ -51,4 +61,4 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DbNavigator::Buttons)
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

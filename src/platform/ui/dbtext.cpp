@@ -5,7 +5,8 @@
 namespace vorta::ui {
 
 DbText::DbText(QWidget* parent)
-    : QLabel(parent), m_link(new FieldLink(this, [this](db::Field* f) { setText(f ? f->asString() : QString()); }, {}))
+    : QLabel(parent),
+      m_link(new FieldLink(this, [this](db::Field* f) { setText(f ? f->asString() : QString()); }, {}))
 {
 }
 
@@ -25,4 +26,4 @@ void DbText::setNavyBold(bool on)
     setFont(f);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

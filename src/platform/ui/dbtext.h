@@ -21,4 +21,4 @@ private:
     FieldLink* m_link;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

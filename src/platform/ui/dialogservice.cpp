@@ -20,7 +20,7 @@ DefaultService& defaultService()
     static DefaultService service = nullptr;
     return service;
 }
-} // namespace
+}   // namespace
 
 DialogService::~DialogService()
 {
@@ -28,11 +28,26 @@ DialogService::~DialogService()
         installed() = nullptr;
 }
 
-int DialogService::warning(const QString& text, const QString& title) { return show(Kind::Warning, Buttons::Ok, title, text); }
-int DialogService::error(const QString& text, const QString& title) { return show(Kind::Error, Buttons::Ok, title, text); }
-int DialogService::information(const QString& text, const QString& title) { return show(Kind::Information, Buttons::Ok, title, text); }
-int DialogService::confirm(const QString& text, const QString& title) { return show(Kind::Confirmation, Buttons::YesNo, title, text); }
-int DialogService::confirmCancel(const QString& text, const QString& title) { return show(Kind::Confirmation, Buttons::YesNoCancel, title, text); }
+int DialogService::warning(const QString& text, const QString& title)
+{
+    return show(Kind::Warning, Buttons::Ok, title, text);
+}
+int DialogService::error(const QString& text, const QString& title)
+{
+    return show(Kind::Error, Buttons::Ok, title, text);
+}
+int DialogService::information(const QString& text, const QString& title)
+{
+    return show(Kind::Information, Buttons::Ok, title, text);
+}
+int DialogService::confirm(const QString& text, const QString& title)
+{
+    return show(Kind::Confirmation, Buttons::YesNo, title, text);
+}
+int DialogService::confirmCancel(const QString& text, const QString& title)
+{
+    return show(Kind::Confirmation, Buttons::YesNoCancel, title, text);
+}
 
 int DialogService::show(Kind kind, Buttons buttons, const QString& title, const QString& text)
 {
@@ -43,10 +58,14 @@ QString DialogService::standardTitle(Kind kind)
 {
     const lang::DialogCaptions captions = lang::DialogCaptions::forLanguage(lang::SiLangDispatcher::currentLanguage());
     switch (kind) {
-    case Kind::Warning: return captions.warning;
-    case Kind::Error: return captions.error;
-    case Kind::Information: return captions.information;
-    case Kind::Confirmation: return captions.confirmation;
+    case Kind::Warning:
+        return captions.warning;
+    case Kind::Error:
+        return captions.error;
+    case Kind::Information:
+        return captions.information;
+    case Kind::Confirmation:
+        return captions.confirmation;
     }
     return {};
 }
@@ -72,4 +91,4 @@ DialogService* DialogService::install(DialogService* service)
     return before;
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

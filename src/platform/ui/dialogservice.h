@@ -44,7 +44,8 @@ public:
     /// Asks where to save a file, offering fileName in folder; filter as openFile's. A name typed
     /// without an extension takes the first pattern's of the filter chosen. Gives the path, or an
     /// empty text when the user cancelled.
-    virtual QString saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName) = 0;
+    virtual QString saveFile(const QString& title, const QString& filter, const QString& folder,
+                             const QString& fileName) = 0;
     virtual void setClipboardText(const QString& text) = 0;
     virtual QString clipboardText() = 0;
     /// Opens a file with the program the desktop associates with it; false when that failed.
@@ -68,4 +69,4 @@ private:
     int show(Kind kind, Buttons buttons, const QString& title, const QString& text);
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

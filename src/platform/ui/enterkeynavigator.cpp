@@ -11,8 +11,7 @@ namespace vorta::ui {
 
 namespace {
 
-template <typename T>
-T* enclosing(QWidget* w)
+template <typename T> T* enclosing(QWidget* w)
 {
     for (; w; w = w->parentWidget()) {
         if (auto* found = qobject_cast<T*>(w))
@@ -23,10 +22,12 @@ T* enclosing(QWidget* w)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 EnterKeyNavigator::EnterKeyNavigator(QWidget* window, MultiLine multiLine)
-    : QObject(window), m_window(window), m_multiLine(multiLine)
+    : QObject(window),
+      m_window(window),
+      m_multiLine(multiLine)
 {
     qApp->installEventFilter(this);
 }
@@ -62,4 +63,4 @@ bool EnterKeyNavigator::eventFilter(QObject* watched, QEvent* event)
     return nextField(focus, m_multiLine);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

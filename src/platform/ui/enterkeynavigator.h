@@ -36,4 +36,4 @@ private:
     MultiLine m_multiLine;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -13,7 +13,7 @@ EventGuard::ExceptionHandler& installedHandler()
     static EventGuard::ExceptionHandler handler;
     return handler;
 }
-} // namespace
+}   // namespace
 
 void EventGuard::setExceptionHandler(ExceptionHandler handler)
 {
@@ -79,4 +79,4 @@ QString EventGuard::messageOf(const std::exception_ptr& error)
     }
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -42,15 +42,16 @@ public:
     static QMetaObject::Connection connect(Sender* sender, Signal signal, const QObject* context, Handler handler)
     {
         QObject* source = sender;
-        return QObject::connect(sender, signal, context, [source, handler = std::move(handler)](auto&&... args) mutable {
-            run(source, [&] {
-                if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
-                    std::invoke(handler, std::forward<decltype(args)>(args)...);
-                else
-                    std::invoke(handler);
-            });
-        });
+        return QObject::connect(sender, signal, context,
+                                [source, handler = std::move(handler)](auto&&... args) mutable {
+                                    run(source, [&] {
+                                        if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
+                                            std::invoke(handler, std::forward<decltype(args)>(args)...);
+                                        else
+                                            std::invoke(handler);
+                                    });
+                                });
     }
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -16,7 +16,10 @@ namespace vorta::ui {
 using db::DataSetState;
 
 FieldLink::FieldLink(QWidget* control, Show show, Store store)
-    : QObject(control), m_control(control), m_show(std::move(show)), m_store(std::move(store))
+    : QObject(control),
+      m_control(control),
+      m_show(std::move(show)),
+      m_store(std::move(store))
 {
     setObjectName(QStringLiteral("fieldLink"));
     control->installEventFilter(this);
@@ -191,4 +194,4 @@ void FieldLink::recordChanged()
         reset();
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

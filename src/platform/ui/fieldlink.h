@@ -91,11 +91,11 @@ private:
     QPointer<db::DataSource> m_source;
     QString m_fieldName;
     ExitHandler m_onExit;
-    QVariant m_shown;          // the field's value when last shown
+    QVariant m_shown;   // the field's value when last shown
     bool m_modified = false;
     bool m_showing = false;
-    bool m_beginning = false;  // the control is putting the dataset into editing
-    int m_updater = 0;         // registration with the data source's updaters
+    bool m_beginning = false;   // the control is putting the dataset into editing
+    int m_updater = 0;   // registration with the data source's updaters
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -9,4 +9,4 @@ QString fieldText(const db::Field& field, const QVariant& value)
     return field.textOf(value);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

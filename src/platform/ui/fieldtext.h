@@ -7,10 +7,12 @@
 #include <QString>
 #include <QVariant>
 
-namespace vorta::db { class Field; }
+namespace vorta::db {
+class Field;
+}
 
 namespace vorta::ui {
 
 VORTA_UI_EXPORT QString fieldText(const db::Field& field, const QVariant& value);
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -30,7 +30,7 @@ void FileListGuard::apply(QObject& window)
     if (auto* dialog = qobject_cast<QFileDialog*>(&window)) {
         dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
         if (dialog->iconProvider() != &provider)
-            dialog->setIconProvider(&provider);  // also refreshes the side bar
+            dialog->setIconProvider(&provider);   // also refreshes the side bar
     }
     for (QFileSystemModel* model : window.findChildren<QFileSystemModel*>()) {
         if (model->iconProvider() != &provider)
@@ -48,4 +48,4 @@ bool FileListGuard::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -29,4 +29,4 @@ private:
     bool m_nativeDialogsWereOff = false;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -14,7 +14,7 @@ QMimeType byName(const QFileInfo& info)
     return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
 }
 
-} // namespace
+}   // namespace
 
 FileNameIconProvider::FileNameIconProvider()
 {
@@ -35,12 +35,13 @@ QIcon FileNameIconProvider::icon(const QFileInfo& info) const
 QString FileNameIconProvider::type(const QFileInfo& info) const
 {
     if (!info.isFile())
-        return QFileIconProvider::type(info);  // drive, folder, link, unknown: no file is read
+        return QFileIconProvider::type(info);   // drive, folder, link, unknown: no file is read
     const QMimeType mime = byName(info);
     if (!mime.isDefault())
         return mime.comment().isEmpty() ? mime.name() : mime.comment();
-    return info.suffix().isEmpty() ? QCoreApplication::translate("QAbstractFileIconProvider", "File")
-                                   : QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(info.suffix());
+    return info.suffix().isEmpty()
+        ? QCoreApplication::translate("QAbstractFileIconProvider", "File")
+        : QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(info.suffix());
 }
 
 FileNameIconProvider& FileNameIconProvider::shared()
@@ -49,4 +50,4 @@ FileNameIconProvider& FileNameIconProvider::shared()
     return provider;
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -22,4 +22,4 @@ public:
     static FileNameIconProvider& shared();
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -30,16 +30,18 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 PopupMenu::PopupMenu(const QString& name, QWidget* owner) : QMenu(owner), m_owner(owner)
 {
     setObjectName(name);
     owner->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(owner, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { popup(m_owner->mapToGlobal(at)); });
+    connect(owner, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup(m_owner->mapToGlobal(at)); });
 }
 
-QAction* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut, std::function<void()> handler)
+QAction* PopupMenu::addItem(const QString& name, const QString& caption, const QKeySequence& shortcut,
+                            std::function<void()> handler)
 {
     auto* action = new MenuItem(caption, this);
     action->setObjectName(name);
@@ -79,7 +81,7 @@ void PopupMenu::setHandler(const QString& name, std::function<void()> handler)
     m_handlers.insert(name, std::move(handler));
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui
 
 namespace vorta::ui {
 
@@ -99,4 +101,4 @@ QAction* PopupMenu::nearestItem(const QKeySequence& key)
     return nullptr;
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -44,4 +44,4 @@ private:
     QHash<QString, std::function<void()>> m_handlers;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

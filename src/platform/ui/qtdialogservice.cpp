@@ -41,11 +41,12 @@ DialogService& qtDialogService()
 // Loading the window platform makes the Qt service the one used when none is installed.
 [[maybe_unused]] const bool kDefaultAtLoad = (DialogService::setDefault(qtDialogService), true);
 
-} // namespace
+}   // namespace
 
 int QtDialogService::showMessage(Kind kind, Buttons buttons, const QString& title, const QString& text)
 {
-    static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information, QMessageBox::Question};
+    static const QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
+                                              QMessageBox::Question};
     const lang::DialogCaptions captions = lang::DialogCaptions::forLanguage(lang::SiLangDispatcher::currentLanguage());
     QMessageBox box(icons[int(kind)], title, text, QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* yes = nullptr;
@@ -65,9 +66,12 @@ int QtDialogService::showMessage(Kind kind, Buttons buttons, const QString& titl
     }
     box.exec();
     const QAbstractButton* clicked = box.clickedButton();
-    if (clicked == yes && yes) return mrYes;
-    if (clicked == no && no) return mrNo;
-    if (clicked == ok && ok) return mrOk;
+    if (clicked == yes && yes)
+        return mrYes;
+    if (clicked == no && no)
+        return mrNo;
+    if (clicked == ok && ok)
+        return mrOk;
     return cancel ? mrCancel : (ok ? mrOk : mrNo);
 }
 
@@ -78,7 +82,8 @@ QString QtDialogService::openFile(const QString& title, const QString& filter, c
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, qtFileFilter(filter));
 }
 
-QString QtDialogService::saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName)
+QString QtDialogService::saveFile(const QString& title, const QString& filter, const QString& folder,
+                                  const QString& fileName)
 {
     FileListGuard guard;
     QFileDialog dialog(QApplication::activeWindow(), title, folder);
@@ -135,4 +140,4 @@ QString QtDialogService::qtFileFilter(const QString& hostFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

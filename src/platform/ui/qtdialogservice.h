@@ -10,7 +10,8 @@ namespace vorta::ui {
 class VORTA_UI_EXPORT QtDialogService : public DialogService {
 public:
     QString openFile(const QString& title, const QString& filter, const QString& folder) override;
-    QString saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName) override;
+    QString saveFile(const QString& title, const QString& filter, const QString& folder,
+                     const QString& fileName) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override;
     bool shellOpen(const QString& path) override;
@@ -24,4 +25,4 @@ protected:
     int showMessage(Kind kind, Buttons buttons, const QString& title, const QString& text) override;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

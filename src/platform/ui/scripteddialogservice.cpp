@@ -4,7 +4,7 @@
 
 namespace vorta::ui {
 
-ScriptedDialogService::ScriptedDialogService() : m_previous(install(this)) {}
+ScriptedDialogService::ScriptedDialogService() : m_previous(install(this)) { }
 
 ScriptedDialogService::~ScriptedDialogService()
 {
@@ -64,7 +64,8 @@ QString ScriptedDialogService::openFile(const QString& title, const QString& fil
     return m_files.dequeue();
 }
 
-QString ScriptedDialogService::saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName)
+QString ScriptedDialogService::saveFile(const QString& title, const QString& filter, const QString& folder,
+                                        const QString& fileName)
 {
     m_calls << Record{Call::SaveFile, title, filter, folder + QLatin1Char('\n') + fileName};
     if (m_files.isEmpty()) {
@@ -91,4 +92,4 @@ QString ScriptedDialogService::tempPath()
     return m_tempPath.isEmpty() ? QtDialogService().tempPath() : m_tempPath;
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

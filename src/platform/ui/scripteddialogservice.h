@@ -20,12 +20,23 @@ namespace vorta::ui {
 
 class VORTA_UI_EXPORT ScriptedDialogService : public DialogService {
 public:
-    enum class Call { Warning, Error, Information, Confirm, ConfirmCancel, OpenFile, SaveFile, SetClipboard, ShellOpen };
+    enum class Call {
+        Warning,
+        Error,
+        Information,
+        Confirm,
+        ConfirmCancel,
+        OpenFile,
+        SaveFile,
+        SetClipboard,
+        ShellOpen
+    };
     struct Record {
         Call call;
         QString title;   ///< box or dialog title
-        QString text;    ///< box text; the filter of a file dialog; the clipboard text; the opened path
-        QString detail;  ///< initial folder of a file dialog; for a save dialog, then a line break and the name offered
+        QString text;   ///< box text; the filter of a file dialog; the clipboard text; the opened path
+        QString
+            detail;   ///< initial folder of a file dialog; for a save dialog, then a line break and the name offered
     };
 
     /// Installs itself; the destructor puts back the service installed before.
@@ -49,7 +60,8 @@ public:
     void setTempPath(const QString& path) { m_tempPath = path; }
 
     QString openFile(const QString& title, const QString& filter, const QString& folder) override;
-    QString saveFile(const QString& title, const QString& filter, const QString& folder, const QString& fileName) override;
+    QString saveFile(const QString& title, const QString& filter, const QString& folder,
+                     const QString& fileName) override;
     void setClipboardText(const QString& text) override;
     QString clipboardText() override { return m_clipboard; }
     bool shellOpen(const QString& path) override;
@@ -69,4 +81,4 @@ private:
     QString m_tempPath;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

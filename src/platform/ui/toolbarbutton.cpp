@@ -6,7 +6,8 @@
 
 namespace vorta::ui {
 
-ToolbarButton::ToolbarButton(const QString& name, const QString& caption, const QString& hint, const QIcon& glyph, QWidget* parent)
+ToolbarButton::ToolbarButton(const QString& name, const QString& caption, const QString& hint, const QIcon& glyph,
+                             QWidget* parent)
     : QToolButton(parent)
 {
     setObjectName(name);
@@ -34,4 +35,4 @@ ToolbarButton::ToolbarButton(const QString& name, const QString& caption, const 
     setPalette(p);
 }
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -15,4 +15,4 @@ public:
                   QWidget* parent = nullptr);
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -17,4 +17,4 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-} // namespace vorta::ui
+}   // namespace vorta::ui

@@ -21,10 +21,12 @@ QString amount(const Decimal& v)
     return v.rescaled(2).toString(QLatin1Char(','));
 }
 
-} // namespace
+}   // namespace
 
 Accounting::Accounting(db::Connection& conn, qint64 company)
-    : m_conn(conn), m_company(company), m_now(db::toDays(db::nowToSecond()))
+    : m_conn(conn),
+      m_company(company),
+      m_now(db::toDays(db::nowToSecond()))
 {
     resetInconsistencies(conn);
 }
@@ -34,12 +36,13 @@ QStringList Accounting::check(const Posting& p)
     QStringList problems;
     const auto account = cached(m_accounts, p.account, [&] {
         return firstRow(m_conn.queryNative(
-            QStringLiteral("SELECT C.CODIGO_EMPRESA, C.CONTA, C.DESCRICAO, C.POSSUI_CENTRO_CUSTO, C.ATIVA, "
-                           "       EXISTS (SELECT 1 FROM \"VORTA_FIS.CONTA_CONTABIL\" F "
-                           "                WHERE F.CODIGO_CONTA_PAI = C.CODIGO_CONTA_CONTABIL), "
-                           "       C.CODIGO_EMPRESA = ?2 OR EXISTS (SELECT 1 FROM \"VORTA_FIS.FILIAL\" B "
-                           "                WHERE B.CODIGO_EMPRESA_FILIAL = ?2 AND B.CODIGO_EMPRESA = C.CODIGO_EMPRESA) "
-                           "  FROM \"VORTA_FIS.CONTA_CONTABIL\" C WHERE C.CODIGO_CONTA_CONTABIL = ?1"),
+            QStringLiteral(
+                "SELECT C.CODIGO_EMPRESA, C.CONTA, C.DESCRICAO, C.POSSUI_CENTRO_CUSTO, C.ATIVA, "
+                "       EXISTS (SELECT 1 FROM \"VORTA_FIS.CONTA_CONTABIL\" F "
+                "                WHERE F.CODIGO_CONTA_PAI = C.CODIGO_CONTA_CONTABIL), "
+                "       C.CODIGO_EMPRESA = ?2 OR EXISTS (SELECT 1 FROM \"VORTA_FIS.FILIAL\" B "
+                "                WHERE B.CODIGO_EMPRESA_FILIAL = ?2 AND B.CODIGO_EMPRESA = C.CODIGO_EMPRESA) "
+                "  FROM \"VORTA_FIS.CONTA_CONTABIL\" C WHERE C.CODIGO_CONTA_CONTABIL = ?1"),
             {p.account, m_company}));
     });
     if (!account) {
@@ -51,25 +54,28 @@ QStringList Accounting::check(const Posting& p)
             problems << QStringLiteral("Conta contábil %1 está inativa.").arg(name);
         if (a[5].toInt() != 0)
             problems << QStringLiteral("Conta contábil %1 é sintética (possui contas filhas) e não recebe "
-                                       "lançamentos.").arg(name);
+                                       "lançamentos.")
+                            .arg(name);
         if (a[6].toInt() == 0)
             problems << QStringLiteral("Conta contábil %1 pertence à empresa %2 e não pode ser usada pela "
-                                       "empresa %3.").arg(name, values::text(a[0])).arg(m_company);
+                                       "empresa %3.")
+                            .arg(name, values::text(a[0]))
+                            .arg(m_company);
         if (a[3].toInt() == 1 && !p.costObject)
             problems << QStringLiteral("Conta contábil %1 exige objeto de custo e nenhum foi informado.").arg(name);
     }
     if (p.costObject) {
         const auto oc = cached(m_costObjects, *p.costObject, [&] {
             return firstRow(m_conn.queryNative(
-                QStringLiteral("SELECT DESCRICAO, ATIVO FROM \"VORTA_GER.OBJETO_CUSTO\" WHERE CODIGO_OBJETO_CUSTO = ?1"),
+                QStringLiteral(
+                    "SELECT DESCRICAO, ATIVO FROM \"VORTA_GER.OBJETO_CUSTO\" WHERE CODIGO_OBJETO_CUSTO = ?1"),
                 {*p.costObject}));
         });
         if (!oc)
             problems << QStringLiteral("Objeto de custo %1 não cadastrado.").arg(*p.costObject);
         else if (oc->at(1).toInt() != 1)
-            problems << QStringLiteral("Objeto de custo %1 - %2 está inativo.")
-                            .arg(*p.costObject)
-                            .arg(oc->at(0).toString());
+            problems
+                << QStringLiteral("Objeto de custo %1 - %2 está inativo.").arg(*p.costObject).arg(oc->at(0).toString());
     }
     if (p.value <= Decimal())
         problems << QStringLiteral("Valor do lançamento deve ser maior que zero (valor: %1).").arg(amount(p.value));
@@ -81,29 +87,39 @@ bool Accounting::post(const Posting& p)
     const QStringList problems = check(p);
     if (!problems.isEmpty()) {
         for (const QString& problem : problems)
-            m_inconsistencies.append(QVariant(QVariantList{m_company, std::floor(p.date), p.sourceKey, p.kind,
-                                                           p.document, problem}));
+            m_inconsistencies.append(
+                QVariant(QVariantList{m_company, std::floor(p.date), p.sourceKey, p.kind, p.document, problem}));
         return false;
     }
     const auto opt = [](const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); };
     m_rows.push_back({m_conn.nextVal(QStringLiteral("VORTA_FIS.SQ_LANCAMENTO_CONTABIL")), m_company, std::floor(p.date),
-                      p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value.toVariant(), p.history.left(250),
-                      p.kind, p.document, opt(p.requisitionYear), opt(p.requisitionNumber), opt(p.reverses),
-                      m_conn.userName(), m_now});
+                      p.account, opt(p.costObject), QString(QLatin1Char(p.side)), p.value.toVariant(),
+                      p.history.left(250), p.kind, p.document, opt(p.requisitionYear), opt(p.requisitionNumber),
+                      opt(p.reverses), m_conn.userName(), m_now});
     return true;
 }
 
 void Accounting::flush()
 {
-    static const QStringList columns = {
-        QStringLiteral("ID_LANCAMENTO_CONTABIL"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("DATA_LANCAMENTO"),
-        QStringLiteral("CODIGO_CONTA_CONTABIL"), QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("DEBITO_CREDITO"),
-        QStringLiteral("VALOR"), QStringLiteral("HISTORICO"), QStringLiteral("ESPECIE"), QStringLiteral("DOCUMENTO"),
-        QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"), QStringLiteral("ID_LANCAMENTO_ESTORNADO"),
-        QStringLiteral("USUARIO"), QStringLiteral("DATA_CADASTRO")};
+    static const QStringList columns = {QStringLiteral("ID_LANCAMENTO_CONTABIL"),
+                                        QStringLiteral("CODIGO_EMPRESA"),
+                                        QStringLiteral("DATA_LANCAMENTO"),
+                                        QStringLiteral("CODIGO_CONTA_CONTABIL"),
+                                        QStringLiteral("CODIGO_OBJETO_CUSTO"),
+                                        QStringLiteral("DEBITO_CREDITO"),
+                                        QStringLiteral("VALOR"),
+                                        QStringLiteral("HISTORICO"),
+                                        QStringLiteral("ESPECIE"),
+                                        QStringLiteral("DOCUMENTO"),
+                                        QStringLiteral("ANO_REQUISICAO"),
+                                        QStringLiteral("NUMERO_REQUISICAO"),
+                                        QStringLiteral("ID_LANCAMENTO_ESTORNADO"),
+                                        QStringLiteral("USUARIO"),
+                                        QStringLiteral("DATA_CADASTRO")};
     // A run that has a refused posting is undone whole: what it would write is not worth sending.
     if (m_inconsistencies.isEmpty())
-        m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_FIS.LANCAMENTO_CONTABIL")), columns, m_rows);
+        m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_FIS.LANCAMENTO_CONTABIL")), columns,
+                                m_rows);
     m_rows.clear();
 }
 
@@ -136,4 +152,4 @@ void Accounting::resetInconsistencies(db::Connection& conn)
     conn.setSessionValue(kPending, QVariant());
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -32,14 +32,14 @@ class VORTA_SERVER_EXPORT Accounting {
 public:
     struct Posting {
         qint64 sourceKey = 0;   ///< the record the posting comes from (CHAVE of an inconsistency)
-        double date = 0;        ///< day count
+        double date = 0;   ///< day count
         qint64 account = 0;
         std::optional<qint64> costObject;
-        char side = 'D';        ///< 'D' debit, 'C' credit
-        Decimal value;          ///< to the cent
+        char side = 'D';   ///< 'D' debit, 'C' credit
+        Decimal value;   ///< to the cent
         QString history;
-        QString kind;           ///< ESPECIE
-        QString document;       ///< DOCUMENTO
+        QString kind;   ///< ESPECIE
+        QString document;   ///< DOCUMENTO
         std::optional<qint64> requisitionYear;
         std::optional<qint64> requisitionNumber;
         std::optional<qint64> reverses;   ///< the entry a cancellation reverses
@@ -70,8 +70,8 @@ private:
     QVariantList m_inconsistencies;
     std::vector<QVariantList> m_rows;   ///< legs taken and not written yet
     double m_now;
-    QHash<qint64, std::optional<QVariantList>> m_accounts;      ///< the columns check() reads
+    QHash<qint64, std::optional<QVariantList>> m_accounts;   ///< the columns check() reads
     QHash<qint64, std::optional<QVariantList>> m_costObjects;   ///< DESCRICAO, ATIVO
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -8,8 +8,7 @@ namespace {
 const QString kSavepoint = QStringLiteral("VORTA_SERVER_ROUTINE");
 }
 
-AtomicWork::AtomicWork(db::Connection& conn)
-    : m_conn(conn)
+AtomicWork::AtomicWork(db::Connection& conn) : m_conn(conn)
 {
     // A bare SAVEPOINT would begin a deferred transaction whose first write can fail with a busy
     // error when another session wrote meanwhile; our own transaction begins IMMEDIATE instead.
@@ -45,4 +44,4 @@ void AtomicWork::commit()
     m_done = true;
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -29,4 +29,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -13,8 +13,9 @@ const QString kProduct = QStringLiteral("VORTA embedded server");
 db::SqlError notOurs(const db::Connection& conn, const QString& why)
 {
     return db::SqlError::oracle(
-        1122, QStringLiteral("database file failed verification check: '%1' is not a VORTA database (%2)")
-                  .arg(conn.path(), why));
+        1122,
+        QStringLiteral("database file failed verification check: '%1' is not a VORTA database (%2)")
+            .arg(conn.path(), why));
 }
 
 // Tables the database layer keeps for itself in any file it opens (sequences); they do not make a file
@@ -25,7 +26,7 @@ bool isLayerTable(const QString& name)
     return lower == QLatin1String("ora_sequences") || lower == QLatin1String("ora$sequences");
 }
 
-} // namespace
+}   // namespace
 
 FileState inspect(db::Connection& conn)
 {
@@ -35,12 +36,12 @@ FileState inspect(db::Connection& conn)
         // made with createdb holds nothing of its own.
         objects = conn.engineKind() == db::EngineKind::PostgreSQL
             ? conn.queryNative(QStringLiteral(
-                  "SELECT CASE WHEN n.nspname = 'vorta_ora' THEN c.relname ELSE n.nspname || '.' || c.relname END "
-                  "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                  "WHERE c.relkind IN ('r', 'v', 'm', 'S', 'p', 'f') AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                  "AND n.nspname NOT LIKE 'pg\\_%' ESCAPE '\\' AND c.relnamespace <> pg_my_temp_schema()"))
-            : conn.queryNative(QStringLiteral(
-                  "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+                "SELECT CASE WHEN n.nspname = 'vorta_ora' THEN c.relname ELSE n.nspname || '.' || c.relname END "
+                "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "WHERE c.relkind IN ('r', 'v', 'm', 'S', 'p', 'f') AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                "AND n.nspname NOT LIKE 'pg\\_%' ESCAPE '\\' AND c.relnamespace <> pg_my_temp_schema()"))
+            : conn.queryNative(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     } catch (const db::SqlError& e) {
         // Not an SQLite file at all (or an encrypted / damaged one).
         throw notOurs(conn, e.message());
@@ -55,15 +56,18 @@ FileState inspect(db::Connection& conn)
             hasForeign = true;
     }
     if (hasMarker && conn.engineKind() == db::EngineKind::PostgreSQL
-        && conn.queryValueNative(QStringLiteral("SELECT CASE WHEN has_schema_privilege('vorta_ora', 'USAGE') "
-                                                "AND has_table_privilege('vorta_ora.vorta_server_info', 'SELECT') THEN 1 ELSE 0 END"))
-                   .toInt() != 1) {
+        && conn.queryValueNative(
+                   QStringLiteral("SELECT CASE WHEN has_schema_privilege('vorta_ora', 'USAGE') "
+                                  "AND has_table_privilege('vorta_ora.vorta_server_info', 'SELECT') THEN 1 ELSE 0 END"))
+                .toInt()
+            != 1) {
         // Without rights on the schemas the server's tables are out of sight, and every statement would
         // say that a table does not exist.
         throw db::SqlError::oracle(
-            1031, QStringLiteral("privilégios insuficientes: o usuário %1 não tem direitos sobre os esquemas do banco %2; "
-                                 "peça ao administrador do banco que lhe conceda acesso (GRANT)")
-                      .arg(conn.queryValueNative(QStringLiteral("SELECT current_user")).toString(), conn.path()));
+            1031,
+            QStringLiteral("privilégios insuficientes: o usuário %1 não tem direitos sobre os esquemas do banco %2; "
+                           "peça ao administrador do banco que lhe conceda acesso (GRANT)")
+                .arg(conn.queryValueNative(QStringLiteral("SELECT current_user")).toString(), conn.path()));
     }
     if (!hasMarker) {
         if (hasForeign)
@@ -79,9 +83,9 @@ FileState inspect(db::Connection& conn)
     if (version < kFormatVersion)
         return FileState::Older;
     if (version > kFormatVersion)
-        throw notOurs(conn, QStringLiteral("layout version %1 is newer than this program reads (%2)")
-                                .arg(version)
-                                .arg(kFormatVersion));
+        throw notOurs(
+            conn,
+            QStringLiteral("layout version %1 is newer than this program reads (%2)").arg(version).arg(kFormatVersion));
     return FileState::Ours;
 }
 
@@ -95,7 +99,8 @@ void create(db::Connection& conn)
         // The built-ins come first: their schema is the first of the session's search path, where
         // the catalog tables go too.
         conn.execScriptNative(oracleBuiltinsSql());
-        tables.replace(QLatin1String(" WITHOUT ROWID"), QString()).replace(QLatin1String("CREATE TABLE "), QLatin1String("CREATE TABLE vorta_ora."));
+        tables.replace(QLatin1String(" WITHOUT ROWID"), QString())
+            .replace(QLatin1String("CREATE TABLE "), QLatin1String("CREATE TABLE vorta_ora."));
     }
     conn.execScriptNative(tables);
     setInfo(conn, QStringLiteral("product"), kProduct);
@@ -120,4 +125,4 @@ void setInfo(db::Connection& conn, const QString& key, const QString& value)
                     {key, value});
 }
 
-} // namespace vorta::server::catalog
+}   // namespace vorta::server::catalog

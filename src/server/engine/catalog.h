@@ -11,9 +11,9 @@ class Connection;
 namespace vorta::server::catalog {
 
 enum class FileState {
-    Empty, ///< a new file that holds nothing yet (only the database layer's own bookkeeping)
-    Ours,  ///< a database of ours in a layout this build reads
-    Older  ///< a database of ours in an older layout, to be upgraded before use
+    Empty,   ///< a new file that holds nothing yet (only the database layer's own bookkeeping)
+    Ours,   ///< a database of ours in a layout this build reads
+    Older   ///< a database of ours in an older layout, to be upgraded before use
 };
 
 /// Looks at the file behind a new session. Throws SqlError (ORA-01122) for a file that is not ours,
@@ -30,4 +30,4 @@ int version(db::Connection& conn);
 QString info(db::Connection& conn, const QString& key);
 void setInfo(db::Connection& conn, const QString& key, const QString& value);
 
-} // namespace vorta::server::catalog
+}   // namespace vorta::server::catalog

@@ -18,7 +18,7 @@ void removeDatabaseFiles(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-} // namespace
+}   // namespace
 
 void createDatabase(const QString& path, bool demo, const QString& samplesFolder)
 {
@@ -26,8 +26,10 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
     const bool server = db::ConnectionTarget::isServer(path);
     const QFileInfo info(path);
     if (!server && info.exists() && (!info.isFile() || info.size() > 0))
-        throw db::SqlError::oracle(1119, QStringLiteral("error in creating database file '%1': the file already "
-                                                        "exists and is not empty").arg(path));
+        throw db::SqlError::oracle(1119,
+                                   QStringLiteral("error in creating database file '%1': the file already "
+                                                  "exists and is not empty")
+                                       .arg(path));
     // Secrets go straight from the settings into the hash; they are not kept or shown anywhere.
     const QString user = db::setting(QStringLiteral("database"), QStringLiteral("user"), "VORTA_DB_USER",
                                      QStringLiteral("VORTA"));
@@ -76,4 +78,4 @@ QString samplesFolderNear(const QString& programFolder)
     return {};
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -114,7 +114,7 @@ quint64 dividedRounded(U128 magnitude, int places)
     return q.lo;
 }
 
-} // namespace
+}   // namespace
 
 Decimal Decimal::fromUnits(qint64 units, int scale)
 {
@@ -299,4 +299,4 @@ QString Decimal::toString(QChar point) const
     return m_units < 0 ? QLatin1Char('-') + s : s;
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -65,9 +65,9 @@ public:
     Decimal abs() const { return m_units < 0 ? -*this : *this; }
 
 private:
-    constexpr Decimal(qint64 units, int scale) : m_units(units), m_scale(scale) {}
+    constexpr Decimal(qint64 units, int scale) : m_units(units), m_scale(scale) { }
     qint64 m_units = 0;
     int m_scale = 0;
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -22,8 +22,7 @@ double day(int y, int m, int d)
     return db::toDays(QDateTime(QDate(y, m, d), QTime(0, 0)));
 }
 
-void insertRows(db::Connection& conn, const char* table, const char* columns,
-                std::initializer_list<QVariantList> rows)
+void insertRows(db::Connection& conn, const char* table, const char* columns, std::initializer_list<QVariantList> rows)
 {
     const int count = int(QString::fromLatin1(columns).split(QLatin1Char(',')).size());
     QStringList marks;
@@ -72,16 +71,18 @@ QByteArray demoLogo()
 
 const QVariant null;
 
-} // namespace
+}   // namespace
 
 void loadDemoData(db::Connection& conn, const QString& samplesFolder)
 {
     if (catalog::inspect(conn) != catalog::FileState::Ours)
-        throw db::SqlError::oracle(942, QStringLiteral("table or view does not exist: the database has no VORTA "
-                                                       "schema to load demo data into"));
+        throw db::SqlError::oracle(942,
+                                   QStringLiteral("table or view does not exist: the database has no VORTA "
+                                                  "schema to load demo data into"));
     conn.begin();
     try {
-        insertRows(conn, "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC, INSCRICAO_ESTADUAL, LOGOTIPO",
+        insertRows(conn, "VORTA_FIS.EMPRESA",
+                   "CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC, INSCRICAO_ESTADUAL, LOGOTIPO",
                    {{1, QStringLiteral("TRANSPORTADORA VORTA LTDA"), QStringLiteral("VORTA TRANSPORTES"),
                      QStringLiteral("45.287.193/0001-41"), QStringLiteral("283.145.967.110"), demoLogo()},
                     {2, QStringLiteral("VORTA AGRONEGÓCIOS S.A."), QStringLiteral("VORTA AGRO"),
@@ -100,16 +101,20 @@ void loadDemoData(db::Connection& conn, const QString& samplesFolder)
                     {21, QStringLiteral("LAVOURA - MILHO"), 1},
                     {30, QStringLiteral("FROTA TERCEIRIZADA (DESMOBILIZADA)"), 0}});
 
-        insertRows(conn, "VORTA_FIS.CONTA_CONTABIL",
-                   "CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, CLASSIFICACAO, DESCRICAO, CODIGO_CONTA_PAI, "
-                   "POSSUI_CENTRO_CUSTO, ATIVA",
-                   {{1000, 1, 3, QStringLiteral("3"), QStringLiteral("CUSTOS E DESPESAS"), null, 0, 1},
-                    {1010, 1, 31, QStringLiteral("3.1"), QStringLiteral("CUSTOS OPERACIONAIS"), 1000, 0, 1},
-                    {1011, 1, 3101, QStringLiteral("3.1.01"), QStringLiteral("COMBUSTÍVEIS E LUBRIFICANTES - FROTA PESADA"), 1010, 1, 1},
-                    {1012, 1, 3102, QStringLiteral("3.1.02"), QStringLiteral("COMBUSTÍVEIS - VEÍCULOS DE APOIO"), 1010, 0, 1},
-                    {1013, 1, 3103, QStringLiteral("3.1.03"), QStringLiteral("COMBUSTÍVEIS - FROTA TERCEIRIZADA (ENCERRADA)"), 1010, 0, 0},
-                    {2000, 2, 4, QStringLiteral("4"), QStringLiteral("CUSTOS DE PRODUÇÃO"), null, 0, 1},
-                    {2011, 2, 4101, QStringLiteral("4.1.01"), QStringLiteral("INSUMOS - COMBUSTÍVEIS DA LAVOURA"), 2000, 1, 1}});
+        insertRows(
+            conn, "VORTA_FIS.CONTA_CONTABIL",
+            "CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, CLASSIFICACAO, DESCRICAO, CODIGO_CONTA_PAI, "
+            "POSSUI_CENTRO_CUSTO, ATIVA",
+            {{1000, 1, 3, QStringLiteral("3"), QStringLiteral("CUSTOS E DESPESAS"), null, 0, 1},
+             {1010, 1, 31, QStringLiteral("3.1"), QStringLiteral("CUSTOS OPERACIONAIS"), 1000, 0, 1},
+             {1011, 1, 3101, QStringLiteral("3.1.01"), QStringLiteral("COMBUSTÍVEIS E LUBRIFICANTES - FROTA PESADA"),
+              1010, 1, 1},
+             {1012, 1, 3102, QStringLiteral("3.1.02"), QStringLiteral("COMBUSTÍVEIS - VEÍCULOS DE APOIO"), 1010, 0, 1},
+             {1013, 1, 3103, QStringLiteral("3.1.03"), QStringLiteral("COMBUSTÍVEIS - FROTA TERCEIRIZADA (ENCERRADA)"),
+              1010, 0, 0},
+             {2000, 2, 4, QStringLiteral("4"), QStringLiteral("CUSTOS DE PRODUÇÃO"), null, 0, 1},
+             {2011, 2, 4101, QStringLiteral("4.1.01"), QStringLiteral("INSUMOS - COMBUSTÍVEIS DA LAVOURA"), 2000, 1,
+              1}});
 
         insertRows(conn, "VORTA_MAT.TIPO_MOVIMENTACAO", "CODIGO_TIPO_MOVIMENTACAO, DESCRICAO, TIPO",
                    {{1, QStringLiteral("ENTRADA POR COMPRA"), QStringLiteral("E")},
@@ -134,26 +139,32 @@ void loadDemoData(db::Connection& conn, const QString& samplesFolder)
                     {4, QStringLiteral("004"), QStringLiteral("ARLA 32"), 105},
                     {5, QStringLiteral("005"), QStringLiteral("ETANOL"), null}});
 
-        insertRows(conn, "VORTA_FRO.EQUIPAMENTO", "CODIGO_EQUIPAMENTO, NUMERO_PLACA, DESCRICAO, CODIGO_OBJETO_CUSTO, DATA_BAIXA",
-                   {{1, QStringLiteral("ABC 1D23"), QStringLiteral("CAMINHÃO VOLVO FH 540 - CAVALO 01"), 10, null},
-                    {2, QStringLiteral("DEF 4G56"), QStringLiteral("CAMINHÃO SCANIA R 450 - CAVALO 02"), 10, null},
-                    {3, QStringLiteral("GHI 7J89"), QStringLiteral("PICAPE TOYOTA HILUX - APOIO"), 11, null},
-                    {4, QStringLiteral("JKL 0M12"), QStringLiteral("CAMINHÃO MERCEDES ATEGO - BAIXADO"), 10, day(2024, 8, 31)},
-                    {5, QStringLiteral("MNO 3P45"), QStringLiteral("CAMINHÃO MERCEDES ACTROS - RESERVA"), 12, null},
-                    {6, QStringLiteral("QRS 6T78"), QStringLiteral("TRATOR JOHN DEERE 8R"), 20, null},
-                    {7, QStringLiteral("STU 5V67"), QStringLiteral("VAN SPRINTER - FROTA TERCEIRIZADA"), 30, null},
-                    {8, QStringLiteral("VWX 2Y34"), QStringLiteral("FIAT STRADA - APOIO"), 11, null}});
+        insertRows(
+            conn, "VORTA_FRO.EQUIPAMENTO",
+            "CODIGO_EQUIPAMENTO, NUMERO_PLACA, DESCRICAO, CODIGO_OBJETO_CUSTO, DATA_BAIXA",
+            {{1, QStringLiteral("ABC 1D23"), QStringLiteral("CAMINHÃO VOLVO FH 540 - CAVALO 01"), 10, null},
+             {2, QStringLiteral("DEF 4G56"), QStringLiteral("CAMINHÃO SCANIA R 450 - CAVALO 02"), 10, null},
+             {3, QStringLiteral("GHI 7J89"), QStringLiteral("PICAPE TOYOTA HILUX - APOIO"), 11, null},
+             {4, QStringLiteral("JKL 0M12"), QStringLiteral("CAMINHÃO MERCEDES ATEGO - BAIXADO"), 10, day(2024, 8, 31)},
+             {5, QStringLiteral("MNO 3P45"), QStringLiteral("CAMINHÃO MERCEDES ACTROS - RESERVA"), 12, null},
+             {6, QStringLiteral("QRS 6T78"), QStringLiteral("TRATOR JOHN DEERE 8R"), 20, null},
+             {7, QStringLiteral("STU 5V67"), QStringLiteral("VAN SPRINTER - FROTA TERCEIRIZADA"), 30, null},
+             {8, QStringLiteral("VWX 2Y34"), QStringLiteral("FIAT STRADA - APOIO"), 11, null}});
 
-        insertRows(conn, "VORTA_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO, NOME, CPF, DATA_ADMISSAO, DATA_DEMISSAO",
-                   {{501, QStringLiteral("JOÃO BATISTA DA SILVA"), QStringLiteral("52998224725"), day(2019, 3, 1), null},
-                    {502, QStringLiteral("MARIA APARECIDA SOUZA"), QStringLiteral("16899535009"), day(2021, 7, 12), null},
-                    {503, QStringLiteral("PEDRO HENRIQUE LIMA"), QStringLiteral("41825673152"), day(2018, 1, 8), day(2024, 11, 29)}});
+        insertRows(
+            conn, "VORTA_RH.FUNCIONARIO", "CODIGO_FUNCIONARIO, NOME, CPF, DATA_ADMISSAO, DATA_DEMISSAO",
+            {{501, QStringLiteral("JOÃO BATISTA DA SILVA"), QStringLiteral("52998224725"), day(2019, 3, 1), null},
+             {502, QStringLiteral("MARIA APARECIDA SOUZA"), QStringLiteral("16899535009"), day(2021, 7, 12), null},
+             {503, QStringLiteral("PEDRO HENRIQUE LIMA"), QStringLiteral("41825673152"), day(2018, 1, 8),
+              day(2024, 11, 29)}});
 
-        insertRows(conn, "VORTA_VEN.ENTIDADE", "CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA",
-                   {{9001, QStringLiteral("CARLOS ALBERTO PEREIRA"), QStringLiteral("30571298460"), QStringLiteral("F")},
-                    {9002, QStringLiteral("ANA PAULA FERREIRA"), QStringLiteral("67204915801"), QStringLiteral("F")},
-                    {9003, QStringLiteral("RODRIGO MARTINS COSTA"), QStringLiteral("09348172603"), QStringLiteral("F")},
-                    {9004, QStringLiteral("TRANSPORTES RIO VERDE LTDA"), QStringLiteral("11222333000181"), QStringLiteral("J")}});
+        insertRows(
+            conn, "VORTA_VEN.ENTIDADE", "CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA",
+            {{9001, QStringLiteral("CARLOS ALBERTO PEREIRA"), QStringLiteral("30571298460"), QStringLiteral("F")},
+             {9002, QStringLiteral("ANA PAULA FERREIRA"), QStringLiteral("67204915801"), QStringLiteral("F")},
+             {9003, QStringLiteral("RODRIGO MARTINS COSTA"), QStringLiteral("09348172603"), QStringLiteral("F")},
+             {9004, QStringLiteral("TRANSPORTES RIO VERDE LTDA"), QStringLiteral("11222333000181"),
+              QStringLiteral("J")}});
 
         // Plate parameters. GHI 7J89's account demands a cost object it does not have; JKL 0M12 was written
         // off and its fuellings go to the reserve truck MNO 3P45; STU 5V67 is charged to an account that
@@ -174,7 +185,8 @@ void loadDemoData(db::Connection& conn, const QString& samplesFolder)
         plate(QStringLiteral("QRS 6T78"), 101, 2011, 20, 6, null, null);
         plate(QStringLiteral("STU 5V67"), 102, 1013, null, 7, null, null);
 
-        insertRows(conn, "VORTA_MAT.ESTOQUE_MATERIAL", "CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO",
+        insertRows(conn, "VORTA_MAT.ESTOQUE_MATERIAL",
+                   "CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO",
                    {{1, 101, 30000, day(2024, 12, 20)},
                     {1, 102, 20000, day(2024, 12, 20)},
                     {1, 103, 5000, day(2024, 12, 20)},
@@ -183,7 +195,8 @@ void loadDemoData(db::Connection& conn, const QString& samplesFolder)
                     {2, 102, 8000, day(2024, 12, 20)},
                     {3, 101, 10000, day(2024, 12, 20)}});
 
-        insertRows(conn, "VORTA_FRO.PARAMETRO_EPTA", "ID_PARAMETRO_EPTA, CODIGO_TIPO_MOVIMENTACAO_REQ, CAMINHO_ARQUIVO_EPTA",
+        insertRows(conn, "VORTA_FRO.PARAMETRO_EPTA",
+                   "ID_PARAMETRO_EPTA, CODIGO_TIPO_MOVIMENTACAO_REQ, CAMINHO_ARQUIVO_EPTA",
                    {{conn.nextVal(QStringLiteral("VORTA_FRO.SQ_PARAMETRO_EPTA")), 6,
                      samplesFolder.isEmpty() ? null : QVariant(samplesFolder)}});
         conn.commit();
@@ -193,4 +206,4 @@ void loadDemoData(db::Connection& conn, const QString& samplesFolder)
     }
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -42,12 +42,15 @@ const QHash<int, Wording>& wordings()
     static const QHash<int, Wording> table = [] {
         QHash<int, Wording> t;
         const auto constant = [](const char* text) { return Wording([s = fixed(text)](const QString&) { return s; }); };
-        t.insert(1, constant("Operação não permitida! Já existe um registro cadastrado com estas informações "
-                             "(registro duplicado). Por favor verifique."));
-        t.insert(2291, constant("Operação não permitida! O registro informado faz referência a um cadastro que "
-                                "não existe. Por favor verifique."));
-        t.insert(2292, constant("Operação não permitida! Existem outros registros que dependem deste; exclua ou "
-                                "altere primeiro os registros dependentes."));
+        t.insert(1,
+                 constant("Operação não permitida! Já existe um registro cadastrado com estas informações "
+                          "(registro duplicado). Por favor verifique."));
+        t.insert(2291,
+                 constant("Operação não permitida! O registro informado faz referência a um cadastro que "
+                          "não existe. Por favor verifique."));
+        t.insert(2292,
+                 constant("Operação não permitida! Existem outros registros que dependem deste; exclua ou "
+                          "altere primeiro os registros dependentes."));
         t.insert(12899, valueTooLarge);
         t.insert(1401, valueTooLarge);
         t.insert(1722, constant("Valor inválido! O valor informado não é um número válido. Por favor verifique."));
@@ -68,14 +71,16 @@ const QHash<int, Wording>& wordings()
         });
         // Past a statement's time limit: the text already says it to the user, with the limit.
         t.insert(1013, [](const QString& detail) {
-            return detail.isEmpty() ? fixed("O servidor não respondeu a tempo; a operação foi cancelada e nada foi gravado.") : detail;
+            return detail.isEmpty()
+                ? fixed("O servidor não respondeu a tempo; a operação foi cancelada e nada foi gravado.")
+                : detail;
         });
         return t;
     }();
     return table;
 }
 
-} // namespace
+}   // namespace
 
 QString wordErrorMessage(const QString& rawMessage)
 {
@@ -95,4 +100,4 @@ QString wordErrorMessage(const QString& rawMessage)
     return it == wordings().constEnd() ? rawMessage : (*it)(detail);
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

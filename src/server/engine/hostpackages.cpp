@@ -41,10 +41,12 @@ void keepSessionValue(db::Connection& conn, const QString& key, const QVariant& 
     if (conn.engineKind() != db::EngineKind::PostgreSQL)
         return;
     const QString setting = QStringLiteral("vorta.") + key.section(QLatin1Char('.'), -1).toLower();
-    conn.keepServerSetting(setting, values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+    conn.keepServerSetting(
+        setting,
+        values::isNull(value) ? QString() : QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
 }
 
-} // namespace
+}   // namespace
 
 void setRights(db::Connection& conn, const QVariant& noInsert, const QVariant& noUpdate, const QVariant& noDelete)
 {
@@ -118,4 +120,4 @@ void registerHostPackages(db::Connection& conn)
     conn.registerProcedure(QStringLiteral("SYS.SET_ROLE"), logins::setRole);
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -11,4 +11,4 @@ namespace vorta::server {
 
 void registerHostPackages(db::Connection& conn);
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -22,11 +22,12 @@ void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
         // An older layout is opened only to be upgraded; anyone else is told what to do.
         if (!options.upgrade)
             throw db::SqlError::oracle(
-                1122, QStringLiteral("o banco %1 está na versão %2 do esquema e este programa usa a versão %3: "
-                                     "atualize-o com vorta-sql --database '%1' --upgrade")
-                          .arg(conn.path())
-                          .arg(catalog::version(conn))
-                          .arg(kFormatVersion));
+                1122,
+                QStringLiteral("o banco %1 está na versão %2 do esquema e este programa usa a versão %3: "
+                               "atualize-o com vorta-sql --database '%1' --upgrade")
+                    .arg(conn.path())
+                    .arg(catalog::version(conn))
+                    .arg(kFormatVersion));
         logins::checkLogin(conn, options);
         break;
     case catalog::FileState::Ours:
@@ -36,8 +37,10 @@ void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
         // Only a session that is about to create the database may open an empty file.
         if (!options.create)
             throw db::SqlError::oracle(
-                1122, QStringLiteral("database file failed verification check: '%1' is not a VORTA database "
-                                     "(it is empty)").arg(conn.path()));
+                1122,
+                QStringLiteral("database file failed verification check: '%1' is not a VORTA database "
+                               "(it is empty)")
+                    .arg(conn.path()));
         conn.setUserName(options.user.trimmed().isEmpty() ? QStringLiteral("VORTA") : options.user.trimmed().toUpper());
         break;
     }
@@ -49,7 +52,7 @@ void initializeSession(db::Connection& conn, const db::ConnectOptions& options)
 // Loading the library is enough to serve every connection.
 [[maybe_unused]] const bool kInstalledAtLoad = (install(), true);
 
-} // namespace
+}   // namespace
 
 void install()
 {
@@ -57,4 +60,4 @@ void install()
     std::call_once(once, [] { db::Connection::addInitializer(initializeSession); });
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -21,7 +21,7 @@ QVariant storedHash(const QString& secret)
     return secret.isEmpty() ? QVariant() : QVariant(PasswordHash::make(secret));
 }
 
-} // namespace
+}   // namespace
 
 void store(db::Connection& conn, const QString& user, const QString& password, const QString& rolePassword)
 {
@@ -88,4 +88,4 @@ bool roleEnabled(const db::Connection& conn, const QString& role)
     return conn.sessionValue(kEnabledRoles).toStringList().contains(role.toUpper());
 }
 
-} // namespace vorta::server::logins
+}   // namespace vorta::server::logins

@@ -32,4 +32,4 @@ QVariant setRole(db::Connection& conn, const db::RoutineArgs& args);
 
 bool roleEnabled(const db::Connection& conn, const QString& role);
 
-} // namespace vorta::server::logins
+}   // namespace vorta::server::logins

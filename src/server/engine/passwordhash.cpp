@@ -22,7 +22,7 @@ bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
-} // namespace
+}   // namespace
 
 QByteArray PasswordHash::pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
@@ -75,4 +75,4 @@ bool PasswordHash::matches(const QString& stored, const QString& secret)
     return equalInConstantTime(pbkdf2(secret.toUtf8(), salt, iterations, int(expected.size())), expected);
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -21,4 +21,4 @@ public:
     static QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -14,4 +14,4 @@ QString oracleBuiltinsSql()
     return QString::fromUtf8(file.readAll());
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -13,4 +13,4 @@ namespace vorta::server {
 /// create schemas in, needs no superuser and can run again over an earlier install.
 VORTA_SERVER_EXPORT QString oracleBuiltinsSql();
 
-} // namespace vorta::server
+}   // namespace vorta::server

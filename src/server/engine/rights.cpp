@@ -33,7 +33,8 @@ QString roleName(const QString& database, const QString& suffix)
     const QString whole = database + suffix;
     if (whole.toUtf8().size() <= kMaxNameBytes)
         return whole;
-    const QString tag = QLatin1Char('_') + QString::fromLatin1(QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
+    const QString tag = QLatin1Char('_')
+        + QString::fromLatin1(QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
     QString head = database;
     while (!head.isEmpty() && (head + tag + suffix).toUtf8().size() > kMaxNameBytes)
         head.chop(head.size() >= 2 && head.at(head.size() - 1).isLowSurrogate() ? 2 : 1);
@@ -162,7 +163,7 @@ BEGIN
 END $rights$
 )SQL";
 
-} // namespace
+}   // namespace
 
 RoleNames roleNames(const QString& database)
 {
@@ -174,20 +175,23 @@ void requireRightToGrant(db::Connection& conn)
 {
     const RoleNames roles = sessionRoles(conn);
     const auto rows = conn.queryNative(
-        QStringLiteral("SELECT r.rolname, r.rolsuper OR r.rolcreaterole OR ("
-                       "  (SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname IN (?1, ?2, ?3)) = 3"
-                       "  AND EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid"
-                       "              WHERE g.rolname = ?1 AND m.member = r.oid)), pg_catalog.current_database() "
-                       "FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"),
+        QStringLiteral(
+            "SELECT r.rolname, r.rolsuper OR r.rolcreaterole OR ("
+            "  (SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname IN (?1, ?2, ?3)) = 3"
+            "  AND EXISTS (SELECT 1 FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles g ON g.oid = m.roleid"
+            "              WHERE g.rolname = ?1 AND m.member = r.oid)), pg_catalog.current_database() "
+            "FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"),
         {roles.owner, roles.users, roles.readers});
     if (!rows.empty() && rows.front().value(1).toBool())
         return;
     const QString login = rows.empty() ? QString() : rows.front().value(0).toString();
     throw db::SqlError::oracle(
-        1031, QStringLiteral("privilégios insuficientes: o usuário %1 não pode criar os papéis do banco %2 (%3, %4, %5) nem "
-                             "torná-los donos e usuários dos objetos; quem cria ou atualiza o banco precisa do direito "
-                             "CREATEROLE (ALTER ROLE %1 CREATEROLE) ou ser superusuário")
-                  .arg(login, rows.empty() ? QString() : rows.front().value(2).toString(), roles.owner, roles.users, roles.readers));
+        1031,
+        QStringLiteral("privilégios insuficientes: o usuário %1 não pode criar os papéis do banco %2 (%3, %4, %5) nem "
+                       "torná-los donos e usuários dos objetos; quem cria ou atualiza o banco precisa do direito "
+                       "CREATEROLE (ALTER ROLE %1 CREATEROLE) ou ser superusuário")
+            .arg(login, rows.empty() ? QString() : rows.front().value(2).toString(), roles.owner, roles.users,
+                 roles.readers));
 }
 
 void apply(db::Connection& conn, const QStringList& schemas, const QStringList& readOnlyTables)
@@ -208,7 +212,7 @@ void apply(db::Connection& conn, const QStringList& schemas, const QStringList& 
                                    textArray(tables)));
 }
 
-} // namespace vorta::server::rights
+}   // namespace vorta::server::rights
 
 // ---- Companies and rights of the logins ----------------------------------------------------------
 
@@ -291,12 +295,14 @@ $$;
 struct CompanyTable {
     const char* table;
     const char* company;   // the row's company: a column, or its import's
-    const char* insert;    // the rights of which one allows each write
+    const char* insert;   // the rights of which one allows each write
     const char* update;
     const char* remove;
 };
 
-#define VORTA_IMPORT_COMPANY(t) "(SELECT h.codigo_empresa FROM vorta_fro.importacao_dados_epta h WHERE h.id_importacao_dados_epta = " t ".id_importacao_dados_epta)"
+#define VORTA_IMPORT_COMPANY(t)                                                                                        \
+    "(SELECT h.codigo_empresa FROM vorta_fro.importacao_dados_epta h WHERE h.id_importacao_dados_epta = " t            \
+    ".id_importacao_dados_epta)"
 
 // An import is written by its import runs (insert), validations (update) and processings; lines and
 // warnings go with the runs that write them; a file a folder import took, with its import.
@@ -312,12 +318,13 @@ const CompanyTable kCompanyTables[] = {
 #undef VORTA_IMPORT_COMPANY
 
 // Not a company's: everybody of ours reads them; the parameters right writes them.
-const char* const kGlobalTables[] = {"vorta_fro.parametro_epta", "vorta_fro.material_de_para_epta", "vorta_fro.parametro_placa_epta"};
+const char* const kGlobalTables[] = {"vorta_fro.parametro_epta", "vorta_fro.material_de_para_epta",
+                                     "vorta_fro.parametro_placa_epta"};
 
 // updateFrom: the rows an update may reach; the rows it leaves must pass update. A row out of reach is
 // skipped without a word, a row refused by the check gives ORA-01031.
-QString policies(const QString& table, const QString& read, const QString& insert, const QString& updateFrom, const QString& update,
-                 const QString& remove)
+QString policies(const QString& table, const QString& read, const QString& insert, const QString& updateFrom,
+                 const QString& update, const QString& remove)
 {
     QString sql = QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;\n").arg(table);
     const struct {
@@ -338,7 +345,8 @@ QString policies(const QString& table, const QString& read, const QString& inser
 
 QString sessionCompany(const char* company, const char* rights)
 {
-    return QStringLiteral("vorta.empresa_da_sessao(%1, '%2'::text[])").arg(QLatin1String(company), QLatin1String(rights));
+    return QStringLiteral("vorta.empresa_da_sessao(%1, '%2'::text[])")
+        .arg(QLatin1String(company), QLatin1String(rights));
 }
 
 QString sessionLogin(db::Connection& conn)
@@ -361,18 +369,21 @@ db::SqlError notAllowed(const QString& why)
     return db::SqlError::oracle(1031, QStringLiteral("privilégios insuficientes: ") + why);
 }
 
-} // namespace
+}   // namespace
 
 void createCompanyRights(db::Connection& conn)
 {
     QString sql = QString::fromUtf8(kCompanyRights);
     for (const char* right : {"insert", "update", "delete"}) {
-        const char* column = std::string_view(right) == "insert" ? "incluir" : std::string_view(right) == "update" ? "alterar" : "excluir";
+        const char* column = std::string_view(right) == "insert" ? "incluir"
+            : std::string_view(right) == "update"                ? "alterar"
+                                                                 : "excluir";
         sql += QString::fromUtf8(kRightsGetter).arg(QLatin1String(right), QLatin1String(column));
     }
     for (const CompanyTable& t : kCompanyTables)
         sql += policies(QLatin1String(t.table), sessionCompany(t.company, "{}"), sessionCompany(t.company, t.insert),
-                        sessionCompany(t.company, t.update), sessionCompany(t.company, t.update), sessionCompany(t.company, t.remove));
+                        sessionCompany(t.company, t.update), sessionCompany(t.company, t.update),
+                        sessionCompany(t.company, t.remove));
     for (const char* table : kGlobalTables) {
         const QString write = QStringLiteral("vorta.login_pode_parametros()");
         // An update without the right is refused, not a silent nothing.
@@ -432,45 +443,59 @@ void requireAdministrator(db::Connection& conn, const QString& login)
 {
     const RoleNames roles = sessionRoles(conn);
     if (!administers(conn))
-        throw notAllowed(QStringLiteral("o usuário %1 não é membro de %2; só um administrador do banco dá ou retira empresas e "
-                                        "direitos de um usuário (GRANT %2 TO %1)")
-                             .arg(sessionLogin(conn), roles.owner));
-    if (!conn.queryValueNative(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?1"), {login}).isValid())
-        throw db::SqlError::oracle(1918, QStringLiteral("o usuário '%1' não existe no servidor; crie-o antes (CREATE ROLE \"%1\" LOGIN)").arg(login));
+        throw notAllowed(
+            QStringLiteral("o usuário %1 não é membro de %2; só um administrador do banco dá ou retira empresas e "
+                           "direitos de um usuário (GRANT %2 TO %1)")
+                .arg(sessionLogin(conn), roles.owner));
+    if (!conn.queryValueNative(QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = ?1"), {login})
+             .isValid())
+        throw db::SqlError::oracle(
+            1918,
+            QStringLiteral("o usuário '%1' não existe no servidor; crie-o antes (CREATE ROLE \"%1\" LOGIN)")
+                .arg(login));
 }
 
-} // namespace
+}   // namespace
 
 void grantCompany(db::Connection& conn, const QString& login, double company, const std::vector<Right>& rights)
 {
     requireAdministrator(conn, login);
-    if (!conn.queryValueNative(QStringLiteral("SELECT 1 FROM vorta_fis.empresa WHERE codigo_empresa = ?1"), {company}).isValid())
-        throw db::SqlError::oracle(2291, QStringLiteral("a empresa %1 não existe neste banco").arg(companyText(company)));
+    if (!conn.queryValueNative(QStringLiteral("SELECT 1 FROM vorta_fis.empresa WHERE codigo_empresa = ?1"), {company})
+             .isValid())
+        throw db::SqlError::oracle(2291,
+                                   QStringLiteral("a empresa %1 não existe neste banco").arg(companyText(company)));
     QStringList columns, values;
     for (const RightName& n : rightNames()) {
         columns << QLatin1String(n.column);
-        values << (std::find(rights.begin(), rights.end(), n.right) != rights.end() ? QStringLiteral("1") : QStringLiteral("0"));
+        values << (std::find(rights.begin(), rights.end(), n.right) != rights.end() ? QStringLiteral("1")
+                                                                                    : QStringLiteral("0"));
     }
     QStringList updates;
     for (const QString& c : columns)
         updates << QStringLiteral("%1 = excluded.%1").arg(c);
     conn.execNative(QStringLiteral("INSERT INTO vorta.login_empresa (login, codigo_empresa, %1) VALUES (?1, ?2, %2) "
                                    "ON CONFLICT (login, codigo_empresa) DO UPDATE SET %3")
-                        .arg(columns.join(QLatin1String(", ")), values.join(QLatin1String(", ")), updates.join(QLatin1String(", "))),
+                        .arg(columns.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
+                             updates.join(QLatin1String(", "))),
                     {login, company});
     // A reporting login keeps reading only; any other becomes one of the integration's users.
     const RoleNames roles = sessionRoles(conn);
-    const bool member = conn.queryValueNative(QStringLiteral("SELECT pg_catalog.pg_has_role(?1, ?2, 'MEMBER') OR pg_catalog.pg_has_role(?1, ?3, 'MEMBER')"),
-                                              {login, roles.users, roles.readers})
-                            .toBool();
+    const bool member =
+        conn.queryValueNative(
+                QStringLiteral(
+                    "SELECT pg_catalog.pg_has_role(?1, ?2, 'MEMBER') OR pg_catalog.pg_has_role(?1, ?3, 'MEMBER')"),
+                {login, roles.users, roles.readers})
+            .toBool();
     if (!member) {
         try {
-            conn.execScriptNative(QStringLiteral("GRANT \"%1\" TO \"%2\"").arg(QString(roles.users).replace(QLatin1Char('"'), QLatin1String("\"\"")),
-                                                                                QString(login).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+            conn.execScriptNative(QStringLiteral("GRANT \"%1\" TO \"%2\"")
+                                      .arg(QString(roles.users).replace(QLatin1Char('"'), QLatin1String("\"\"")),
+                                           QString(login).replace(QLatin1Char('"'), QLatin1String("\"\""))));
         } catch (const db::SqlError&) {
-            throw notAllowed(QStringLiteral("o usuário %1 não pode tornar %2 membro de %3; quem o faz precisa do direito CREATEROLE "
-                                            "(ou faça GRANT %3 TO %2 antes)")
-                                 .arg(sessionLogin(conn), login, roles.users));
+            throw notAllowed(
+                QStringLiteral("o usuário %1 não pode tornar %2 membro de %3; quem o faz precisa do direito CREATEROLE "
+                               "(ou faça GRANT %3 TO %2 antes)")
+                    .arg(sessionLogin(conn), login, roles.users));
         }
     }
 }
@@ -489,7 +514,8 @@ std::optional<std::vector<double>> sessionCompanies(db::Connection& conn)
     if (conn.engineKind() != db::EngineKind::PostgreSQL || administers(conn))
         return std::nullopt;
     std::vector<double> companies;
-    for (const auto& row : conn.queryNative(QStringLiteral("SELECT codigo_empresa FROM vorta.login_empresa WHERE login = session_user ORDER BY 1")))
+    for (const auto& row : conn.queryNative(
+             QStringLiteral("SELECT codigo_empresa FROM vorta.login_empresa WHERE login = session_user ORDER BY 1")))
         companies.push_back(row.value(0).toDouble());
     return companies;
 }
@@ -501,9 +527,10 @@ void requireCompany(db::Connection& conn, double company)
         return;
     const QString login = sessionLogin(conn);
     if (companies->empty())
-        throw notAllowed(QStringLiteral("o usuário %1 não tem nenhuma empresa liberada e não pode trabalhar na empresa %2; peça ao "
-                                        "administrador do banco (vorta-sql --grant %1 --company %2)")
-                             .arg(login, companyText(company)));
+        throw notAllowed(
+            QStringLiteral("o usuário %1 não tem nenhuma empresa liberada e não pode trabalhar na empresa %2; peça ao "
+                           "administrador do banco (vorta-sql --grant %1 --company %2)")
+                .arg(login, companyText(company)));
     QStringList allowed;
     for (double c : *companies)
         allowed << companyText(c);
@@ -515,21 +542,25 @@ void requireRight(db::Connection& conn, Right right)
 {
     if (conn.engineKind() != db::EngineKind::PostgreSQL || administers(conn))
         return;
-    const auto name = std::find_if(rightNames().begin(), rightNames().end(), [right](const RightName& n) { return n.right == right; });
+    const auto name = std::find_if(rightNames().begin(), rightNames().end(),
+                                   [right](const RightName& n) { return n.right == right; });
     const QVariant company = conn.queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()"));
     const bool ok = right == Right::Parameters
         ? conn.queryValueNative(QStringLiteral("SELECT vorta.login_pode_parametros()")).toBool()
-        : conn.queryValueNative(QStringLiteral("SELECT %1 = 1 FROM vorta.login_empresa WHERE login = session_user AND codigo_empresa = ?1")
-                                    .arg(QLatin1String(name->column)),
-                                {company})
+        : conn.queryValueNative(
+                  QStringLiteral(
+                      "SELECT %1 = 1 FROM vorta.login_empresa WHERE login = session_user AND codigo_empresa = ?1")
+                      .arg(QLatin1String(name->column)),
+                  {company})
               .toBool();
     if (ok)
         return;
     throw notAllowed(right == Right::Parameters
-                         ? QStringLiteral("o usuário %1 não tem o direito de %2").arg(sessionLogin(conn), QString::fromUtf8(name->word))
+                         ? QStringLiteral("o usuário %1 não tem o direito de %2")
+                               .arg(sessionLogin(conn), QString::fromUtf8(name->word))
                          : QStringLiteral("o usuário %1 não tem o direito de %2 na empresa %3")
                                .arg(sessionLogin(conn), QString::fromUtf8(name->word),
                                     company.isNull() ? QStringLiteral("(nenhuma)") : companyText(company.toDouble())));
 }
 
-} // namespace vorta::server::rights
+}   // namespace vorta::server::rights

@@ -64,7 +64,7 @@ struct RightName {
     Right right;
     const char* option;   // vorta-sql --rights
     const char* column;   // VORTA.LOGIN_EMPRESA
-    const char* word;     // in messages
+    const char* word;   // in messages
 };
 VORTA_SERVER_EXPORT const std::vector<RightName>& rightNames();
 
@@ -76,7 +76,8 @@ VORTA_SERVER_EXPORT std::vector<Right> parseRights(const QString& list);
 /// Gives the login the company with exactly these rights (replacing what it had there), and makes it a
 /// member of the users role unless it reads as a member of the readers role. Only a member of the owner
 /// role (or a superuser) may: others get ORA-01031; a login the server does not know gets ORA-01918.
-VORTA_SERVER_EXPORT void grantCompany(db::Connection& conn, const QString& login, double company, const std::vector<Right>& rights);
+VORTA_SERVER_EXPORT void grantCompany(db::Connection& conn, const QString& login, double company,
+                                      const std::vector<Right>& rights);
 
 /// Takes the company (every company, without one) away from the login. Returns how many it lost.
 VORTA_SERVER_EXPORT int revokeCompany(db::Connection& conn, const QString& login, std::optional<double> company);
@@ -91,4 +92,4 @@ void requireCompany(db::Connection& conn, double company);
 /// Refuses with ORA-01031 an action that needs a right the login lacks in the session's company.
 VORTA_SERVER_EXPORT void requireRight(db::Connection& conn, Right right);
 
-} // namespace vorta::server::rights
+}   // namespace vorta::server::rights

@@ -12,8 +12,7 @@
 namespace vorta::server {
 
 /// The value found for a key: load() the first time, the kept value afterwards.
-template <typename Key, typename Value, typename Load>
-Value cached(QHash<Key, Value>& cache, const Key& key, Load load)
+template <typename Key, typename Value, typename Load> Value cached(QHash<Key, Value>& cache, const Key& key, Load load)
 {
     auto it = cache.constFind(key);
     if (it == cache.cend())
@@ -27,4 +26,4 @@ inline std::optional<QVariantList> firstRow(const std::vector<QVariantList>& row
     return rows.empty() ? std::nullopt : std::optional<QVariantList>(rows.front());
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -75,8 +75,9 @@ QString warningsTable(bool pg, bool ifNotExists = false)
                          {"TIPO_ALERTA", "VARCHAR2(30)", "NOT NULL"},
                          {"MENSAGEM_ALERTA", "VARCHAR2(1000)", "NOT NULL"}})
         .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM, TIPO_ALERTA"))
-        .constraint(fk("ID_IMPORTACAO_DADOS_EPTA_ITEM", "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "ID_IMPORTACAO_DADOS_EPTA_ITEM")
-                    + QStringLiteral(" ON DELETE CASCADE"))
+        .constraint(
+            fk("ID_IMPORTACAO_DADOS_EPTA_ITEM", "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "ID_IMPORTACAO_DADOS_EPTA_ITEM")
+            + QStringLiteral(" ON DELETE CASCADE"))
         .sql(ifNotExists, pg);
 }
 
@@ -327,8 +328,8 @@ QStringList processingTables(bool pg)
                       {"VALOR_UNITARIO", kPrice},
                       {"VALOR_TOTAL", kMoney}})
             .constraint(pk("ANO_REQUISICAO, NUMERO_REQUISICAO, SEQUENCIA_ITEM"))
-            .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
-                           "ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .constraint(
+                fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO", "ANO_REQUISICAO, NUMERO_REQUISICAO"))
             .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
             .sql(false, pg),
         TableBuilder("VORTA_MAT.ESTOQUE_MATERIAL",
@@ -356,10 +357,10 @@ QStringList processingTables(bool pg)
                       {"HISTORICO", "VARCHAR2(200)"},
                       {"USUARIO", "VARCHAR2(30)"}})
             .constraint(pk("ID_MOVIMENTO_ESTOQUE"))
-            .constraint(fk("CODIGO_EMPRESA, CODIGO_MATERIAL", "VORTA_MAT.ESTOQUE_MATERIAL",
-                           "CODIGO_EMPRESA, CODIGO_MATERIAL"))
-            .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
-                           "ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .constraint(
+                fk("CODIGO_EMPRESA, CODIGO_MATERIAL", "VORTA_MAT.ESTOQUE_MATERIAL", "CODIGO_EMPRESA, CODIGO_MATERIAL"))
+            .constraint(
+                fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO", "ANO_REQUISICAO, NUMERO_REQUISICAO"))
             .sql(false, pg),
         // One leg per row; a cancellation adds the opposite leg pointing at the entry it reverses.
         TableBuilder("VORTA_FIS.LANCAMENTO_CONTABIL",
@@ -382,8 +383,8 @@ QStringList processingTables(bool pg)
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
             .constraint(fk("CODIGO_CONTA_CONTABIL", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
             .constraint(fk("CODIGO_OBJETO_CUSTO", "VORTA_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO"))
-            .constraint(fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO",
-                           "ANO_REQUISICAO, NUMERO_REQUISICAO"))
+            .constraint(
+                fk("ANO_REQUISICAO, NUMERO_REQUISICAO", "VORTA_MAT.REQUISICAO", "ANO_REQUISICAO, NUMERO_REQUISICAO"))
             .constraint(fk("ID_LANCAMENTO_ESTORNADO", "VORTA_FIS.LANCAMENTO_CONTABIL", "ID_LANCAMENTO_CONTABIL"))
             .sql(false, pg),
     };
@@ -465,7 +466,8 @@ CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_BOMBA_PROCESSADO" ON "VORTA_FRO.I
 bool hasColumn(db::Connection& conn, const char* table, const char* column)
 {
     try {
-        conn.queryNative(QStringLiteral("SELECT %1 FROM \"%2\" WHERE 1 = 0").arg(QLatin1String(column), QLatin1String(table)));
+        conn.queryNative(
+            QStringLiteral("SELECT %1 FROM \"%2\" WHERE 1 = 0").arg(QLatin1String(column), QLatin1String(table)));
         return true;
     } catch (const db::SqlError&) {
         return false;   // a failed statement of a transaction is undone alone
@@ -479,7 +481,7 @@ void addWarnings(db::Connection& conn)
     for (const LimitColumn& c : kWarningLimits)
         if (!hasColumn(conn, "VORTA_FRO.PARAMETRO_EPTA", c.name))
             conn.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" ADD COLUMN %1 %2 %3")
-                                  .arg(QLatin1String(c.name), number, QLatin1String(c.constraint)));
+                                      .arg(QLatin1String(c.name), number, QLatin1String(c.constraint)));
     conn.execNative(warningsTable(pg, true));
     conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
 }
@@ -499,12 +501,9 @@ struct SequenceDef {
 };
 
 const SequenceDef kSequences[] = {
-    {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA"},
-    {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM"},
-    {"VORTA_FRO.SQ_PARAMETRO_EPTA"},
-    {"VORTA_FRO.SQ_PARAMETRO_PLACA_EPTA"},
-    {"VORTA_MAT.SQ_MOVIMENTO_ESTOQUE"},
-    {"VORTA_FIS.SQ_LANCAMENTO_CONTABIL"},
+    {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA"}, {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM"},
+    {"VORTA_FRO.SQ_PARAMETRO_EPTA"},        {"VORTA_FRO.SQ_PARAMETRO_PLACA_EPTA"},
+    {"VORTA_MAT.SQ_MOVIMENTO_ESTOQUE"},     {"VORTA_FIS.SQ_LANCAMENTO_CONTABIL"},
 };
 
 // The schemas of a server database: Oracle's built-ins and the catalog, one per Oracle schema of the
@@ -539,13 +538,14 @@ void applyRights(db::Connection& conn)
     rights::apply(conn, serverSchemas(), readOnly);
 }
 
-} // namespace
+}   // namespace
 
 void declareSessionTables(db::Connection& conn)
 {
     const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
     const TableBuilder tables[] = {
-        TableBuilder("VORTA.VORTA_SESSION", {{"NAME", "VARCHAR2(100)"}, {"C_VALUE", "VARCHAR2(4000)"}, {"N_VALUE", "NUMBER"}}, true),
+        TableBuilder("VORTA.VORTA_SESSION",
+                     {{"NAME", "VARCHAR2(100)"}, {"C_VALUE", "VARCHAR2(4000)"}, {"N_VALUE", "NUMBER"}}, true),
         // CHAVE is the key of the line whose accounting failed.
         TableBuilder("VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
                      {{"CODIGO_EMPRESA", "NUMBER"},
@@ -564,9 +564,11 @@ void createSessionGetters(db::Connection& conn)
 {
     // VORTA.PKG_VORTA's getters read what the package keeps in the server session.
     for (const char* value : {"empresa", "no_insert", "no_update", "no_delete"})
-        conn.execScriptNative(QStringLiteral(
-            "CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_%1() RETURNS numeric LANGUAGE sql STABLE AS $$ "
-            "SELECT NULLIF(pg_catalog.current_setting('vorta.%1', true), '')::numeric $$").arg(QLatin1String(value)));
+        conn.execScriptNative(
+            QStringLiteral(
+                "CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_%1() RETURNS numeric LANGUAGE sql STABLE AS $$ "
+                "SELECT NULLIF(pg_catalog.current_setting('vorta.%1', true), '')::numeric $$")
+                .arg(QLatin1String(value)));
 }
 
 static void fixAmountScales(db::Connection& conn)
@@ -576,13 +578,15 @@ static void fixAmountScales(db::Connection& conn)
         const QString table = QString::fromLatin1(a.table), column = QString::fromLatin1(a.column);
         // Values written as 17-digit doubles carry noise (1000.5599999999999): rounded to the scale.
         if (pg)
-            conn.execScriptNative(QStringLiteral("ALTER TABLE \"%1\" ALTER COLUMN %2 TYPE %3 USING pg_catalog.round(%2::numeric, %4)")
-                                      .arg(table, column, TableBuilder::postgresType(QString::fromLatin1(a.type)))
-                                      .arg(a.scale));
+            conn.execScriptNative(
+                QStringLiteral("ALTER TABLE \"%1\" ALTER COLUMN %2 TYPE %3 USING pg_catalog.round(%2::numeric, %4)")
+                    .arg(table, column, TableBuilder::postgresType(QString::fromLatin1(a.type)))
+                    .arg(a.scale));
         else
-            conn.execNative(QStringLiteral("UPDATE \"%1\" SET %2 = round(%2, %3) WHERE %2 IS NOT NULL AND %2 <> round(%2, %3)")
-                                .arg(table, column)
-                                .arg(a.scale));
+            conn.execNative(
+                QStringLiteral("UPDATE \"%1\" SET %2 = round(%2, %3) WHERE %2 IS NOT NULL AND %2 <> round(%2, %3)")
+                    .arg(table, column)
+                    .arg(a.scale));
     }
 }
 
@@ -631,8 +635,9 @@ void createSchema(db::Connection& conn)
 {
     if (catalog::inspect(conn) != catalog::FileState::Empty)
         throw db::SqlError::oracle(
-            955, QStringLiteral("name is already used by an existing object: '%1' already holds a VORTA schema")
-                     .arg(conn.path()));
+            955,
+            QStringLiteral("name is already used by an existing object: '%1' already holds a VORTA schema")
+                .arg(conn.path()));
     const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
     if (pg)
         rights::requireRightToGrant(conn);   // before anything is made
@@ -650,7 +655,8 @@ void createSchema(db::Connection& conn)
         // Oracle functions are those of schema vorta_ora.
         QString indexes = QString::fromUtf8(kIndexes);
         if (pg)
-            indexes.replace(QLatin1String("(replace("), QLatin1String("(vorta_ora.replace(")).replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
+            indexes.replace(QLatin1String("(replace("), QLatin1String("(vorta_ora.replace("))
+                .replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
         conn.execScriptNative(indexes);
         conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
         createImportedFiles(conn);
@@ -671,4 +677,4 @@ void createSchema(db::Connection& conn)
     conn.invalidateCatalog();
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -16,4 +16,4 @@ void declareSessionTables(db::Connection& conn);
 /// On a PostgreSQL server: the functions that read VORTA.PKG_VORTA's session state there.
 void createSessionGetters(db::Connection& conn);
 
-} // namespace vorta::server
+}   // namespace vorta::server

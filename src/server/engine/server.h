@@ -67,4 +67,4 @@ VORTA_SERVER_EXPORT void setRights(db::Connection& conn, const QVariant& noInser
 /// The wording of VORTA.PKG_ERRO.MENSAGEM_ERRO: a database message as the user should read it.
 VORTA_SERVER_EXPORT QString wordErrorMessage(const QString& rawMessage);
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -19,7 +19,7 @@ Packages& packages()
     return p;
 }
 
-} // namespace
+}   // namespace
 
 void addSessionPackage(SessionPackage package)
 {
@@ -41,4 +41,4 @@ void registerSessionPackages(db::Connection& conn)
         package(conn);
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -20,4 +20,4 @@ VORTA_SERVER_EXPORT void addSessionPackage(SessionPackage package);
 /// Registers the packages added so far on a session, in the order they were added.
 void registerSessionPackages(db::Connection& conn);
 
-} // namespace vorta::server
+}   // namespace vorta::server

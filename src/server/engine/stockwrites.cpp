@@ -12,13 +12,14 @@ namespace {
 struct Batch {
     const char* table;   // as the library names it
     const char* batch;   // its batch, in schema vorta
-    const char* key;     // how the functions reach its rows of a transaction
+    const char* key;   // how the functions reach its rows of a transaction
 };
 
 const Batch kBatches[] = {
     {"VORTA_MAT.REQUISICAO", "VORTA.LOTE_REQUISICAO", "ano_requisicao, numero_requisicao"},
     {"VORTA_MAT.ITEM_REQUISICAO", "VORTA.LOTE_ITEM_REQUISICAO", "ano_requisicao, numero_requisicao"},
-    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "VORTA.LOTE_MOVIMENTO_ESTOQUE", "codigo_empresa, codigo_material, id_movimento_estoque"},
+    {"VORTA_MAT.MOVIMENTO_ESTOQUE", "VORTA.LOTE_MOVIMENTO_ESTOQUE",
+     "codigo_empresa, codigo_material, id_movimento_estoque"},
     {"VORTA_FIS.LANCAMENTO_CONTABIL", "VORTA.LOTE_LANCAMENTO_CONTABIL", "ano_requisicao, numero_requisicao"},
 };
 
@@ -398,7 +399,7 @@ QString columnsOf(db::Connection& conn, const QString& table, const QString& exc
     return columns.join(QLatin1String(", "));
 }
 
-} // namespace
+}   // namespace
 
 bool throughServer(db::Connection& conn)
 {
@@ -420,12 +421,15 @@ void create(db::Connection& conn)
     for (const Batch& b : kBatches)
         sql += QString::fromUtf8(kBatchTable)
                    .arg(QString::fromLatin1(b.table).toLower(), QString::fromLatin1(b.batch).toLower(),
-                        QString::fromLatin1(b.batch).section(QLatin1Char('.'), 1).toLower() + QStringLiteral("_transacao"),
+                        QString::fromLatin1(b.batch).section(QLatin1Char('.'), 1).toLower()
+                            + QStringLiteral("_transacao"),
                         QLatin1String(b.key));
     conn.execScriptNative(sql);
-    const QString owner =
-        rights::roleNames(conn.queryValueNative(QStringLiteral("SELECT pg_catalog.current_database()")).toString()).owner;
-    const QString movements = columnsOf(conn, QStringLiteral("vorta_mat.movimento_estoque"), QStringLiteral("saldo_anterior"));
+    const QString owner = rights::roleNames(
+                              conn.queryValueNative(QStringLiteral("SELECT pg_catalog.current_database()")).toString())
+                              .owner;
+    const QString movements = columnsOf(conn, QStringLiteral("vorta_mat.movimento_estoque"),
+                                        QStringLiteral("saldo_anterior"));
     QString prefixed;
     for (const QString& c : movements.split(QLatin1String(", ")))
         prefixed += (prefixed.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("m.") + c;
@@ -433,21 +437,25 @@ void create(db::Connection& conn)
                               .arg(columnsOf(conn, QStringLiteral("vorta_mat.requisicao")),
                                    columnsOf(conn, QStringLiteral("vorta_mat.item_requisicao")), movements,
                                    columnsOf(conn, QStringLiteral("vorta_fis.lancamento_contabil")), prefixed,
-                                   QLatin1Char('\'') + QString(owner).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'')));
+                                   QLatin1Char('\'') + QString(owner).replace(QLatin1Char('\''), QLatin1String("''"))
+                                       + QLatin1Char('\'')));
 }
 
-std::map<qint64, Decimal> lockStock(db::Connection& conn, qint64 company, const std::set<qint64>& materials, int quantityScale)
+std::map<qint64, Decimal> lockStock(db::Connection& conn, qint64 company, const std::set<qint64>& materials,
+                                    int quantityScale)
 {
     QStringList keys;
     for (qint64 m : materials)
         keys << QString::number(m);
     const bool server = throughServer(conn);
     const QString sql = server
-        ? QStringLiteral("SELECT codigo_material, quantidade_saldo FROM vorta.bloquear_estoque(?1, CAST(?2 AS numeric[]))")
+        ? QStringLiteral(
+            "SELECT codigo_material, quantidade_saldo FROM vorta.bloquear_estoque(?1, CAST(?2 AS numeric[]))")
         : QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
                          "WHERE CODIGO_EMPRESA = ?1 AND CODIGO_MATERIAL IN (%1) ORDER BY CODIGO_MATERIAL")
               .arg(keys.join(QLatin1String(", ")));
-    const QVariantList args = server ? QVariantList{company, QStringLiteral("{%1}").arg(keys.join(QLatin1Char(',')))} : QVariantList{company};
+    const QVariantList args = server ? QVariantList{company, QStringLiteral("{%1}").arg(keys.join(QLatin1Char(',')))}
+                                     : QVariantList{company};
     std::map<qint64, Decimal> balances;
     for (const QVariantList& row : conn.queryNative(sql, args))
         balances.emplace(row[0].toLongLong(),
@@ -465,4 +473,4 @@ void applyUndo(db::Connection& conn, qint64 importId, double when)
     conn.queryNative(QStringLiteral("SELECT vorta.gravar_desfazimento(?1, ?2, ?3)"), {importId, conn.userName(), when});
 }
 
-} // namespace vorta::server::stockwrites
+}   // namespace vorta::server::stockwrites

@@ -56,4 +56,4 @@ void applyProcessing(db::Connection& conn, qint64 importId);
 /// session's user, at `when`, a day count) and its lines let go of them.
 void applyUndo(db::Connection& conn, qint64 importId, double when);
 
-} // namespace vorta::server::stockwrites
+}   // namespace vorta::server::stockwrites

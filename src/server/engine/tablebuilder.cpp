@@ -5,7 +5,8 @@
 namespace vorta::server {
 
 TableBuilder::TableBuilder(const QString& oracleName, std::initializer_list<ColumnDef> columns, bool temporary)
-    : m_name(oracleName.toUpper()), m_temporary(temporary)
+    : m_name(oracleName.toUpper()),
+      m_temporary(temporary)
 {
     static const QRegularExpression textType(QStringLiteral("^(VARCHAR2|CHAR)\\((\\d+)\\)$"));
     for (const ColumnDef& c : columns) {
@@ -15,8 +16,8 @@ TableBuilder::TableBuilder(const QString& oracleName, std::initializer_list<Colu
         const auto m = textType.match(type);
         if (m.hasMatch()) {
             const QString max = m.captured(2);
-            m_checks.append(QStringLiteral("CONSTRAINT \"LEN$%1.%2$%3\" CHECK (length(%2) <= %3)")
-                                .arg(m_name, name, max));
+            m_checks.append(
+                QStringLiteral("CONSTRAINT \"LEN$%1.%2$%3\" CHECK (length(%2) <= %3)").arg(m_name, name, max));
         }
     }
 }
@@ -84,4 +85,4 @@ QString TableBuilder::quoted(const QString& oracleName)
     return QLatin1Char('"') + oracleName.toUpper() + QLatin1Char('"');
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -13,8 +13,8 @@ namespace vorta::server {
 
 struct ColumnDef {
     const char* name;
-    const char* type;          ///< Oracle type: NUMBER, NUMBER(p), VARCHAR2(n), CHAR(n), DATE, CLOB, BLOB
-    const char* extra = "";    ///< NOT NULL, DEFAULT, REFERENCES ...
+    const char* type;   ///< Oracle type: NUMBER, NUMBER(p), VARCHAR2(n), CHAR(n), DATE, CLOB, BLOB
+    const char* extra = "";   ///< NOT NULL, DEFAULT, REFERENCES ...
 };
 
 class TableBuilder {
@@ -50,4 +50,4 @@ private:
     QStringList m_constraints;
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -64,4 +64,4 @@ QString text(const QVariant& v)
     return v.toString();
 }
 
-} // namespace vorta::server::values
+}   // namespace vorta::server::values

@@ -27,4 +27,4 @@ VORTA_SERVER_EXPORT QVariant numberResult(double d);
 /// A value as text (numbers without a trailing ".0"), empty for NULL.
 VORTA_SERVER_EXPORT QString text(const QVariant& v);
 
-} // namespace vorta::server::values
+}   // namespace vorta::server::values

@@ -18,11 +18,11 @@ void registerEptaPackage(db::Connection& conn)
 // Loading the library is enough to serve every session.
 [[maybe_unused]] const bool kInstalledAtLoad = (installEptaPackage(), true);
 
-} // namespace
+}   // namespace
 
 void installEptaPackage()
 {
     addSessionPackage(registerEptaPackage);
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

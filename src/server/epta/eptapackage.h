@@ -12,4 +12,4 @@ namespace vorta::server {
 /// does this; call it to make the dependency explicit.
 VORTA_SERVER_EPTA_EXPORT void installEptaPackage();
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -47,7 +47,6 @@ db::SqlError refuse(Refusal code, const QString& text)
     return db::SqlError::oracle(int(code), text);
 }
 
-
 // Litres to the thousandth, unit prices to the ten-thousandth, money to the cent, as their columns.
 constexpr int kQuantityScale = 3;
 constexpr int kPriceScale = 4;
@@ -71,8 +70,20 @@ QVariant nullable(const std::optional<qint64>& v)
 
 // Columns of an import line, in the order of kLineColumns.
 enum LineColumn {
-    L_ID, L_PLACA, L_PRODUTO, L_DATA, L_QUANTIDADE, L_VALOR_UNITARIO, L_VALOR_TOTAL, L_CUPOM, L_FRENTISTA,
-    L_IDENTIFICADOR, L_MENSAGEM, L_ANO, L_NUMERO, L_EMPRESA
+    L_ID,
+    L_PLACA,
+    L_PRODUTO,
+    L_DATA,
+    L_QUANTIDADE,
+    L_VALOR_UNITARIO,
+    L_VALOR_TOTAL,
+    L_CUPOM,
+    L_FRENTISTA,
+    L_IDENTIFICADOR,
+    L_MENSAGEM,
+    L_ANO,
+    L_NUMERO,
+    L_EMPRESA
 };
 const char* const kLineColumns =
     "ID_IMPORTACAO_DADOS_EPTA_ITEM, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, "
@@ -95,14 +106,14 @@ QString removeBlanks(const QString& s)
     return r.remove(QLatin1Char(' '));
 }
 
-} // namespace
+}   // namespace
 
 /// A company's balance of a material as a run keeps it.
 struct EptaProcessing::Stock {
     Decimal balance = Decimal::fromUnits(0, kQuantityScale);
     double lastMove = 0;   ///< date of the latest movement, DATA_ULTIMO_MOVIMENTO
     bool stored = false;   ///< the row exists in VORTA_MAT.ESTOQUE_MATERIAL
-    bool pending = false;  ///< balance and date still to be written
+    bool pending = false;   ///< balance and date still to be written
 };
 
 /// What processing writes for one line, worked out before its requisition number is known.
@@ -149,11 +160,11 @@ struct EptaProcessing::Reversal {
 struct EptaProcessing::Run {
     const double now = db::toDays(db::nowToSecond());
     QHash<QString, std::optional<QVariantList>> plates;   ///< plate without blanks: its parameter row
-    QHash<QString, QVariant> mappings;                     ///< product code: CODIGO_MATERIAL_PARA
-    QHash<qint64, std::optional<QVariantList>> materials;  ///< NOME, SITUACAO
-    QHash<qint64, bool> equipment;                         ///< registered or not
-    std::map<std::pair<qint64, qint64>, Stock> stock;      ///< by company and material
-    QHash<qint64, qint64> nextNumber;                      ///< by year
+    QHash<QString, QVariant> mappings;   ///< product code: CODIGO_MATERIAL_PARA
+    QHash<qint64, std::optional<QVariantList>> materials;   ///< NOME, SITUACAO
+    QHash<qint64, bool> equipment;   ///< registered or not
+    std::map<std::pair<qint64, qint64>, Stock> stock;   ///< by company and material
+    QHash<qint64, qint64> nextNumber;   ///< by year
     // Undo: the requisitions (with their items) and the ledger entries of the lines of the slice being
     // undone, read once per slice, by year and number; the requisitions cancelled so far.
     std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> requisitions;
@@ -173,32 +184,51 @@ namespace {
 /// enough that the rows waiting stay a few megabytes.
 constexpr size_t kWriteSlice = 2000;
 
-const QStringList kRequisitionColumns = {
-    QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"), QStringLiteral("CODIGO_EMPRESA"),
-    QStringLiteral("DATA_REQUISICAO"), QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_EQUIPAMENTO"),
-    QStringLiteral("PLACA"), QStringLiteral("CODIGO_CONTA_CONTABIL"), QStringLiteral("CODIGO_OBJETO_CUSTO"),
-    QStringLiteral("CODIGO_FUNCIONARIO"), QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM"), QStringLiteral("OBSERVACAO"),
-    QStringLiteral("SITUACAO"), QStringLiteral("USUARIO_CADASTRO"), QStringLiteral("DATA_CADASTRO")};
+const QStringList kRequisitionColumns = {QStringLiteral("ANO_REQUISICAO"),
+                                         QStringLiteral("NUMERO_REQUISICAO"),
+                                         QStringLiteral("CODIGO_EMPRESA"),
+                                         QStringLiteral("DATA_REQUISICAO"),
+                                         QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"),
+                                         QStringLiteral("CODIGO_EQUIPAMENTO"),
+                                         QStringLiteral("PLACA"),
+                                         QStringLiteral("CODIGO_CONTA_CONTABIL"),
+                                         QStringLiteral("CODIGO_OBJETO_CUSTO"),
+                                         QStringLiteral("CODIGO_FUNCIONARIO"),
+                                         QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM"),
+                                         QStringLiteral("OBSERVACAO"),
+                                         QStringLiteral("SITUACAO"),
+                                         QStringLiteral("USUARIO_CADASTRO"),
+                                         QStringLiteral("DATA_CADASTRO")};
 const QStringList kItemColumns = {QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"),
                                   QStringLiteral("SEQUENCIA_ITEM"), QStringLiteral("CODIGO_MATERIAL"),
-                                  QStringLiteral("QUANTIDADE"), QStringLiteral("VALOR_UNITARIO"), QStringLiteral("VALOR_TOTAL")};
-const QStringList kMovementColumns = {
-    QStringLiteral("ID_MOVIMENTO_ESTOQUE"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("CODIGO_MATERIAL"),
-    QStringLiteral("DATA_MOVIMENTO"), QStringLiteral("ENTRADA_SAIDA"), QStringLiteral("QUANTIDADE"),
-    QStringLiteral("VALOR_TOTAL"), QStringLiteral("SALDO_ANTERIOR"), QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"),
-    QStringLiteral("ANO_REQUISICAO"), QStringLiteral("NUMERO_REQUISICAO"), QStringLiteral("HISTORICO"),
-    QStringLiteral("USUARIO")};
+                                  QStringLiteral("QUANTIDADE"),     QStringLiteral("VALOR_UNITARIO"),
+                                  QStringLiteral("VALOR_TOTAL")};
+const QStringList kMovementColumns = {QStringLiteral("ID_MOVIMENTO_ESTOQUE"),
+                                      QStringLiteral("CODIGO_EMPRESA"),
+                                      QStringLiteral("CODIGO_MATERIAL"),
+                                      QStringLiteral("DATA_MOVIMENTO"),
+                                      QStringLiteral("ENTRADA_SAIDA"),
+                                      QStringLiteral("QUANTIDADE"),
+                                      QStringLiteral("VALOR_TOTAL"),
+                                      QStringLiteral("SALDO_ANTERIOR"),
+                                      QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"),
+                                      QStringLiteral("ANO_REQUISICAO"),
+                                      QStringLiteral("NUMERO_REQUISICAO"),
+                                      QStringLiteral("HISTORICO"),
+                                      QStringLiteral("USUARIO")};
 
-} // namespace
+}   // namespace
 
 void EptaProcessing::flushWrites(Run& run, Accounting& accounting)
 {
     // Requisitions before their items, movements and entries, which refer to them.
     // On a server they go to the session's batches, which the server's own functions check and write.
-    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.REQUISICAO")), kRequisitionColumns, run.requisitionRows);
-    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.ITEM_REQUISICAO")), kItemColumns, run.itemRows);
-    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.MOVIMENTO_ESTOQUE")), kMovementColumns,
-                            run.movementRows);
+    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.REQUISICAO")), kRequisitionColumns,
+                            run.requisitionRows);
+    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.ITEM_REQUISICAO")), kItemColumns,
+                            run.itemRows);
+    m_conn.insertRowsNative(stockwrites::target(m_conn, QStringLiteral("VORTA_MAT.MOVIMENTO_ESTOQUE")),
+                            kMovementColumns, run.movementRows);
     run.requisitionRows.clear();
     run.itemRows.clear();
     run.movementRows.clear();
@@ -216,10 +246,7 @@ QString importSituationCaption(const QString& letter)
     return QStringLiteral("Cancelado");
 }
 
-EptaProcessing::EptaProcessing(db::Connection& conn)
-    : m_conn(conn)
-{
-}
+EptaProcessing::EptaProcessing(db::Connection& conn) : m_conn(conn) { }
 
 void EptaProcessing::registerPackage(db::Connection& conn)
 {
@@ -235,8 +262,7 @@ void EptaProcessing::registerPackage(db::Connection& conn)
                            });
 }
 
-EptaProcessing::Header EptaProcessing::header(const QVariant& importId, const QString& expected,
-                                              const QString& refusal)
+EptaProcessing::Header EptaProcessing::header(const QVariant& importId, const QString& expected, const QString& refusal)
 {
     const auto id = values::integer(importId);
     if (!id)
@@ -254,9 +280,10 @@ EptaProcessing::Header EptaProcessing::header(const QVariant& importId, const QS
         throw refuse(ImportNotFound, QStringLiteral("Importação EPTA %1 não encontrada.").arg(*id));
     const QString situation = rows.front()[1].toString();
     if (situation != expected)
-        throw refuse(WrongSituation, QStringLiteral("A importação EPTA %1 está na situação %2 (%3); %4")
-                                         .arg(*id)
-                                         .arg(situation, importSituationCaption(situation), refusal));
+        throw refuse(WrongSituation,
+                     QStringLiteral("A importação EPTA %1 está na situação %2 (%3); %4")
+                         .arg(*id)
+                         .arg(situation, importSituationCaption(situation), refusal));
     return {*id, rows.front()[0].toLongLong()};
 }
 
@@ -266,19 +293,24 @@ qint64 EptaProcessing::movementType()
         "SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\" ORDER BY ID_PARAMETRO_EPTA LIMIT 1"));
     const auto type = values::integer(code);
     if (!type)
-        throw refuse(MovementTypeMissing, QStringLiteral("Tipo de movimentação das requisições não informado na "
-                                                         "aba Parâmetros da tela principal."));
+        throw refuse(MovementTypeMissing,
+                     QStringLiteral("Tipo de movimentação das requisições não informado na "
+                                    "aba Parâmetros da tela principal."));
     const auto rows = m_conn.queryNative(
-        QStringLiteral("SELECT DESCRICAO, TIPO FROM \"VORTA_MAT.TIPO_MOVIMENTACAO\" WHERE CODIGO_TIPO_MOVIMENTACAO = ?1"),
+        QStringLiteral(
+            "SELECT DESCRICAO, TIPO FROM \"VORTA_MAT.TIPO_MOVIMENTACAO\" WHERE CODIGO_TIPO_MOVIMENTACAO = ?1"),
         {*type});
     if (rows.empty())
-        throw refuse(MovementTypeInvalid, QStringLiteral("Tipo de movimentação %1, informado na aba Parâmetros da "
-                                                         "tela principal, não está cadastrado.").arg(*type));
+        throw refuse(MovementTypeInvalid,
+                     QStringLiteral("Tipo de movimentação %1, informado na aba Parâmetros da "
+                                    "tela principal, não está cadastrado.")
+                         .arg(*type));
     if (rows.front()[1].toString() != QLatin1String("S"))
-        throw refuse(MovementTypeInvalid, QStringLiteral("O tipo de movimentação %1 - %2 não é de saída de estoque "
-                                                         "e não pode gerar requisições.")
-                                              .arg(*type)
-                                              .arg(rows.front()[0].toString()));
+        throw refuse(MovementTypeInvalid,
+                     QStringLiteral("O tipo de movimentação %1 - %2 não é de saída de estoque "
+                                    "e não pode gerar requisições.")
+                         .arg(*type)
+                         .arg(rows.front()[0].toString()));
     return *type;
 }
 
@@ -291,7 +323,8 @@ void EptaProcessing::setSituation(qint64 importId, const QString& situation)
                       {situation, importId});
 }
 
-void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed, const std::function<void(const QVariantList&)>& fn,
+void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed,
+                                 const std::function<void(const QVariantList&)>& fn,
                                  const std::function<void(const QVariant&, const QVariant&)>& beforeSlice)
 {
     // The keys first, then the lines in slices of key ranges: memory stays small whatever the size of the
@@ -327,64 +360,77 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
 {
     const qint64 itemId = line[L_ID].toLongLong();
     if (const auto other = run.chargedElsewhere.constFind(itemId); other != run.chargedElsewhere.cend())
-        throw refuse(FuellingAlreadyCharged, QStringLiteral("%1: o abastecimento já foi cobrado na %2; processá-lo de novo "
-                                                            "o cobraria duas vezes do estoque e da contabilidade.")
-                                                 .arg(lineName(line), other.value()));
+        throw refuse(FuellingAlreadyCharged,
+                     QStringLiteral("%1: o abastecimento já foi cobrado na %2; processá-lo de novo "
+                                    "o cobraria duas vezes do estoque e da contabilidade.")
+                         .arg(lineName(line), other.value()));
     if (!values::isNull(line[L_MENSAGEM]))
-        throw refuse(LineNotProcessable, QStringLiteral("%1 possui mensagens de validação; valide os erros antes "
-                                                        "de processar.").arg(lineName(line)));
+        throw refuse(LineNotProcessable,
+                     QStringLiteral("%1 possui mensagens de validação; valide os erros antes "
+                                    "de processar.")
+                         .arg(lineName(line)));
     if (values::number(line[L_NUMERO]).value_or(0) != 0)
-        throw refuse(LineNotProcessable, QStringLiteral("%1 já foi processada (requisição %2/%3).")
-                                             .arg(lineName(line), values::text(line[L_ANO]),
-                                                  values::text(line[L_NUMERO])));
+        throw refuse(LineNotProcessable,
+                     QStringLiteral("%1 já foi processada (requisição %2/%3).")
+                         .arg(lineName(line), values::text(line[L_ANO]), values::text(line[L_NUMERO])));
     if (values::integer(line[L_EMPRESA]).value_or(0) != h.company)
-        throw refuse(LineNotProcessable, QStringLiteral("%1 pertence à empresa %2, não à empresa %3 da importação.")
-                                             .arg(lineName(line), values::text(line[L_EMPRESA]))
-                                             .arg(h.company));
+        throw refuse(LineNotProcessable,
+                     QStringLiteral("%1 pertence à empresa %2, não à empresa %3 da importação.")
+                         .arg(lineName(line), values::text(line[L_EMPRESA]))
+                         .arg(h.company));
     const auto quantity = Decimal::fromVariant(line[L_QUANTIDADE], kQuantityScale);
     if (!quantity || *quantity <= Decimal())
-        throw refuse(LineNotProcessable, QStringLiteral("%1 não possui quantidade abastecida válida.").arg(lineName(line)));
+        throw refuse(LineNotProcessable,
+                     QStringLiteral("%1 não possui quantidade abastecida válida.").arg(lineName(line)));
 
     const QString plate = removeBlanks(line[L_PLACA].toString());
     const QString product = line[L_PRODUTO].toString();
     const auto params = cached(run.plates, plate, [&] {
         return firstRow(m_conn.queryNative(
-            QStringLiteral("SELECT PLACA, CODIGO_MATERIAL, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, CODIGO_EQUIPAMENTO, "
-                           "       PLACA_PARA, CODIGO_EQUIPAMENTO_PARA "
-                           "  FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE replace(PLACA, ' ', '') = ?1"),
+            QStringLiteral(
+                "SELECT PLACA, CODIGO_MATERIAL, CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, CODIGO_EQUIPAMENTO, "
+                "       PLACA_PARA, CODIGO_EQUIPAMENTO_PARA "
+                "  FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE replace(PLACA, ' ', '') = ?1"),
             {plate}));
     });
     if (!params)
-        throw refuse(PlateNotParameterized, QStringLiteral("%1: a placa <%2> não está parametrizada na aba "
-                                                           "Parâmetros da tela principal.").arg(lineName(line), plate));
+        throw refuse(PlateNotParameterized,
+                     QStringLiteral("%1: a placa <%2> não está parametrizada na aba "
+                                    "Parâmetros da tela principal.")
+                         .arg(lineName(line), plate));
     const QVariantList& param = *params;
     const qint64 material = param[1].toLongLong();
 
     const QVariant mapped = cached(run.mappings, product, [&] {
-        return m_conn.queryValueNative(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" "
-                                                      "WHERE CODIGO_MATERIAL_DE = ?1"),
-                                       {product});
+        return m_conn.queryValueNative(
+            QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" "
+                           "WHERE CODIGO_MATERIAL_DE = ?1"),
+            {product});
     });
     if (values::isNull(mapped))
-        throw refuse(ProductNotMapped, QStringLiteral("%1: o material <%2> não possui um material correspondente "
-                                                      "(De Para) configurado na aba Parâmetros da tela principal.")
-                                           .arg(lineName(line), product));
+        throw refuse(ProductNotMapped,
+                     QStringLiteral("%1: o material <%2> não possui um material correspondente "
+                                    "(De Para) configurado na aba Parâmetros da tela principal.")
+                         .arg(lineName(line), product));
     if (mapped.toLongLong() != material)
-        throw refuse(ProductNotMapped, QStringLiteral("%1: a placa <%2> está parametrizada para o material %3, mas o "
-                                                      "produto <%4> corresponde ao material %5.")
-                                           .arg(lineName(line), plate)
-                                           .arg(material)
-                                           .arg(product)
-                                           .arg(mapped.toLongLong()));
+        throw refuse(ProductNotMapped,
+                     QStringLiteral("%1: a placa <%2> está parametrizada para o material %3, mas o "
+                                    "produto <%4> corresponde ao material %5.")
+                         .arg(lineName(line), plate)
+                         .arg(material)
+                         .arg(product)
+                         .arg(mapped.toLongLong()));
     const auto materialRow = cached(run.materials, material, [&] {
         return firstRow(m_conn.queryNative(
-            QStringLiteral("SELECT NOME, SITUACAO FROM \"VORTA_MAT.MATERIAL\" WHERE CODIGO_MATERIAL = ?1"), {material}));
+            QStringLiteral("SELECT NOME, SITUACAO FROM \"VORTA_MAT.MATERIAL\" WHERE CODIGO_MATERIAL = ?1"),
+            {material}));
     });
     if (!materialRow || materialRow->at(1).toString() != QLatin1String("D"))
-        throw refuse(MaterialInactive, QStringLiteral("%1: o material %2 %3 não está ativo e não pode ser requisitado.")
-                                           .arg(lineName(line))
-                                           .arg(material)
-                                           .arg(materialRow ? materialRow->at(0).toString() : QString()));
+        throw refuse(MaterialInactive,
+                     QStringLiteral("%1: o material %2 %3 não está ativo e não pode ser requisitado.")
+                         .arg(lineName(line))
+                         .arg(material)
+                         .arg(materialRow ? materialRow->at(0).toString() : QString()));
     const QString materialName = materialRow->at(0).toString();
 
     // The replacement vehicle, when there is one, is the vehicle charged.
@@ -392,14 +438,18 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
     const QString vehiclePlate = replaced ? param[5].toString() : param[0].toString();
     const auto equipment = optionalKey(replaced ? param[6] : param[4]);
     if (equipment && !cached(run.equipment, *equipment, [&] {
-            return m_conn.queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.EQUIPAMENTO\" "
-                                                          "WHERE CODIGO_EQUIPAMENTO = ?1"), {*equipment}).isValid();
+            return m_conn
+                .queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.EQUIPAMENTO\" "
+                                                 "WHERE CODIGO_EQUIPAMENTO = ?1"),
+                                  {*equipment})
+                .isValid();
         }))
-        throw refuse(VehicleNotFound, QStringLiteral("%1: o veículo %2 (placa %3), parametrizado para a placa <%4>, "
-                                                     "não está cadastrado.")
-                                          .arg(lineName(line))
-                                          .arg(*equipment)
-                                          .arg(vehiclePlate, plate));
+        throw refuse(VehicleNotFound,
+                     QStringLiteral("%1: o veículo %2 (placa %3), parametrizado para a placa <%4>, "
+                                    "não está cadastrado.")
+                         .arg(lineName(line))
+                         .arg(*equipment)
+                         .arg(vehiclePlate, plate));
     const auto costObject = optionalKey(param[3]);
     const qint64 account = param[2].toLongLong();
 
@@ -473,11 +523,13 @@ void EptaProcessing::process(const QVariant& importId)
     } else {
         writeStock(run);
         // Each line gets the number of its requisition, all in one statement.
-        m_conn.execNative(QStringLiteral(
-            "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" AS L SET (ANO_REQUISICAO, NUMERO_REQUISICAO) = "
-            "(SELECT R.ANO_REQUISICAO, R.NUMERO_REQUISICAO FROM \"VORTA_MAT.REQUISICAO\" R "
-            "  WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM = L.ID_IMPORTACAO_DADOS_EPTA_ITEM AND R.SITUACAO = 'A') "
-            "WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1"), {h.id});
+        m_conn.execNative(
+            QStringLiteral(
+                "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" AS L SET (ANO_REQUISICAO, NUMERO_REQUISICAO) = "
+                "(SELECT R.ANO_REQUISICAO, R.NUMERO_REQUISICAO FROM \"VORTA_MAT.REQUISICAO\" R "
+                "  WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM = L.ID_IMPORTACAO_DADOS_EPTA_ITEM AND R.SITUACAO = 'A') "
+                "WHERE L.ID_IMPORTACAO_DADOS_EPTA = ?1"),
+            {h.id});
     }
     setSituation(h.id, QStringLiteral("R"));
     work.commit();
@@ -487,13 +539,14 @@ void EptaProcessing::writeCharge(const Charge& c, const Header& h, qint64 type, 
 {
     const Decimal available = stockOf(run, h.company, c.material).balance;
     if (available < c.quantity)
-        throw refuse(StockInsufficient, QStringLiteral("%1: saldo insuficiente do material %2 - %3 na empresa %4 "
-                                                       "(saldo %5, requisitado %6).")
-                                            .arg(lineName(c.itemId, c.identification))
-                                            .arg(c.material)
-                                            .arg(c.materialName)
-                                            .arg(h.company)
-                                            .arg(shown(available), shown(c.quantity)));
+        throw refuse(StockInsufficient,
+                     QStringLiteral("%1: saldo insuficiente do material %2 - %3 na empresa %4 "
+                                    "(saldo %5, requisitado %6).")
+                         .arg(lineName(c.itemId, c.identification))
+                         .arg(c.material)
+                         .arg(c.materialName)
+                         .arg(h.company)
+                         .arg(shown(available), shown(c.quantity)));
     const qint64 number = nextRequisition(run, c.year);
     run.requisitionRows.push_back({c.year, number, h.company, c.date, type, nullable(c.equipment), c.vehiclePlate,
                                    c.account, nullable(c.costObject), nullable(c.attendant), c.itemId,
@@ -527,9 +580,12 @@ void EptaProcessing::takeNumbers(Run& run, const std::set<qint64>& years)
         if (m_conn.engineKind() == db::EngineKind::PostgreSQL)
             m_conn.queryNative(QStringLiteral("SELECT pg_advisory_xact_lock(?1, ?2)"), {kRequisitionNumbersLock, year});
         run.nextNumber.insert(
-            year, m_conn.queryValueNative(QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM "
-                                                         "\"VORTA_MAT.REQUISICAO\" WHERE ANO_REQUISICAO = ?1"),
-                                          {year}).toLongLong());
+            year,
+            m_conn
+                .queryValueNative(QStringLiteral("SELECT COALESCE(MAX(NUMERO_REQUISICAO), 0) + 1 FROM "
+                                                 "\"VORTA_MAT.REQUISICAO\" WHERE ANO_REQUISICAO = ?1"),
+                                  {year})
+                .toLongLong());
     }
 }
 
@@ -574,10 +630,11 @@ void EptaProcessing::storeStock(qint64 company, qint64 material, const Stock& st
     if (stockwrites::throughServer(m_conn))
         return;   // the server moves its balances from the movements it writes
     m_conn.queueNative(
-        QStringLiteral("INSERT INTO \"VORTA_MAT.ESTOQUE_MATERIAL\" (CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, "
-                       "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
-                       "ON CONFLICT (CODIGO_EMPRESA, CODIGO_MATERIAL) DO UPDATE SET "
-                       "QUANTIDADE_SALDO = excluded.QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO = excluded.DATA_ULTIMO_MOVIMENTO"),
+        QStringLiteral(
+            "INSERT INTO \"VORTA_MAT.ESTOQUE_MATERIAL\" (CODIGO_EMPRESA, CODIGO_MATERIAL, QUANTIDADE_SALDO, "
+            "DATA_ULTIMO_MOVIMENTO) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (CODIGO_EMPRESA, CODIGO_MATERIAL) DO UPDATE SET "
+            "QUANTIDADE_SALDO = excluded.QUANTIDADE_SALDO, DATA_ULTIMO_MOVIMENTO = excluded.DATA_ULTIMO_MOVIMENTO"),
         {company, material, stock.balance.toVariant(), stock.lastMove});
 }
 
@@ -605,20 +662,22 @@ void EptaProcessing::moveStock(Run& run, qint64 company, qint64 material, char d
         storeStock(company, material, stock);
         stock.stored = true;
     }
-    run.movementRows.push_back({m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material, date,
-                                QString(QLatin1Char(direction)), quantity.toVariant(), value.toVariant(),
-                                previous.toVariant(), movementType, year, number, history.left(200), m_conn.userName()});
+    run.movementRows.push_back({m_conn.nextVal(QStringLiteral("VORTA_MAT.SQ_MOVIMENTO_ESTOQUE")), company, material,
+                                date, QString(QLatin1Char(direction)), quantity.toVariant(), value.toVariant(),
+                                previous.toVariant(), movementType, year, number, history.left(200),
+                                m_conn.userName()});
 }
 
 void EptaProcessing::findChargedElsewhere(qint64 importId, Run& run)
 {
     // Charged elsewhere: a line of another import with the same fuelling that has a requisition (undo
     // takes it away).
-    for (const QVariantList& row :
-         sameFuellingElsewhere(m_conn, importId, QStringLiteral("O.NUMERO_REQUISICAO IS NOT NULL AND O.NUMERO_REQUISICAO <> 0"))) {
+    for (const QVariantList& row : sameFuellingElsewhere(
+             m_conn, importId, QStringLiteral("O.NUMERO_REQUISICAO IS NOT NULL AND O.NUMERO_REQUISICAO <> 0"))) {
         const qint64 line = row[0].toLongLong();
         if (!run.chargedElsewhere.contains(line))
-            run.chargedElsewhere.insert(line, QStringLiteral("importação %1, linha %2").arg(values::text(row[1]), values::text(row[2])));
+            run.chargedElsewhere.insert(
+                line, QStringLiteral("importação %1, linha %2").arg(values::text(row[1]), values::text(row[2])));
     }
 }
 
@@ -635,19 +694,23 @@ void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const
                             "  LEFT JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
                             "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
                             " WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
-                            " ORDER BY R.ANO_REQUISICAO, R.NUMERO_REQUISICAO, I.SEQUENCIA_ITEM"), {firstLine, lastLine}))
+                            " ORDER BY R.ANO_REQUISICAO, R.NUMERO_REQUISICAO, I.SEQUENCIA_ITEM"),
+             {firstLine, lastLine}))
         run.requisitions[{row[0].toLongLong(), row[1].toLongLong()}].push_back(row.mid(2));
-    for (const QVariantList& row : m_conn.queryNative(
-             QStringLiteral("SELECT L.ANO_REQUISICAO, L.NUMERO_REQUISICAO, L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, "
-                            "       L.CODIGO_OBJETO_CUSTO, L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
-                            "  FROM \"VORTA_MAT.REQUISICAO\" R "
-                            "  CROSS JOIN \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "   // the slice's requisitions lead (SQLite keeps the order)
-                            " WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
-                            "   AND L.ANO_REQUISICAO = R.ANO_REQUISICAO AND L.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
-                            "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
-                            "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
-                            "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
-                            " ORDER BY L.ID_LANCAMENTO_CONTABIL"), {firstLine, lastLine}))
+    for (
+        const QVariantList& row : m_conn.queryNative(
+            QStringLiteral(
+                "SELECT L.ANO_REQUISICAO, L.NUMERO_REQUISICAO, L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, "
+                "       L.CODIGO_OBJETO_CUSTO, L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
+                "  FROM \"VORTA_MAT.REQUISICAO\" R "
+                "  CROSS JOIN \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "   // the slice's requisitions lead (SQLite keeps the order)
+                " WHERE R.ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
+                "   AND L.ANO_REQUISICAO = R.ANO_REQUISICAO AND L.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
+                "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
+                "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
+                "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
+                " ORDER BY L.ID_LANCAMENTO_CONTABIL"),
+            {firstLine, lastLine}))
         run.entries[{row[0].toLongLong(), row[1].toLongLong()}].push_back(row.mid(2));
 }
 
@@ -659,8 +722,9 @@ void EptaProcessing::undo(const QVariant& importId)
     const Header h = header(importId, QStringLiteral("R"),
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
     Run run;
-    forEachLine(h.id, true, [&](const QVariantList& line) { prepareReversal(line, run); },
-                [&](const QVariant& first, const QVariant& last) { readRequisitions(run, first, last); });
+    forEachLine(
+        h.id, true, [&](const QVariantList& line) { prepareReversal(line, run); },
+        [&](const QVariant& first, const QVariant& last) { readRequisitions(run, first, last); });
     run.requisitions.clear();
     run.entries.clear();
 
@@ -684,14 +748,16 @@ void EptaProcessing::undo(const QVariant& importId)
     } else {
         writeStock(run);
         // The requisitions are cancelled and the lines let go of them, each in one statement.
-        m_conn.execNative(QStringLiteral(
-            "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, DATA_CANCELAMENTO = ?2 "
-            "WHERE (ANO_REQUISICAO, NUMERO_REQUISICAO) IN (SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
-            "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?3 AND NUMERO_REQUISICAO <> 0)"),
+        m_conn.execNative(
+            QStringLiteral(
+                "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C', USUARIO_CANCELAMENTO = ?1, DATA_CANCELAMENTO = ?2 "
+                "WHERE (ANO_REQUISICAO, NUMERO_REQUISICAO) IN (SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
+                "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?3 AND NUMERO_REQUISICAO <> 0)"),
             {m_conn.userName(), run.now, h.id});
         m_conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                          "SET ANO_REQUISICAO = NULL, NUMERO_REQUISICAO = NULL "
-                                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"), {h.id});
+                                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 AND NUMERO_REQUISICAO <> 0"),
+                          {h.id});
     }
     setSituation(h.id, QStringLiteral("C"));
     work.commit();
@@ -707,20 +773,27 @@ void EptaProcessing::prepareReversal(const QVariantList& line, Run& run)
     // when it has none); read with the slice's, or alone when it belongs to no line of the slice.
     const auto key = std::make_pair(r.year, r.number);
     const auto prefetched = run.requisitions.find(key);
-    std::vector<QVariantList> reqs = prefetched != run.requisitions.end() ? prefetched->second : m_conn.queryNative(
-        QStringLiteral("SELECT R.SITUACAO, R.CODIGO_EMPRESA, R.CODIGO_TIPO_MOVIMENTACAO, "
-                       "       I.CODIGO_MATERIAL, I.QUANTIDADE, I.VALOR_TOTAL "
-                       "  FROM \"VORTA_MAT.REQUISICAO\" R "
-                       "  LEFT JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
-                       "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
-                       " WHERE R.ANO_REQUISICAO = ?1 AND R.NUMERO_REQUISICAO = ?2 "
-                       " ORDER BY I.SEQUENCIA_ITEM"), {r.year, r.number});
+    std::vector<QVariantList> reqs = prefetched != run.requisitions.end()
+        ? prefetched->second
+        : m_conn.queryNative(
+            QStringLiteral("SELECT R.SITUACAO, R.CODIGO_EMPRESA, R.CODIGO_TIPO_MOVIMENTACAO, "
+                           "       I.CODIGO_MATERIAL, I.QUANTIDADE, I.VALOR_TOTAL "
+                           "  FROM \"VORTA_MAT.REQUISICAO\" R "
+                           "  LEFT JOIN \"VORTA_MAT.ITEM_REQUISICAO\" I "
+                           "    ON I.ANO_REQUISICAO = R.ANO_REQUISICAO AND I.NUMERO_REQUISICAO = R.NUMERO_REQUISICAO "
+                           " WHERE R.ANO_REQUISICAO = ?1 AND R.NUMERO_REQUISICAO = ?2 "
+                           " ORDER BY I.SEQUENCIA_ITEM"),
+            {r.year, r.number});
     if (reqs.empty())
-        throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
-                                             .arg(lineName(line)).arg(r.year).arg(r.number));
+        throw refuse(RequisitionInvalid,
+                     QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
+                         .arg(lineName(line))
+                         .arg(r.year)
+                         .arg(r.number));
     if (reqs.front()[0].toString() != QLatin1String("A") || run.cancelled.count(key))
-        throw refuse(RequisitionInvalid, QStringLiteral("%1: a requisição %2/%3 já está cancelada.")
-                                             .arg(lineName(line)).arg(r.year).arg(r.number));
+        throw refuse(
+            RequisitionInvalid,
+            QStringLiteral("%1: a requisição %2/%3 já está cancelada.").arg(lineName(line)).arg(r.year).arg(r.number));
     r.company = reqs.front()[1].toLongLong();
     r.movementType = reqs.front()[2].toLongLong();
     const Decimal zero = Decimal::fromUnits(0, kMoneyScale);
@@ -734,14 +807,15 @@ void EptaProcessing::prepareReversal(const QVariantList& line, Run& run)
     const std::vector<QVariantList> entries = prefetched != run.requisitions.end()
         ? (prefetchedEntries != run.entries.end() ? prefetchedEntries->second : std::vector<QVariantList>())
         : m_conn.queryNative(
-        QStringLiteral("SELECT L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, L.CODIGO_OBJETO_CUSTO, "
-                       "       L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
-                       "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "
-                       " WHERE L.ANO_REQUISICAO = ?1 AND L.NUMERO_REQUISICAO = ?2 "
-                       "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
-                       "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
-                       "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
-                       " ORDER BY L.ID_LANCAMENTO_CONTABIL"), {r.year, r.number});
+            QStringLiteral("SELECT L.ID_LANCAMENTO_CONTABIL, L.CODIGO_CONTA_CONTABIL, L.CODIGO_OBJETO_CUSTO, "
+                           "       L.DEBITO_CREDITO, L.VALOR, L.DOCUMENTO "
+                           "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" L "
+                           " WHERE L.ANO_REQUISICAO = ?1 AND L.NUMERO_REQUISICAO = ?2 "
+                           "   AND L.ID_LANCAMENTO_ESTORNADO IS NULL "
+                           "   AND NOT EXISTS (SELECT 1 FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" E "
+                           "                    WHERE E.ID_LANCAMENTO_ESTORNADO = L.ID_LANCAMENTO_CONTABIL) "
+                           " ORDER BY L.ID_LANCAMENTO_CONTABIL"),
+            {r.year, r.number});
     for (const QVariantList& entry : entries)
         r.entries.push_back({entry[0].toLongLong(), entry[1].toLongLong(), optionalKey(entry[2]),
                              entry[3].toString() == QLatin1String("D") ? 'C' : 'D',
@@ -753,8 +827,8 @@ void EptaProcessing::prepareReversal(const QVariantList& line, Run& run)
 void EptaProcessing::writeReversal(const Reversal& r, Run& run, Accounting& accounting)
 {
     const double today = std::floor(run.now);
-    const QString history = QStringLiteral("Cancelamento da requisição %1/%2 (importação EPTA desfeita)")
-                                .arg(r.year).arg(r.number);
+    const QString history =
+        QStringLiteral("Cancelamento da requisição %1/%2 (importação EPTA desfeita)").arg(r.year).arg(r.number);
     for (const Reversal::Item& item : r.items)
         moveStock(run, r.company, item.material, 'E', item.quantity, item.value, today, r.movementType, r.year,
                   r.number, history);
@@ -776,4 +850,4 @@ void EptaProcessing::writeReversal(const Reversal& r, Run& run, Accounting& acco
     }
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

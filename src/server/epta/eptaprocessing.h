@@ -68,8 +68,7 @@ private:
     /// Checks a line and keeps what its requisition will hold; nothing is written yet.
     void prepareCharge(const QVariantList& line, const Header& header, Run& run);
     /// Writes a line's requisition, stock movement, ledger entry and number.
-    void writeCharge(const Charge& charge, const Header& header, qint64 movementType, Run& run,
-                     Accounting& accounting);
+    void writeCharge(const Charge& charge, const Header& header, qint64 movementType, Run& run, Accounting& accounting);
     /// Reads what undoing a processed line reverses; nothing is written yet.
     void prepareReversal(const QVariantList& line, Run& run);
     void writeReversal(const Reversal& reversal, Run& run, Accounting& accounting);
@@ -93,4 +92,4 @@ private:
     db::Connection& m_conn;
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

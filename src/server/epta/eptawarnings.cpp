@@ -27,8 +27,21 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 enum Column {
-    C_ID, C_PLACA, C_HODOMETRO, C_HORIMETRO, C_IDENTIFICADOR, C_EMPRESA, C_FILIAL, C_POSTO, C_BOMBA, C_DATA,
-    C_QUANTIDADE, C_UNITARIO, C_TOTAL, C_CUPOM, C_ENCERRANTE,
+    C_ID,
+    C_PLACA,
+    C_HODOMETRO,
+    C_HORIMETRO,
+    C_IDENTIFICADOR,
+    C_EMPRESA,
+    C_FILIAL,
+    C_POSTO,
+    C_BOMBA,
+    C_DATA,
+    C_QUANTIDADE,
+    C_UNITARIO,
+    C_TOTAL,
+    C_CUPOM,
+    C_ENCERRANTE,
 };
 const char* const kColumns =
     "ID_IMPORTACAO_DADOS_EPTA_ITEM, IDENTIFICACAO_VEICULO, HODOMETRO, HORIMETRO, IDENTIFICADOR_CUSTOMIZADO, "
@@ -39,9 +52,10 @@ const char* const kColumns =
 struct Line {
     qint64 id = 0;
     int vehicle = -1;   ///< index of its plate, -1 without one
-    int pump = -1;      ///< index of its pump, -1 when the pump is not told
-    bool repeated = false;  ///< a later line (by key) of a fuelling already on an earlier one
-    double date = kNone, odometer = kNone, hourMeter = kNone, quantity = kNone, unitPrice = kNone, total = kNone, totaliser = kNone;
+    int pump = -1;   ///< index of its pump, -1 when the pump is not told
+    bool repeated = false;   ///< a later line (by key) of a fuelling already on an earlier one
+    double date = kNone, odometer = kNone, hourMeter = kNone, quantity = kNone, unitPrice = kNone, total = kNone,
+           totaliser = kNone;
 };
 
 /// A previous reading: its value, when, and where it comes from (a line of this import or a
@@ -50,7 +64,7 @@ struct Reading {
     double value = kNone;
     double date = kNone;
     qint64 line = 0;
-    qint64 import = 0;  ///< 0: this import
+    qint64 import = 0;   ///< 0: this import
     bool known() const { return !std::isnan(value); }
 };
 
@@ -104,9 +118,9 @@ QString origin(const Reading& r)
     return QStringLiteral("importação %1, linha %2, %3").arg(r.import).arg(r.line).arg(shownDate(r.date));
 }
 
-} // namespace
+}   // namespace
 
-EptaWarnings::EptaWarnings(db::Connection& conn) : m_conn(conn) {}
+EptaWarnings::EptaWarnings(db::Connection& conn) : m_conn(conn) { }
 
 void EptaWarnings::registerPackage(db::Connection& conn)
 {
@@ -139,7 +153,7 @@ EptaWarnings::Limits EptaWarnings::limits()
 namespace {
 
 struct PumpKey {
-    double company, branch, station, pump;  // -1 for none
+    double company, branch, station, pump;   // -1 for none
     bool operator==(const PumpKey&) const = default;
 };
 
@@ -147,7 +161,7 @@ struct PumpKeyHash {
     size_t operator()(const PumpKey& k) const { return qHashMulti(0, k.company, k.branch, k.station, k.pump); }
 };
 
-} // namespace
+}   // namespace
 
 /// What one computation reads and finds.
 struct EptaWarnings::Run {
@@ -155,17 +169,20 @@ struct EptaWarnings::Run {
     QVariant company;
     Limits limit;
     std::vector<Line> lines;
-    QHash<QString, int> vehicles;                       ///< plate: its index
+    QHash<QString, int> vehicles;   ///< plate: its index
     std::vector<QString> vehicleNames;
-    std::unordered_map<PumpKey, int, PumpKeyHash> pumps; ///< pump: its index
+    std::unordered_map<PumpKey, int, PumpKeyHash> pumps;   ///< pump: its index
     std::vector<PumpKey> pumpKeys;
-    QHash<FuellingKey, int> fuellings;                  ///< a fuelling: the index of the first line read with it
-    std::map<int, std::vector<int>> repeated;           ///< a repeated fuelling's first index: all its lines' indexes
-    std::vector<int> order;                             ///< lines of the sequences, in date and time order
-    std::map<std::pair<qint64, QString>, QString> found;  ///< by line and kind (the table's key): the text
-    bool identified = false, byReceipt = false;         ///< some line is identified so, or by its receipt
+    QHash<FuellingKey, int> fuellings;   ///< a fuelling: the index of the first line read with it
+    std::map<int, std::vector<int>> repeated;   ///< a repeated fuelling's first index: all its lines' indexes
+    std::vector<int> order;   ///< lines of the sequences, in date and time order
+    std::map<std::pair<qint64, QString>, QString> found;   ///< by line and kind (the table's key): the text
+    bool identified = false, byReceipt = false;   ///< some line is identified so, or by its receipt
 
-    void warn(qint64 line, const char* kind, const QString& text) { found.emplace(std::pair{line, QString::fromLatin1(kind)}, text); }
+    void warn(qint64 line, const char* kind, const QString& text)
+    {
+        found.emplace(std::pair{line, QString::fromLatin1(kind)}, text);
+    }
 };
 
 int EptaWarnings::compute(const QVariant& importId)
@@ -179,7 +196,9 @@ int EptaWarnings::compute(const QVariant& importId)
     m_conn.useLongTimeLimit();
     run.limit = limits();
     const auto companyRow = m_conn.queryNative(
-        QStringLiteral("SELECT CODIGO_EMPRESA FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {run.id});
+        QStringLiteral(
+            "SELECT CODIGO_EMPRESA FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {run.id});
     if (companyRow.empty())
         throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA %1 não encontrada.").arg(run.id));
     run.company = companyRow.front().front();
@@ -206,8 +225,10 @@ void EptaWarnings::readLines(Run& run)
 {
     // The lines, read once, in whatever order the index gives them (sorting the rows would cost more
     // than sorting what is kept of them); the checks of one line on the way.
-    db::NativeLease s(m_conn, QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
-                                  .arg(QLatin1String(kColumns)));
+    db::NativeLease s(
+        m_conn,
+        QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
+            .arg(QLatin1String(kColumns)));
     s->bind(1, run.id, db::ParamType::Unknown);
     while (s->step()) {
         Line l;
@@ -255,11 +276,15 @@ void EptaWarnings::readLines(Run& run)
         }
 
         if (std::isnan(l.quantity) || l.quantity <= 0)
-            run.warn(l.id, "QUANTIDADE", std::isnan(l.quantity) ? QStringLiteral("Quantidade abastecida não informada.")
-                                                            : QStringLiteral("Quantidade abastecida %1 não é positiva.").arg(shown(l.quantity)));
+            run.warn(l.id, "QUANTIDADE",
+                     std::isnan(l.quantity)
+                         ? QStringLiteral("Quantidade abastecida não informada.")
+                         : QStringLiteral("Quantidade abastecida %1 não é positiva.").arg(shown(l.quantity)));
         if (std::isnan(l.unitPrice) || l.unitPrice <= 0)
-            run.warn(l.id, "VALOR_UNITARIO", std::isnan(l.unitPrice) ? QStringLiteral("Valor unitário não informado.")
-                                                                 : QStringLiteral("Valor unitário %1 não é positivo.").arg(shown(l.unitPrice)));
+            run.warn(l.id, "VALOR_UNITARIO",
+                     std::isnan(l.unitPrice)
+                         ? QStringLiteral("Valor unitário não informado.")
+                         : QStringLiteral("Valor unitário %1 não é positivo.").arg(shown(l.unitPrice)));
         if (!std::isnan(l.quantity) && !std::isnan(l.unitPrice) && !std::isnan(l.total)) {
             // A cent per litre, and at least a cent (the total is rounded to cents); in exact decimals,
             // so a difference of exactly the tolerance is not warned.
@@ -268,9 +293,10 @@ void EptaWarnings::readLines(Run& run)
             const Decimal cent = Decimal::fromUnits(1, 2);
             const Decimal tolerance = std::max(Decimal::product(quantity.abs(), cent, 5), cent);
             if ((Decimal::fromDouble(l.total, 2) - expected).abs() > tolerance)
-                run.warn(l.id, "VALOR_TOTAL", QStringLiteral("Valor total %1 difere de quantidade × valor unitário (%2 × %3 = %4).")
-                                              .arg(shownMoney(l.total), shown(l.quantity), shown(l.unitPrice),
-                                                   shownMoney(expected.rescaled(2).toDouble())));
+                run.warn(l.id, "VALOR_TOTAL",
+                         QStringLiteral("Valor total %1 difere de quantidade × valor unitário (%2 × %3 = %4).")
+                             .arg(shownMoney(l.total), shown(l.quantity), shown(l.unitPrice),
+                                  shownMoney(expected.rescaled(2).toDouble())));
         }
         run.lines.push_back(l);
     }
@@ -281,7 +307,8 @@ void EptaWarnings::warnRepeated(Run& run)
     // The same fuelling twice in this import. Its first line (by key) stays in the vehicle's and the
     // pump's sequences; the others are left out.
     for (auto& [first, same] : run.repeated) {
-        std::sort(same.begin(), same.end(), [&run](int a, int b) { return run.lines[size_t(a)].id < run.lines[size_t(b)].id; });
+        std::sort(same.begin(), same.end(),
+                  [&run](int a, int b) { return run.lines[size_t(a)].id < run.lines[size_t(b)].id; });
         for (size_t k = 1; k < same.size(); ++k)
             run.lines[size_t(same[k])].repeated = true;
         for (int index : same) {
@@ -290,8 +317,10 @@ void EptaWarnings::warnRepeated(Run& run)
             for (int other : same)
                 if (other != index)
                     others << QString::number(run.lines[size_t(other)].id);
-            run.warn(line, "REPETIDO_ARQUIVO", QStringLiteral("Abastecimento repetido nesta importação: %1 %2.")
-                                               .arg(others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"), others.join(QStringLiteral(", "))));
+            run.warn(line, "REPETIDO_ARQUIVO",
+                     QStringLiteral("Abastecimento repetido nesta importação: %1 %2.")
+                         .arg(others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
+                              others.join(QStringLiteral(", "))));
         }
     }
 }
@@ -300,10 +329,12 @@ void EptaWarnings::warnElsewhere(Run& run)
 {
     // The same fuelling in another import that is not cancelled.
     std::map<qint64, QStringList> elsewhere;
-    for (const QVariantList& row : sameFuellingElsewhere(m_conn, run.id, QStringLiteral("H.SITUACAO <> 'C'"), run.identified, run.byReceipt)) {
+    for (const QVariantList& row :
+         sameFuellingElsewhere(m_conn, run.id, QStringLiteral("H.SITUACAO <> 'C'"), run.identified, run.byReceipt)) {
         QStringList& where = elsewhere[row[0].toLongLong()];
         const QString text = QStringLiteral("importação %1 (%2), linha %3")
-                                 .arg(values::text(row[1]), importSituationCaption(row[3].toString()), values::text(row[2]));
+                                 .arg(values::text(row[1]), importSituationCaption(row[3].toString()),
+                                      values::text(row[2]));
         if (!where.contains(text))
             where << text;
     }
@@ -328,12 +359,14 @@ void EptaWarnings::warnVehicles(Run& run)
     // The latest processed fuelling of a vehicle before its first one here: its date, and its last
     // odometer and hour-meter readings (a vehicle may have only one of them: its last hundred
     // processed fuellings tell).
-    db::NativeLease before(m_conn, QStringLiteral(
-        "SELECT DATA_ABASTECIMENTO, HODOMETRO, HORIMETRO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
-        "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-        " WHERE CODIGO_EMPRESA = ?1 AND IDENTIFICACAO_VEICULO = ?2 AND DATA_ABASTECIMENTO < ?3 AND NUMERO_REQUISICAO <> 0 "
-        "   AND ID_IMPORTACAO_DADOS_EPTA <> ?4 "
-        " ORDER BY DATA_ABASTECIMENTO DESC LIMIT 100"));
+    db::NativeLease before(
+        m_conn,
+        QStringLiteral(
+            "SELECT DATA_ABASTECIMENTO, HODOMETRO, HORIMETRO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
+            "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+            " WHERE CODIGO_EMPRESA = ?1 AND IDENTIFICACAO_VEICULO = ?2 AND DATA_ABASTECIMENTO < ?3 AND NUMERO_REQUISICAO <> 0 "
+            "   AND ID_IMPORTACAO_DADOS_EPTA <> ?4 "
+            " ORDER BY DATA_ABASTECIMENTO DESC LIMIT 100"));
     const auto startVehicle = [&](VehicleState& v, const QString& plate, double date) {
         v.started = true;
         before->bind(1, run.company, db::ParamType::Unknown);
@@ -353,17 +386,20 @@ void EptaWarnings::warnVehicles(Run& run)
         before->reset();
         before->clearBindings();
     };
-    const auto meter = [&](const Line& l, double value, Reading& last, const std::optional<double>& jump, const char* back,
-                           const char* ahead, const QString& name, const QString& unit) {
+    const auto meter = [&](const Line& l, double value, Reading& last, const std::optional<double>& jump,
+                           const char* back, const char* ahead, const QString& name, const QString& unit) {
         if (std::isnan(value))
             return;
         if (last.known()) {
             if (value < last.value)
-                run.warn(l.id, back, QStringLiteral("%1 %2 menor que a última leitura do veículo, %3 (%4).")
-                                     .arg(name, shown(value), shown(last.value), origin(last)));
+                run.warn(l.id, back,
+                         QStringLiteral("%1 %2 menor que a última leitura do veículo, %3 (%4).")
+                             .arg(name, shown(value), shown(last.value), origin(last)));
             else if (jump && value - last.value > *jump)
-                run.warn(l.id, ahead, QStringLiteral("%1 %2 avançou %3 %4 desde a última leitura, %5 (%6); o limite é %7 %4.")
-                                      .arg(name, shown(value), shown(value - last.value), unit, shown(last.value), origin(last), shown(*jump)));
+                run.warn(l.id, ahead,
+                         QStringLiteral("%1 %2 avançou %3 %4 desde a última leitura, %5 (%6); o limite é %7 %4.")
+                             .arg(name, shown(value), shown(value - last.value), unit, shown(last.value), origin(last),
+                                  shown(*jump)));
         }
         last = Reading{value, l.date, l.id, 0};
     };
@@ -377,14 +413,16 @@ void EptaWarnings::warnVehicles(Run& run)
         if (run.limit.minimumInterval && !std::isnan(v.fuelling.date)) {
             const double minutes = (l.date - v.fuelling.date) * 24 * 60;
             if (minutes < *run.limit.minimumInterval)
-                run.warn(l.id, "INTERVALO", QStringLiteral("Abastecimento %1 min após o anterior do veículo (%2); o intervalo mínimo é %3 min.")
-                                            .arg(shown(minutes, 0), origin(v.fuelling), shown(*run.limit.minimumInterval)));
+                run.warn(
+                    l.id, "INTERVALO",
+                    QStringLiteral("Abastecimento %1 min após o anterior do veículo (%2); o intervalo mínimo é %3 min.")
+                        .arg(shown(minutes, 0), origin(v.fuelling), shown(*run.limit.minimumInterval)));
         }
         v.fuelling = Reading{0, l.date, l.id, 0};
-        meter(l, l.odometer, v.odometer, run.limit.odometerJump, "HODOMETRO_REGRESSIVO", "HODOMETRO_SALTO", QStringLiteral("Hodômetro"),
-              QStringLiteral("km"));
-        meter(l, l.hourMeter, v.hourMeter, run.limit.hourMeterJump, "HORIMETRO_REGRESSIVO", "HORIMETRO_SALTO", QStringLiteral("Horímetro"),
-              QStringLiteral("h"));
+        meter(l, l.odometer, v.odometer, run.limit.odometerJump, "HODOMETRO_REGRESSIVO", "HODOMETRO_SALTO",
+              QStringLiteral("Hodômetro"), QStringLiteral("km"));
+        meter(l, l.hourMeter, v.hourMeter, run.limit.hourMeterJump, "HORIMETRO_REGRESSIVO", "HORIMETRO_SALTO",
+              QStringLiteral("Horímetro"), QStringLiteral("h"));
     }
 }
 
@@ -392,13 +430,15 @@ void EptaWarnings::warnPumps(Run& run)
 {
     if (!run.limit.totaliserTolerance || run.pumps.empty())
         return;
-    std::vector<std::optional<Reading>> last(run.pumpKeys.size());  // nullopt: not looked up yet
-    db::NativeLease before(m_conn, QStringLiteral(
-        "SELECT ENCERRANTE_BOMBA, DATA_ABASTECIMENTO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
-        "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-        " WHERE CODIGO_EMPRESA = ?1 AND CODIGO_FILIAL = ?2 AND NUMERO_POSTO = ?3 AND NUMERO_BOMBA = ?4 "
-        "   AND DATA_ABASTECIMENTO < ?5 AND NUMERO_REQUISICAO <> 0 AND ENCERRANTE_BOMBA > 0 AND ID_IMPORTACAO_DADOS_EPTA <> ?6 "
-        " ORDER BY DATA_ABASTECIMENTO DESC LIMIT 1"));
+    std::vector<std::optional<Reading>> last(run.pumpKeys.size());   // nullopt: not looked up yet
+    db::NativeLease before(
+        m_conn,
+        QStringLiteral(
+            "SELECT ENCERRANTE_BOMBA, DATA_ABASTECIMENTO, ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM "
+            "  FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+            " WHERE CODIGO_EMPRESA = ?1 AND CODIGO_FILIAL = ?2 AND NUMERO_POSTO = ?3 AND NUMERO_BOMBA = ?4 "
+            "   AND DATA_ABASTECIMENTO < ?5 AND NUMERO_REQUISICAO <> 0 AND ENCERRANTE_BOMBA > 0 AND ID_IMPORTACAO_DADOS_EPTA <> ?6 "
+            " ORDER BY DATA_ABASTECIMENTO DESC LIMIT 1"));
     for (int i : run.order) {
         const Line& l = run.lines[size_t(i)];
         if (l.pump < 0 || std::isnan(l.totaliser))
@@ -416,8 +456,8 @@ void EptaWarnings::warnPumps(Run& run)
                 before->bind(5, l.date, db::ParamType::DateTime);
                 before->bind(6, run.id, db::ParamType::Unknown);
                 if (before->step())
-                    previous = Reading{number(before->value(0)), number(before->value(1)), before->value(3).toLongLong(),
-                                       before->value(2).toLongLong()};
+                    previous = Reading{number(before->value(0)), number(before->value(1)),
+                                       before->value(3).toLongLong(), before->value(2).toLongLong()};
                 before->reset();
                 before->clearBindings();
             }
@@ -427,12 +467,14 @@ void EptaWarnings::warnPumps(Run& run)
             const double expected = previous->value + quantity;
             // Litres to the thousandth, exactly: a totaliser off by exactly the tolerance is not warned.
             const Decimal off = (Decimal::fromDouble(l.totaliser, 3) - Decimal::fromDouble(previous->value, 3)
-                                 - Decimal::fromDouble(quantity, 3)).abs();
+                                 - Decimal::fromDouble(quantity, 3))
+                                    .abs();
             if (off > Decimal::fromDouble(*run.limit.totaliserTolerance, 3))
-                run.warn(l.id, "ENCERRANTE", QStringLiteral("Encerrante da bomba %1 não continua do abastecimento anterior da bomba "
-                                                        "(%2: %3 + %4 L = %5); diferença de %6 L.")
-                                             .arg(shown(l.totaliser), origin(*previous), shown(previous->value), shown(quantity),
-                                                  shown(expected), shown(l.totaliser - expected)));
+                run.warn(l.id, "ENCERRANTE",
+                         QStringLiteral("Encerrante da bomba %1 não continua do abastecimento anterior da bomba "
+                                        "(%2: %3 + %4 L = %5); diferença de %6 L.")
+                             .arg(shown(l.totaliser), origin(*previous), shown(previous->value), shown(quantity),
+                                  shown(expected), shown(l.totaliser - expected)));
         }
         *previous = Reading{l.totaliser, l.date, l.id, 0};
     }
@@ -441,10 +483,13 @@ void EptaWarnings::warnPumps(Run& run)
 int EptaWarnings::store(Run& run)
 {
     // The import's warnings as worked out now.
-    m_conn.execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {run.id});
-    const QString insert = QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
-                                          "(ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) "
-                                          "VALUES (?1, ?2, ?3, ?4)");
+    m_conn.execNative(
+        QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {run.id});
+    const QString insert = QStringLiteral(
+        "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
+        "(ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) "
+        "VALUES (?1, ?2, ?3, ?4)");
     int withWarnings = 0;
     qint64 previousLine = 0;
     for (const auto& [key, text] : run.found) {
@@ -456,4 +501,4 @@ int EptaWarnings::store(Run& run)
     return withWarnings;
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

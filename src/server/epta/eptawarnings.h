@@ -37,10 +37,10 @@ namespace vorta::server {
 class EptaWarnings {
 public:
     struct Limits {
-        std::optional<double> odometerJump;        ///< km
-        std::optional<double> hourMeterJump;       ///< hours
-        std::optional<double> totaliserTolerance;  ///< litres
-        std::optional<double> minimumInterval;     ///< minutes
+        std::optional<double> odometerJump;   ///< km
+        std::optional<double> hourMeterJump;   ///< hours
+        std::optional<double> totaliserTolerance;   ///< litres
+        std::optional<double> minimumInterval;   ///< minutes
     };
 
     explicit EptaWarnings(db::Connection& conn);
@@ -65,4 +65,4 @@ private:
     db::Connection& m_conn;
 };
 
-} // namespace vorta::server
+}   // namespace vorta::server

@@ -62,4 +62,4 @@ std::optional<FuellingKey> fuellingKey(const QVariant& company, const QVariant& 
     return k;
 }
 
-} // namespace vorta::server
+}   // namespace vorta::server

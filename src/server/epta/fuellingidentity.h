@@ -29,7 +29,7 @@ std::vector<QVariantList> sameFuellingElsewhere(db::Connection& conn, qint64 imp
 struct FuellingKey {
     bool byReceipt = false;
     double company = -1, branch = -1, station = -1, date = -1;
-    QString text;      ///< identification, or plate
+    QString text;   ///< identification, or plate
     QString receipt;
     bool operator==(const FuellingKey&) const = default;
 };
@@ -44,4 +44,4 @@ std::optional<FuellingKey> fuellingKey(const QVariant& company, const QVariant& 
                                        const QVariant& identification, const QVariant& plate, const QVariant& date,
                                        const QVariant& receipt);
 
-} // namespace vorta::server
+}   // namespace vorta::server

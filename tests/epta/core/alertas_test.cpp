@@ -61,7 +61,7 @@ Abastecimento com(std::initializer_list<std::pair<QString Abastecimento::*, cons
 
 using A = Abastecimento;
 
-} // namespace
+}   // namespace
 
 class Alertas : public ImportacaoFixture {
 protected:
@@ -109,7 +109,8 @@ protected:
     }
     void limite(const char* coluna, const char* valor)
     {
-        host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET %1 = %2").arg(QLatin1String(coluna), QLatin1String(valor)));
+        host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET %1 = %2")
+                             .arg(QLatin1String(coluna), QLatin1String(valor)));
     }
 };
 
@@ -119,9 +120,9 @@ struct AlertaCaso {
     const char* name;
     std::vector<Abastecimento> file;
     std::set<std::string> expected;
-    const char* limitColumn = nullptr;  // a limit changed before the import
+    const char* limitColumn = nullptr;   // a limit changed before the import
     const char* limitValue = nullptr;
-    bool valid = true;                  // no validation messages either
+    bool valid = true;   // no validation messages either
 };
 
 void PrintTo(const AlertaCaso& c, std::ostream* os)
@@ -131,49 +132,89 @@ void PrintTo(const AlertaCaso& c, std::ostream* os)
 
 std::vector<AlertaCaso> alertaCasos()
 {
-    const A segunda = com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152700"}, {&A::quantidade, "100,000"},
-                           {&A::total, "589,00"}, {&A::encerrante, "125578,500"}, {&A::cupom, "0000000102"}});
+    const A segunda = com({{&A::ident, "A2"},
+                           {&A::hora, "09:30:00"},
+                           {&A::hodometro, "152700"},
+                           {&A::quantidade, "100,000"},
+                           {&A::total, "589,00"},
+                           {&A::encerrante, "125578,500"},
+                           {&A::cupom, "0000000102"}});
     return {
         {"TwoCleanFuellingsOfATruckAtOnePump", {A{}, segunda}, {}},
         {"ACleanFuellingOfAnotherTruckAtAnotherPump",
-         {A{}, com({{&A::ident, "B1"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::bomba, "00002"}, {&A::hodometro, "98765"}})}, {}},
+         {A{},
+          com({{&A::ident, "B1"},
+               {&A::placa, "DEF4G56"},
+               {&A::produto, "002"},
+               {&A::bomba, "00002"},
+               {&A::hodometro, "98765"}})},
+         {}},
         {"QuantityZero", {com({{&A::quantidade, "0,000"}, {&A::total, "0,00"}})}, {"1:QUANTIDADE"}},
         {"QuantityNegative", {com({{&A::quantidade, "-350,000"}, {&A::total, "-2061,50"}})}, {"1:QUANTIDADE"}},
         {"UnitPriceZero", {com({{&A::unitario, "0,000"}, {&A::total, "0,00"}})}, {"1:VALOR_UNITARIO"}},
         {"TotalOffByMoreThanACentALitre", {com({{&A::total, "2065,60"}})}, {"1:VALOR_TOTAL"}},
         {"TotalOffByACentALitre", {com({{&A::total, "2065,00"}})}, {}},
-        {"TheSameFuellingThreeTimes", {A{}, A{}, A{}}, {"1:REPETIDO_ARQUIVO", "2:REPETIDO_ARQUIVO", "3:REPETIDO_ARQUIVO"}},
-        {"NoIdentificationTheSamePlateTimeAndReceipt", {com({{&A::ident, ""}}), com({{&A::ident, ""}})},
+        {"TheSameFuellingThreeTimes",
+         {A{}, A{}, A{}},
+         {"1:REPETIDO_ARQUIVO", "2:REPETIDO_ARQUIVO", "3:REPETIDO_ARQUIVO"}},
+        {"NoIdentificationTheSamePlateTimeAndReceipt",
+         {com({{&A::ident, ""}}), com({{&A::ident, ""}})},
          {"1:REPETIDO_ARQUIVO", "2:REPETIDO_ARQUIVO"}},
         {"NoIdentificationNorPlateNothingToTellThemApartBy",
-         {com({{&A::ident, ""}, {&A::placa, ""}}), com({{&A::ident, ""}, {&A::placa, ""}, {&A::bomba, "00002"}})}, {}, nullptr, nullptr, false},
-        {"OdometerGoingBack", {A{}, com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152000"}, {&A::bomba, "00002"}})},
+         {com({{&A::ident, ""}, {&A::placa, ""}}), com({{&A::ident, ""}, {&A::placa, ""}, {&A::bomba, "00002"}})},
+         {},
+         nullptr,
+         nullptr,
+         false},
+        {"OdometerGoingBack",
+         {A{}, com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152000"}, {&A::bomba, "00002"}})},
          {"2:HODOMETRO_REGRESSIVO"}},
         {"OutOfOrderInTheFileInOrderInTime",
-         {com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152700"}, {&A::bomba, "00002"}}), A{}}, {}},
+         {com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "152700"}, {&A::bomba, "00002"}}), A{}},
+         {}},
         {"OdometerJumpingBeyondTheLimit",
-         {A{}, com({{&A::ident, "A2"}, {&A::hora, "18:00:00"}, {&A::hodometro, "154400"}, {&A::bomba, "00002"}})}, {"2:HODOMETRO_SALTO"}},
+         {A{}, com({{&A::ident, "A2"}, {&A::hora, "18:00:00"}, {&A::hodometro, "154400"}, {&A::bomba, "00002"}})},
+         {"2:HODOMETRO_SALTO"}},
         {"HourMeterGoingBackAndJumping",
-         {com({{&A::horimetro, "500"}}), com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::horimetro, "450"}, {&A::bomba, "00002"}}),
+         {com({{&A::horimetro, "500"}}),
+          com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::horimetro, "450"}, {&A::bomba, "00002"}}),
           com({{&A::ident, "A3"}, {&A::hora, "12:00:00"}, {&A::horimetro, "700"}, {&A::bomba, "00003"}})},
          {"2:HORIMETRO_REGRESSIVO", "3:HORIMETRO_SALTO"}},
         {"PumpTotaliserSkippingLitres",
-         {A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::hora, "09:30:00"},
-                    {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125600,000"}})},
+         {A{},
+          com({{&A::ident, "A2"},
+               {&A::placa, "DEF4G56"},
+               {&A::produto, "002"},
+               {&A::hodometro, "98765"},
+               {&A::hora, "09:30:00"},
+               {&A::quantidade, "100,000"},
+               {&A::total, "589,00"},
+               {&A::encerrante, "125600,000"}})},
          {"2:ENCERRANTE"}},
         {"PumpTotaliserWithinTheTolerance",
-         {A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::hora, "09:30:00"},
-                    {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125579,000"}})},
+         {A{},
+          com({{&A::ident, "A2"},
+               {&A::placa, "DEF4G56"},
+               {&A::produto, "002"},
+               {&A::hodometro, "98765"},
+               {&A::hora, "09:30:00"},
+               {&A::quantidade, "100,000"},
+               {&A::total, "589,00"},
+               {&A::encerrante, "125579,000"}})},
          {}},
-        {"FuelledAgainWithinTheInterval", {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})},
+        {"FuelledAgainWithinTheInterval",
+         {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})},
          {"2:INTERVALO"}},
         {"AnEmptyLimitTurnsItsCheckOff",
-         {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})}, {}, "INTERVALO_MINIMO_MINUTOS", "NULL"},
+         {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})},
+         {},
+         "INTERVALO_MINIMO_MINUTOS",
+         "NULL"},
         {"ALowerLimitCatchesASmallerJump", {A{}, segunda}, {"2:HODOMETRO_SALTO"}, "LIMITE_HODOMETRO_KM", "300"},
     };
 }
 
-class AlertasPorCaso : public Alertas, public ::testing::WithParamInterface<AlertaCaso> {};
+class AlertasPorCaso : public Alertas, public ::testing::WithParamInterface<AlertaCaso> { };
 
 TEST_P(AlertasPorCaso, OnASmallFile)
 {
@@ -186,7 +227,9 @@ TEST_P(AlertasPorCaso, OnASmallFile)
     if (c.valid) {
         EXPECT_EQ(messages(), QStringList(int(c.file.size()), QString()));
         EXPECT_EQ(situacao(), QStringLiteral("I"));
-        EXPECT_EQ(progresso.last(), QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!"));
+        EXPECT_EQ(
+            progresso.last(),
+            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!"));
     }
     // The log lists them in orange, before the run's last word, and counts the lines.
     int laranjas = 0;
@@ -198,8 +241,9 @@ TEST_P(AlertasPorCaso, OnASmallFile)
     EXPECT_EQ(laranjas, int(linhas.size()));
     EXPECT_EQ(importacao().linhasComAlertas(), int(linhas.size()));
     if (!linhas.empty())
-        EXPECT_TRUE(progresso.texts().contains(
-            QStringLiteral("%1 abastecimento%2 com alertas").arg(linhas.size()).arg(QLatin1String(linhas.size() == 1 ? "" : "s"))));
+        EXPECT_TRUE(progresso.texts().contains(QStringLiteral("%1 abastecimento%2 com alertas")
+                                                   .arg(linhas.size())
+                                                   .arg(QLatin1String(linhas.size() == 1 ? "" : "s"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Alertas, AlertasPorCaso, ::testing::ValuesIn(alertaCasos()),
@@ -209,12 +253,24 @@ INSTANTIATE_TEST_SUITE_P(Alertas, AlertasPorCaso, ::testing::ValuesIn(alertaCaso
 TEST_F(Alertas, ATextNamesTheReadingsAndWhereTheyCameFrom)
 {
     importarAbastecimentos(QStringLiteral("T.txt"),
-                           {A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::hora, "09:30:00"},
-                                      {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125600,000"}})});
-    const QString primeira = QString::number(scalar(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                                                   "WHERE ID_IMPORTACAO_DADOS_EPTA = %1").arg(qint64(id()))).toLongLong());
-    EXPECT_EQ(texto("ENCERRANTE"), QStringLiteral("Encerrante da bomba 125600 não continua do abastecimento anterior da bomba (linha %1, "
-                                                  "06/01/2025 07:12: 125478,5 + 100 L = 125578,5); diferença de 21,5 L.").arg(primeira));
+                           {A{},
+                            com({{&A::ident, "A2"},
+                                 {&A::placa, "DEF4G56"},
+                                 {&A::produto, "002"},
+                                 {&A::hodometro, "98765"},
+                                 {&A::hora, "09:30:00"},
+                                 {&A::quantidade, "100,000"},
+                                 {&A::total, "589,00"},
+                                 {&A::encerrante, "125600,000"}})});
+    const QString primeira = QString::number(
+        scalar(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                              "WHERE ID_IMPORTACAO_DADOS_EPTA = %1")
+                   .arg(qint64(id())))
+            .toLongLong());
+    EXPECT_EQ(texto("ENCERRANTE"),
+              QStringLiteral("Encerrante da bomba 125600 não continua do abastecimento anterior da bomba (linha %1, "
+                             "06/01/2025 07:12: 125478,5 + 100 L = 125578,5); diferença de 21,5 L.")
+                  .arg(primeira));
 }
 
 // The vehicle's last reading before the file comes from its processed fuellings: a file that goes
@@ -226,12 +282,24 @@ TEST_F(Alertas, ReadingsGoOnFromTheProcessedFuellings)
     const double primeira = id();
     novaImportacao();
     importarAbastecimentos(QStringLiteral("DIA2.txt"),
-                           {com({{&A::ident, "B1"}, {&A::data, "07/01/2025"}, {&A::hodometro, "152000"}, {&A::quantidade, "100,000"},
-                                 {&A::total, "589,00"}, {&A::encerrante, "125578,500"}}),
-                            com({{&A::ident, "B2"}, {&A::data, "07/01/2025"}, {&A::hora, "12:00:00"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"},
-                                 {&A::quantidade, "100,000"}, {&A::total, "589,00"}, {&A::encerrante, "125700,000"}})});
+                           {com({{&A::ident, "B1"},
+                                 {&A::data, "07/01/2025"},
+                                 {&A::hodometro, "152000"},
+                                 {&A::quantidade, "100,000"},
+                                 {&A::total, "589,00"},
+                                 {&A::encerrante, "125578,500"}}),
+                            com({{&A::ident, "B2"},
+                                 {&A::data, "07/01/2025"},
+                                 {&A::hora, "12:00:00"},
+                                 {&A::placa, "DEF4G56"},
+                                 {&A::produto, "002"},
+                                 {&A::hodometro, "98765"},
+                                 {&A::quantidade, "100,000"},
+                                 {&A::total, "589,00"},
+                                 {&A::encerrante, "125700,000"}})});
     EXPECT_EQ(alertas(), (std::set<std::string>{"1:HODOMETRO_REGRESSIVO", "2:ENCERRANTE"}));
-    EXPECT_TRUE(texto("HODOMETRO_REGRESSIVO").contains(QStringLiteral("importação %1").arg(qint64(primeira)))) << texto("HODOMETRO_REGRESSIVO").toStdString();
+    EXPECT_TRUE(texto("HODOMETRO_REGRESSIVO").contains(QStringLiteral("importação %1").arg(qint64(primeira))))
+        << texto("HODOMETRO_REGRESSIVO").toStdString();
     EXPECT_EQ(situacao(), QStringLiteral("I"));
 }
 
@@ -239,7 +307,12 @@ TEST_F(Alertas, ReadingsGoOnFromTheProcessedFuellings)
 // the first stands, and it goes through once the first is undone.
 TEST_F(Alertas, ASecondImportOfTheSameFileIsWarnedRefusedAndAcceptedAfterTheFirstIsUndone)
 {
-    const std::vector<Abastecimento> arquivo{A{}, com({{&A::ident, "A2"}, {&A::placa, "DEF4G56"}, {&A::produto, "002"}, {&A::hodometro, "98765"}, {&A::bomba, "00002"}})};
+    const std::vector<Abastecimento> arquivo{A{},
+                                             com({{&A::ident, "A2"},
+                                                  {&A::placa, "DEF4G56"},
+                                                  {&A::produto, "002"},
+                                                  {&A::hodometro, "98765"},
+                                                  {&A::bomba, "00002"}})};
     importarAbastecimentos(QStringLiteral("DIA.txt"), arquivo);
     EXPECT_EQ(alertas(), std::set<std::string>{});
     const double primeira = id();
@@ -248,7 +321,10 @@ TEST_F(Alertas, ASecondImportOfTheSameFileIsWarnedRefusedAndAcceptedAfterTheFirs
     const double segunda = id();
     EXPECT_EQ(alertas(), (std::set<std::string>{"1:OUTRA_IMPORTACAO", "2:OUTRA_IMPORTACAO"}));
     EXPECT_EQ(alertasDe(primeira), std::set<std::string>{}) << "the first one is worked out again only by its own runs";
-    EXPECT_TRUE(texto("OUTRA_IMPORTACAO").startsWith(QStringLiteral("Abastecimento já importado: importação %1 (Importado), linha ").arg(qint64(primeira))))
+    EXPECT_TRUE(
+        texto("OUTRA_IMPORTACAO")
+            .startsWith(
+                QStringLiteral("Abastecimento já importado: importação %1 (Importado), linha ").arg(qint64(primeira))))
         << texto("OUTRA_IMPORTACAO").toStdString();
     EXPECT_EQ(situacao(), QStringLiteral("I")) << "warnings alone leave the import ready to process";
 
@@ -257,7 +333,8 @@ TEST_F(Alertas, ASecondImportOfTheSameFileIsWarnedRefusedAndAcceptedAfterTheFirs
     processar();
     sessao->abrir(segunda);
     importacao().validarErros();
-    EXPECT_TRUE(texto("OUTRA_IMPORTACAO").contains(QStringLiteral("(Processado)"))) << texto("OUTRA_IMPORTACAO").toStdString();
+    EXPECT_TRUE(texto("OUTRA_IMPORTACAO").contains(QStringLiteral("(Processado)")))
+        << texto("OUTRA_IMPORTACAO").toStdString();
     EXPECT_EQ(situacao(), QStringLiteral("I"));
     dialogs.answer(ui::mrYes);
     importacao().processar();
@@ -285,16 +362,19 @@ TEST_F(Alertas, ValidationWorksThemOutAgainBesideTheMessages)
     EXPECT_EQ(situacao(), QStringLiteral("P"));
     EXPECT_FALSE(messages().front().isEmpty());
     EXPECT_EQ(alertas(), std::set<std::string>{"1:VALOR_TOTAL"});
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICACAO_VEICULO = 'ABC1D23' "
-                                    "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
-                     {id()});
+    host->execNative(
+        QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICACAO_VEICULO = 'ABC1D23' "
+                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {id()});
     importacao().validarErros();
     EXPECT_EQ(messages(), QStringList({QString()}));
     EXPECT_EQ(alertas(), std::set<std::string>{"1:VALOR_TOTAL"});
     EXPECT_EQ(situacao(), QStringLiteral("I"));
     EXPECT_EQ(importacao().linhasComAlertas(), 1);
     // Removing the lines takes their warnings with them.
-    host->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id()});
+    host->execNative(
+        QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {id()});
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\"")).toInt(), 0);
 }
 
@@ -302,7 +382,8 @@ TEST_F(Alertas, ValidationWorksThemOutAgainBesideTheMessages)
 // before it are kept with their warnings worked out.
 TEST_F(Alertas, AReadingThatDoesNotConvertEndsTheRunAndTheLinesBeforeGetTheirWarnings)
 {
-    importarAbastecimentos(QStringLiteral("C.txt"), {com({{&A::total, "2100,00"}}), com({{&A::ident, "A2"}, {&A::encerrante, "12X,5"}})});
+    importarAbastecimentos(QStringLiteral("C.txt"),
+                           {com({{&A::total, "2100,00"}}), com({{&A::ident, "A2"}, {&A::encerrante, "12X,5"}})});
     EXPECT_EQ(situacao(), QStringLiteral("P"));
     EXPECT_EQ(storedLines(), 1);
     EXPECT_EQ(alertas(), std::set<std::string>{"1:VALOR_TOTAL"});

@@ -27,7 +27,7 @@ QString coluna(const QList<QPair<QString, QString>>& colunas, const char* nome)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 TEST(EptaLayout, CutsEveryColumnOfACompleteLine)
 {
@@ -84,9 +84,15 @@ TEST(EptaFileText, TrimsTheWholeTextAndSplitsAtEveryKindOfLineEnd)
     };
     const Case cases[] = {
         {"CR LF", QStringLiteral("a\r\nb\r\n"), {QStringLiteral("a"), QStringLiteral("b")}},
-        {"lone CR and lone LF", QStringLiteral("a\rb\nc"), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
-        {"blank lines around", QStringLiteral("\r\n\r\n  a\r\nb  \r\n\r\n"), {QStringLiteral("a"), QStringLiteral("b")}},
-        {"an empty line inside counts", QStringLiteral("a\r\n\r\nb"), {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {"lone CR and lone LF",
+         QStringLiteral("a\rb\nc"),
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
+        {"blank lines around",
+         QStringLiteral("\r\n\r\n  a\r\nb  \r\n\r\n"),
+         {QStringLiteral("a"), QStringLiteral("b")}},
+        {"an empty line inside counts",
+         QStringLiteral("a\r\n\r\nb"),
+         {QStringLiteral("a"), QString(), QStringLiteral("b")}},
         {"blanks inside a line stay", QStringLiteral(" a  b \r\n c "), {QStringLiteral("a  b "), QStringLiteral(" c")}},
         {"nothing but blanks", QStringLiteral(" \r\n\t \r\n"), {}},
         {"empty", QString(), {}},
@@ -106,11 +112,23 @@ TEST(EptaFileText, DecodesByTheByteOrderMarkAsUtf8OrAsWindows1252)
     };
     const Case cases[] = {
         {"ANSI", QByteArray("A\xC7\xC3O \x80 \x93x\x94"), QStringLiteral(u"AÇÃO € “x”")},
-        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF" "A\xC3\x87\xC3\x83O"), QStringLiteral(u"AÇÃO")},
-        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "A\0\xC7\0", 6), QStringLiteral(u"AÇ")},
-        {"UTF-16 BE with its mark", QByteArray("\xFE\xFF" "\0A\0\xC7", 6), QStringLiteral(u"AÇ")},
+        {"UTF-8 with its mark",
+         QByteArray("\xEF\xBB\xBF"
+                    "A\xC3\x87\xC3\x83O"),
+         QStringLiteral(u"AÇÃO")},
+        {"UTF-16 LE with its mark",
+         QByteArray("\xFF\xFE"
+                    "A\0\xC7\0",
+                    6),
+         QStringLiteral(u"AÇ")},
+        {"UTF-16 BE with its mark",
+         QByteArray("\xFE\xFF"
+                    "\0A\0\xC7",
+                    6),
+         QStringLiteral(u"AÇ")},
         {"plain ASCII", QByteArray("0001ABC1D23"), QStringLiteral("0001ABC1D23")},
-        {"UTF-8 without a mark", QByteArray("A\xC3\x87\xC3\x83O \xE2\x82\xAC \xF0\x9F\x9A\x9A"), QStringLiteral(u"AÇÃO € 🚚")},
+        {"UTF-8 without a mark", QByteArray("A\xC3\x87\xC3\x83O \xE2\x82\xAC \xF0\x9F\x9A\x9A"),
+         QStringLiteral(u"AÇÃO € 🚚")},
         {"UTF-8 cut short in its last letter stays ANSI", QByteArray("A\xC3\x87\xC3"), QStringLiteral(u"AÃ‡Ã")},
         {"an overlong form is not UTF-8", QByteArray("A\xC0\xAF"), QStringLiteral(u"AÀ¯")},
         {"a surrogate is not UTF-8", QByteArray("\xED\xA0\x80 \xC3\x87"), QStringLiteral(u"í\u00A0€ Ã‡")},
@@ -134,8 +152,13 @@ TEST(EptaFileText, TheFileHeldOnceGivesTheSameLinesAndStoredText)
         {"blank lines and blanks around", QByteArray("\r\n \t\r\n  a  \r\n\r\nb \t\r\n\r\n")},
         {"empty lines inside", QByteArray("a\n\n\nb")},
         {"Windows-1252 above ASCII", QByteArray("A\xC7\xC3O \x80\r\n\x93x\x94 \x81\x8D\xA0\xFF")},
-        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF" "  A\xC3\x87\r\n\xC3\x83O\n")},
-        {"UTF-16 LE with its mark", QByteArray("\xFF\xFE" "A\0\r\0\n\0\xC7\0 \0", 12)},
+        {"UTF-8 with its mark",
+         QByteArray("\xEF\xBB\xBF"
+                    "  A\xC3\x87\r\n\xC3\x83O\n")},
+        {"UTF-16 LE with its mark",
+         QByteArray("\xFF\xFE"
+                    "A\0\r\0\n\0\xC7\0 \0",
+                    12)},
         {"UTF-8 without a mark", QByteArray("  A\xC3\x87\xC3\x83O\r\n\xE2\x82\xAC x \xF0\x9F\x9A\x9A\n")},
         {"almost UTF-8: read as Windows-1252", QByteArray("A\xC3\x87\r\n\xC3O\n")},
         {"nothing but blanks", QByteArray(" \r\n\t \r\n")},
@@ -157,7 +180,8 @@ TEST(EptaFileText, AFileThatCannotBeReadNamesItself)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("faltando.txt"));
-    for (const auto& ler : std::initializer_list<std::function<void()>>{[&] { lerArquivoEpta(path); }, [&] { ArquivoEpta::ler(path); }}) {
+    for (const auto& ler :
+         std::initializer_list<std::function<void()>>{[&] { lerArquivoEpta(path); }, [&] { ArquivoEpta::ler(path); }}) {
         try {
             ler();
             ADD_FAILURE() << "a missing file must not read as empty";

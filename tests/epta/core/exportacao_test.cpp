@@ -22,10 +22,11 @@ namespace {
 /// A fuelling of company 1 at a pump of its own, so that its line raises no warning of its own.
 QString abastecimento(const char* placa, const char* produto, const char* bomba, const char* total = nullptr)
 {
-    std::map<QString, QString> campos{{QStringLiteral("IDENTIFICACAO_VEICULO"), QString::fromLatin1(placa)},
-                                      {QStringLiteral("IDENTIFICADOR_PRODUTO"), QString::fromLatin1(produto)},
-                                      {QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), QStringLiteral("EXP-%1").arg(QLatin1String(placa))},
-                                      {QStringLiteral("NUMERO_BOMBA"), QString::fromLatin1(bomba)}};
+    std::map<QString, QString> campos{
+        {QStringLiteral("IDENTIFICACAO_VEICULO"), QString::fromLatin1(placa)},
+        {QStringLiteral("IDENTIFICADOR_PRODUTO"), QString::fromLatin1(produto)},
+        {QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), QStringLiteral("EXP-%1").arg(QLatin1String(placa))},
+        {QStringLiteral("NUMERO_BOMBA"), QString::fromLatin1(bomba)}};
     if (total)
         campos[QStringLiteral("VALOR_TOTAL_ABASTECIMENTO")] = QString::fromLatin1(total);
     return ImportacaoFixture::linha(campos);
@@ -33,11 +34,11 @@ QString abastecimento(const char* placa, const char* produto, const char* bomba,
 
 // Captions of the lines' grid, in order; the columns read below.
 constexpr int kColunas = 24;
-const char* const kPlaca = "P";      // column 16, "Placa"
-const char* const kData = "I";       // "Data e Hora"
-const char* const kQuantidade = "K"; // "Quantidade", ",0.000"
-const char* const kTotal = "M";      // "Valor Total", ",0.00"
-const char* const kEmpresa = "A";    // "Empresa", no picture
+const char* const kPlaca = "P";   // column 16, "Placa"
+const char* const kData = "I";   // "Data e Hora"
+const char* const kQuantidade = "K";   // "Quantidade", ",0.000"
+const char* const kTotal = "M";   // "Valor Total", ",0.00"
+const char* const kEmpresa = "A";   // "Empresa", no picture
 const char* const kMensagem = "W";
 const char* const kAlertas = "X";
 
@@ -52,7 +53,7 @@ QString ler(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-} // namespace
+}   // namespace
 
 class Exportacao : public ImportacaoFixture {
 protected:
@@ -60,8 +61,9 @@ protected:
     {
         ImportacaoFixture::SetUp();
         // Valid; with messages (no plate parameters for ZZZ9Z99); valid with a total that does not match.
-        importar(escrever(QStringLiteral("EXP.txt"), {abastecimento("ABC1D23", "001", "00011"), abastecimento("ZZZ9Z99", "001", "00012"),
-                                                      abastecimento("DEF4G56", "002", "00013", "2100,00")}));
+        importar(escrever(QStringLiteral("EXP.txt"),
+                          {abastecimento("ABC1D23", "001", "00011"), abastecimento("ZZZ9Z99", "001", "00012"),
+                           abastecimento("DEF4G56", "002", "00013", "2100,00")}));
         ASSERT_EQ(storedLines(), 3);
         // A message as a spreadsheet must keep it: two messages, a ";" and quotes.
         host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = ?1 "
@@ -71,9 +73,13 @@ protected:
         ASSERT_TRUE(QDir().mkpath(saida));
     }
     QString arquivo(const QString& nome) const { return saida + QLatin1Char('/') + nome; }
-    QStringList arquivosNaSaida() const { return QDir(saida).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList arquivosNaSaida() const
+    {
+        return QDir(saida).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
-    inline static const QString kMensagemErro = QStringLiteral("- A Placa <ZZZ9Z99>; sem \"parâmetro\"\r- Segunda mensagem");
+    inline static const QString kMensagemErro = QStringLiteral(
+        "- A Placa <ZZZ9Z99>; sem \"parâmetro\"\r- Segunda mensagem");
     QString saida;
 };
 
@@ -87,9 +93,15 @@ TEST_F(Exportacao, AllLinesOrOnlyThoseWithMessages)
         QStringList placas;
     };
     const Caso casos[] = {
-        {"todas.xlsx", FormatoPlanilha::Xlsx, false, {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
+        {"todas.xlsx",
+         FormatoPlanilha::Xlsx,
+         false,
+         {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
         {"erros.xlsx", FormatoPlanilha::Xlsx, true, {QStringLiteral("ZZZ9Z99")}},
-        {"todas.csv", FormatoPlanilha::Csv, false, {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
+        {"todas.csv",
+         FormatoPlanilha::Csv,
+         false,
+         {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
         {"erros.csv", FormatoPlanilha::Csv, true, {QStringLiteral("ZZZ9Z99")}},
     };
     for (const Caso& c : casos) {
@@ -140,8 +152,8 @@ TEST_F(Exportacao, XlsxHoldsTypedCellsUnderAFrozenHeaderWithTheLinesColours)
         double valor;
         QString formato;
     };
-    for (const Numero& n : {Numero{kQuantidade, 350, QStringLiteral("#,##0.000")}, Numero{kTotal, 2061.5, QStringLiteral("#,##0.00")},
-                            Numero{kEmpresa, 1, QString()}}) {
+    for (const Numero& n : {Numero{kQuantidade, 350, QStringLiteral("#,##0.000")},
+                            Numero{kTotal, 2061.5, QStringLiteral("#,##0.00")}, Numero{kEmpresa, 1, QString()}}) {
         const QString r = ref(n.coluna, 2);
         EXPECT_EQ(p.celula(r).tipo, QString()) << r.toStdString();
         EXPECT_DOUBLE_EQ(p.celula(r).valor.toDouble(), n.valor) << r.toStdString();
@@ -153,7 +165,8 @@ TEST_F(Exportacao, XlsxHoldsTypedCellsUnderAFrozenHeaderWithTheLinesColours)
     EXPECT_NEAR(db::toDays(QDate(2025, 1, 6), QTime(0, 0)), 45663, 1e-9) << "Excel's serial of 06/01/2025";
     EXPECT_EQ(p.formatoDe(ref(kData, 2)), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
     // Texts are strings.
-    EXPECT_TRUE(p.celula(ref(kPlaca, 2)).tipo == QLatin1String("inlineStr") || p.celula(ref(kPlaca, 2)).tipo == QLatin1String("s"));
+    EXPECT_TRUE(p.celula(ref(kPlaca, 2)).tipo == QLatin1String("inlineStr")
+                || p.celula(ref(kPlaca, 2)).tipo == QLatin1String("s"));
 
     // Row colours: every written cell of a row in its colour.
     struct Cor {
@@ -170,7 +183,8 @@ TEST_F(Exportacao, XlsxHoldsTypedCellsUnderAFrozenHeaderWithTheLinesColours)
     EXPECT_EQ(p.celula(ref(kMensagem, 3)).valor, QString(kMensagemErro).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     EXPECT_TRUE(p.quebraEm(ref(kMensagem, 3)));
     EXPECT_TRUE(p.celula(ref(kMensagem, 4)).valor.isEmpty());
-    EXPECT_TRUE(p.celula(ref(kAlertas, 4)).valor.startsWith(QStringLiteral("- "))) << p.celula(ref(kAlertas, 4)).valor.toStdString();
+    EXPECT_TRUE(p.celula(ref(kAlertas, 4)).valor.startsWith(QStringLiteral("- ")))
+        << p.celula(ref(kAlertas, 4)).valor.toStdString();
     EXPECT_TRUE(p.quebraEm(ref(kAlertas, 4)));
     EXPECT_TRUE(p.celula(ref(kAlertas, 2)).valor.isEmpty());
 }
@@ -224,10 +238,11 @@ TEST(TextoCsv, QuotesWhatMustBeAndWritesDecimalCommas)
         QString campo;
         QString escrito;
     };
-    for (const Caso& c : {Caso{QStringLiteral("simples"), QStringLiteral("simples")}, Caso{QStringLiteral("a;b"), QStringLiteral("\"a;b\"")},
+    for (const Caso& c : {Caso{QStringLiteral("simples"), QStringLiteral("simples")},
+                          Caso{QStringLiteral("a;b"), QStringLiteral("\"a;b\"")},
                           Caso{QStringLiteral("diz \"oi\""), QStringLiteral("\"diz \"\"oi\"\"\"")},
-                          Caso{QStringLiteral("um\ndois"), QStringLiteral("\"um\ndois\"")}, Caso{QStringLiteral("um\rdois"), QStringLiteral("\"um\rdois\"")},
-                          Caso{QString(), QString()}})
+                          Caso{QStringLiteral("um\ndois"), QStringLiteral("\"um\ndois\"")},
+                          Caso{QStringLiteral("um\rdois"), QStringLiteral("\"um\rdois\"")}, Caso{QString(), QString()}})
         EXPECT_EQ(epta::csv::campo(c.campo), c.escrito) << c.campo.toStdString();
     EXPECT_EQ(epta::csv::linha({QStringLiteral("a"), QString(), QStringLiteral("c;d")}), QStringLiteral("a;;\"c;d\""));
     struct Numero {
@@ -235,8 +250,9 @@ TEST(TextoCsv, QuotesWhatMustBeAndWritesDecimalCommas)
         int casas;
         const char* escrito;
     };
-    for (const Numero& n : {Numero{1234.5, 2, "1234,50"}, Numero{350, 3, "350,000"}, Numero{0.125, -1, "0,125"}, Numero{152340, -1, "152340"},
-                            Numero{-2.5, -1, "-2,5"}, Numero{1e20, -1, "100000000000000000000"}})
+    for (const Numero& n :
+         {Numero{1234.5, 2, "1234,50"}, Numero{350, 3, "350,000"}, Numero{0.125, -1, "0,125"},
+          Numero{152340, -1, "152340"}, Numero{-2.5, -1, "-2,5"}, Numero{1e20, -1, "100000000000000000000"}})
         EXPECT_EQ(epta::csv::numero(n.valor, n.casas), QString::fromLatin1(n.escrito)) << n.valor;
 }
 
@@ -252,9 +268,11 @@ TEST_F(Exportacao, AnOutputThatCannotBeWrittenIsToldAndLeavesNoFile)
     const QString semPasta = saida + QStringLiteral("/nao-existe/linhas");
     const Caso casos[] = {
         {"pasta que não existe", semPasta, id(),
-         QStringLiteral("Não foi possível gravar o arquivo \"%1.%2\": a pasta \"%3/nao-existe\" não existe.").arg(semPasta, QStringLiteral("%1"), saida)},
+         QStringLiteral("Não foi possível gravar o arquivo \"%1.%2\": a pasta \"%3/nao-existe\" não existe.")
+             .arg(semPasta, QStringLiteral("%1"), saida)},
         {"uma pasta", saida, id(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": é uma pasta.").arg(saida)},
-        {"importação que não existe", arquivo(QStringLiteral("linhas")), 99999, QStringLiteral("Importação 99999 não encontrada.")},
+        {"importação que não existe", arquivo(QStringLiteral("linhas")), 99999,
+         QStringLiteral("Importação 99999 não encontrada.")},
     };
     for (const Caso& c : casos)
         for (const char* extensao : {"xlsx", "csv"}) {
@@ -264,7 +282,10 @@ TEST_F(Exportacao, AnOutputThatCannotBeWrittenIsToldAndLeavesNoFile)
                 epta::exportarItens(c.importacao, caminho, formato, false);
                 ADD_FAILURE() << c.nome << " " << extensao << ": exported";
             } catch (const epta::ErroExportacao& e) {
-                EXPECT_EQ(e.mensagem(), QString(c.mensagem).replace(QStringLiteral(".%1\""), QLatin1Char('.') + QLatin1String(extensao) + QLatin1Char('"')))
+                EXPECT_EQ(e.mensagem(),
+                          QString(c.mensagem)
+                              .replace(QStringLiteral(".%1\""),
+                                       QLatin1Char('.') + QLatin1String(extensao) + QLatin1Char('"')))
                     << c.nome << " " << extensao;
             }
             EXPECT_EQ(arquivosNaSaida(), QStringList()) << c.nome << " " << extensao;
@@ -277,7 +298,8 @@ TEST_F(Exportacao, AnOutputThatCannotBeWrittenIsToldAndLeavesNoFile)
         itens.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(id());
         EXPECT_THROW(
             {
-                epta::ExportacaoPlanilha planilha(arquivo(QStringLiteral("meio")), formato, QStringLiteral("Meio"), epta::gradeItens().colunas);
+                epta::ExportacaoPlanilha planilha(arquivo(QStringLiteral("meio")), formato, QStringLiteral("Meio"),
+                                                  epta::gradeItens().colunas);
                 itens.stream([&] {
                     planilha.escreverLinha(itens);
                     throw std::runtime_error("a leitura falhou");
@@ -303,14 +325,16 @@ TEST(FormatoPlanilha, ByExtensionOrName)
 TEST_F(Exportacao, StreamingAResultHandsEachRowOnceAndClosesAfterwards)
 {
     db::Query q;
-    q.setSqlText(QStringLiteral("SELECT IDENTIFICACAO_VEICULO, QUANTIDADE, DATA_ABASTECIMENTO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM "
-                                "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+    q.setSqlText(QStringLiteral(
+        "SELECT IDENTIFICACAO_VEICULO, QUANTIDADE, DATA_ABASTECIMENTO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM "
+        "WHERE ID_IMPORTACAO_DADOS_EPTA = :ID ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"));
     q.paramByName(QStringLiteral("ID")).setAsFloat(id());
     QStringList vistos;
     q.stream([&] {
         EXPECT_EQ(q.recordCount(), 1) << "one row held at a time";
         EXPECT_EQ(q.fieldByName(QStringLiteral("QUANTIDADE")).dataType(), db::FieldType::Float);
-        EXPECT_EQ(q.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(), QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(),
+                  QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
         vistos << q.fieldByName(QStringLiteral("IDENTIFICACAO_VEICULO")).asString();
     });
     EXPECT_EQ(vistos, QStringList({QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}));

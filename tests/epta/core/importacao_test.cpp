@@ -14,37 +14,51 @@
 #include "testdatabase.h"
 
 using namespace vorta;
-using epta::ImportacaoEPTA;
 using epta::AcoesImportacao;
 using epta::acoesPermitidas;
+using epta::ImportacaoEPTA;
 using epta::letra;
 using epta::situacaoDe;
 using Call = ui::ScriptedDialogService::Call;
 
 namespace {
-const QString kSucesso = QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!");
+const QString kSucesso = QStringLiteral(
+    "Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!");
 const QString kSobrepor = QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?");
-const QString kNaoPendente = QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!");
-} // namespace
+const QString kNaoPendente = QStringLiteral(
+    "Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!");
+}   // namespace
 
-class Importacao : public ImportacaoFixture {};
+class Importacao : public ImportacaoFixture { };
 
 TEST_F(Importacao, AValidFileEndsImportedWithItsNameAndText)
 {
     const QString path = escrever(QStringLiteral("ABAST0101.txt"),
-                                  {linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}, {"NUMERO_BOMBA", "00002"}})});
+                                  {linha(),
+                                   linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"},
+                                          {"IDENTIFICADOR_PRODUTO", "002"},
+                                          {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"},
+                                          {"NUMERO_BOMBA", "00002"}})});
     importar(path);
 
     EXPECT_EQ(situacao(), QStringLiteral("I"));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
     EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("ABAST0101"));
     EXPECT_EQ(stored(QStringLiteral("EXTENSAO_ARQUIVO")), QStringLiteral("txt"));
-    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), epta::textoArmazenado({linha(), linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"}, {"IDENTIFICADOR_PRODUTO", "002"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"}, {"NUMERO_BOMBA", "00002"}})}));
+    EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")),
+              epta::textoArmazenado({linha(),
+                                     linha({{"IDENTIFICACAO_VEICULO", "DEF4G56"},
+                                            {"IDENTIFICADOR_PRODUTO", "002"},
+                                            {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-2"},
+                                            {"NUMERO_BOMBA", "00002"}})}));
     EXPECT_EQ(storedLines(), 2);
     EXPECT_EQ(messages(), QStringList({QString(), QString()}));
-    EXPECT_EQ(progresso.texts(), QStringList({QString(), QStringLiteral("----------- Importando Identificação - EPTA-20250106-000101---------------"), QString(),
-                                              QStringLiteral("----------- Importando Identificação - EPTA-2              ---------------"),
-                                              QString(42, QLatin1Char('-')), kSucesso}));
+    EXPECT_EQ(progresso.texts(),
+              QStringList({QString(),
+                           QStringLiteral("----------- Importando Identificação - EPTA-20250106-000101---------------"),
+                           QString(),
+                           QStringLiteral("----------- Importando Identificação - EPTA-2              ---------------"),
+                           QString(42, QLatin1Char('-')), kSucesso}));
     for (const auto& l : progresso.lines)
         EXPECT_EQ(l.color, ImportacaoEPTA::verde);
     EXPECT_EQ(progresso.maximum, 2);
@@ -59,7 +73,8 @@ TEST_F(Importacao, AValidFileEndsImportedWithItsNameAndText)
     ASSERT_EQ(sessao->itens.recordCount(), 2);
     sessao->itens.first();
     EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("QUANTIDADE")).asFloat(), 350.0);
-    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(), QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
+    EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(),
+              QDateTime(QDate(2025, 1, 6), QTime(7, 12)));
     EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("HODOMETRO")).asFloat(), 152340.0);
     EXPECT_EQ(sessao->itens.fieldByName(QStringLiteral("NUMERO_CUPOM")).asString(), QStringLiteral("0000000101"));
     EXPECT_FALSE(sessao->itens.fieldByName(QStringLiteral("NOME_FRENTISTA")).asString().isEmpty());
@@ -68,12 +83,17 @@ TEST_F(Importacao, AValidFileEndsImportedWithItsNameAndText)
 TEST_F(Importacao, LineMessagesComeInTheirOrderSeparatedByCarriageReturns)
 {
     const QString m1 = QStringLiteral("- ATENÇÃO! Abastecimento importado não pertence a Empresa Selecionada!");
-    const QString m2 = QStringLiteral("- A Placa <ZZZ9Z99> e Material <009>  não estão Parametrizados na Aba Parâmetros da Tela Principal.");
-    const QString m4 = QStringLiteral("- O Material < 009 > não possui um Material De correspondente configurado da Aba Parâmetros da Tela Principal.");
-    const QString m7 = QStringLiteral("- Atenção! Frentista informado no arquivo (999) não cadastrado como Funcionário.");
+    const QString m2 = QStringLiteral(
+        "- A Placa <ZZZ9Z99> e Material <009>  não estão Parametrizados na Aba Parâmetros da Tela Principal.");
+    const QString m4 = QStringLiteral(
+        "- O Material < 009 > não possui um Material De correspondente configurado da Aba Parâmetros da Tela Principal.");
+    const QString m7 = QStringLiteral(
+        "- Atenção! Frentista informado no arquivo (999) não cadastrado como Funcionário.");
     const QString path = escrever(QStringLiteral("ERROS.txt"),
                                   {linha({{"CODIGO_EMPRESA", "002"}}),
-                                   linha({{"IDENTIFICACAO_VEICULO", "ZZZ9Z99"}, {"IDENTIFICADOR_PRODUTO", "009"}, {"CODIGO_FRENTISTA", "0000000000000000999"}}),
+                                   linha({{"IDENTIFICACAO_VEICULO", "ZZZ9Z99"},
+                                          {"IDENTIFICADOR_PRODUTO", "009"},
+                                          {"CODIGO_FRENTISTA", "0000000000000000999"}}),
                                    linha()});
     importar(path);
 
@@ -82,7 +102,7 @@ TEST_F(Importacao, LineMessagesComeInTheirOrderSeparatedByCarriageReturns)
     EXPECT_EQ(messages(), QStringList({m1, m2 + QLatin1Char('\r') + m4 + QLatin1Char('\r') + m7, QString()}));
     const QStringList log = progresso.texts();
     EXPECT_TRUE(log.contains(m1));
-    EXPECT_EQ(log.last(), QString());  // the failed wrap-up: an empty red line for the missing error text
+    EXPECT_EQ(log.last(), QString());   // the failed wrap-up: an empty red line for the missing error text
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(storedLines(), 3);
 }
@@ -91,7 +111,8 @@ TEST_F(Importacao, LineMessagesComeInTheirOrderSeparatedByCarriageReturns)
 // they are (no employee has them), not wrapped around into another.
 TEST_F(Importacao, AttendantNumbersOfEveryWidthNoEmployeeHasAreReported)
 {
-    const char* const codes[] = {"0000000000000000999", "9223372036854775807", "9223372036854775808", "9999999999999999999"};
+    const char* const codes[] = {"0000000000000000999", "9223372036854775807", "9223372036854775808",
+                                 "9999999999999999999"};
     QStringList linhas;
     for (const char* code : codes)
         linhas << linha({{"CODIGO_FRENTISTA", QString::fromLatin1(code)}});
@@ -101,7 +122,8 @@ TEST_F(Importacao, AttendantNumbersOfEveryWidthNoEmployeeHasAreReported)
     ASSERT_EQ(m.size(), int(std::size(codes)));
     for (int i = 0; i < m.size(); ++i) {
         SCOPED_TRACE(codes[i]);
-        EXPECT_TRUE(m[i].contains(QStringLiteral("Frentista informado no arquivo (")) && m[i].contains(QStringLiteral(") não cadastrado como Funcionário.")))
+        EXPECT_TRUE(m[i].contains(QStringLiteral("Frentista informado no arquivo ("))
+                    && m[i].contains(QStringLiteral(") não cadastrado como Funcionário.")))
             << m[i].toStdString();
     }
 }
@@ -113,15 +135,23 @@ TEST_F(Importacao, ParameterMessagesFollowTheConsolesDataSets)
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
     sessao->parametros.close();
     sessao->parametros.open();
-    const QString path = escrever(QStringLiteral("P.txt"), {linha({{"IDENTIFICADOR_PRODUTO", "005"}}), linha({{"IDENTIFICACAO_VEICULO", "GHI7J89"}, {"IDENTIFICADOR_PRODUTO", "003"}})});
+    const QString path = escrever(QStringLiteral("P.txt"),
+                                  {linha({{"IDENTIFICADOR_PRODUTO", "005"}}),
+                                   linha({{"IDENTIFICACAO_VEICULO", "GHI7J89"}, {"IDENTIFICADOR_PRODUTO", "003"}})});
     importar(path);
     const QString m6 = QStringLiteral("- Tipo Movimentação não informado na Aba Parâmetros da Tela Principal.");
     const QStringList m = messages();
     ASSERT_EQ(m.size(), 2);
-    EXPECT_EQ(m[0], QStringLiteral("- A Placa <ABC1D23> e Material <005>  não estão Parametrizados na Aba Parâmetros da Tela Principal.\r"
-                                   "- O Material < 005 > não possui um Material Para correspondente configurado da Aba Parâmetros da Tela Principal.\r")
-                        + m6);
-    EXPECT_EQ(m[1], QStringLiteral("- A Placa <GHI7J89> não está Parametrizada o Objeto de Custo na Aba Parâmetros da Tela Principal.\r") + m6);
+    EXPECT_EQ(
+        m[0],
+        QStringLiteral(
+            "- A Placa <ABC1D23> e Material <005>  não estão Parametrizados na Aba Parâmetros da Tela Principal.\r"
+            "- O Material < 005 > não possui um Material Para correspondente configurado da Aba Parâmetros da Tela Principal.\r")
+            + m6);
+    EXPECT_EQ(m[1],
+              QStringLiteral(
+                  "- A Placa <GHI7J89> não está Parametrizada o Objeto de Custo na Aba Parâmetros da Tela Principal.\r")
+                  + m6);
 }
 
 TEST_F(Importacao, AConversionErrorStopsTheRunAndKeepsTheLinesBefore)
@@ -131,7 +161,7 @@ TEST_F(Importacao, AConversionErrorStopsTheRunAndKeepsTheLinesBefore)
     importar(path);
     EXPECT_EQ(situacao(), QStringLiteral("P"));
     EXPECT_EQ(storedLines(), 1);
-    EXPECT_EQ(sessao->itens.recordCount(), 1);  // the unposted line went with the reopen
+    EXPECT_EQ(sessao->itens.recordCount(), 1);   // the unposted line went with the reopen
     EXPECT_FALSE(progresso.last().isEmpty());
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(progresso.position, 1);
@@ -144,11 +174,13 @@ TEST_F(Importacao, ALineTheDatabaseRefusesEndsTheRunAndKeepsTheLinesBefore)
     constexpr int total = 1300, refused = 777;
     QStringList linhas;
     for (int i = 0; i < total; ++i)
-        linhas << linha({{QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), i == refused ? QStringLiteral("RECUSADA") : QStringLiteral("L%1").arg(i)}});
+        linhas << linha({{QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"),
+                          i == refused ? QStringLiteral("RECUSADA") : QStringLiteral("L%1").arg(i)}});
     const QString path = escrever(QStringLiteral("RECUSA.txt"), linhas);
-    const auto regra = testdb::failingWrites(QStringLiteral("RECUSA_LINHA"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
-                                             QStringLiteral("INSERT"), QStringLiteral("ORA-20001: linha recusada pela regra"),
-                                             QStringLiteral("trim(NEW.IDENTIFICADOR_CUSTOMIZADO) = 'RECUSADA'"));
+    const auto regra = testdb::failingWrites(
+        QStringLiteral("RECUSA_LINHA"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
+        QStringLiteral("INSERT"), QStringLiteral("ORA-20001: linha recusada pela regra"),
+        QStringLiteral("trim(NEW.IDENTIFICADOR_CUSTOMIZADO) = 'RECUSADA'"));
     host->execScriptNative(regra.create);
     importar(path);
     host->execScriptNative(regra.drop);
@@ -164,7 +196,8 @@ TEST_F(Importacao, ALineTheDatabaseRefusesEndsTheRunAndKeepsTheLinesBefore)
         }
     EXPECT_EQ(anunciadas, refused + 1) << "the log names every stored line and the refused one, and no line after it";
     EXPECT_TRUE(ultima.contains(QLatin1String("RECUSADA"))) << ultima.toStdString();
-    EXPECT_TRUE(progresso.last().contains(QLatin1String("linha recusada pela regra"))) << progresso.last().toStdString();
+    EXPECT_TRUE(progresso.last().contains(QLatin1String("linha recusada pela regra")))
+        << progresso.last().toStdString();
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
 }
 
@@ -175,7 +208,7 @@ TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTh
     // situation, name or stored text. Once there is room, the same import stores exactly the file.
     struct Case {
         const char* name;
-        bool antes;  // an earlier import of the same file name, pending, with one line
+        bool antes;   // an earlier import of the same file name, pending, with one line
     };
     const Case cases[] = {{"a new import", false}, {"overwriting a pending import", true}};
     QStringList muitas;
@@ -197,12 +230,14 @@ TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTh
         const QString path = escrever(QStringLiteral("CHEIO.txt"), muitas);
         // Room for some of the lines, not all: an SQLite file that may grow by a few pages, a PostgreSQL
         // table that takes a few more rows.
-        const testdb::FailingWrites cheio = testdb::tableFullAt(QStringLiteral("DISCO_CHEIO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
-                                                                scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")).toLongLong() + 100);
+        const testdb::FailingWrites cheio = testdb::tableFullAt(
+            QStringLiteral("DISCO_CHEIO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
+            scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")).toLongLong() + 100);
         if (testdb::onPostgres())
             host->execScriptNative(cheio.create);
         else
-            host->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar(QStringLiteral("PRAGMA page_count")).toInt() + 8));
+            host->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1")
+                                       .arg(scalar(QStringLiteral("PRAGMA page_count")).toInt() + 8));
         if (c.antes)
             dialogs.answer(ui::mrYes);
         try {
@@ -211,7 +246,8 @@ TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTh
         } catch (const db::SqlError& e) {
             EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-01653"))) << e.message().toStdString();
         }
-        host->execScriptNative(testdb::onPostgres() ? cheio.drop : QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        host->execScriptNative(testdb::onPostgres() ? cheio.drop
+                                                    : QStringLiteral("PRAGMA max_page_count = 1073741823"));
         EXPECT_GT(progresso.position, 0) << "the run failed half way, not before its first line";
         EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ")))
             << progresso.texts().mid(progresso.texts().size() - 3).join(QStringLiteral(" / ")).toStdString();
@@ -228,7 +264,8 @@ TEST_F(Importacao, AFailingDatabaseUndoesTheWholeRunAndTheNextRunStoresExactlyTh
         EXPECT_EQ(situacao(), QStringLiteral("I"));
         EXPECT_EQ(storedLines(), muitas.size());
         EXPECT_EQ(stored(QStringLiteral("NOME_ARQUIVO")), QStringLiteral("CHEIO"));
-        EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")), muitas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        EXPECT_EQ(stored(QStringLiteral("ARQUIVO_IMPORTADO")),
+                  muitas.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
 }
 
@@ -238,8 +275,10 @@ TEST_F(Importacao, AValidationRunThatCannotWriteChangesNothing)
     ASSERT_EQ(situacao(), QStringLiteral("P"));
     const QStringList antes = messages();
     ASSERT_FALSE(antes.last().isEmpty());
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
     sessao->deParaProdutos.close();
     sessao->deParaProdutos.open();
 
@@ -247,7 +286,8 @@ TEST_F(Importacao, AValidationRunThatCannotWriteChangesNothing)
     host->execScriptNative(testdb::readOnlyScript(true));
     EXPECT_THROW(importacao().validarErros(), db::SqlError);
     host->execScriptNative(testdb::readOnlyScript(false));
-    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Validação desfeita, nada foi gravado: ORA-16000"))) << progresso.texts().join(QStringLiteral(" / ")).toStdString();
+    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Validação desfeita, nada foi gravado: ORA-16000")))
+        << progresso.texts().join(QStringLiteral(" / ")).toStdString();
     EXPECT_EQ(messages(), antes);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
     EXPECT_EQ(situacao(), QStringLiteral("P"));
@@ -332,7 +372,8 @@ TEST_F(Importacao, NothingChangesWithoutAFolderOrAFile)
     sessao->parametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).clear();
     sessao->parametros.post();
     importacao().importarArquivo();
-    EXPECT_EQ(dialogs.textsOf(Call::Warning), QStringList({QStringLiteral("É Necessário informar o caminho do arquivo na aba de Parâmetros!")}));
+    EXPECT_EQ(dialogs.textsOf(Call::Warning),
+              QStringList({QStringLiteral("É Necessário informar o caminho do arquivo na aba de Parâmetros!")}));
     EXPECT_EQ(dialogs.callsOf(Call::OpenFile).size(), 1);
 }
 
@@ -353,19 +394,24 @@ TEST_F(Importacao, AnUndoneFirstRunLeavesTheNewHeaderNewAndUnsaved)
 {
     // The disk fills up at the first line: the database's own failure undoes the whole run, the new
     // header's first save included.
-    const testdb::FailingWrites cheio = testdb::failingWrites(QStringLiteral("DISCO_CHEIO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
-                                                             QStringLiteral("INSERT"),
-                                                             QStringLiteral("ORA-01653: unable to extend table: the disk is full"));
+    const testdb::FailingWrites cheio = testdb::failingWrites(
+        QStringLiteral("DISCO_CHEIO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"), QStringLiteral("INSERT"),
+        QStringLiteral("ORA-01653: unable to extend table: the disk is full"));
     host->execScriptNative(cheio.create);
     const double chave = id();
     const QString path = escrever(QStringLiteral("ABAST.txt"), {linha()});
     EXPECT_THROW(importacao().importarArquivo(path), vorta::db::SqlError);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = %1").arg(qint64(chave))).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = %1")
+                         .arg(qint64(chave)))
+                  .toInt(),
+              0);
     EXPECT_EQ(sessao->lista.state(), vorta::db::DataSetState::Insert);
     EXPECT_EQ(id(), chave);
     EXPECT_EQ(situacao(), QStringLiteral("P"));
     EXPECT_TRUE(sessao->lista.fieldByName(QStringLiteral("NOME_ARQUIVO")).isNull());
-    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ORA-01653"))) << progresso.last().toStdString();
+    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Importação desfeita, nada foi gravado: ORA-01653")))
+        << progresso.last().toStdString();
 
     // With room on the disk, the same session imports the file under the same header.
     host->execScriptNative(cheio.drop);
@@ -384,13 +430,16 @@ TEST_F(Importacao, ValidationRunSetsTheSituationFromTheLines)
 
     // Still unmapped: the run fails.
     importacao().validarErros();
-    EXPECT_EQ(progresso.texts(), QStringList({QString(), QStringLiteral("Iniciando Validação dos Dados Informados."), QString(),
-                                              QStringLiteral("Possuem Registros que não foram validados!")}));
+    EXPECT_EQ(progresso.texts(),
+              QStringList({QString(), QStringLiteral("Iniciando Validação dos Dados Informados."), QString(),
+                           QStringLiteral("Possuem Registros que não foram validados!")}));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("P"));
 
     // The user maps 005 to a material and gives plate ABC 1D23 that material: the run succeeds.
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
     sessao->deParaProdutos.close();
     sessao->deParaProdutos.open();
     importacao().validarErros();
@@ -412,17 +461,26 @@ TEST_F(Importacao, ValidatingThePendingImportsTurnsTheFixedOnesImported)
         return s.id();
     };
     const double corrigivel1 = importarNovo(QStringLiteral("A.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}}), 1);
-    const double corrigivel2 = importarNovo(QStringLiteral("B.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-B"}}), 1);
+    const double corrigivel2 = importarNovo(
+        QStringLiteral("B.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}, {"IDENTIFICADOR_CUSTOMIZADO", "EPTA-B"}}), 1);
     const double semPlaca = importarNovo(QStringLiteral("C.txt"), linha({{"IDENTIFICACAO_VEICULO", "ZZZ9Z99"}}), 1);
-    const double outraEmpresa = importarNovo(QStringLiteral("D.txt"), linha({{"IDENTIFICADOR_PRODUTO", "005"}, {"CODIGO_EMPRESA", "0002"}}), 2);
+    const double outraEmpresa = importarNovo(QStringLiteral("D.txt"),
+                                             linha({{"IDENTIFICADOR_PRODUTO", "005"}, {"CODIGO_EMPRESA", "0002"}}), 2);
 
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '005'"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '001'"));
     const epta::ResultadoPendentes r = epta::validarPendentes(progresso, 1, QDate::currentDate(), QDate::currentDate());
     EXPECT_EQ(r.pendentes, 3);
     EXPECT_EQ(r.validadas, 2);
     const auto situacaoDe = [&](double id) {
-        return host->queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toString();
+        return host
+            ->queryValueNative(
+                QStringLiteral(
+                    "SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                {id})
+            .toString();
     };
     EXPECT_EQ(situacaoDe(corrigivel1), QStringLiteral("I"));
     EXPECT_EQ(situacaoDe(corrigivel2), QStringLiteral("I"));
@@ -451,7 +509,9 @@ TEST_F(Importacao, ProcessingAndUndoGoThroughTheServer)
 
     dialogs.answer(ui::mrYes);
     EXPECT_TRUE(importacao().processar());
-    EXPECT_EQ(progresso.texts(), QStringList({QStringLiteral("Iniciando Processo dos Registros Importados"), QStringLiteral("Registros Processados com Sucesso!")}));
+    EXPECT_EQ(progresso.texts(),
+              QStringList({QStringLiteral("Iniciando Processo dos Registros Importados"),
+                           QStringLiteral("Registros Processados com Sucesso!")}));
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("R"));
     importacao().abrirItens();
     for (sessao->itens.first(); !sessao->itens.eof(); sessao->itens.next())
@@ -491,7 +551,8 @@ TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
     host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
     dialogs.answer(ui::mrYes);
     EXPECT_FALSE(importacao().processar());
-    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << progresso.last().toStdString();
+    EXPECT_TRUE(progresso.last().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2")))
+        << progresso.last().toStdString();
     EXPECT_EQ(progresso.lines.last().color, ImportacaoEPTA::vermelho);
     EXPECT_EQ(stored(QStringLiteral("SITUACAO")), QStringLiteral("I"));
     // The refusal is kept for the window until the next run.
@@ -511,8 +572,9 @@ TEST(SituacaoImportacao, WhatMayBeDoneFollowsTheSituationAndTheLineMessages)
         bool importar, processar, desfazer, validar;
     };
     const Case cases[] = {
-        {"P", true, true, false, false, true},   {"I", false, true, true, false, false}, {"R", false, false, false, true, false},
-        {"C", false, false, false, false, false}, {"R", true, false, false, true, true},  {"", false, false, false, false, false},
+        {"P", true, true, false, false, true},    {"I", false, true, true, false, false},
+        {"R", false, false, false, true, false},  {"C", false, false, false, false, false},
+        {"R", true, false, false, true, true},    {"", false, false, false, false, false},
         {"X", false, false, false, false, false},
     };
     for (const Case& c : cases) {

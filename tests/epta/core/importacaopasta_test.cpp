@@ -41,7 +41,8 @@ protected:
             f.write(l.toLatin1() + "\r\n");
         f.close();
         EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * idade), QFileDevice::FileModificationTime));
+        EXPECT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-60 * idade), QFileDevice::FileModificationTime));
         return path;
     }
 
@@ -57,12 +58,22 @@ protected:
         return pastaEpta.importar();
     }
 
-    int count(const QString& where = {}) { return scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ") + where).toInt(); }
-    int records() { return scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"")).toInt(); }
+    int count(const QString& where = {})
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ") + where).toInt();
+    }
+    int records()
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"")).toInt();
+    }
 
     static QString resumo(const ArquivoDaPasta& a)
     {
-        return QStringLiteral("%1 %2 %3 %4/%5 ok=%6").arg(a.nome, ArquivoDaPasta::textoResultado(a.resultado), a.situacao).arg(a.linhas).arg(a.mensagens).arg(a.ok);
+        return QStringLiteral("%1 %2 %3 %4/%5 ok=%6")
+            .arg(a.nome, ArquivoDaPasta::textoResultado(a.resultado), a.situacao)
+            .arg(a.linhas)
+            .arg(a.mensagens)
+            .arg(a.ok);
     }
 
     QString pasta;
@@ -72,7 +83,7 @@ protected:
     const QString kPlacaDesconhecida = linha({{"IDENTIFICACAO_VEICULO", "ZZZ9Z99"}});
 };
 
-} // namespace
+}   // namespace
 
 // Runs one after another over the same folder; each step changes the folder, then runs, and names
 // what each file became.
@@ -84,13 +95,13 @@ TEST_F(ImportacaoPastaTest, NewRenamedChangedAndAlreadyImportedFiles)
         const char* situacao;
         int linhas, mensagens;
         bool ok;
-        const char* detalhe;  ///< contained in the detail (%A, %B: the imports of A.txt and B.txt)
+        const char* detalhe;   ///< contained in the detail (%A, %B: the imports of A.txt and B.txt)
     };
     struct Passo {
         const char* nome;
         std::function<void()> preparar;
         std::vector<Esperado> esperado;
-        int importacoes;  ///< imports stored after the step
+        int importacoes;   ///< imports stored after the step
     };
     const std::vector<Passo> passos = {
         {"new files, oldest first (B.txt is older than A.txt)",
@@ -99,13 +110,17 @@ TEST_F(ImportacaoPastaTest, NewRenamedChangedAndAlreadyImportedFiles)
              arquivo(QStringLiteral("B.txt"), {kPlacaDesconhecida}, 10);
              arquivo(QStringLiteral("LEIAME.md"), {QStringLiteral("not an EPTA file")}, 20);
          },
-         {{"B.txt", Resultado::Importado, "P", 1, 1, false, "1 linha(s) com mensagens"}, {"A.txt", Resultado::Importado, "I", 2, 0, true, ""}},
+         {{"B.txt", Resultado::Importado, "P", 1, 1, false, "1 linha(s) com mensagens"},
+          {"A.txt", Resultado::Importado, "I", 2, 0, true, ""}},
          2},
         {"nothing new: both were imported, and a renamed copy of A.txt has its content",
-         [&] { arquivo(QStringLiteral("A_copia.txt"), {kValida, kOutraValida}, 1); },
+         [&] {
+             arquivo(QStringLiteral("A_copia.txt"), {kValida, kOutraValida}, 1);
+         },
          {{"B.txt", Resultado::Ignorado, "", 0, 0, true, "já importado na importação %B"},
           {"A.txt", Resultado::Ignorado, "", 0, 0, true, "já importado na importação %A"},
-          {"A_copia.txt", Resultado::Ignorado, "", 0, 0, true, "mesmo conteúdo do arquivo A.txt, importado na importação %A"}},
+          {"A_copia.txt", Resultado::Ignorado, "", 0, 0, true,
+           "mesmo conteúdo do arquivo A.txt, importado na importação %A"}},
          2},
         {"A.txt delivered again with another content",
          [&] { arquivo(QStringLiteral("A.txt"), {kOutraValida}, 0); },
@@ -134,23 +149,29 @@ TEST_F(ImportacaoPastaTest, NewRenamedChangedAndAlreadyImportedFiles)
                 idA = QString::number(qint64(a.importacao));
             if (idB.isEmpty() && a.nome == QLatin1String("B.txt"))
                 idB = QString::number(qint64(a.importacao));
-            const QString detalhe = QString::fromUtf8(e.detalhe).replace(QLatin1String("%A"), idA).replace(QLatin1String("%B"), idB);
-            EXPECT_TRUE(detalhe.isEmpty() ? a.detalhe.isEmpty() : a.detalhe.contains(detalhe)) << a.detalhe.toStdString();
+            const QString detalhe =
+                QString::fromUtf8(e.detalhe).replace(QLatin1String("%A"), idA).replace(QLatin1String("%B"), idB);
+            EXPECT_TRUE(detalhe.isEmpty() ? a.detalhe.isEmpty() : a.detalhe.contains(detalhe))
+                << a.detalhe.toStdString();
             if (a.resultado != Resultado::Ignorado) {
                 // A new import of the company, named after the file, with its record.
                 const QString onde = QStringLiteral("WHERE ID_IMPORTACAO_DADOS_EPTA = %1").arg(qint64(a.importacao));
-                EXPECT_EQ(count(onde + QStringLiteral(" AND CODIGO_EMPRESA = 1 AND SITUACAO = '%1' AND NOME_ARQUIVO = '%2'")
-                                           .arg(a.situacao, a.nome.section(QLatin1Char('.'), 0, 0))),
+                EXPECT_EQ(count(onde
+                                + QStringLiteral(" AND CODIGO_EMPRESA = 1 AND SITUACAO = '%1' AND NOME_ARQUIVO = '%2'")
+                                      .arg(a.situacao, a.nome.section(QLatin1Char('.'), 0, 0))),
                           1);
                 const QByteArray conteudo = [&] {
                     QFile f(QDir(pasta).filePath(a.nome));
                     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
                 }();
-                EXPECT_EQ(scalar(QStringLiteral("SELECT SHA256 || ' ' || TAMANHO || ' ' || NOME_ARQUIVO FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\" ")
-                                 + onde)
-                              .toString(),
-                          QString::fromLatin1(QCryptographicHash::hash(conteudo, QCryptographicHash::Sha256).toHex()) + QLatin1Char(' ')
-                              + QString::number(conteudo.size()) + QLatin1Char(' ') + a.nome);
+                EXPECT_EQ(
+                    scalar(
+                        QStringLiteral(
+                            "SELECT SHA256 || ' ' || TAMANHO || ' ' || NOME_ARQUIVO FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\" ")
+                        + onde)
+                        .toString(),
+                    QString::fromLatin1(QCryptographicHash::hash(conteudo, QCryptographicHash::Sha256).toHex())
+                        + QLatin1Char(' ') + QString::number(conteudo.size()) + QLatin1Char(' ') + a.nome);
             }
         }
         EXPECT_EQ(count(), passo.importacoes);
@@ -162,7 +183,7 @@ TEST_F(ImportacaoPastaTest, DeletingAPendingImportFreesItsFileAndProcessingTakes
 {
     arquivo(QStringLiteral("ERRO.txt"), {kPlacaDesconhecida}, 2);
     arquivo(QStringLiteral("OK.txt"), {kValida}, 1);
-    dialogs.answer(ui::mrYes);  // the processing's question
+    dialogs.answer(ui::mrYes);   // the processing's question
     QList<ArquivoDaPasta> r = rodar(true);
     ASSERT_EQ(r.size(), 2);
     EXPECT_EQ(resumo(r[0]), QStringLiteral("ERRO.txt importado P 1/1 ok=0"));
@@ -172,8 +193,12 @@ TEST_F(ImportacaoPastaTest, DeletingAPendingImportFreesItsFileAndProcessingTakes
     // The pending import is deleted as the console deletes it (its lines, then the header): its file
     // is free again and the next run imports it into a new import.
     const qint64 pendente = qint64(r[0].importacao);
-    host->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {pendente});
-    host->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {pendente});
+    host->execNative(
+        QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {pendente});
+    host->execNative(
+        QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {pendente});
     EXPECT_EQ(records(), 1);
     r = rodar();
     ASSERT_EQ(r.size(), 2);
@@ -188,10 +213,12 @@ TEST_F(ImportacaoPastaTest, UnreadableFilesAndFilesBeingWrittenArePassedOverAndT
     arquivo(QStringLiteral("A.txt"), {kValida}, 4);
     const QString escrita = arquivo(QStringLiteral("EM_ESCRITA.txt"), {kOutraValida}, 3);
     // A link whose file is gone cannot be read, whoever runs the test.
-    ASSERT_TRUE(QFile::link(QDir(pasta).filePath(QStringLiteral("sumiu.txt")), QDir(pasta).filePath(QStringLiteral("SEM_ARQUIVO.txt"))));
-    const QString fechado = arquivo(QStringLiteral("FECHADO.txt"), {linha({{"IDENTIFICADOR_CUSTOMIZADO", "EPTA-F"}})}, 2);
+    ASSERT_TRUE(QFile::link(QDir(pasta).filePath(QStringLiteral("sumiu.txt")),
+                            QDir(pasta).filePath(QStringLiteral("SEM_ARQUIVO.txt"))));
+    const QString fechado = arquivo(QStringLiteral("FECHADO.txt"), {linha({{"IDENTIFICADOR_CUSTOMIZADO", "EPTA-F"}})},
+                                    2);
     QFile(fechado).setPermissions(QFileDevice::Permissions());
-    const bool fechadoLegivel = QFile(fechado).open(QIODevice::ReadOnly);  // root reads it all the same
+    const bool fechadoLegivel = QFile(fechado).open(QIODevice::ReadOnly);   // root reads it all the same
     // EPTA is still writing one file: it grows between the two looks at the folder.
     pausa = [&](int) {
         QFile f(escrita);
@@ -242,7 +269,7 @@ TEST_F(ImportacaoPastaTest, ABadFolderIsRefusedClearlyAndNothingIsImported)
     const QString umArquivo = QDir(pasta).filePath(QStringLiteral("A.txt"));
     struct Caso {
         const char* nome;
-        QString caminho;  ///< the parameters' folder
+        QString caminho;   ///< the parameters' folder
         const char* mensagem;
     };
     std::vector<Caso> casos = {
@@ -278,7 +305,8 @@ TEST_F(ImportacaoPastaTest, AFailedImportKeepsNeitherTheImportNorTheFilesRecord)
     arquivo(QStringLiteral("A.txt"), {kValida}, 2);
     arquivo(QStringLiteral("B.txt"), {kOutraValida}, 1);
     const testdb::FailingWrites falha = testdb::failingWrites(
-        QStringLiteral("FALHA_TEXTO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA"), QStringLiteral("UPDATE OF ARQUIVO_IMPORTADO"),
+        QStringLiteral("FALHA_TEXTO"), QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA"),
+        QStringLiteral("UPDATE OF ARQUIVO_IMPORTADO"),
         QStringLiteral("ORA-01653: unable to extend table: the disk is full"));
     host->execScriptNative(falha.create);
     QList<ArquivoDaPasta> r = rodar();

@@ -28,7 +28,7 @@ QStringList codigos(const QString& statement)
     return c;
 }
 
-} // namespace
+}   // namespace
 
 // --- the parameter area ---------------------------------------------------------------------------
 
@@ -50,7 +50,8 @@ TEST_F(ParametrosFixture, TheAreaOpensReadOnlyAndEditSaveSwitchesIt)
     logica->btnGravarConfiguracaoClick();
     EXPECT_EQ(qryParametros.state(), DataSetState::Browse);
     EXPECT_FALSE(qryParametros.updatesPending()) << "applied at once";
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CAMINHO_ARQUIVO_EPTA FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toString(), "/dados/epta");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CAMINHO_ARQUIVO_EPTA FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toString(),
+              "/dados/epta");
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(), 1);
     EXPECT_FALSE(logica->estado().edicao);
     EXPECT_EQ(logica->estado().legendaGravar, "&Editar");
@@ -65,7 +66,8 @@ TEST_F(ParametrosFixture, TheAreaOpensReadOnlyAndEditSaveSwitchesIt)
 
 TEST_F(ParametrosFixture, WithoutAParameterRowEditInsertsOneNumberedFromItsSequence)
 {
-    const qint64 anterior = scalar(QStringLiteral("SELECT ID_PARAMETRO_EPTA FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toLongLong();
+    const qint64 anterior =
+        scalar(QStringLiteral("SELECT ID_PARAMETRO_EPTA FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toLongLong();
     host->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.PARAMETRO_EPTA\""));
     criar();
     ASSERT_TRUE(qryParametros.isEmpty());
@@ -77,14 +79,17 @@ TEST_F(ParametrosFixture, WithoutAParameterRowEditInsertsOneNumberedFromItsSeque
     qryParametros.fieldByName(QStringLiteral("CAMINHO_ARQUIVO_EPTA")).setAsString(QStringLiteral("C:\\EPTA"));
     logica->btnGravarConfiguracaoClick();
 
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID_PARAMETRO_EPTA || '|' || CODIGO_TIPO_MOVIMENTACAO_REQ || '|' || CAMINHO_ARQUIVO_EPTA "
-                                    "FROM \"VORTA_FRO.PARAMETRO_EPTA\""))
-                  .toString(),
-              QStringLiteral("%1|5|C:\\EPTA").arg(anterior + 1));
+    EXPECT_EQ(
+        scalar(QStringLiteral(
+                   "SELECT ID_PARAMETRO_EPTA || '|' || CODIGO_TIPO_MOVIMENTACAO_REQ || '|' || CAMINHO_ARQUIVO_EPTA "
+                   "FROM \"VORTA_FRO.PARAMETRO_EPTA\""))
+            .toString(),
+        QStringLiteral("%1|5|C:\\EPTA").arg(anterior + 1));
     EXPECT_EQ(logica->estado().legendaGravar, "&Editar");
     // A new row starts with the warnings' default limits.
-    EXPECT_EQ(host->queryNative(QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
-                                               "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
+    EXPECT_EQ(host->queryNative(
+                  QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
+                                 "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
               (std::vector<QVariantList>{{2000, 100, 1, 60}}));
 }
 
@@ -98,15 +103,19 @@ TEST_F(ParametrosFixture, AWarningLimitIsEmptyOrNotNegative)
     qryParametros.fieldByName(QStringLiteral("TOLERANCIA_ENCERRANTE_LITROS")).setAsString(QStringLiteral("-0,5"));
     EXPECT_THROW(logica->btnGravarConfiguracaoClick(), vorta::ui::Abort);
     EXPECT_EQ(dialogs.textsOf(vorta::ui::ScriptedDialogService::Call::Error),
-              QStringList({QStringLiteral("Operação não permitida! O limite de alerta \"Tolerância Encerrante (L)\" não pode ser negativo; "
-                                          "deixe-o vazio para desligar esse alerta. Por favor verifique.")}));
+              QStringList({QStringLiteral(
+                  "Operação não permitida! O limite de alerta \"Tolerância Encerrante (L)\" não pode ser negativo; "
+                  "deixe-o vazio para desligar esse alerta. Por favor verifique.")}));
     EXPECT_EQ(qryParametros.state(), DataSetState::Edit);
     EXPECT_TRUE(logica->estado().edicao);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT TOLERANCIA_ENCERRANTE_LITROS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toDouble(), 1.0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT TOLERANCIA_ENCERRANTE_LITROS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toDouble(),
+        1.0);
 
     qryParametros.fieldByName(QStringLiteral("TOLERANCIA_ENCERRANTE_LITROS")).setAsString(QStringLiteral("0,5"));
     logica->btnGravarConfiguracaoClick();
-    EXPECT_EQ(host->queryNative(QStringLiteral("SELECT TOLERANCIA_ENCERRANTE_LITROS, INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
+    EXPECT_EQ(host->queryNative(QStringLiteral(
+                  "SELECT TOLERANCIA_ENCERRANTE_LITROS, INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
               (std::vector<QVariantList>{{0.5, QVariant()}}));
 }
 
@@ -123,13 +132,17 @@ TEST_F(ParametrosFixture, LeavingTheMovementTypeShowsItsDescriptionOrWarns)
     };
     const Caso casos[] = {
         {"existing", "5", true, "REQUISIÇÃO DE MATERIAL", {}},
-        {"unknown keeps the code and the last description", "99", false, "REQUISIÇÃO DE MATERIAL",
+        {"unknown keeps the code and the last description",
+         "99",
+         false,
+         "REQUISIÇÃO DE MATERIAL",
          {QStringLiteral("Tipo de Movimentação inválida ou não cadastrada, por favor verifique")}},
         {"empty clears the description", "", true, "", {}},
     };
     for (const Caso& c : casos) {
         dialogs.clear();
-        qryParametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).setAsString(QString::fromLatin1(c.codigo));
+        qryParametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ"))
+            .setAsString(QString::fromLatin1(c.codigo));
         EXPECT_EQ(logica->edtTipoMovimentacaoREQExit(), c.aceito) << c.nome;
         EXPECT_EQ(texto(qryParametros, "CODIGO_TIPO_MOVIMENTACAO_REQ"), QString::fromLatin1(c.codigo)) << c.nome;
         EXPECT_EQ(texto(qryParametros, "DESCRICAO_TIPO_MOVIMENTACAO"), QString::fromUtf8(c.descricao)) << c.nome;
@@ -138,7 +151,8 @@ TEST_F(ParametrosFixture, LeavingTheMovementTypeShowsItsDescriptionOrWarns)
     // The unknown code can be stored all the same.
     qryParametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).setAsString(QStringLiteral("99"));
     logica->btnGravarConfiguracaoClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(), 99);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(),
+              99);
 }
 
 TEST_F(ParametrosFixture, TheMovementTypeLookupWorksOnlyWhileEditing)
@@ -183,9 +197,13 @@ TEST_F(ParametrosFixture, TheLookupsOfferWhatCanBeChosen)
     for (const Caso& c : casos) {
         EXPECT_EQ(codigos(c.sql), c.codigos) << c.nome;
         // As the lookup dialog runs it: inside its own select, before its search and order markers.
-        EXPECT_EQ(codigos(QStringLiteral("SELECT * FROM (\n%1\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */").arg(c.sql)), c.codigos) << c.nome;
+        EXPECT_EQ(
+            codigos(QStringLiteral("SELECT * FROM (\n%1\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */").arg(c.sql)),
+            c.codigos)
+            << c.nome;
     }
-    EXPECT_TRUE(sql::pesquisaContaContabil(27).contains(QLatin1String("CODIGO_EMPRESA = 27"))) << "the company is written as a number";
+    EXPECT_TRUE(sql::pesquisaContaContabil(27).contains(QLatin1String("CODIGO_EMPRESA = 27")))
+        << "the company is written as a number";
 }
 
 // --- the product mapping -----------------------------------------------------------------------------
@@ -194,7 +212,8 @@ TEST_F(ParametrosFixture, AMappingTakesOnlyAMaterialThatCanBeChosenAndIsStoredAt
 {
     criar();
     ASSERT_TRUE(qryDeParaProdutos.locate(QStringLiteral("CODIGO_MATERIAL_DE"), QStringLiteral("005")));
-    const QString naoLocalizado = QStringLiteral("Operação não permitida! Material não localizado. Por favor verifique");
+    const QString naoLocalizado = QStringLiteral(
+        "Operação não permitida! Material não localizado. Por favor verifique");
     struct Caso {
         const char* digitado;
         const char* rejeicao;
@@ -207,21 +226,35 @@ TEST_F(ParametrosFixture, AMappingTakesOnlyAMaterialThatCanBeChosenAndIsStoredAt
         EXPECT_EQ(v.errorText, naoLocalizado) << c.rejeicao;
         qryDeParaProdutos.cancel();
     }
-    EXPECT_TRUE(scalar(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5")).isNull());
+    EXPECT_TRUE(
+        scalar(
+            QStringLiteral(
+                "SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5"))
+            .isNull());
 
-    const CellValidation v = digitar(qryDeParaProdutos, QStringLiteral("CODIGO_MATERIAL_PARA"), &ParametrosEPTA::deParaMaterialParaValidate,
-                                     QStringLiteral("103"));
+    const CellValidation v = digitar(qryDeParaProdutos, QStringLiteral("CODIGO_MATERIAL_PARA"),
+                                     &ParametrosEPTA::deParaMaterialParaValidate, QStringLiteral("103"));
     EXPECT_FALSE(v.error);
     EXPECT_EQ(qryDeParaProdutos.state(), DataSetState::Browse) << "posted";
     EXPECT_EQ(texto(qryDeParaProdutos, "DESCRICAO_MATERIAL_PARA"), "GASOLINA COMUM");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5")).toInt(), 103);
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5"))
+            .toInt(),
+        103);
 
     // Emptied: the description goes; the row is stored when it is left.
-    digitar(qryDeParaProdutos, QStringLiteral("CODIGO_MATERIAL_PARA"), &ParametrosEPTA::deParaMaterialParaValidate, QString());
+    digitar(qryDeParaProdutos, QStringLiteral("CODIGO_MATERIAL_PARA"), &ParametrosEPTA::deParaMaterialParaValidate,
+            QString());
     EXPECT_EQ(qryDeParaProdutos.state(), DataSetState::Edit);
     EXPECT_TRUE(valor(qryDeParaProdutos, "DESCRICAO_MATERIAL_PARA").isNull());
     qryDeParaProdutos.post();
-    EXPECT_TRUE(scalar(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5")).isNull());
+    EXPECT_TRUE(
+        scalar(
+            QStringLiteral(
+                "SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5"))
+            .isNull());
 }
 
 TEST_F(ParametrosFixture, TheMappingLookupStoresTheChosenMaterial)
@@ -237,7 +270,12 @@ TEST_F(ParametrosFixture, TheMappingLookupStoresTheChosenMaterial)
     logica->deParaMaterialParaButtonClick();
     EXPECT_EQ(qryDeParaProdutos.state(), DataSetState::Browse);
     EXPECT_EQ(texto(qryDeParaProdutos, "DESCRICAO_MATERIAL_PARA"), "ÓLEO LUBRIFICANTE 15W40");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5")).toInt(), 106);
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5"))
+            .toInt(),
+        106);
 }
 
 // --- the plate grid ----------------------------------------------------------------------------------
@@ -266,12 +304,17 @@ TEST_F(ParametrosFixture, APlateFindsItsVehicleUnlessWrittenOffWhileAReplacement
     };
     for (const Caso& c : casos) {
         const QString campo = QString::fromLatin1(c.para ? "PLACA_PARA" : "PLACA");
-        const CellValidation v = digitar(qryParametroPlaca, campo, c.para ? &ParametrosEPTA::placaParaValidate : &ParametrosEPTA::placaValidate,
+        const CellValidation v = digitar(qryParametroPlaca, campo,
+                                         c.para ? &ParametrosEPTA::placaParaValidate : &ParametrosEPTA::placaValidate,
                                          QString::fromLatin1(c.digitado));
         EXPECT_FALSE(v.error) << c.nome;
         EXPECT_EQ(texto(qryParametroPlaca, c.para ? "PLACA_PARA" : "PLACA"), QString::fromLatin1(c.gravado)) << c.nome;
-        EXPECT_EQ(valor(qryParametroPlaca, c.para ? "CODIGO_EQUIPAMENTO_PARA" : "CODIGO_EQUIPAMENTO").toInt(), c.equipamento.toInt()) << c.nome;
-        EXPECT_EQ(valor(qryParametroPlaca, c.para ? "CODIGO_EQUIPAMENTO_PARA" : "CODIGO_EQUIPAMENTO").isNull(), c.equipamento.isNull()) << c.nome;
+        EXPECT_EQ(valor(qryParametroPlaca, c.para ? "CODIGO_EQUIPAMENTO_PARA" : "CODIGO_EQUIPAMENTO").toInt(),
+                  c.equipamento.toInt())
+            << c.nome;
+        EXPECT_EQ(valor(qryParametroPlaca, c.para ? "CODIGO_EQUIPAMENTO_PARA" : "CODIGO_EQUIPAMENTO").isNull(),
+                  c.equipamento.isNull())
+            << c.nome;
         EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO").toInt(), c.objeto.toInt()) << c.nome;
         EXPECT_EQ(texto(qryParametroPlaca, "DESC_OBJETO_CUSTO"), QString::fromUtf8(c.descricao)) << c.nome;
         if (!c.para) {
@@ -288,14 +331,19 @@ TEST_F(ParametrosFixture, APartOfAPlateIsRefusedAndChangesNothing)
     const QVariant placaPara = valor(qryParametroPlaca, "PLACA_PARA");
     const QVariant equipamento = valor(qryParametroPlaca, "CODIGO_EQUIPAMENTO");
     const QVariant objeto = valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO");
-    struct Caso { bool para; const char* digitado; const char* mostrado; };
+    struct Caso {
+        bool para;
+        const char* digitado;
+        const char* mostrado;
+    };
     const Caso casos[] = {
-        {false, "ZZ ", "ZZ"}, {false, "zz", "ZZ"}, {false, "ABC 1D2", "ABC 1D2"}, {false, "ABC1D23", "ABC1D23"},
-        {true, "ZZ", "ZZ"}, {true, "GHI 7J8", "GHI 7J8"},
+        {false, "ZZ ", "ZZ"},          {false, "zz", "ZZ"}, {false, "ABC 1D2", "ABC 1D2"},
+        {false, "ABC1D23", "ABC1D23"}, {true, "ZZ", "ZZ"},  {true, "GHI 7J8", "GHI 7J8"},
     };
     for (const Caso& c : casos) {
         const QString campo = QString::fromLatin1(c.para ? "PLACA_PARA" : "PLACA");
-        const CellValidation v = digitar(qryParametroPlaca, campo, c.para ? &ParametrosEPTA::placaParaValidate : &ParametrosEPTA::placaValidate,
+        const CellValidation v = digitar(qryParametroPlaca, campo,
+                                         c.para ? &ParametrosEPTA::placaParaValidate : &ParametrosEPTA::placaValidate,
                                          QString::fromLatin1(c.digitado));
         EXPECT_TRUE(v.error) << c.digitado;
         EXPECT_EQ(v.errorText, ParametrosEPTA::placaIncompleta.arg(QString::fromLatin1(c.mostrado))) << c.digitado;
@@ -313,7 +361,8 @@ TEST_F(ParametrosFixture, AVehiclePreFillsTheChargedCostObjectAndAReplacementRep
     digitar(qryParametroPlaca, QStringLiteral("PLACA"), &ParametrosEPTA::placaValidate, QStringLiteral("DEF 4G56"));
     EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO").toInt(), 10);
 
-    digitar(qryParametroPlaca, QStringLiteral("PLACA_PARA"), &ParametrosEPTA::placaParaValidate, QStringLiteral("QRS 6T78"));
+    digitar(qryParametroPlaca, QStringLiteral("PLACA_PARA"), &ParametrosEPTA::placaParaValidate,
+            QStringLiteral("QRS 6T78"));
     EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO").toInt(), 20);
     EXPECT_EQ(texto(qryParametroPlaca, "DESC_OBJETO_CUSTO"), "LAVOURA - SOJA");
     EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO_VEICULO").toInt(), 10) << "the vehicle's own stays";
@@ -325,8 +374,8 @@ TEST_F(ParametrosFixture, AVehiclePreFillsTheChargedCostObjectAndAReplacementRep
     EXPECT_TRUE(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO").isNull());
 
     digitar(qryParametroPlaca, QStringLiteral("PLACA"), &ParametrosEPTA::placaValidate, QString());
-    for (const char* campo : {"PLACA", "CODIGO_EQUIPAMENTO", "CODIGO_OBJETO_CUSTO_VEICULO", "DESC_OBJETO_CUSTO_VEICULO", "CODIGO_OBJETO_CUSTO",
-                              "DESC_OBJETO_CUSTO"})
+    for (const char* campo : {"PLACA", "CODIGO_EQUIPAMENTO", "CODIGO_OBJETO_CUSTO_VEICULO", "DESC_OBJETO_CUSTO_VEICULO",
+                              "CODIGO_OBJETO_CUSTO", "DESC_OBJETO_CUSTO"})
         EXPECT_TRUE(valor(qryParametroPlaca, campo).isNull()) << campo;
 }
 
@@ -339,7 +388,7 @@ TEST_F(ParametrosFixture, OnlyAMappingsParaMaterialCanBeChosenForAPlate)
         const char* nome;
         const char* digitado;
         bool aceito;
-        const char* material;     // the row's material afterwards
+        const char* material;   // the row's material afterwards
         const char* descricao;
         QStringList avisos;
         QString rejeicao;
@@ -348,13 +397,19 @@ TEST_F(ParametrosFixture, OnlyAMappingsParaMaterialCanBeChosenForAPlate)
         {"a mapping's para", "105", true, "105", "ARLA 32", {}, {}},
         {"'D' but in no mapping", "106", false, "", "", {aviso}, {}},
         {"inactive", "104", false, "", "", {aviso}, {}},
-        {"the empty cell does not read as a number", "", false, "", "", {}, QStringLiteral("'' não é um valor numérico válido")},
+        {"the empty cell does not read as a number",
+         "",
+         false,
+         "",
+         "",
+         {},
+         QStringLiteral("'' não é um valor numérico válido")},
         {"text", "x1", false, "", "", {}, QStringLiteral("'x1' não é um valor numérico válido")},
     };
     for (const Caso& c : casos) {
         dialogs.clear();
-        const CellValidation v = digitar(qryParametroPlaca, QStringLiteral("CODIGO_MATERIAL"), &ParametrosEPTA::materialValidate,
-                                         QString::fromLatin1(c.digitado));
+        const CellValidation v = digitar(qryParametroPlaca, QStringLiteral("CODIGO_MATERIAL"),
+                                         &ParametrosEPTA::materialValidate, QString::fromLatin1(c.digitado));
         EXPECT_EQ(!v.error, c.aceito) << c.nome;
         EXPECT_EQ(v.errorText, c.rejeicao) << c.nome;
         EXPECT_EQ(dialogs.textsOf(ScriptedDialogService::Call::Warning), c.avisos) << c.nome;
@@ -378,12 +433,13 @@ TEST_F(ParametrosFixture, AnAccountMustBeAnActiveLeafOfTheCompanyOrItsHeadCompan
 {
     criar();
     irParaPlaca(QStringLiteral("ABC 1D23"));
-    const QString naoLocalizada = QStringLiteral("Operação não permitida! Conta Contábil não localizada. Por favor verifique.");
+    const QString naoLocalizada = QStringLiteral(
+        "Operação não permitida! Conta Contábil não localizada. Por favor verifique.");
     struct Caso {
         const char* nome;
         int empresa;
         const char* digitado;
-        QVariant codigo;          // CODIGO_CONTA_CONTABIL afterwards; null when refused
+        QVariant codigo;   // CODIGO_CONTA_CONTABIL afterwards; null when refused
         QVariant possuiCentro;
         const char* descricao;
     };
@@ -398,8 +454,8 @@ TEST_F(ParametrosFixture, AnAccountMustBeAnActiveLeafOfTheCompanyOrItsHeadCompan
     };
     for (const Caso& c : casos) {
         empresaAtual(c.empresa);
-        const CellValidation v = digitar(qryParametroPlaca, QStringLiteral("CONTA_CONTABIL"), &ParametrosEPTA::contaContabilValidate,
-                                         QString::fromLatin1(c.digitado));
+        const CellValidation v = digitar(qryParametroPlaca, QStringLiteral("CONTA_CONTABIL"),
+                                         &ParametrosEPTA::contaContabilValidate, QString::fromLatin1(c.digitado));
         EXPECT_EQ(v.error, c.codigo.isNull()) << c.nome;
         EXPECT_EQ(v.errorText, c.codigo.isNull() ? naoLocalizada : QString()) << c.nome;
         EXPECT_EQ(valor(qryParametroPlaca, "CODIGO_CONTA_CONTABIL").isNull(), c.codigo.isNull()) << c.nome;
@@ -415,7 +471,8 @@ TEST_F(ParametrosFixture, AnAccountMustBeAnActiveLeafOfTheCompanyOrItsHeadCompan
 
     empresaAtual(1);
     digitar(qryParametroPlaca, QStringLiteral("CONTA_CONTABIL"), &ParametrosEPTA::contaContabilValidate, QString());
-    for (const char* campo : {"CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL", "POSSUI_CENTRO_CUSTO", "DESCRICAO_CONTA_CONTABIL"})
+    for (const char* campo :
+         {"CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL", "POSSUI_CENTRO_CUSTO", "DESCRICAO_CONTA_CONTABIL"})
         EXPECT_TRUE(valor(qryParametroPlaca, campo).isNull()) << campo;
     qryParametroPlaca.cancel();
 
@@ -432,20 +489,23 @@ TEST_F(ParametrosFixture, ACostObjectMustBeActive)
 {
     criar();
     irParaPlaca(QStringLiteral("ABC 1D23"));
-    const QString naoLocalizado = QStringLiteral("Operação não permitida! Objeto Custo não localizada. Por favor verifique.");
+    const QString naoLocalizado = QStringLiteral(
+        "Operação não permitida! Objeto Custo não localizada. Por favor verifique.");
     struct Caso {
         const char* digitado;
         bool aceito;
         const char* descricao;
     };
-    const Caso casos[] = {{"11", true, "FROTA LEVE - VEÍCULOS DE APOIO"}, {"30", false, ""}, {"77", false, ""}, {"x", false, ""}};
+    const Caso casos[] = {
+        {"11", true, "FROTA LEVE - VEÍCULOS DE APOIO"}, {"30", false, ""}, {"77", false, ""}, {"x", false, ""}};
     for (const Caso& c : casos) {
-        const CellValidation v = digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate,
-                                         QString::fromLatin1(c.digitado));
+        const CellValidation v = digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"),
+                                         &ParametrosEPTA::objetoCustoValidate, QString::fromLatin1(c.digitado));
         EXPECT_EQ(!v.error, c.aceito) << c.digitado;
         EXPECT_EQ(v.errorText, c.aceito ? QString() : naoLocalizado) << c.digitado;
         EXPECT_EQ(texto(qryParametroPlaca, "DESC_OBJETO_CUSTO"), QString::fromUtf8(c.descricao)) << c.digitado;
-        EXPECT_EQ(texto(qryParametroPlaca, "CODIGO_OBJETO_CUSTO"), c.aceito ? QString::fromLatin1(c.digitado) : QStringLiteral("10"))
+        EXPECT_EQ(texto(qryParametroPlaca, "CODIGO_OBJETO_CUSTO"),
+                  c.aceito ? QString::fromLatin1(c.digitado) : QStringLiteral("10"))
             << c.digitado << ": a refused code leaves the field as it was";
         qryParametroPlaca.cancel();
     }
@@ -475,18 +535,32 @@ TEST_F(ParametrosFixture, APlateIsCheckedBeforeItIsStoredInOrder)
         std::function<void()> completar;
     };
     const Passo passos[] = {
-        {"plate", QStringLiteral("Operação não permitida! É obrigatório informar a Placa do Veículo. Por favor verifique."),
-         [&] { digitar(qryParametroPlaca, QStringLiteral("PLACA"), &ParametrosEPTA::placaValidate, QStringLiteral("MNO 3P45")); }},
-        {"material", QStringLiteral("Operação não permitida! É obrigatório informar o Material. Por favor verifique."),
-         [&] { digitar(qryParametroPlaca, QStringLiteral("CODIGO_MATERIAL"), &ParametrosEPTA::materialValidate, QStringLiteral("101")); }},
-        {"account", QStringLiteral("Operação não permitida! É obrigatório informar a Conta Contábil. Por favor verifique."),
+        {"plate",
+         QStringLiteral("Operação não permitida! É obrigatório informar a Placa do Veículo. Por favor verifique."),
          [&] {
-             digitar(qryParametroPlaca, QStringLiteral("CONTA_CONTABIL"), &ParametrosEPTA::contaContabilValidate, QStringLiteral("3101"));
-             digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate, QString());
+             digitar(qryParametroPlaca, QStringLiteral("PLACA"), &ParametrosEPTA::placaValidate,
+                     QStringLiteral("MNO 3P45"));
+         }},
+        {"material", QStringLiteral("Operação não permitida! É obrigatório informar o Material. Por favor verifique."),
+         [&] {
+             digitar(qryParametroPlaca, QStringLiteral("CODIGO_MATERIAL"), &ParametrosEPTA::materialValidate,
+                     QStringLiteral("101"));
+         }},
+        {"account",
+         QStringLiteral("Operação não permitida! É obrigatório informar a Conta Contábil. Por favor verifique."),
+         [&] {
+             digitar(qryParametroPlaca, QStringLiteral("CONTA_CONTABIL"), &ParametrosEPTA::contaContabilValidate,
+                     QStringLiteral("3101"));
+             digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate,
+                     QString());
          }},
         {"cost object the account demands",
-         QStringLiteral("Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique."),
-         [&] { digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate, QStringLiteral("12")); }},
+         QStringLiteral(
+             "Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique."),
+         [&] {
+             digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate,
+                     QStringLiteral("12"));
+         }},
     };
     for (const Passo& p : passos) {
         dialogs.clear();
@@ -499,10 +573,12 @@ TEST_F(ParametrosFixture, APlateIsCheckedBeforeItIsStoredInOrder)
     qryParametroPlaca.post();
     EXPECT_TRUE(dialogs.calls().isEmpty());
     EXPECT_FALSE(qryParametroPlaca.updatesPending());
-    EXPECT_EQ(placaGravada(QStringLiteral("MNO 3P45"), QStringLiteral("ID_PARAMETRO_PLACA_EPTA || '|' || CODIGO_MATERIAL || '|' || "
-                                                                      "CODIGO_CONTA_CONTABIL || '|' || CODIGO_OBJETO_CUSTO || '|' || CODIGO_EQUIPAMENTO"))
-                  .toString(),
-              QStringLiteral("%1|101|1011|12|5").arg(id));
+    EXPECT_EQ(
+        placaGravada(QStringLiteral("MNO 3P45"),
+                     QStringLiteral("ID_PARAMETRO_PLACA_EPTA || '|' || CODIGO_MATERIAL || '|' || "
+                                    "CODIGO_CONTA_CONTABIL || '|' || CODIGO_OBJETO_CUSTO || '|' || CODIGO_EQUIPAMENTO"))
+            .toString(),
+        QStringLiteral("%1|101|1011|12|5").arg(id));
 
     // The stored plate is what the line validation finds for a file plate without its blank.
     Query vista;
@@ -518,7 +594,8 @@ TEST_F(ParametrosFixture, AnAccountThatDemandsNoCostObjectIsStoredWithoutOne)
     criar();
     irParaPlaca(QStringLiteral("VWX 2Y34"));
     logica->btnAlterarPlacaClick();
-    digitar(qryParametroPlaca, QStringLiteral("PLACA_PARA"), &ParametrosEPTA::placaParaValidate, QStringLiteral("ZZZ 0Z00"));
+    digitar(qryParametroPlaca, QStringLiteral("PLACA_PARA"), &ParametrosEPTA::placaParaValidate,
+            QStringLiteral("ZZZ 0Z00"));
     ASSERT_TRUE(valor(qryParametroPlaca, "CODIGO_OBJETO_CUSTO").isNull());
     qryParametroPlaca.post();
     EXPECT_TRUE(dialogs.calls().isEmpty());
@@ -540,19 +617,23 @@ TEST_F(ParametrosFixture, EditingAPlateSwitchesTheParameterAreaAndGravarStoresBo
     // The plate's checks refuse "&Gravar" too, and both rows stay in editing.
     dialogs.clear();
     EXPECT_THROW(logica->btnGravarConfiguracaoClick(), vorta::ui::Abort);
-    EXPECT_EQ(dialogs.textsOf(ScriptedDialogService::Call::Error),
-              QStringList{QStringLiteral("Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique.")});
+    EXPECT_EQ(
+        dialogs.textsOf(ScriptedDialogService::Call::Error),
+        QStringList{QStringLiteral(
+            "Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique.")});
     EXPECT_EQ(qryParametros.state(), DataSetState::Insert);
     EXPECT_EQ(qryParametroPlaca.state(), DataSetState::Edit);
 
-    digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate, QStringLiteral("11"));
+    digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate,
+            QStringLiteral("11"));
     qryParametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).setAsString(QStringLiteral("6"));
     logica->btnGravarConfiguracaoClick();
     EXPECT_EQ(qryParametroPlaca.state(), DataSetState::Browse);
     EXPECT_EQ(qryParametros.state(), DataSetState::Browse);
     EXPECT_FALSE(logica->estado().edicao);
     EXPECT_EQ(placaGravada(QStringLiteral("GHI 7J89"), QStringLiteral("CODIGO_OBJETO_CUSTO")).toInt(), 11);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(), 6);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(),
+              6);
 
     // Inserting a plate does the same with the row now there: edited, not another one.
     logica->btnIncluirPlacaClick();
@@ -566,7 +647,8 @@ TEST_F(ParametrosFixture, DeletingAPlateAsksAndIsAppliedAtOnce)
     irParaPlaca(QStringLiteral("DEF 4G56"));
     dialogs.answer(vorta::ui::mrNo);
     logica->btnExcluirPlacaClick();
-    EXPECT_EQ(dialogs.textsOf(ScriptedDialogService::Call::Confirm), QStringList{QStringLiteral("Confirma exclusão da placa?")});
+    EXPECT_EQ(dialogs.textsOf(ScriptedDialogService::Call::Confirm),
+              QStringList{QStringLiteral("Confirma exclusão da placa?")});
     EXPECT_FALSE(placaGravada(QStringLiteral("DEF 4G56"), QStringLiteral("ID_PARAMETRO_PLACA_EPTA")).isNull());
 
     dialogs.answer(vorta::ui::mrYes);

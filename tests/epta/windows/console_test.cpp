@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         FormsFixture::SetUp();
-        dm->SetEmpresa(1);  // the host's current company
+        dm->SetEmpresa(1);   // the host's current company
         console = std::make_unique<TF_IntegracaoEPTA>();
     }
     void TearDown() override
@@ -65,11 +65,13 @@ protected:
     }
     void header(int id, int company, const QString& situation, const QString& when = QStringLiteral("SYSDATE"))
     {
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
-                                        "DATA_IMPORTACAO, SITUACAO) VALUES (%1, %2, 'VORTA', %3, '%4')")
-                             .arg(id)
-                             .arg(company)
-                             .arg(when == QLatin1String("SYSDATE") ? QStringLiteral("ORA_SYSDATE()") : when, situation));
+        host->execNative(
+            QStringLiteral(
+                "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
+                "DATA_IMPORTACAO, SITUACAO) VALUES (%1, %2, 'VORTA', %3, '%4')")
+                .arg(id)
+                .arg(company)
+                .arg(when == QLatin1String("SYSDATE") ? QStringLiteral("ORA_SYSDATE()") : when, situation));
     }
     QList<int> listed()
     {
@@ -106,10 +108,11 @@ protected:
         int bomba = 0;
         for (QChar c : placa + produto)
             bomba = (bomba * 31 + c.unicode()) % 99991;
-        return ImportacaoFixture::linha({{QStringLiteral("IDENTIFICACAO_VEICULO"), placa},
-                                         {QStringLiteral("IDENTIFICADOR_PRODUTO"), produto},
-                                         {QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), QStringLiteral("EPTA-%1-%2").arg(placa, produto)},
-                                         {QStringLiteral("NUMERO_BOMBA"), QStringLiteral("%1").arg(bomba + 1, 5, 10, QLatin1Char('0'))}});
+        return ImportacaoFixture::linha(
+            {{QStringLiteral("IDENTIFICACAO_VEICULO"), placa},
+             {QStringLiteral("IDENTIFICADOR_PRODUTO"), produto},
+             {QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), QStringLiteral("EPTA-%1-%2").arg(placa, produto)},
+             {QStringLiteral("NUMERO_BOMBA"), QStringLiteral("%1").arg(bomba + 1, 5, 10, QLatin1Char('0'))}});
     }
 
     /// Pixels of a widget drawn in navy (the enabled toolbar captions).
@@ -210,32 +213,36 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
         std::vector<QVariant> numbers;   ///< NUMERO_REQUISICAO of its lines
     };
     const Header headers[] = {
-        {801, 1, "P", first + 0.5, {}},                                     // no lines
-        {802, 1, "I", first + 0.25, {QVariant(), 0, 7}},                    // one of three processed
-        {803, 1, "R", last + 86399 * second, {11, 12}},                     // 23:59:59 of the last day
-        {804, 1, "C", last + 0.999995, {13}},                               // after 23:59:59.136
+        {801, 1, "P", first + 0.5, {}},   // no lines
+        {802, 1, "I", first + 0.25, {QVariant(), 0, 7}},   // one of three processed
+        {803, 1, "R", last + 86399 * second, {11, 12}},   // 23:59:59 of the last day
+        {804, 1, "C", last + 0.999995, {13}},   // after 23:59:59.136
         {805, 1, "C", last + 0.5, {QVariant()}},
-        {806, 1, "X", last + 0.6, {}},                                      // unknown letter
-        {807, 2, "P", last + 0.7, {21}},                                    // another company
-        {808, 1, "P", first - second, {}},                                  // the second before
-        {809, 1, "I", first, {QVariant(), QVariant()}},                     // the very first moment
+        {806, 1, "X", last + 0.6, {}},   // unknown letter
+        {807, 2, "P", last + 0.7, {21}},   // another company
+        {808, 1, "P", first - second, {}},   // the second before
+        {809, 1, "I", first, {QVariant(), QVariant()}},   // the very first moment
     };
     int item = 80000;
     for (const Header& h : headers) {
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
-                                        "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
-                                        "VALUES (?1, ?2, 'VORTA', ?3, 'ABAST', 'txt', ?4)"),
-                         {h.id, h.company, h.when, QString::fromLatin1(h.situation)});
+        host->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, "
+                           "USUARIO_IMPORTACAO, DATA_IMPORTACAO, NOME_ARQUIVO, EXTENSAO_ARQUIVO, SITUACAO) "
+                           "VALUES (?1, ?2, 'VORTA', ?3, 'ABAST', 'txt', ?4)"),
+            {h.id, h.company, h.when, QString::fromLatin1(h.situation)});
         for (const QVariant& n : h.numbers)
-            host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                                            "ID_IMPORTACAO_DADOS_EPTA, NUMERO_REQUISICAO) VALUES (?1, ?2, ?3)"),
-                             {++item, h.id, n});
+            host->execNative(
+                QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                               "ID_IMPORTACAO_DADOS_EPTA, NUMERO_REQUISICAO) VALUES (?1, ?2, ?3)"),
+                {++item, h.id, n});
     }
     // Warnings: two kinds on one line of 802 and one on another count two lines with warnings.
-    for (const auto& [line, kind] : {std::pair{80001, "QUANTIDADE"}, std::pair{80001, "VALOR_UNITARIO"}, std::pair{80002, "QUANTIDADE"}})
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                                        "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) VALUES (?1, 802, ?2, 'alerta')"),
-                         {line, QString::fromLatin1(kind)});
+    for (const auto& [line, kind] :
+         {std::pair{80001, "QUANTIDADE"}, std::pair{80001, "VALOR_UNITARIO"}, std::pair{80002, "QUANTIDADE"}})
+        host->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                           "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) VALUES (?1, 802, ?2, 'alerta')"),
+            {line, QString::fromLatin1(kind)});
 
     db::Query& list = console->MainTable;
     struct Case {
@@ -243,8 +250,8 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
         epta::SituacoesFiltro boxes;
         QList<QVariantList> rows;   ///< id, caption, lines, processed lines, lines with warnings; newest first
     };
-    const QVariantList p801{801, "Pendente", 0, 0, 0}, i802{802, "Importado", 3, 1, 2}, r803{803, "Processado", 2, 2, 0},
-        c805{805, "Cancelado", 1, 0, 0}, i809{809, "Importado", 2, 0, 0};
+    const QVariantList p801{801, "Pendente", 0, 0, 0}, i802{802, "Importado", 3, 1, 2},
+        r803{803, "Processado", 2, 2, 0}, c805{805, "Cancelado", 1, 0, 0}, i809{809, "Importado", 2, 0, 0};
     const Case cases[] = {
         {"open situations", {true, true, true, false}, {r803, p801, i802, i809}},
         {"every situation", {true, true, true, true}, {r803, c805, p801, i802, i809}},
@@ -267,8 +274,10 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
     QStringList columns;
     for (int i = 0; i < list.fieldCount(); ++i)
         columns << list.field(i).fieldName();
-    EXPECT_EQ(columns, QStringList({"ID_IMPORTACAO_DADOS_EPTA", "CODIGO_EMPRESA", "USUARIO_IMPORTACAO", "DATA_IMPORTACAO", "NOME_ARQUIVO",
-                                    "EXTENSAO_ARQUIVO", "SITUACAO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS", "QTDE_PROCESSADOS", "QTDE_ALERTAS"}));
+    EXPECT_EQ(columns,
+              QStringList({"ID_IMPORTACAO_DADOS_EPTA", "CODIGO_EMPRESA", "USUARIO_IMPORTACAO", "DATA_IMPORTACAO",
+                           "NOME_ARQUIVO", "EXTENSAO_ARQUIVO", "SITUACAO", "DESCRICAO_SITUACAO", "QTDE_IMPORTADOS",
+                           "QTDE_PROCESSADOS", "QTDE_ALERTAS"}));
 
     // At a million lines the counts must come from the item index alone, without grouping the lines.
     epta::abrirImportacoes(list, 1, QDate(2025, 3, 9), QDate(2025, 3, 10), cases[1].boxes);
@@ -278,36 +287,43 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
         // The planner's choice on tables of a few rows says nothing: sequential scans are taken away, as
         // if the tables were large, and the plan is that of the statement with the list's values.
         QVariantList values;
-        for (const char* name : {"CODIGO_EMPRESA", "DATA_INICIAL", "DATA_FINAL", "PENDENTE", "IMPORTADO", "PROCESSADO", "CANCELADO"})
+        for (const char* name :
+             {"CODIGO_EMPRESA", "DATA_INICIAL", "DATA_FINAL", "PENDENTE", "IMPORTADO", "PROCESSADO", "CANCELADO"})
             values << list.paramByName(QString::fromLatin1(name)).value();
         host->execNative(QStringLiteral("SET enable_seqscan = off"));
         for (const QVariantList& step : host->queryNative(QStringLiteral("EXPLAIN ") + native, values))
             plan << step.value(0).toString();
         host->execNative(QStringLiteral("RESET enable_seqscan"));
         const QString text = plan.join(QLatin1Char('\n')).remove(QLatin1Char('"'));
-        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Index Scan (Backward )?(using|on) IX_IMPORTACAO_EMPRESA_DATA "))))
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QStringLiteral("Index Scan (Backward )?(using|on) IX_IMPORTACAO_EMPRESA_DATA "))))
             << text.toStdString();
-        EXPECT_EQ(text.count(QStringLiteral("Index Only Scan using IX_IMPORTACAO_ITEM_IMPORTACAO")), 2) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("GroupAggregate")) || text.contains(QStringLiteral("HashAggregate"))) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("Index Only Scan using IX_IMPORTACAO_ITEM_IMPORTACAO")), 2)
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("GroupAggregate")) || text.contains(QStringLiteral("HashAggregate")))
+            << text.toStdString();
         return;
     }
     for (const QVariantList& step : host->queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + native))
         plan << step.value(3).toString();
     const QString text = plan.join(QLatin1Char('\n'));
     EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX IX_IMPORTACAO_EMPRESA_DATA"))) << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("USING COVERING INDEX IX_IMPORTACAO_ITEM_IMPORTACAO")), 2) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("USING COVERING INDEX IX_IMPORTACAO_ITEM_IMPORTACAO")), 2)
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("GROUP BY"))) << text.toStdString();
 }
 
 TEST_F(Console, TheListStatementTakesFilterCriteriaAndTitleSorts)
 {
     header(731, 1, QStringLiteral("P"));
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST0101' WHERE ID_IMPORTACAO_DADOS_EPTA = 731"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST0101' WHERE ID_IMPORTACAO_DADOS_EPTA = 731"));
     header(732, 1, QStringLiteral("P"));
     console->show();
     db::Query& list = console->MainTable;
-    const auto f = forms::FilterStatement::build(list.sql(), forms::FilterStatement::fieldsOf(list),
-                                                 {{QString(), QStringLiteral("NOME_ARQUIVO"), QStringLiteral("CONTENDO"), QStringLiteral("0101"), QString()}});
+    const auto f = forms::FilterStatement::build(
+        list.sql(), forms::FilterStatement::fieldsOf(list),
+        {{QString(), QStringLiteral("NOME_ARQUIVO"), QStringLiteral("CONTENDO"), QStringLiteral("0101"), QString()}});
     ASSERT_EQ(f.outcome(), forms::FilterStatement::Outcome::Built);
     list.close();
     list.setSql(f.statement());
@@ -317,10 +333,13 @@ TEST_F(Console, TheListStatementTakesFilterCriteriaAndTitleSorts)
 
     // Both headers have the same time: only the title sort decides their order.
     for (const char* direction : {"DESC", "ASC"}) {
-        list.setSql(console->ordenaInstrucao(TF_IntegracaoEPTA::listStatement(), QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"),
-                                             QString::fromLatin1(direction), false));
+        list.setSql(console->ordenaInstrucao(TF_IntegracaoEPTA::listStatement(),
+                                             QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), QString::fromLatin1(direction),
+                                             false));
         list.open();
-        EXPECT_EQ(listed(), QLatin1String(direction) == QLatin1String("DESC") ? QList<int>({732, 731}) : QList<int>({731, 732})) << direction;
+        EXPECT_EQ(listed(),
+                  QLatin1String(direction) == QLatin1String("DESC") ? QList<int>({732, 731}) : QList<int>({731, 732}))
+            << direction;
     }
 }
 
@@ -336,19 +355,23 @@ TEST_F(Console, AFilterOnACountMadeOnTheEmptyListMatchesLaterImports)
     EXPECT_EQ(list.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).dataType(), db::FieldType::String);
     const auto fields = forms::FilterStatement::fieldsOf(list);
     const QStringList statement = list.sql();
-    EXPECT_EQ(forms::FilterStatement::build(statement, fields, {{QString(), QStringLiteral("QTDE_IMPORTADOS"), QStringLiteral("CONTENDO"), QStringLiteral("1"), QString()}})
+    EXPECT_EQ(forms::FilterStatement::build(statement, fields,
+                                            {{QString(), QStringLiteral("QTDE_IMPORTADOS"), QStringLiteral("CONTENDO"),
+                                              QStringLiteral("1"), QString()}})
                   .outcome(),
               forms::FilterStatement::Outcome::InvalidCriteria);
-    const auto f = forms::FilterStatement::build(statement, fields,
-                                                 {{QString(), QStringLiteral("QTDE_IMPORTADOS"), QStringLiteral("IGUAL"), QStringLiteral("2"), QString()}});
+    const auto f = forms::FilterStatement::build(
+        statement, fields,
+        {{QString(), QStringLiteral("QTDE_IMPORTADOS"), QStringLiteral("IGUAL"), QStringLiteral("2"), QString()}});
     ASSERT_EQ(f.outcome(), forms::FilterStatement::Outcome::Built);
 
     header(741, 1, QStringLiteral("P"));
     header(742, 1, QStringLiteral("P"));
     for (int item : {74201, 74202})
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                                        "ID_IMPORTACAO_DADOS_EPTA) VALUES (?1, 742)"),
-                         {item});
+        host->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                           "ID_IMPORTACAO_DADOS_EPTA) VALUES (?1, 742)"),
+            {item});
     list.close();
     list.setSql(f.statement());
     f.bindTo(list);
@@ -372,8 +395,8 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
         // No line falls due during the run: what the log and the grid show at its end, the end shows.
         w.setIntervaloProgresso(24 * 3600 * 1000);
         w.B_Importar->click();
-        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(
-            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
+        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(QStringLiteral(
+            "Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
         EXPECT_EQ(w.richProgresso->document()->blockCount(), 2 * 2 + 2);
         EXPECT_EQ(w.barraProgresso->value(), 2);
         EXPECT_EQ(w.qryImportacaoItem.recordCount(), 2);
@@ -392,9 +415,11 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
     // The header was saved by the runs: closing asks nothing.
-    EXPECT_EQ(dialogs.textsOf(Call::Confirm), QStringList({QStringLiteral("Deseja Processar os Registros Importados?")}));
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm),
+              QStringList({QStringLiteral("Deseja Processar os Registros Importados?")}));
     ASSERT_EQ(console->MainTable.recordCount(), 1);
-    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(), QStringLiteral("Processado"));
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
+              QStringLiteral("Processado"));
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 2);
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_PROCESSADOS")).asInteger(), 2);
 
@@ -409,7 +434,7 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
         }
     });
     console->B_Alterar->click();
-    EXPECT_TRUE(console->MainTable.isEmpty());  // cancelled imports are not listed by default
+    EXPECT_TRUE(console->MainTable.isEmpty());   // cancelled imports are not listed by default
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -417,7 +442,7 @@ TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
 {
     // The application's error handling as the data module's synchronisation installs it.
     frame::TF_Erro erro;
-    frame::TF_Erro::showModal = false;  // a message it would show is seen as shown, without a loop
+    frame::TF_Erro::showModal = false;   // a message it would show is seen as shown, without a loop
     ui::EventGuard::setExceptionHandler([&](QObject* sender, std::exception_ptr, const QString& message) {
         errors << message;
         erro.Translate(sender, message);
@@ -425,7 +450,7 @@ TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
     struct Case {
         const char* name;
         const char* sample;
-        bool semTipoMovimentacao;  // the movement type cleared after the import: another refusal
+        bool semTipoMovimentacao;   // the movement type cleared after the import: another refusal
         bool lista;
     };
     const Case cases[] = {
@@ -448,20 +473,23 @@ TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
             w.B_Importar->click();
             ASSERT_TRUE(w.B_Processar->isEnabled());
             if (c.semTipoMovimentacao)
-                host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
-            whenModal<forms::TF_ProcessarContabilizacaoInconsistencia>([&, w = &w](forms::TF_ProcessarContabilizacaoInconsistencia* lista) {
-                seen.lista = true;
-                seen.linhas = lista->cxGrid1DBTableView1->gridModel()->rowCount();
-                seen.descricao = lista->cxGrid1DBTableView1->gridModel()->text(0, 5);
-                seen.ultimaLinhaDoLog = w->richProgresso->document()->lastBlock().text();
-                seen.legenda = w->B_Processar->text();
-                lista->close();
-            });
+                host->execNative(
+                    QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"));
+            whenModal<forms::TF_ProcessarContabilizacaoInconsistencia>(
+                [&, w = &w](forms::TF_ProcessarContabilizacaoInconsistencia* lista) {
+                    seen.lista = true;
+                    seen.linhas = lista->cxGrid1DBTableView1->gridModel()->rowCount();
+                    seen.descricao = lista->cxGrid1DBTableView1->gridModel()->text(0, 5);
+                    seen.ultimaLinhaDoLog = w->richProgresso->document()->lastBlock().text();
+                    seen.legenda = w->B_Processar->text();
+                    lista->close();
+                });
             dialogs.answer(ui::mrYes);
             w.B_Processar->click();
             // The red line stays, the situation and the actions are as before.
             const QTextBlock ultima = w.richProgresso->document()->lastBlock();
-            EXPECT_TRUE(ultima.text().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2"))) << ultima.text().toStdString();
+            EXPECT_TRUE(ultima.text().startsWith(QStringLiteral("Falha no Processamento, Erro: ORA-2")))
+                << ultima.text().toStdString();
             EXPECT_EQ(ultima.begin().fragment().charFormat().foreground().color(), QColor(255, 0, 0));
             EXPECT_EQ(ultima.text().contains(QLatin1String("CTB_ONLINE")), c.lista);
             EXPECT_EQ(w.B_Processar->text(), QStringLiteral("&Processar"));
@@ -476,7 +504,8 @@ TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
             // Listed after the log showed the refusal and the buttons were refreshed.
             EXPECT_EQ(seen.linhas, 2);
             EXPECT_FALSE(seen.descricao.isEmpty());
-            EXPECT_TRUE(seen.ultimaLinhaDoLog.contains(QLatin1String("CTB_ONLINE"))) << seen.ultimaLinhaDoLog.toStdString();
+            EXPECT_TRUE(seen.ultimaLinhaDoLog.contains(QLatin1String("CTB_ONLINE")))
+                << seen.ultimaLinhaDoLog.toStdString();
             EXPECT_EQ(seen.legenda, QStringLiteral("&Processar"));
             ASSERT_EQ(errors.size(), 1);
             EXPECT_TRUE(errors[0].contains(QLatin1String("CTB_ONLINE")));
@@ -486,7 +515,8 @@ TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
         // The error window is not shown for either; the recorded inconsistencies are cleared.
         EXPECT_FALSE(erro.isVisible());
         EXPECT_EQ(forms::F_ProcessarContabilizacaoInconsistencia, nullptr);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(), 0);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT count(*) FROM temp.\"VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO\"")).toInt(), 0);
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\"")).toInt(), 0);
         EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("I"));
     }
@@ -505,7 +535,8 @@ TEST_F(Console, ANewImportClosedWithoutAFileKeepsOnlyWhatTheClosingQuestionSaves
     dialogs.answer(ui::mrYes);
     console->B_Adiciona->click();
     ASSERT_EQ(console->MainTable.recordCount(), 1);
-    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(), QStringLiteral("Pendente"));
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("DESCRICAO_SITUACAO")).asString(),
+              QStringLiteral("Pendente"));
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("QTDE_IMPORTADOS")).asInteger(), 0);
     EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("USUARIO_IMPORTACAO")).asString(), QStringLiteral("VORTA"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
@@ -522,15 +553,22 @@ TEST_F(Console, ValidarPendentesRevalidatesThePendingImportsOfTheCompanyAndPerio
     console->show();
     console->B_ValidarPendentes->click();
     const auto situacao = [&](int id) {
-        return host->queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toString();
+        return host
+            ->queryValueNative(
+                QStringLiteral(
+                    "SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                {id})
+            .toString();
     };
     EXPECT_EQ(situacao(801), QStringLiteral("I"));
     EXPECT_EQ(situacao(803), QStringLiteral("P"));
     EXPECT_EQ(situacao(804), QStringLiteral("P"));
-    EXPECT_EQ(dialogs.textsOf(Call::Information), QStringList({QStringLiteral("Importações pendentes validadas: 1. Passaram a Importado: 1.")}));
+    EXPECT_EQ(dialogs.textsOf(Call::Information),
+              QStringList({QStringLiteral("Importações pendentes validadas: 1. Passaram a Importado: 1.")}));
     EXPECT_TRUE(listed().contains(801));
     console->B_ValidarPendentes->click();
-    EXPECT_EQ(dialogs.textsOf(Call::Information).last(), QStringLiteral("Não há importações pendentes da empresa no período."));
+    EXPECT_EQ(dialogs.textsOf(Call::Information).last(),
+              QStringLiteral("Não há importações pendentes da empresa no período."));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -562,7 +600,8 @@ TEST_F(Console, InvalidLinesAreRedAndCanBeValidatedAgain)
         EXPECT_EQ(cell.background, QColor(10, 36, 106));
 
         w.B_ValidarErros->click();
-        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(QStringLiteral("Possuem Registros que não foram validados!")));
+        EXPECT_TRUE(
+            w.richProgresso->toPlainText().endsWith(QStringLiteral("Possuem Registros que não foram validados!")));
         EXPECT_TRUE(w.B_ValidarErros->isEnabled());
     });
     console->B_Adiciona->click();
@@ -583,15 +622,18 @@ TEST_F(Console, ALineWithOnlyWarningsIsOrangeAndItsWarningsAreReadable)
         ui::DataGridModel* model = w.grdDetalhe->gridModel();
         ASSERT_EQ(model->rowCount(), 3);
         const int alertas = w.grdDetalhe->columnOf(QStringLiteral("ALERTAS"));
-        EXPECT_EQ(alertas, w.grdDetalhe->columnOf(QStringLiteral("MENSAGEM_ERRO")) + 1) << "Alertas comes after Mensagem";
+        EXPECT_EQ(alertas, w.grdDetalhe->columnOf(QStringLiteral("MENSAGEM_ERRO")) + 1)
+            << "Alertas comes after Mensagem";
         EXPECT_EQ(w.grdDetalhe->model()->headerData(alertas, Qt::Horizontal).toString(), QStringLiteral("Alertas"));
         ui::CustomDrawCell cell;
         cell.model = model;
         // The lines come in no fixed order: the other truck's line is the one without warnings.
         for (int row : {0, 1, 2}) {
-            const bool repetida = model->value(row, QStringLiteral("IDENTIFICACAO_VEICULO")).toString() == QLatin1String("ABC1D23");
+            const bool repetida = model->value(row, QStringLiteral("IDENTIFICACAO_VEICULO")).toString()
+                == QLatin1String("ABC1D23");
             const QString texto = model->data(model->index(row, alertas)).toString();
-            EXPECT_EQ(texto.startsWith(QStringLiteral("- Abastecimento repetido nesta importação")), repetida) << row << texto.toStdString();
+            EXPECT_EQ(texto.startsWith(QStringLiteral("- Abastecimento repetido nesta importação")), repetida)
+                << row << texto.toStdString();
             EXPECT_EQ(model->data(model->index(row, 0), Qt::ToolTipRole).toString(), texto) << row;
             cell.row = row;
             cell.column = 0;
@@ -680,9 +722,14 @@ TEST_F(Console, AmountsShowTheirDecimalsWithTheThousandsGrouped)
         };
         for (const Case& c : cases) {
             const QString field = QString::fromLatin1(c.field);
-            EXPECT_EQ(model->data(model->index(0, w.grdDetalhe->columnOf(field))).toString(), QString::fromUtf8(c.shown)) << c.field;
+            EXPECT_EQ(model->data(model->index(0, w.grdDetalhe->columnOf(field))).toString(),
+                      QString::fromUtf8(c.shown))
+                << c.field;
             EXPECT_DOUBLE_EQ(w.qryImportacaoItem.fieldByName(field).asFloat(), c.stored) << c.field;
-            EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"").arg(field)).toDouble(), c.stored) << c.field;
+            EXPECT_DOUBLE_EQ(
+                scalar(QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"").arg(field)).toDouble(),
+                c.stored)
+                << c.field;
         }
     });
     console->B_Adiciona->click();
@@ -693,15 +740,22 @@ TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
 {
     header(711, 1, QStringLiteral("I"));
     header(712, 1, QStringLiteral("P"));
-    host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA) "
-                                    "VALUES (1, 711), (2, 712), (3, 712)"));
+    host->execNative(QStringLiteral(
+        "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA) "
+        "VALUES (1, 711), (2, 712), (3, 712)"));
     console->show();
     ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 711));
     dialogs.answer(ui::mrYes);
     console->B_Excluir->click();
     EXPECT_EQ(dialogs.textsOf(Call::Warning),
-              QStringList({QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!")}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = 711")).toInt(), 1);
+              QStringList({QStringLiteral(
+                  "Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!")}));
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = 711"))
+            .toInt(),
+        1);
 
     ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 712));
     dialogs.answer(ui::mrNo);
@@ -711,16 +765,26 @@ TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
     console->B_Excluir->click();
     EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Excluir os Itens Importados?"));
     EXPECT_EQ(console->MainTable.recordCount(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 712")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = 712")).toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral(
+                   "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = 712"))
+            .toInt(),
+        0);
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = 712"))
+            .toInt(),
+        0);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Console, TheStoredFileIsWrittenToTheTemporaryFolderAndOpened)
 {
     header(721, 1, QStringLiteral("I"));
-    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST', EXTENSAO_ARQUIVO = 'txt', "
-                                    "ARQUIVO_IMPORTADO = 'linha Ç\r\n' WHERE ID_IMPORTACAO_DADOS_EPTA = 721"));
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST', EXTENSAO_ARQUIVO = 'txt', "
+        "ARQUIVO_IMPORTADO = 'linha Ç\r\n' WHERE ID_IMPORTACAO_DADOS_EPTA = 721"));
     header(722, 1, QStringLiteral("P"));
     dialogs.setTempPath(dir.path() + QLatin1Char('/'));
     console->show();
@@ -736,7 +800,8 @@ TEST_F(Console, TheStoredFileIsWrittenToTheTemporaryFolderAndOpened)
     ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 722));
     console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
     const QString opened = dialogs.textsOf(Call::ShellOpen).last();
-    EXPECT_TRUE(QFileInfo(opened).fileName().startsWith(QStringLiteral("ImportacaoEPTA-ZNT722"))) << opened.toStdString();
+    EXPECT_TRUE(QFileInfo(opened).fileName().startsWith(QStringLiteral("ImportacaoEPTA-ZNT722")))
+        << opened.toStdString();
     EXPECT_EQ(QFileInfo(opened).size(), 0);
 
     // A folder that cannot be written.
@@ -767,7 +832,8 @@ TEST_F(Console, TheParametersTabPicksAMovementTypeAndASearchDiscardsUnsavedEdits
     EXPECT_TRUE(shownStatement.contains(QStringLiteral("VORTA_MAT.TIPO_MOVIMENTACAO"))) << shownStatement.toStdString();
     EXPECT_EQ(console->qryParametros.fieldByName(QStringLiteral("CODIGO_TIPO_MOVIMENTACAO_REQ")).asInteger(), 5);
     tab->btnGravarConfiguracao->click();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toInt(),
+              5);
 
     // An edit left unsaved goes with the next search, and the area is read-only again.
     tab->btnGravarConfiguracao->click();
@@ -799,7 +865,7 @@ std::vector<LogLine> shown(const QPlainTextEdit& log)
     }
     return lines;
 }
-} // namespace
+}   // namespace
 
 TEST_F(Console, TheProgressLogShowsEveryLineInItsColourAndRepaintsAtABoundedRate)
 {
@@ -807,17 +873,22 @@ TEST_F(Console, TheProgressLogShowsEveryLineInItsColourAndRepaintsAtABoundedRate
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
         const QColor verde(0, 128, 0), vermelho(255, 0, 0), preto(Qt::black);
         int delivered = 0;
-        const auto postEvent = [&] { QMetaObject::invokeMethod(&w, [&delivered] { ++delivered; }, Qt::QueuedConnection); };
+        const auto postEvent = [&] {
+            QMetaObject::invokeMethod(
+                &w, [&delivered] { ++delivered; }, Qt::QueuedConnection);
+        };
         struct Case {
             const char* text;
             QColor color;
-            std::vector<LogLine> lines;  // as the box shows them
+            std::vector<LogLine> lines;   // as the box shows them
         };
         const Case cases[] = {
             {"", verde, {{"", verde, true}}},
             {"preta", preto, {{"preta", preto, false}}},
             {"a\rb", vermelho, {{"a", vermelho, true}, {"b", vermelho, true}}},
-            {"- msg 1\r- msg 2\r", vermelho, {{"- msg 1", vermelho, true}, {"- msg 2", vermelho, true}, {"", vermelho, true}}},
+            {"- msg 1\r- msg 2\r",
+             vermelho,
+             {{"- msg 1", vermelho, true}, {"- msg 2", vermelho, true}, {"", vermelho, true}}},
         };
         std::vector<LogLine> expected{{"primeira", verde, true}};
         for (const Case& c : cases)
@@ -826,7 +897,7 @@ TEST_F(Console, TheProgressLogShowsEveryLineInItsColourAndRepaintsAtABoundedRate
         // Within the interval a line waits, and lets no event through; the run's end shows them all.
         w.setIntervaloProgresso(24 * 3600 * 1000);
         w.limparProgresso();
-        w.adicionarProgresso(QStringLiteral("primeira"), verde);  // the first line of a run shows at once
+        w.adicionarProgresso(QStringLiteral("primeira"), verde);   // the first line of a run shows at once
         EXPECT_EQ(w.richProgresso->toPlainText(), QStringLiteral("primeira"));
         postEvent();
         for (const Case& c : cases)
@@ -876,7 +947,11 @@ TEST_F(Console, TheProgressBarIsEmptyWhenIdleAndCountsUpToItsMaximum)
         // A bar without a range would be drawn busy, an endless animation.
         const auto idleEmpty = [bar] { return bar->maximum() > bar->minimum() && bar->value() == bar->minimum(); };
         EXPECT_TRUE(idleEmpty()) << "after the window was shown";
-        struct Case { int maximum; int advances; int value; };
+        struct Case {
+            int maximum;
+            int advances;
+            int value;
+        };
         const Case cases[] = {{0, 0, 0}, {0, 3, 0}, {3, 2, 2}, {3, 5, 3}, {10000, 10000, 10000}};
         for (const Case& c : cases) {
             w.iniciarBarra(c.maximum);
@@ -886,7 +961,8 @@ TEST_F(Console, TheProgressBarIsEmptyWhenIdleAndCountsUpToItsMaximum)
             w.mostrarProgresso();
             EXPECT_EQ(bar->value(), c.value) << c.maximum << " " << c.advances;
             EXPECT_LT(bar->minimum(), bar->maximum()) << c.maximum;
-            EXPECT_EQ(bar->value() == bar->maximum(), c.maximum > 0 && c.value == c.maximum) << c.maximum << " " << c.advances;
+            EXPECT_EQ(bar->value() == bar->maximum(), c.maximum > 0 && c.value == c.maximum)
+                << c.maximum << " " << c.advances;
         }
     });
     console->B_Adiciona->click();
@@ -896,7 +972,8 @@ TEST_F(Console, TheProgressBarIsEmptyWhenIdleAndCountsUpToItsMaximum)
 TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)
 {
     db::RegionalSettings::instance().useBrazilian();
-    EXPECT_EQ(epta::gerarNomeArquivo(15, QDateTime(QDate(2026, 12, 13), QTime(21, 5, 33))), QStringLiteral("ImportacaoEPTA-ZNT1513122026210533.txt"));
+    EXPECT_EQ(epta::gerarNomeArquivo(15, QDateTime(QDate(2026, 12, 13), QTime(21, 5, 33))),
+              QStringLiteral("ImportacaoEPTA-ZNT1513122026210533.txt"));
 }
 
 // "Exportar" of the detail window (button or Ctrl+E): with lines that have messages it first asks
@@ -909,13 +986,17 @@ TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
     ASSERT_TRUE(QDir().mkpath(saida));
     struct Caso {
         const char* nome;
-        int resposta;            // to "only the lines with messages?"
-        const char* arquivo;     // answered by the save dialog; empty: the dialog is not reached
-        bool atalho;             // Ctrl+E instead of the button
-        QStringList placas;      // the plates written, in order; empty: no file
+        int resposta;   // to "only the lines with messages?"
+        const char* arquivo;   // answered by the save dialog; empty: the dialog is not reached
+        bool atalho;   // Ctrl+E instead of the button
+        QStringList placas;   // the plates written, in order; empty: no file
     };
     const Caso casos[] = {
-        {"todas, xlsx", ui::mrNo, "todas.xlsx", false, {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
+        {"todas, xlsx",
+         ui::mrNo,
+         "todas.xlsx",
+         false,
+         {QStringLiteral("ABC1D23"), QStringLiteral("ZZZ9Z99"), QStringLiteral("DEF4G56")}},
         {"só as com mensagens, csv, Ctrl+E", ui::mrYes, "erros.csv", true, {QStringLiteral("ZZZ9Z99")}},
         {"cancelada na pergunta", ui::mrCancel, "", false, {}},
         {"outra extensão", ui::mrNo, "linhas.txt", false, {}},
@@ -944,9 +1025,12 @@ TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
                 // The name offered says which lines go; xlsx is the first kind offered.
                 const ui::ScriptedDialogService::Record r = dialogs.callsOf(Call::SaveFile).constFirst();
                 const QString id = w.MainTable->fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asString();
-                EXPECT_TRUE(r.detail.endsWith(QStringLiteral("\nImportacao_%1%2.xlsx").arg(id, c.resposta == ui::mrYes ? QStringLiteral("_mensagens") : QString())))
+                EXPECT_TRUE(
+                    r.detail.endsWith(QStringLiteral("\nImportacao_%1%2.xlsx")
+                                          .arg(id, c.resposta == ui::mrYes ? QStringLiteral("_mensagens") : QString())))
                     << r.detail.toStdString();
-                EXPECT_EQ(r.text, QStringLiteral("Pasta de trabalho do Excel|*.xlsx|CSV separado por ponto e vírgula|*.csv"));
+                EXPECT_EQ(r.text,
+                          QStringLiteral("Pasta de trabalho do Excel|*.xlsx|CSV separado por ponto e vírgula|*.csv"));
             }
             QStringList placas;
             if (QFileInfo(arquivo).suffix() == QLatin1String("xlsx")) {
@@ -962,12 +1046,16 @@ TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
             }
             EXPECT_EQ(placas, c.placas) << c.nome;
             if (!c.placas.isEmpty())
-                EXPECT_EQ(dialogs.textsOf(Call::Information),
-                          QStringList({QStringLiteral("%1 linha(s) exportada(s) para \"%2\".").arg(c.placas.size()).arg(arquivo)}))
+                EXPECT_EQ(
+                    dialogs.textsOf(Call::Information),
+                    QStringList(
+                        {QStringLiteral("%1 linha(s) exportada(s) para \"%2\".").arg(c.placas.size()).arg(arquivo)}))
                     << c.nome;
         }
-        EXPECT_EQ(dialogs.textsOf(Call::Warning),
-                  QStringList({QStringLiteral("Escolha um arquivo .xlsx (Excel) ou .csv: \"%1/linhas.txt\" não é um deles.").arg(saida)}));
+        EXPECT_EQ(
+            dialogs.textsOf(Call::Warning),
+            QStringList({QStringLiteral("Escolha um arquivo .xlsx (Excel) ou .csv: \"%1/linhas.txt\" não é um deles.")
+                             .arg(saida)}));
         EXPECT_EQ(QDir(saida).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList({QStringLiteral("erros.csv"), QStringLiteral("todas.xlsx")}));
     });
@@ -997,8 +1085,10 @@ TEST_F(Console, TheConsoleExportsItsListOfImports)
     QStringList captions, ids;
     for (QChar c = u'A'; c <= u'H'; c = QChar(c.unicode() + 1))
         captions << p.celula(QString(c) + QLatin1Char('1')).valor;
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Id Importação"), QStringLiteral("Usuário"), QStringLiteral("Data"), QStringLiteral("Nome do Arquivo"),
-                                     QStringLiteral("Situação"), QStringLiteral("Importados"), QStringLiteral("Processados"), QStringLiteral("Alertas")}));
+    EXPECT_EQ(captions,
+              QStringList({QStringLiteral("Id Importação"), QStringLiteral("Usuário"), QStringLiteral("Data"),
+                           QStringLiteral("Nome do Arquivo"), QStringLiteral("Situação"), QStringLiteral("Importados"),
+                           QStringLiteral("Processados"), QStringLiteral("Alertas")}));
     for (int linha = 2; linha <= 4; ++linha) {
         ids << p.celula(QStringLiteral("A%1").arg(linha)).valor;
         EXPECT_EQ(p.celula(QStringLiteral("A%1").arg(linha)).tipo, QString()) << "a number";
@@ -1022,8 +1112,9 @@ TEST_F(Console, TheConsoleExportsItsListOfImports)
     const QString semPasta = dir.filePath(QStringLiteral("nao-existe/importacoes.csv"));
     dialogs.answerFile(semPasta);
     console->B_Exportar->click();
-    EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList({QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
-                                                             .arg(semPasta, dir.filePath(QStringLiteral("nao-existe")))}));
+    EXPECT_EQ(dialogs.textsOf(Call::Error),
+              QStringList({QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                               .arg(semPasta, dir.filePath(QStringLiteral("nao-existe")))}));
     EXPECT_FALSE(QFileInfo::exists(semPasta));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -1035,13 +1126,15 @@ TEST_F(Console, AfterTheServerCutsTheSessionTheWindowsGoOnAndAnImportCutOffIsUnd
     if (!testdb::onPostgres())
         GTEST_SKIP() << "a server's session; the embedded file has none to lose";
     frame::TF_Erro erro;
-    frame::TF_Erro::showModal = false;  // a message it would show is seen as shown, without a loop
+    frame::TF_Erro::showModal = false;   // a message it would show is seen as shown, without a loop
     ui::EventGuard::setExceptionHandler([&](QObject* sender, std::exception_ptr, const QString& message) {
         errors << message;
         erro.Translate(sender, message);
     });
     const auto other = db::Connection::open({path});
-    const auto cut = [&] { testpg::terminateBackend(path, host->queryValueNative(QStringLiteral("SELECT pg_backend_pid()")).toLongLong()); };
+    const auto cut = [&] {
+        testpg::terminateBackend(path, host->queryValueNative(QStringLiteral("SELECT pg_backend_pid()")).toLongLong());
+    };
     header(701, 1, QStringLiteral("P"));
     header(702, 2, QStringLiteral("P"));
     console->show();
@@ -1053,28 +1146,33 @@ TEST_F(Console, AfterTheServerCutsTheSessionTheWindowsGoOnAndAnImportCutOffIsUnd
 
     // The server ends the session itself as the import writes the file's second line.
     const QString arquivo = escrever(QStringLiteral("ABAST0101.txt"), {linha(), linha("DEF4G56", "002")});
-    other->execScriptNative(QStringLiteral(
-        "CREATE FUNCTION public.corta_sessao() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-        "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
-        "CREATE TRIGGER corta_sessao BEFORE INSERT ON vorta_fro.importacao_dados_epta_item FOR EACH ROW "
-        "WHEN (NEW.identificacao_veiculo = 'DEF4G56') EXECUTE FUNCTION public.corta_sessao()"));
-    const auto linhas = [&] { return other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"")).toInt(); };
+    other->execScriptNative(
+        QStringLiteral("CREATE FUNCTION public.corta_sessao() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$; "
+                       "CREATE TRIGGER corta_sessao BEFORE INSERT ON vorta_fro.importacao_dados_epta_item FOR EACH ROW "
+                       "WHEN (NEW.identificacao_veiculo = 'DEF4G56') EXECUTE FUNCTION public.corta_sessao()"));
+    const auto linhas = [&] {
+        return other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\""))
+            .toInt();
+    };
     whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
-        cut();  // while the window is open, between its actions
+        cut();   // while the window is open, between its actions
         dialogs.answerFile(arquivo);
         w.B_Importar->click();
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente."));
+        EXPECT_EQ(erro.Memo1->toPlainText(),
+                  QStringLiteral("A conexão com o servidor foi perdida; nada foi gravado. Tente novamente."));
         EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("Importação desfeita, nada foi gravado")));
         EXPECT_EQ(linhas(), 0);
         EXPECT_EQ(w.qryImportacaoItem.recordCount(), 0);
 
-        other->execScriptNative(QStringLiteral("DROP TRIGGER corta_sessao ON vorta_fro.importacao_dados_epta_item; DROP FUNCTION public.corta_sessao()"));
+        other->execScriptNative(QStringLiteral(
+            "DROP TRIGGER corta_sessao ON vorta_fro.importacao_dados_epta_item; DROP FUNCTION public.corta_sessao()"));
         dialogs.answerFile(arquivo);
         w.B_Importar->click();
         EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(
-            QStringLiteral("Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
+        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(QStringLiteral(
+            "Arquivo Importado Com Sucesso! Utilize o Botão processar para gerar os dados no sistema!")));
         EXPECT_EQ(w.qryImportacaoItem.recordCount(), 2);
     });
     console->B_Adiciona->click();
@@ -1115,7 +1213,8 @@ TEST_F(Console, AServerThatStopsAnsweringHoldsTheConsoleNoLongerThanTheTimeLimit
         EXPECT_LE(clock.elapsed(), 1000 + 100 + 2000 + 1500);
     }
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado."));
+    EXPECT_EQ(erro.Memo1->toPlainText(),
+              QStringLiteral("O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado."));
     console->B_Localiza->click();
     EXPECT_EQ(listed(), QList<int>({701}));
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();

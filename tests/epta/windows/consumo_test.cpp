@@ -45,7 +45,7 @@ QDateTime em(int dia, int mes, int hora = 8, int minuto = 0, int segundo = 0)
 const QDate kDe(2025, 3, 1);
 const QDate kAte(2025, 3, 31);
 
-} // namespace
+}   // namespace
 
 // The fuellings of March 2025, company 1. Only lines with a requisition of imports processed ('R') of
 // company 1 whose date falls within 01/03 00:00 .. 31/03 23:59:59 count.
@@ -90,31 +90,35 @@ protected:
         linha(901, "DDD4D44", em(6, 3), 2300, 20, 120, 10);
         // Not counted.
         linha(901, "AAA1A11", em(12, 3), 10950, 30, 180, QVariant());   // not processed
-        linha(901, "AAA1A11", em(13, 3), 10960, 30, 180, 0);            // not processed
-        linha(901, "AAA1A11", em(28, 2, 23), 9800, 45, 270, 11);        // before the period
-        linha(901, "AAA1A11", em(1, 4, 0), 11500, 45, 270, 12);         // after the period
+        linha(901, "AAA1A11", em(13, 3), 10960, 30, 180, 0);   // not processed
+        linha(901, "AAA1A11", em(28, 2, 23), 9800, 45, 270, 11);   // before the period
+        linha(901, "AAA1A11", em(1, 4, 0), 11500, 45, 270, 12);   // after the period
         cabecalho(902, 2, "R");
-        linha(902, "AAA1A11", em(15, 3), 10600, 40, 240, 13);           // another company
+        linha(902, "AAA1A11", em(15, 3), 10600, 40, 240, 13);   // another company
         cabecalho(903, 1, "C");
-        linha(903, "AAA1A11", em(15, 3), 10700, 40, 240, 14);           // undone
+        linha(903, "AAA1A11", em(15, 3), 10700, 40, 240, 14);   // undone
         cabecalho(904, 1, "I");
-        linha(904, "AAA1A11", em(16, 3), 10800, 40, 240, 15);           // not yet processed
+        linha(904, "AAA1A11", em(16, 3), 10800, 40, 240, 15);   // not yet processed
     }
 
     void cabecalho(int id, int empresa, const char* situacao)
     {
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
-                                        "DATA_IMPORTACAO, SITUACAO) VALUES (?1, ?2, 'VORTA', ?3, ?4)"),
-                         {id, empresa, db::toDays(em(1, 4)), QString::fromLatin1(situacao)});
+        host->execNative(
+            QStringLiteral(
+                "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, USUARIO_IMPORTACAO, "
+                "DATA_IMPORTACAO, SITUACAO) VALUES (?1, ?2, 'VORTA', ?3, ?4)"),
+            {id, empresa, db::toDays(em(1, 4)), QString::fromLatin1(situacao)});
     }
-    void linha(int importacao, const char* placa, const QDateTime& quando, const QVariant& hodometro, double litros, double valor,
-               const QVariant& requisicao)
+    void linha(int importacao, const char* placa, const QDateTime& quando, const QVariant& hodometro, double litros,
+               double valor, const QVariant& requisicao)
     {
         ++m_item;
-        host->execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, "
-                                        "IDENTIFICACAO_VEICULO, HODOMETRO, CODIGO_EMPRESA, DATA_ABASTECIMENTO, QUANTIDADE, VALOR_TOTAL_ABASTECIMENTO, "
-                                        "ANO_REQUISICAO, NUMERO_REQUISICAO) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, 2025, ?8)"),
-                         {m_item, importacao, QString::fromLatin1(placa), hodometro, db::toDays(quando), litros, valor, requisicao});
+        host->execNative(
+            QStringLiteral(
+                "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, "
+                "IDENTIFICACAO_VEICULO, HODOMETRO, CODIGO_EMPRESA, DATA_ABASTECIMENTO, QUANTIDADE, VALOR_TOTAL_ABASTECIMENTO, "
+                "ANO_REQUISICAO, NUMERO_REQUISICAO) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, 2025, ?8)"),
+            {m_item, importacao, QString::fromLatin1(placa), hodometro, db::toDays(quando), litros, valor, requisicao});
     }
 
     int m_item = 5000;
@@ -183,7 +187,8 @@ TEST_F(Consumo, KmPerLitreOverTimeRunsFromEachReadingToTheNext)
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.placa);
-        const QList<epta::PontoConsumo> pontos = epta::consumoAoLongoDoTempo(1, kDe, kAte, QString::fromLatin1(caso.placa));
+        const QList<epta::PontoConsumo> pontos = epta::consumoAoLongoDoTempo(1, kDe, kAte,
+                                                                             QString::fromLatin1(caso.placa));
         ASSERT_EQ(pontos.size(), caso.kmPorLitro.size());
         for (int i = 0; i < pontos.size(); ++i) {
             ASSERT_TRUE(pontos[i].kmPorLitro.has_value());
@@ -205,7 +210,8 @@ TEST_F(Consumo, AQuestionThatCannotBeAnsweredIsToldInWords)
         {"valid", 1, kDe, kAte, QString()},
         {"one day", 1, kAte, kAte, QString()},
         {"unknown company", 77, kDe, kAte, QStringLiteral("Empresa 77 não cadastrada.")},
-        {"upside down", 1, kAte, kDe, QStringLiteral("A data inicial (31/03/2025) é posterior à data final (01/03/2025).")},
+        {"upside down", 1, kAte, kDe,
+         QStringLiteral("A data inicial (31/03/2025) é posterior à data final (01/03/2025).")},
         {"no date", 1, QDate(), kAte, QStringLiteral("Informe o período: data inicial e data final.")},
     };
     for (const Caso& c : casos)
@@ -257,7 +263,7 @@ struct ListagemGravada : forms::TF_Listagem5 {
     }
 };
 
-} // namespace
+}   // namespace
 
 // The window on the set above: a row and a bar per vehicle in the grid's order, the chosen vehicle's
 // km/l as a line, a title click sorting grid and bars alike, and the listing printing the grid.
@@ -266,8 +272,11 @@ TEST_F(Consumo, TheWindowShowsAGridABarPerVehicleAndTheChosenVehiclesLine)
     TF_ConsumoVeiculo w(1, QStringLiteral("1-EMPRESA"), kDe, kAte);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(placas(w), QStringList({QStringLiteral("AAA1A11"), QStringLiteral("BBB2B22"), QStringLiteral("CCC3C33"), QStringLiteral("DDD4D44")}));
-    EXPECT_TRUE(w.lblFiltro->text().contains(QStringLiteral("01/03/2025 a 31/03/2025"))) << w.lblFiltro->text().toStdString();
+    EXPECT_EQ(placas(w),
+              QStringList({QStringLiteral("AAA1A11"), QStringLiteral("BBB2B22"), QStringLiteral("CCC3C33"),
+                           QStringLiteral("DDD4D44")}));
+    EXPECT_TRUE(w.lblFiltro->text().contains(QStringLiteral("01/03/2025 a 31/03/2025")))
+        << w.lblFiltro->text().toStdString();
 
     QBarSet* set = barras(w);
     ASSERT_NE(set, nullptr);
@@ -298,21 +307,25 @@ TEST_F(Consumo, TheWindowShowsAGridABarPerVehicleAndTheChosenVehiclesLine)
     EXPECT_NEAR(linha->at(0).y(), 15.0, 0.001);
     escolher(1);
     EXPECT_EQ(linhaDe(w), nullptr);
-    EXPECT_TRUE(w.chartEvolucao->chart()->title().startsWith(QStringLiteral("BBB2B22: "))) << w.chartEvolucao->chart()->title().toStdString();
+    EXPECT_TRUE(w.chartEvolucao->chart()->title().startsWith(QStringLiteral("BBB2B22: ")))
+        << w.chartEvolucao->chart()->title().toStdString();
 
     // Title clicks on "km/l": ascending, then descending; the bars follow the grid.
     const int coluna = w.cxGridConsumo->columnOf(QStringLiteral("KM_POR_LITRO"));
     QHeaderView* titulos = w.cxGridConsumo->horizontalHeader();
     const auto clicar = [&] {
-        QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {}, QPoint(titulos->sectionViewportPosition(coluna) + 5, titulos->height() / 2));
+        QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                          QPoint(titulos->sectionViewportPosition(coluna) + 5, titulos->height() / 2));
         QApplication::processEvents();
     };
     clicar();
     QStringList ordem = placas(w);
-    EXPECT_LT(ordem.indexOf(QStringLiteral("AAA1A11")), ordem.indexOf(QStringLiteral("DDD4D44"))) << ordem.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(ordem.indexOf(QStringLiteral("AAA1A11")), ordem.indexOf(QStringLiteral("DDD4D44")))
+        << ordem.join(QLatin1Char(' ')).toStdString();
     clicar();
     ordem = placas(w);
-    EXPECT_GT(ordem.indexOf(QStringLiteral("AAA1A11")), ordem.indexOf(QStringLiteral("DDD4D44"))) << ordem.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(ordem.indexOf(QStringLiteral("AAA1A11")), ordem.indexOf(QStringLiteral("DDD4D44")))
+        << ordem.join(QLatin1Char(' ')).toStdString();
     set = barras(w);
     ASSERT_NE(set, nullptr);
     EXPECT_NEAR(set->at(int(ordem.indexOf(QStringLiteral("DDD4D44")))), 15.0, 0.001);
@@ -322,16 +335,21 @@ TEST_F(Consumo, TheWindowShowsAGridABarPerVehicleAndTheChosenVehiclesLine)
 
     // Printing: the listing report with the grid's columns and rows, titled with the period.
     const auto anterior = forms::TF_EntryGrid5::criaListagem;
-    forms::TF_EntryGrid5::criaListagem = [] { return std::unique_ptr<forms::ListingReport>(std::make_unique<ListagemGravada>()); };
+    forms::TF_EntryGrid5::criaListagem = [] {
+        return std::unique_ptr<forms::ListingReport>(std::make_unique<ListagemGravada>());
+    };
     ASSERT_TRUE(w.B_Print->isEnabled());
     w.B_Print->click();
     forms::TF_EntryGrid5::criaListagem = anterior;
     EXPECT_EQ(ListagemGravada::legendas,
-              QStringList({QStringLiteral("Placa"), QStringLiteral("Litros"), QStringLiteral("Distância (km)"), QStringLiteral("km/l"),
-                           QStringLiteral("Custo (R$)"), QStringLiteral("Custo por km"), QStringLiteral("Abastecimentos"), QStringLiteral("Sem hodômetro")}));
+              QStringList({QStringLiteral("Placa"), QStringLiteral("Litros"), QStringLiteral("Distância (km)"),
+                           QStringLiteral("km/l"), QStringLiteral("Custo (R$)"), QStringLiteral("Custo por km"),
+                           QStringLiteral("Abastecimentos"), QStringLiteral("Sem hodômetro")}));
     EXPECT_EQ(ListagemGravada::placas, ordem);
-    EXPECT_TRUE(ListagemGravada::custos.contains(QStringLiteral("1.120,00"))) << ListagemGravada::custos.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(ListagemGravada::titulo.contains(QStringLiteral("Consumo por Veículo - 01/03/2025 a 31/03/2025"))) << ListagemGravada::titulo.toStdString();
+    EXPECT_TRUE(ListagemGravada::custos.contains(QStringLiteral("1.120,00")))
+        << ListagemGravada::custos.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(ListagemGravada::titulo.contains(QStringLiteral("Consumo por Veículo - 01/03/2025 a 31/03/2025")))
+        << ListagemGravada::titulo.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -369,12 +387,14 @@ TEST_F(Consumo, TheConsoleOpensItForItsCompanyAndPeriod)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
     whenModal<TF_ConsumoVeiculo>(olhar);
     QTest::keyClick(&console, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(vistas, QStringList({QStringLiteral("4 Consumo por Veículo - 01/03/2025 a 31/03/2025"),
-                                   QStringLiteral("4 Consumo por Veículo - 01/03/2025 a 31/03/2025")}));
+    EXPECT_EQ(vistas,
+              QStringList({QStringLiteral("4 Consumo por Veículo - 01/03/2025 a 31/03/2025"),
+                           QStringLiteral("4 Consumo por Veículo - 01/03/2025 a 31/03/2025")}));
 
     console.edtDataInicial->setValue(kAte.addDays(1));
     console.B_ConsumoVeiculo->click();
-    EXPECT_EQ(dialogs.textsOf(Call::Warning), QStringList({QStringLiteral("A data inicial (01/04/2025) é posterior à data final (31/03/2025).")}));
+    EXPECT_EQ(dialogs.textsOf(Call::Warning),
+              QStringList({QStringLiteral("A data inicial (01/04/2025) é posterior à data final (31/03/2025).")}));
     EXPECT_EQ(vistas.size(), 2);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -71,7 +71,8 @@ protected:
     }
     void salvarImagem(const char* nome)
     {
-        const QString path = QStringLiteral("%1/%2.png").arg(qEnvironmentVariable("EPTA_GRAB_DIR", dir.path()), QString::fromLatin1(nome));
+        const QString path = QStringLiteral("%1/%2.png")
+                                 .arg(qEnvironmentVariable("EPTA_GRAB_DIR", dir.path()), QString::fromLatin1(nome));
         EXPECT_TRUE(janela->grab().save(path));
     }
 
@@ -82,16 +83,18 @@ protected:
     TabParametrosEPTA* tab = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(TabParametrosTest, TheTabShowsTheParametersReadOnlyWithItsNamedControls)
 {
-    for (const char* nome : {"Panel2", "edtTipoMovimentacaoREQ", "btnTipoMovimentacaoREQ", "txtTipoMovimentacaoREQ", "edtCaminhoArquivo",
-                             "btnGravarConfiguracao", "PageControl2", "tabDeParaProdutos", "tabPlacas", "cxGridDeParaProdutos", "cxGridPlacas",
-                             "Panel3", "btnIncluirPlaca", "btnAlterarPlaca", "btnExcluirPlaca"})
+    for (const char* nome :
+         {"Panel2", "edtTipoMovimentacaoREQ", "btnTipoMovimentacaoREQ", "txtTipoMovimentacaoREQ", "edtCaminhoArquivo",
+          "btnGravarConfiguracao", "PageControl2", "tabDeParaProdutos", "tabPlacas", "cxGridDeParaProdutos",
+          "cxGridPlacas", "Panel3", "btnIncluirPlaca", "btnAlterarPlaca", "btnExcluirPlaca"})
         EXPECT_NE(tab->findChild<QWidget*>(QString::fromLatin1(nome)), nullptr) << nome;
     EXPECT_EQ(tab->edtTipoMovimentacaoREQ->text(), "6");
-    EXPECT_EQ(tab->txtTipoMovimentacaoREQ->text(), QStringLiteral("REQUISIÇÃO DE COMBUSTÍVEL - EPTA")) << tab->txtTipoMovimentacaoREQ->text().toUtf8().toHex().toStdString();
+    EXPECT_EQ(tab->txtTipoMovimentacaoREQ->text(), QStringLiteral("REQUISIÇÃO DE COMBUSTÍVEL - EPTA"))
+        << tab->txtTipoMovimentacaoREQ->text().toUtf8().toHex().toStdString();
     EXPECT_TRUE(tab->edtTipoMovimentacaoREQ->isReadOnly());
     EXPECT_TRUE(tab->edtCaminhoArquivo->isReadOnly());
     EXPECT_FALSE(tab->btnTipoMovimentacaoREQ->isEnabled());
@@ -119,7 +122,8 @@ TEST_F(TabParametrosTest, EditarOpensTheAreaAndGravarStoresWhatWasTyped)
     EXPECT_EQ(tab->btnGravarConfiguracao->text(), "&Gravar");
     EXPECT_FALSE(tab->edtCaminhoArquivo->isReadOnly());
     EXPECT_TRUE(tab->btnTipoMovimentacaoREQ->isEnabled());
-    EXPECT_NE(tab->edtCaminhoArquivo->palette().color(QPalette::Base), fundoLeitura) << "window colour, not button face";
+    EXPECT_NE(tab->edtCaminhoArquivo->palette().color(QPalette::Base), fundoLeitura)
+        << "window colour, not button face";
 
     tab->edtCaminhoArquivo->setFocus();
     tab->edtCaminhoArquivo->selectAll();
@@ -145,8 +149,12 @@ TEST_F(TabParametrosTest, EditarOpensTheAreaAndGravarStoresWhatWasTyped)
     EXPECT_EQ(tab->btnGravarConfiguracao->text(), "&Editar");
     EXPECT_TRUE(tab->edtCaminhoArquivo->isReadOnly());
     EXPECT_EQ(tab->edtCaminhoArquivo->palette().color(QPalette::Base), fundoLeitura);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ || '|' || CAMINHO_ARQUIVO_EPTA FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).toString(),
-              "5|/srv/epta");
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT CODIGO_TIPO_MOVIMENTACAO_REQ || '|' || CAMINHO_ARQUIVO_EPTA FROM \"VORTA_FRO.PARAMETRO_EPTA\""))
+            .toString(),
+        "5|/srv/epta");
 }
 
 // A login the server does not let change the parameters (VORTA.PKG_VORTA.GET_NO_PARAMETROS says 1; here
@@ -157,11 +165,14 @@ TEST_F(TabParametrosTest, ALoginWithoutTheParametersRightSeesThemReadOnly)
     int semDireito = 1;
     const auto responder = [&] {
         if (testdb::onPostgres())
-            host->execScriptNative(QStringLiteral("CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_no_parametros() RETURNS numeric "
-                                                  "LANGUAGE sql AS $$ SELECT %1::numeric $$").arg(semDireito));
+            host->execScriptNative(
+                QStringLiteral("CREATE OR REPLACE FUNCTION vorta.pkg_vorta__get_no_parametros() RETURNS numeric "
+                               "LANGUAGE sql AS $$ SELECT %1::numeric $$")
+                    .arg(semDireito));
         else
-            host->registerFunction(QStringLiteral("VORTA.PKG_VORTA.GET_NO_PARAMETROS"), 0,
-                                   [&semDireito](vorta::db::Connection&, const vorta::db::RoutineArgs&) { return QVariant(semDireito); });
+            host->registerFunction(
+                QStringLiteral("VORTA.PKG_VORTA.GET_NO_PARAMETROS"), 0,
+                [&semDireito](vorta::db::Connection&, const vorta::db::RoutineArgs&) { return QVariant(semDireito); });
     };
     responder();
     tab->parametros().abrir();
@@ -207,7 +218,8 @@ TEST_F(TabParametrosTest, APlateTypedThroughTheGridIsStoredWithItsBlankByGravar)
 
     // A refused value reaches the user with its text and is not stored.
     digitarNaCelula(tab->cxGridPlacas, linha, QStringLiteral("CODIGO_OBJETO_CUSTO"), QStringLiteral("30"));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Operação não permitida! Objeto Custo não localizada. Por favor verifique.")});
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral("Operação não permitida! Objeto Custo não localizada. Por favor verifique.")});
     EXPECT_EQ(texto(qryParametroPlaca, "CODIGO_OBJETO_CUSTO"), "12");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
@@ -216,7 +228,8 @@ TEST_F(TabParametrosTest, APlateTypedThroughTheGridIsStoredWithItsBlankByGravar)
     EXPECT_EQ(texto(qryParametroPlaca, "NOME"), "ÓLEO DIESEL S500");
     // The account through its lookup button.
     respostas.enqueue(3101.0);
-    tab->cxGridPlacas->setCurrentIndex(tab->cxGridPlacas->gridModel()->index(linha, tab->cxGridPlacas->columnOf(QStringLiteral("CONTA_CONTABIL"))));
+    tab->cxGridPlacas->setCurrentIndex(
+        tab->cxGridPlacas->gridModel()->index(linha, tab->cxGridPlacas->columnOf(QStringLiteral("CONTA_CONTABIL"))));
     tab->cxGridPlacas->clickButton(tab->cxGridPlacas->columnOf(QStringLiteral("CONTA_CONTABIL")));
     QApplication::processEvents();
     EXPECT_EQ(pesquisas.size(), 1);
@@ -228,9 +241,11 @@ TEST_F(TabParametrosTest, APlateTypedThroughTheGridIsStoredWithItsBlankByGravar)
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(qryParametroPlaca.state(), DataSetState::Browse);
     EXPECT_EQ(tab->btnGravarConfiguracao->text(), "&Editar");
-    EXPECT_EQ(placaGravada(QStringLiteral("MNO 3P45"), QStringLiteral("CODIGO_MATERIAL || '|' || CODIGO_CONTA_CONTABIL || '|' || CODIGO_OBJETO_CUSTO"))
-                  .toString(),
-              "102|1011|12");
+    EXPECT_EQ(
+        placaGravada(QStringLiteral("MNO 3P45"),
+                     QStringLiteral("CODIGO_MATERIAL || '|' || CODIGO_CONTA_CONTABIL || '|' || CODIGO_OBJETO_CUSTO"))
+            .toString(),
+        "102|1011|12");
 }
 
 TEST_F(TabParametrosTest, APartlyTypedPlateIsRefusedInBothPlateColumnsAndNotStored)
@@ -239,12 +254,17 @@ TEST_F(TabParametrosTest, APartlyTypedPlateIsRefusedInBothPlateColumnsAndNotStor
     ASSERT_TRUE(qryParametroPlaca.locate(QStringLiteral("PLACA"), QStringLiteral("ABC 1D23")));
     const int linha = qryParametroPlaca.recNo() - 1;
     const QVariant placaPara = valor(qryParametroPlaca, "PLACA_PARA");
-    struct Caso { const char* coluna; const char* digitado; const char* mostrado; };
+    struct Caso {
+        const char* coluna;
+        const char* digitado;
+        const char* mostrado;
+    };
     const Caso casos[] = {{"PLACA", "zz", "ZZ"}, {"PLACA", "abc1d2", "ABC 1D2"}, {"PLACA_PARA", "gh", "GH"}};
     for (const Caso& c : casos) {
         errors.clear();
         digitarNaCelula(tab->cxGridPlacas, linha, QString::fromLatin1(c.coluna), QString::fromLatin1(c.digitado));
-        EXPECT_EQ(errors, QStringList{ParametrosEPTA::placaIncompleta.arg(QString::fromLatin1(c.mostrado))}) << c.digitado;
+        EXPECT_EQ(errors, QStringList{ParametrosEPTA::placaIncompleta.arg(QString::fromLatin1(c.mostrado))})
+            << c.digitado;
         auto* editor = qobject_cast<QLineEdit*>(tab->cxGridPlacas->indexWidget(tab->cxGridPlacas->currentIndex()));
         ASSERT_NE(editor, nullptr) << c.digitado << ": the cell stays open to complete the plate";
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -262,7 +282,9 @@ TEST_F(TabParametrosTest, APartlyTypedPlateIsRefusedInBothPlateColumnsAndNotStor
     QApplication::processEvents();
     EXPECT_TRUE(valor(qryParametroPlaca, "PLACA").isNull());
     clicar(tab->btnGravarConfiguracao);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA LIKE 'ZZ%'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA LIKE 'ZZ%'"))
+                  .toInt(),
+              0);
 }
 
 TEST_F(TabParametrosTest, ThePlatesDescriptionsShowWhole)
@@ -315,7 +337,8 @@ TEST_F(TabParametrosTest, AMappingTypedIntoTheGridIsStoredAtOnce)
     ASSERT_TRUE(qryDeParaProdutos.locate(QStringLiteral("CODIGO_MATERIAL_DE"), QStringLiteral("005")));
     const int linha = qryDeParaProdutos.recNo() - 1;
     digitarNaCelula(tab->cxGridDeParaProdutos, linha, QStringLiteral("CODIGO_MATERIAL_PARA"), QStringLiteral("104"));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("Operação não permitida! Material não localizado. Por favor verifique")});
+    EXPECT_EQ(errors,
+              QStringList{QStringLiteral("Operação não permitida! Material não localizado. Por favor verifique")});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     qryDeParaProdutos.cancel();
@@ -323,8 +346,14 @@ TEST_F(TabParametrosTest, AMappingTypedIntoTheGridIsStoredAtOnce)
     digitarNaCelula(tab->cxGridDeParaProdutos, linha, QStringLiteral("CODIGO_MATERIAL_PARA"), QStringLiteral("103"));
     EXPECT_EQ(errors.size(), 1) << errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(qryDeParaProdutos.state(), DataSetState::Browse);
-    EXPECT_EQ(tab->cxGridDeParaProdutos->gridModel()->text(linha, QStringLiteral("DESCRICAO_MATERIAL_PARA")), "GASOLINA COMUM");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5")).toInt(), 103);
+    EXPECT_EQ(tab->cxGridDeParaProdutos->gridModel()->text(linha, QStringLiteral("DESCRICAO_MATERIAL_PARA")),
+              "GASOLINA COMUM");
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" WHERE ID_MATERIAL_DE_PARA_EPTA = 5"))
+            .toInt(),
+        103);
 }
 
 TEST_F(ParametrosFixture, ATabThatOutlivesTheConsolesDataSetsLeavesThem)
@@ -339,8 +368,9 @@ TEST_F(ParametrosFixture, ATabThatOutlivesTheConsolesDataSetsLeavesThem)
     auto* ds = new (memoria) DataSets;
     auto fontes = std::make_unique<std::array<vorta::db::DataSource, 3>>();
     auto janela = std::make_unique<QWidget>();
-    auto* tab = new TabParametrosEPTA({ds->parametros, ds->updParametros, ds->dePara, ds->updDePara, ds->placas, ds->updPlacas}, (*fontes)[0],
-                                      (*fontes)[1], (*fontes)[2], janela.get());
+    auto* tab = new TabParametrosEPTA(
+        {ds->parametros, ds->updParametros, ds->dePara, ds->updDePara, ds->placas, ds->updPlacas}, (*fontes)[0],
+        (*fontes)[1], (*fontes)[2], janela.get());
     tab->parametros().abrir();
     ASSERT_TRUE(tab->btnExcluirPlaca->isEnabled());
 
@@ -357,8 +387,9 @@ TEST_F(ParametrosFixture, ATabThatOutlivesTheConsolesDataSetsLeavesThem)
             fontes = std::make_unique<std::array<vorta::db::DataSource, 3>>();
             ds = new (memoria) DataSets;
             janela = std::make_unique<QWidget>();
-            tab = new TabParametrosEPTA({ds->parametros, ds->updParametros, ds->dePara, ds->updDePara, ds->placas, ds->updPlacas}, (*fontes)[0],
-                                        (*fontes)[1], (*fontes)[2], janela.get());
+            tab = new TabParametrosEPTA(
+                {ds->parametros, ds->updParametros, ds->dePara, ds->updDePara, ds->placas, ds->updPlacas}, (*fontes)[0],
+                (*fontes)[1], (*fontes)[2], janela.get());
             tab->parametros().abrir();
         }
     }

@@ -24,7 +24,10 @@ const char* const kPasswords[] = {"p@ss", "a?b", "x/y", "100%", "a:b", "s e n h 
 // A value in a connection string as libpq reads it back: in quotes, with ' and \ escaped.
 QString quoted(const QString& value)
 {
-    return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"))
+    return QLatin1Char('\'')
+        + QString(value)
+              .replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+              .replace(QLatin1Char('\''), QLatin1String("\\'"))
         + QLatin1Char('\'');
 }
 
@@ -38,7 +41,8 @@ struct SecretCase {
 std::vector<SecretCase> secretCases(const QString& pw)
 {
     return {
-        {"uri user-info", QStringLiteral("postgresql://erp:%1@db.example:5432/vorta").arg(pw), QStringLiteral("postgresql://erp@db.example:5432/vorta")},
+        {"uri user-info", QStringLiteral("postgresql://erp:%1@db.example:5432/vorta").arg(pw),
+         QStringLiteral("postgresql://erp@db.example:5432/vorta")},
         {"uri user-info, short scheme", QStringLiteral("postgres://erp:%1@db.example/vorta?sslmode=require").arg(pw),
          QStringLiteral("postgres://erp@db.example/vorta?sslmode=require")},
         {"uri query, last", QStringLiteral("postgresql://erp@db.example/vorta?sslmode=disable&password=%1").arg(pw),
@@ -47,18 +51,23 @@ std::vector<SecretCase> secretCases(const QString& pw)
          QStringLiteral("postgresql://erp@db.example/vorta?sslmode=disable")},
         {"key=value, quoted", QStringLiteral("host=db.example dbname=vorta user=erp password=%1").arg(quoted(pw)),
          QStringLiteral("user=erp dbname=vorta host=db.example")},
-        {"key=value, quoted, spaces around =", QStringLiteral("host = db.example password = %1 dbname = vorta").arg(quoted(pw)),
+        {"key=value, quoted, spaces around =",
+         QStringLiteral("host = db.example password = %1 dbname = vorta").arg(quoted(pw)),
          QStringLiteral("dbname=vorta host=db.example")},
-        {"key=value, a URI as dbname", QStringLiteral("dbname=%1").arg(quoted(QStringLiteral("postgresql://erp:%1@db.example/vorta").arg(pw))),
+        {"key=value, a URI as dbname",
+         QStringLiteral("dbname=%1").arg(quoted(QStringLiteral("postgresql://erp:%1@db.example/vorta").arg(pw))),
          QStringLiteral("dbname=postgresql://erp@db.example/vorta")},
     };
 }
 
-} // namespace
+}   // namespace
 
 TEST(ConnectionTarget, TellsServersFromFiles)
 {
-    struct Case { const char* target; Kind kind; };
+    struct Case {
+        const char* target;
+        Kind kind;
+    };
     const Case cases[] = {
         {"postgresql://erp@db.example/vorta", Kind::ServerUri},
         {"POSTGRES://db.example", Kind::ServerUri},
@@ -68,7 +77,7 @@ TEST(ConnectionTarget, TellsServersFromFiles)
         {"demo.vdb", Kind::File},
         {"/var/lib/vorta/demo.vdb", Kind::File},
         {"pasta com espaço/demo.vdb", Kind::File},
-        {"relatorio=final.vdb", Kind::File},          // no keyword of libpq
+        {"relatorio=final.vdb", Kind::File},   // no keyword of libpq
         {"C:\\dados\\demo.vdb", Kind::File},
         {"", Kind::File},
     };
@@ -81,11 +90,16 @@ TEST(ConnectionTarget, TellsServersFromFiles)
 
 TEST(ConnectionTarget, ShowsATargetWithoutAPasswordAsLibpqReadsIt)
 {
-    struct Case { const char* target; const char* shown; };
+    struct Case {
+        const char* target;
+        const char* shown;
+    };
     const Case cases[] = {
         {"demo.vdb", "demo.vdb"},
-        {"postgresql://erp@db.example:5433/vorta?sslmode=require", "postgresql://erp@db.example:5433/vorta?sslmode=require"},
-        {"postgresql://vorta@/postgres?host=/tmp/pg&port=54321", "postgresql://vorta@/postgres?host=/tmp/pg&port=54321"},
+        {"postgresql://erp@db.example:5433/vorta?sslmode=require",
+         "postgresql://erp@db.example:5433/vorta?sslmode=require"},
+        {"postgresql://vorta@/postgres?host=/tmp/pg&port=54321",
+         "postgresql://vorta@/postgres?host=/tmp/pg&port=54321"},
         {"postgresql://[::1]:5432/vorta", "postgresql://[::1]:5432/vorta"},
         {"host=/tmp dbname=vorta user=erp", "user=erp dbname=vorta host=/tmp"},
         {"host='/tmp/minha pasta' dbname=vorta", "dbname=vorta host='/tmp/minha pasta'"},
@@ -114,7 +128,8 @@ TEST(ConnectionTarget, RefusesAPasswordWhateverItHoldsAndNeverShowsIt)
                 EXPECT_FALSE(e.message().contains(pw)) << e.message().toStdString();
                 EXPECT_TRUE(e.message().contains(c.shown)) << e.message().toStdString();
                 for (const char* source : {"PGPASSWORD", "~/.pgpass", "database/password", "VORTA_DB_PASSWORD"})
-                    EXPECT_TRUE(e.message().contains(QLatin1String(source))) << source << ": " << e.message().toStdString();
+                    EXPECT_TRUE(e.message().contains(QLatin1String(source)))
+                        << source << ": " << e.message().toStdString();
             }
         }
     }
@@ -124,7 +139,8 @@ TEST(ConnectionTarget, RefusesAPasswordWhateverItHoldsAndNeverShowsIt)
     EXPECT_TRUE(ConnectionTarget::carriesPassword(unreadable));
     EXPECT_EQ(ConnectionTarget::shown(unreadable), kUnreadable);
     // Targets without one pass.
-    for (const char* free : {"demo.vdb", "postgresql://erp@db.example/vorta", "host=/tmp dbname=vorta user=erp", "passfile=/home/erp/.pgpass dbname=vorta"})
+    for (const char* free : {"demo.vdb", "postgresql://erp@db.example/vorta", "host=/tmp dbname=vorta user=erp",
+                             "passfile=/home/erp/.pgpass dbname=vorta"})
         EXPECT_NO_THROW(ConnectionTarget::refusePassword(QString::fromUtf8(free))) << free;
 }
 
@@ -152,7 +168,8 @@ TEST(ConnectionTarget, OpeningATargetWithAPasswordConnectsToNothingAndCreatesNot
             }
         }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList()) << "a file was created";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        << "a file was created";
     QDir::setCurrent(before);
 }
 

@@ -34,8 +34,7 @@ struct ResultCase {
     QVariant expected;
 };
 
-template <size_t N>
-void expectResults(const ResultCase (&cases)[N])
+template <size_t N> void expectResults(const ResultCase (&cases)[N])
 {
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,14 +56,15 @@ QString oraError(const std::function<void()>& run)
     return QStringLiteral("<no error>");
 }
 
-} // namespace
+}   // namespace
 
 class DialectTest : public DbFixture {
 protected:
     void SetUp() override
     {
         DbFixture::SetUp();
-        conn->registerFunction(QStringLiteral("T.PKG.GET_CODE"), 0, [](Connection&, const RoutineArgs&) { return QVariant(42); });
+        conn->registerFunction(QStringLiteral("T.PKG.GET_CODE"), 0,
+                               [](Connection&, const RoutineArgs&) { return QVariant(42); });
         conn->registerFunction(QStringLiteral("T.PKG.DOUBLE_IT"), 1,
                                [](Connection&, const RoutineArgs& a) { return QVariant(a.value(0).toDouble() * 2); });
         conn->registerProcedure(QStringLiteral("T.PKG.ADD_PAI"), [](Connection& c, const RoutineArgs& a) {
@@ -86,8 +86,10 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"empty text is null", "select NVL('', 'vazio') X from dual", QVariant(QStringLiteral("vazio"))},
         {"concat skips null", "select 'a' || NULL || 'b' X from dual", QVariant(QStringLiteral("ab"))},
         {"concat all null is null", "select NVL(NULL || NULL, 'nulo') X from dual", QVariant(QStringLiteral("nulo"))},
-        {"concat with function operands", "select UPPER('x') || LPAD('7', 3, '0') X from dual", QVariant(QStringLiteral("X007"))},
-        {"concat of column and text", "select ID || '-' || NOME X from T.PAI where ID = 1", QVariant(QStringLiteral("1-um"))},
+        {"concat with function operands", "select UPPER('x') || LPAD('7', 3, '0') X from dual",
+         QVariant(QStringLiteral("X007"))},
+        {"concat of column and text", "select ID || '-' || NOME X from T.PAI where ID = 1",
+         QVariant(QStringLiteral("1-um"))},
         {"rpad blanks", "select length(rpad(' ', 30)) X from dual", QVariant(30.0)},
         {"lpad truncates", "select LPAD('abcdef', 3) X from dual", QVariant(QStringLiteral("abc"))},
         {"upper accented", "select UPPER('ação') X from dual", QVariant(QStringLiteral("AÇÃO"))},
@@ -97,16 +99,22 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"like is case sensitive", "select count(*) X from T.PAI where NOME like 'U%'", QVariant(0.0)},
         {"like asterisk is ordinary", "select count(*) X from dual where '*BDE*LANGUAGE' like '*BDE*%'", QVariant(1.0)},
         {"to_date day count", "select TO_DATE('31/12/1899', 'DD/MM/YYYY') X from dual", QVariant(1.0)},
-        {"date arithmetic", "select TO_DATE('01-01-2024','DD-MM-YYYY') + 0.5 - TO_DATE('01-01-2024','DD-MM-YYYY') X from dual", QVariant(0.5)},
+        {"date arithmetic",
+         "select TO_DATE('01-01-2024','DD-MM-YYYY') + 0.5 - TO_DATE('01-01-2024','DD-MM-YYYY') X from dual",
+         QVariant(0.5)},
         {"package function without parentheses", "select T.PKG.GET_CODE X from dual", QVariant(42.0)},
         {"package function mixed case", "select t.pkg.Get_Code X from dual", QVariant(42.0)},
         {"package function with argument", "select T.PKG.DOUBLE_IT(21) X from dual", QVariant(42.0)},
         {"nvl around a package function", "SELECT NVL(T.PKG.GET_CODE,0) X from DUAL", QVariant(42.0)},
-        {"schema qualified table with alias", "SELECT P.NOME FROM T.PAI P WHERE P.ID = 2", QVariant(QStringLiteral("dois"))},
+        {"schema qualified table with alias", "SELECT P.NOME FROM T.PAI P WHERE P.ID = 2",
+         QVariant(QStringLiteral("dois"))},
         {"schema qualified star", "SELECT T.* FROM T.PAI T WHERE T.ID = 2", QVariant(2.0)},
-        {"replace removes with empty text", "select REPLACE('ABC 1D23', ' ', '') X from dual", QVariant(QStringLiteral("ABC1D23"))},
-        {"replace with two arguments removes", "select REPLACE('A B C', ' ') X from dual", QVariant(QStringLiteral("ABC"))},
-        {"replace inside concat and nvl", "select NVL(REPLACE(' ', ' ', ''), 'vazio') || 'x' X from dual", QVariant(QStringLiteral("vaziox"))},
+        {"replace removes with empty text", "select REPLACE('ABC 1D23', ' ', '') X from dual",
+         QVariant(QStringLiteral("ABC1D23"))},
+        {"replace with two arguments removes", "select REPLACE('A B C', ' ') X from dual",
+         QVariant(QStringLiteral("ABC"))},
+        {"replace inside concat and nvl", "select NVL(REPLACE(' ', ' ', ''), 'vazio') || 'x' X from dual",
+         QVariant(QStringLiteral("vaziox"))},
         {"decode", "select DECODE(2, 1, 'um', 2, 'dois', 'outro') X from dual", QVariant(QStringLiteral("dois"))},
         {"minus", "select count(*) X from (select ID from T.PAI minus select 1 from dual)", QVariant(1.0)},
         {"case when", "select case when 1 = 1 then 'sim' else 'nao' end X from dual", QVariant(QStringLiteral("sim"))},
@@ -114,14 +122,30 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"count divided", "select COUNT(*)/4 X from T.PAI", QVariant(0.5)},
         {"division before addition", "select 1 + 6/4*2 X from dual", QVariant(4.0)},
         {"divisions in a row", "select 7/2/2 X from dual", QVariant(1.75)},
-        {"add_months to a shorter month", "select TO_CHAR(ADD_MONTHS(TO_DATE('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("29/02/2024"))},
-        {"add_months of a last day", "select TO_CHAR(ADD_MONTHS(TO_DATE('29/02/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("31/03/2024"))},
-        {"add_months back keeps the time", "select TO_CHAR(ADD_MONTHS(TO_DATE('15/03/2024 10:30:00','DD/MM/YYYY HH24:MI:SS'), -14.7), 'DD/MM/YYYY HH24:MI:SS') X from dual", QVariant(QStringLiteral("15/01/2023 10:30:00"))},
-        {"last_day", "select TO_CHAR(LAST_DAY(TO_DATE('10/02/2023 08:15:00','DD/MM/YYYY HH24:MI:SS')), 'DD/MM/YYYY HH24:MI') X from dual", QVariant(QStringLiteral("28/02/2023 08:15"))},
-        {"months_between same day", "select MONTHS_BETWEEN(TO_DATE('15/03/2024','DD/MM/YYYY'), TO_DATE('15/01/2024 18:00','DD/MM/YYYY HH24:MI')) X from dual", QVariant(2.0)},
-        {"months_between last days", "select MONTHS_BETWEEN(TO_DATE('29/02/2024','DD/MM/YYYY'), TO_DATE('31/01/2024','DD/MM/YYYY')) X from dual", QVariant(1.0)},
-        {"months_between fraction", "select MONTHS_BETWEEN(TO_DATE('02-02-1995','MM-DD-YYYY'), TO_DATE('01-01-1995','MM-DD-YYYY')) X from dual", QVariant(1.0 + 1.0 / 31.0)},
-        {"months_between backwards", "select MONTHS_BETWEEN(TO_DATE('01/01/2024','DD/MM/YYYY'), TO_DATE('16/02/2024','DD/MM/YYYY')) X from dual", QVariant(-1.0 - 15.0 / 31.0)},
+        {"add_months to a shorter month",
+         "select TO_CHAR(ADD_MONTHS(TO_DATE('31/01/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') X from dual",
+         QVariant(QStringLiteral("29/02/2024"))},
+        {"add_months of a last day",
+         "select TO_CHAR(ADD_MONTHS(TO_DATE('29/02/2024','DD/MM/YYYY'), 1), 'DD/MM/YYYY') X from dual",
+         QVariant(QStringLiteral("31/03/2024"))},
+        {"add_months back keeps the time",
+         "select TO_CHAR(ADD_MONTHS(TO_DATE('15/03/2024 10:30:00','DD/MM/YYYY HH24:MI:SS'), -14.7), 'DD/MM/YYYY HH24:MI:SS') X from dual",
+         QVariant(QStringLiteral("15/01/2023 10:30:00"))},
+        {"last_day",
+         "select TO_CHAR(LAST_DAY(TO_DATE('10/02/2023 08:15:00','DD/MM/YYYY HH24:MI:SS')), 'DD/MM/YYYY HH24:MI') X from dual",
+         QVariant(QStringLiteral("28/02/2023 08:15"))},
+        {"months_between same day",
+         "select MONTHS_BETWEEN(TO_DATE('15/03/2024','DD/MM/YYYY'), TO_DATE('15/01/2024 18:00','DD/MM/YYYY HH24:MI')) X from dual",
+         QVariant(2.0)},
+        {"months_between last days",
+         "select MONTHS_BETWEEN(TO_DATE('29/02/2024','DD/MM/YYYY'), TO_DATE('31/01/2024','DD/MM/YYYY')) X from dual",
+         QVariant(1.0)},
+        {"months_between fraction",
+         "select MONTHS_BETWEEN(TO_DATE('02-02-1995','MM-DD-YYYY'), TO_DATE('01-01-1995','MM-DD-YYYY')) X from dual",
+         QVariant(1.0 + 1.0 / 31.0)},
+        {"months_between backwards",
+         "select MONTHS_BETWEEN(TO_DATE('01/01/2024','DD/MM/YYYY'), TO_DATE('16/02/2024','DD/MM/YYYY')) X from dual",
+         QVariant(-1.0 - 15.0 / 31.0)},
         {"instr from a position", "select INSTR('CORPORATE FLOOR', 'OR', 3) X from dual", QVariant(5.0)},
         {"instr second occurrence", "select INSTR('CORPORATE FLOOR', 'OR', 3, 2) X from dual", QVariant(14.0)},
         {"instr backwards from the end", "select INSTR('CORPORATE FLOOR', 'OR', -3, 2) X from dual", QVariant(2.0)},
@@ -133,11 +157,14 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"rownum = 1", "select count(*) X from (select ID from T.PAI where ROWNUM = 1)", QVariant(1.0)},
         {"rownum = 2 finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM = 2)", QVariant(0.0)},
         {"rownum <= 0 finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM <= 0)", QVariant(0.0)},
-        {"rownum <= null finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM <= NULL)", QVariant(0.0)},
-        {"rownum < null finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM < NULL)", QVariant(0.0)},
+        {"rownum <= null finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM <= NULL)",
+         QVariant(0.0)},
+        {"rownum < null finds nothing", "select count(*) X from (select ID from T.PAI where ROWNUM < NULL)",
+         QVariant(0.0)},
         {"rownum after a condition", "select ID X from T.PAI where NOME = 'dois' and ROWNUM <= 1", QVariant(2.0)},
         {"rownum before a condition", "select ID X from T.PAI where ROWNUM <= 1 and NOME = 'dois'", QVariant(2.0)},
-        {"rownum of a sorted subquery", "select ID X from (select ID from T.PAI order by ID desc) where ROWNUM <= 1", QVariant(2.0)},
+        {"rownum of a sorted subquery", "select ID X from (select ID from T.PAI order by ID desc) where ROWNUM <= 1",
+         QVariant(2.0)},
     };
     expectResults(cases);
 }
@@ -146,18 +173,27 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
 // search on the upper-cased text of a date column finds it; numbers and texts are left as they are.
 TEST_F(DialectTest, UpperAndLowerOfADateReadAsTheSessionShowsIt)
 {
-    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES (1, 1, 'Óleo', 2.5, ?1)"),
-                     {toDays(QDateTime(QDate(2024, 3, 5), QTime(10, 30)))});
+    conn->execNative(
+        QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES (1, 1, 'Óleo', 2.5, ?1)"),
+        {toDays(QDateTime(QDate(2024, 3, 5), QTime(10, 30)))});
     conn->invalidateCatalog();
     const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    struct Case { const char* name; const char* sql; QString expected; };
+    struct Case {
+        const char* name;
+        const char* sql;
+        QString expected;
+    };
     const Case cases[] = {
         {"sysdate", "SELECT UPPER(SYSDATE) X FROM DUAL", today},
-        {"to_date", "SELECT LOWER(TO_DATE('05/03/2024 10:30', 'DD/MM/YYYY HH24:MI')) X FROM DUAL", QStringLiteral("05/03/2024")},
-        {"add_months", "SELECT UPPER(ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)) X FROM DUAL", QStringLiteral("29/02/2024")},
+        {"to_date", "SELECT LOWER(TO_DATE('05/03/2024 10:30', 'DD/MM/YYYY HH24:MI')) X FROM DUAL",
+         QStringLiteral("05/03/2024")},
+        {"add_months", "SELECT UPPER(ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)) X FROM DUAL",
+         QStringLiteral("29/02/2024")},
         {"date column", "SELECT UPPER(DATA) X FROM T.ITEM", QStringLiteral("05/03/2024")},
         {"date column by its alias", "SELECT LOWER(I.DATA) X FROM T.ITEM I", QStringLiteral("05/03/2024")},
-        {"lookup search on a derived table", "SELECT ID X FROM (SELECT ID, DATA FROM T.ITEM) WHERE Upper(\"DATA\") LIKE '%05/03/2024%'", QStringLiteral("1")},
+        {"lookup search on a derived table",
+         "SELECT ID X FROM (SELECT ID, DATA FROM T.ITEM) WHERE Upper(\"DATA\") LIKE '%05/03/2024%'",
+         QStringLiteral("1")},
         {"number column", "SELECT UPPER(VALOR) X FROM T.ITEM", QStringLiteral("2.5")},
         {"text column", "SELECT UPPER(NOME) X FROM T.ITEM", QStringLiteral("ÓLEO")},
         {"null date", "SELECT NVL(UPPER(TO_DATE(NULL)), 'nulo') X FROM DUAL", QStringLiteral("nulo")},
@@ -184,7 +220,9 @@ TEST_F(DialectTest, SessionFunctionsAndSequences)
     EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 10);
     EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(), 11);
     EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.CURRVAL X FROM DUAL")).toInt(), 11);
-    EXPECT_TRUE(oraError([] { selectOne(QStringLiteral("SELECT T.NO_SUCH.NEXTVAL SEQUENCIAL FROM DUAL")); }).startsWith(QLatin1String("ORA-02289")));
+    EXPECT_TRUE(oraError([] {
+                    selectOne(QStringLiteral("SELECT T.NO_SUCH.NEXTVAL SEQUENCIAL FROM DUAL"));
+                }).startsWith(QLatin1String("ORA-02289")));
 }
 
 TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
@@ -194,7 +232,10 @@ TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
                         "Oracle's kind, checked in ServerSequencesAreNotUndone";
     auto next = [] { return selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(); };
     auto other = Connection::open({path});
-    auto storedLast = [&] { return other->queryValueNative(QStringLiteral("SELECT last_value FROM ora_sequences WHERE name = 'T.SQ_PAI'")).toInt(); };
+    auto storedLast = [&] {
+        return other->queryValueNative(QStringLiteral("SELECT last_value FROM ora_sequences WHERE name = 'T.SQ_PAI'"))
+            .toInt();
+    };
 
     // Values taken in a transaction that rolls back are given out again, as the sequence's row would.
     conn->begin();
@@ -215,7 +256,8 @@ TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
 
     // A block that commits inside itself writes them too; one that fails takes nothing away.
     Query block;
-    block.setSqlText(QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); COMMIT; END;"));
+    block.setSqlText(
+        QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); COMMIT; END;"));
     block.execSql();
     EXPECT_EQ(storedLast(), 14);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 14")).toInt(), 1);
@@ -234,7 +276,8 @@ TEST_F(DialectTest, SequenceValuesInATransactionAreWrittenWhenItCommits)
 TEST_F(DialectTest, ServerSequencesAreNotUndone)
 {
     if (!testdb::onPostgres())
-        GTEST_SKIP() << "the embedded engine's sequences follow its transactions (SequenceValuesInATransactionAreWrittenWhenItCommits)";
+        GTEST_SKIP()
+            << "the embedded engine's sequences follow its transactions (SequenceValuesInATransactionAreWrittenWhenItCommits)";
     auto next = [] { return selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")).toInt(); };
     auto other = Connection::open({path});
     conn->begin();
@@ -246,15 +289,18 @@ TEST_F(DialectTest, ServerSequencesAreNotUndone)
 
     // A block that commits inside itself, and one that fails: neither gives a value twice.
     Query block;
-    block.setSqlText(QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); COMMIT; END;"));
+    block.setSqlText(
+        QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); COMMIT; END;"));
     block.execSql();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 14")).toInt(), 1);
     Query failing;
-    failing.setSqlText(QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); T.FAIL; END;"));
+    failing.setSqlText(
+        QStringLiteral("BEGIN INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'seq'); T.FAIL; END;"));
     EXPECT_THROW(failing.execSql(), SqlError);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.PAI\" WHERE ID = 15")).toInt(), 0);
     EXPECT_EQ(other->nextVal(QStringLiteral("T.SQ_PAI")), 16);
-    EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.CURRVAL X FROM DUAL")).toInt(), 15) << "CURRVAL is the session's own";
+    EXPECT_EQ(selectOne(QStringLiteral("SELECT T.SQ_PAI.CURRVAL X FROM DUAL")).toInt(), 15)
+        << "CURRVAL is the session's own";
 }
 
 TEST_F(DialectTest, StatementsAreCompiledOnce)
@@ -266,7 +312,8 @@ TEST_F(DialectTest, StatementsAreCompiledOnce)
         q.paramByName(QStringLiteral("ID")).setAsFloat(1);
         q.open();
         Query ins;
-        ins.setSqlText(QStringLiteral("BEGIN INSERT INTO T.ITEM (ID, ID_PAI, NOME) VALUES (T.SQ_PAI.NEXTVAL, 1, 'x'); END;"));
+        ins.setSqlText(
+            QStringLiteral("BEGIN INSERT INTO T.ITEM (ID, ID_PAI, NOME) VALUES (T.SQ_PAI.NEXTVAL, 1, 'x'); END;"));
         ins.execSql();
         return q.field(0).asString();
     };
@@ -299,7 +346,8 @@ TEST_F(DialectTest, ASequenceValueWaitsForAnotherSessionsLock)
         other->commit();
     });
     QVariant value;
-    const QString error = oraError([&] { value = selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")); });
+    const QString error = oraError(
+        [&] { value = selectOne(QStringLiteral("SELECT T.SQ_PAI.NEXTVAL SEQUENCIAL FROM DUAL")); });
     release.join();
     EXPECT_EQ(error, QStringLiteral("<no error>"));
     EXPECT_EQ(value.toInt(), 10);
@@ -310,7 +358,8 @@ TEST_F(DialectTest, ASequenceValueWaitsForAnotherSessionsLock)
     auto impatient = Connection::open({path, false, {}, {}, 200});
     other->begin();
     other->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (11, 'outra')"));
-    const QString busy = oraError([&] { impatient->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'x')")); });
+    const QString busy = oraError(
+        [&] { impatient->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (T.SQ_PAI.NEXTVAL, 'x')")); });
     EXPECT_TRUE(busy.startsWith(QLatin1String("ORA-00054: banco de dados ocupado"))) << busy.toStdString();
     other->rollback();
     EXPECT_EQ(impatient->nextVal(QStringLiteral("T.SQ_PAI")), testdb::onPostgres() ? 12 : 11);
@@ -320,12 +369,9 @@ TEST_F(DialectTest, BlocksRunCallsDmlAndCommitAtomically)
 {
     // DELETE without FROM, parameters shared by the block's statements, a procedure call, commit.
     Query q;
-    q.setSql({QStringLiteral("  begin"),
-              QStringLiteral("    delete T.PAI P"),
-              QStringLiteral("     where ID =  :ID ; "),
-              QStringLiteral("    T.PKG.ADD_PAI(:ID + 100, 'novo');"),
-              QStringLiteral("    commit ;"),
-              QStringLiteral("  end ;")});
+    q.setSql({QStringLiteral("  begin"), QStringLiteral("    delete T.PAI P"),
+              QStringLiteral("     where ID =  :ID ; "), QStringLiteral("    T.PKG.ADD_PAI(:ID + 100, 'novo');"),
+              QStringLiteral("    commit ;"), QStringLiteral("  end ;")});
     q.paramByName(QStringLiteral("ID")).setAsFloat(2);
     q.execSql();
     EXPECT_EQ(joined(QStringLiteral("SELECT ID FROM \"T.PAI\" ORDER BY ID")), QStringLiteral("1,102"));
@@ -349,7 +395,10 @@ TEST_F(DialectTest, BlocksRunCallsDmlAndCommitAtomically)
 
 TEST_F(DialectTest, UnsupportedFormsAreRefusedByName)
 {
-    struct Case { const char* sql; const char* mentions; };
+    struct Case {
+        const char* sql;
+        const char* mentions;
+    };
     const Case cases[] = {
         {"CREATE TABLE X (A NUMBER)", "CREATE"},
         {"DROP TABLE T.PAI", "DROP"},
@@ -380,11 +429,16 @@ TEST_F(DialectTest, UnsupportedFormsAreRefusedByName)
 
 TEST_F(DialectTest, FailuresCarryOracleShapedMessages)
 {
-    struct Case { const char* name; const char* sql; const char* prefix; };
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* prefix;
+    };
     const Case cases[] = {
         {"duplicate key", "INSERT INTO T.PAI (ID, NOME) VALUES (1, 'x')", "ORA-00001"},
         {"missing parent", "INSERT INTO T.ITEM (ID, ID_PAI) VALUES (1, 99)", "ORA-02291"},
-        {"value too large", "UPDATE T.PAI SET NOME = 'nome longo demais' WHERE ID = 1", "ORA-12899: value too large for column \"T\".\"PAI\".\"NOME\" (maximum: 10)"},
+        {"value too large", "UPDATE T.PAI SET NOME = 'nome longo demais' WHERE ID = 1",
+         "ORA-12899: value too large for column \"T\".\"PAI\".\"NOME\" (maximum: 10)"},
         {"unknown table", "SELECT * FROM T.NADA", "ORA-00942"},
         {"unknown column", "SELECT NADA FROM T.PAI", "ORA-00904"},
         {"unknown procedure", "BEGIN T.PKG.NADA; END;", "ORA-06550"},
@@ -407,10 +461,10 @@ TEST_F(DialectTest, FailuresCarryOracleShapedMessages)
     }
     conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\"(ID, ID_PAI) VALUES (1, 1)"));
     EXPECT_TRUE(oraError([] {
-        Query q;
-        q.setSqlText(QStringLiteral("delete T.PAI where ID = 1"));
-        q.execSql();
-    }).startsWith(QLatin1String("ORA-02292")));
+                    Query q;
+                    q.setSqlText(QStringLiteral("delete T.PAI where ID = 1"));
+                    q.execSql();
+                }).startsWith(QLatin1String("ORA-02292")));
 }
 
 // The edges of the built-ins' arguments on both engines: what is just inside still works; what is
@@ -420,36 +474,62 @@ TEST_F(DialectTest, BuiltinsAtTheEdgesOfTheirArguments)
 {
     const ResultCase results[] = {
         {"rpad to the longest text", "select LENGTH(RPAD('x', 32767, 'ab')) X from dual", QVariant(32767.0)},
-        {"lpad to the longest text", "select SUBSTR(LPAD('x', 32767, 'ab'), 32765) X from dual", QVariant(QStringLiteral("abx"))},
-        {"substr of a length up to 32 bits", "select SUBSTR('abc', 2, 2147483647) X from dual", QVariant(QStringLiteral("bc"))},
-        {"substr from the first 32-bit position", "select NVL(SUBSTR('abc', -2147483647), 'nulo') X from dual", QVariant(QStringLiteral("nulo"))},
+        {"lpad to the longest text", "select SUBSTR(LPAD('x', 32767, 'ab'), 32765) X from dual",
+         QVariant(QStringLiteral("abx"))},
+        {"substr of a length up to 32 bits", "select SUBSTR('abc', 2, 2147483647) X from dual",
+         QVariant(QStringLiteral("bc"))},
+        {"substr from the first 32-bit position", "select NVL(SUBSTR('abc', -2147483647), 'nulo') X from dual",
+         QVariant(QStringLiteral("nulo"))},
         {"instr from the last 32-bit position", "select INSTR('abc', 'b', 2147483647) X from dual", QVariant(0.0)},
-        {"instr backwards from the first 32-bit position", "select INSTR('abc', 'b', -2147483647) X from dual", QVariant(0.0)},
+        {"instr backwards from the first 32-bit position", "select INSTR('abc', 'b', -2147483647) X from dual",
+         QVariant(0.0)},
         {"instr of the last 32-bit occurrence", "select INSTR('abc', 'b', 1, 2147483647) X from dual", QVariant(0.0)},
-        {"add_months to December 9999", "select TO_CHAR(ADD_MONTHS(TO_DATE('31/01/9999', 'DD/MM/YYYY'), 11), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("31/12/9999"))},
-        {"add_months back 6000 years", "select TO_CHAR(ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), -72000), 'DD/MM') X from dual", QVariant(QStringLiteral("15/03"))},
-        {"last_day of December 9999", "select TO_CHAR(LAST_DAY(TO_DATE('01/12/9999', 'DD/MM/YYYY')), 'DD/MM/YYYY') X from dual", QVariant(QStringLiteral("31/12/9999"))},
+        {"add_months to December 9999",
+         "select TO_CHAR(ADD_MONTHS(TO_DATE('31/01/9999', 'DD/MM/YYYY'), 11), 'DD/MM/YYYY') X from dual",
+         QVariant(QStringLiteral("31/12/9999"))},
+        {"add_months back 6000 years",
+         "select TO_CHAR(ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), -72000), 'DD/MM') X from dual",
+         QVariant(QStringLiteral("15/03"))},
+        {"last_day of December 9999",
+         "select TO_CHAR(LAST_DAY(TO_DATE('01/12/9999', 'DD/MM/YYYY')), 'DD/MM/YYYY') X from dual",
+         QVariant(QStringLiteral("31/12/9999"))},
         {"trunc to more places than a number has", "select TRUNC(1234.5, 400) X from dual", QVariant(1234.5)},
-        {"trunc to more places before the point than a number has", "select TRUNC(1234.5, -400) X from dual", QVariant(0.0)},
-        {"replace growing to the longest text", "select LENGTH(REPLACE(RPAD('a', 16383, 'a'), 'a', 'bb')) X from dual", QVariant(32766.0)},
+        {"trunc to more places before the point than a number has", "select TRUNC(1234.5, -400) X from dual",
+         QVariant(0.0)},
+        {"replace growing to the longest text", "select LENGTH(REPLACE(RPAD('a', 16383, 'a'), 'a', 'bb')) X from dual",
+         QVariant(32766.0)},
     };
     expectResults(results);
 
-    struct Refusal { const char* name; const char* sql; const char* prefix; };
+    struct Refusal {
+        const char* name;
+        const char* sql;
+        const char* prefix;
+    };
     const Refusal refusals[] = {
         {"rpad to the largest integer", "select RPAD('x', 2147483647, 'ab') X from dual", "ORA-06502"},
         {"lpad past the longest text", "select LPAD('x', 32768) X from dual", "ORA-06502"},
         {"lpad of a huge length", "select LPAD('x', 1e300, '-') X from dual", "ORA-06502"},
-        {"replace growing past the longest text", "select REPLACE(RPAD('a', 32767, 'a'), 'a', 'bb') X from dual", "ORA-06502"},
-        {"substr from a huge position", "select SUBSTR('abc', 1e300) X from dual", "ORA-01428: argument '1e+300' is out of range"},
-        {"substr of a length past 32 bits", "select SUBSTR('abc', 1, 2147483648) X from dual", "ORA-01428: argument '2147483648' is out of range"},
-        {"instr from the smallest 64-bit position", "select INSTR('abc', 'b', -9223372036854775808) X from dual", "ORA-01428"},
-        {"instr of a huge occurrence", "select INSTR('abc', 'b', 1, 1e20) X from dual", "ORA-01428: argument '1e+20' is out of range"},
-        {"add_months of a huge count", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 1e300) X from dual", "ORA-01428"},
-        {"add_months past December 9999", "select ADD_MONTHS(TO_DATE('31/12/9999', 'DD/MM/YYYY'), 1) X from dual", "ORA-01841"},
-        {"add_months a million months on", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 1000000) X from dual", "ORA-01841"},
-        {"add_months to before 4712 BC", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), -84000) X from dual", "ORA-01841"},
-        {"add_months up to the largest integer", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 2147483647) X from dual", "ORA-01841"},
+        {"replace growing past the longest text", "select REPLACE(RPAD('a', 32767, 'a'), 'a', 'bb') X from dual",
+         "ORA-06502"},
+        {"substr from a huge position", "select SUBSTR('abc', 1e300) X from dual",
+         "ORA-01428: argument '1e+300' is out of range"},
+        {"substr of a length past 32 bits", "select SUBSTR('abc', 1, 2147483648) X from dual",
+         "ORA-01428: argument '2147483648' is out of range"},
+        {"instr from the smallest 64-bit position", "select INSTR('abc', 'b', -9223372036854775808) X from dual",
+         "ORA-01428"},
+        {"instr of a huge occurrence", "select INSTR('abc', 'b', 1, 1e20) X from dual",
+         "ORA-01428: argument '1e+20' is out of range"},
+        {"add_months of a huge count", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 1e300) X from dual",
+         "ORA-01428"},
+        {"add_months past December 9999", "select ADD_MONTHS(TO_DATE('31/12/9999', 'DD/MM/YYYY'), 1) X from dual",
+         "ORA-01841"},
+        {"add_months a million months on",
+         "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 1000000) X from dual", "ORA-01841"},
+        {"add_months to before 4712 BC", "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), -84000) X from dual",
+         "ORA-01841"},
+        {"add_months up to the largest integer",
+         "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 2147483647) X from dual", "ORA-01841"},
         {"trunc to a huge number of places", "select TRUNC(1234.5, 1e300) X from dual", "ORA-01428"},
         {"decode without arguments", "select DECODE() X from dual", "ORA-00938"},
         {"decode of one argument", "select DECODE(1) X from dual", "ORA-00938"},
@@ -469,7 +549,8 @@ TEST_F(DialectTest, DayCountsOutsideOraclesDatesAreRefused)
 {
     if (testdb::onPostgres())
         GTEST_SKIP() << "the server's dates are timestamps, which hold no such value";
-    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, DATA) VALUES (1, 1, 1e300), (2, 1, -1e300), (3, 1, 2958466)"));
+    conn->execNative(QStringLiteral(
+        "INSERT INTO \"T.ITEM\" (ID, ID_PAI, DATA) VALUES (1, 1, 1e300), (2, 1, -1e300), (3, 1, 2958466)"));
     conn->invalidateCatalog();
     const char* const statements[] = {
         "select LAST_DAY(1e300) X from dual",
@@ -493,8 +574,9 @@ TEST_F(DialectTest, DayCountsOutsideOraclesDatesAreRefused)
         EXPECT_TRUE(msg.startsWith(QLatin1String("ORA-01841"))) << msg.toStdString();
     }
     // The last millisecond of 9999 is still a date.
-    EXPECT_EQ(selectOne(QStringLiteral("select TO_CHAR(2958465.99999, 'DD/MM/YYYY HH24:MI:SS') X from dual")).toString(),
-              QStringLiteral("31/12/9999 23:59:59"));
+    EXPECT_EQ(
+        selectOne(QStringLiteral("select TO_CHAR(2958465.99999, 'DD/MM/YYYY HH24:MI:SS') X from dual")).toString(),
+        QStringLiteral("31/12/9999 23:59:59"));
 }
 
 // Parentheses nest up to 255 levels, as Oracle's subqueries do; a deeper statement is refused by name
@@ -504,14 +586,19 @@ TEST_F(DialectTest, ParenthesesNestedTooDeeplyAreRefusedAtOnce)
 {
     const auto nested = [](int levels, const char* open, const char* inner) {
         return QStringLiteral("select %1%2%3 X from dual")
-            .arg(QString::fromLatin1(open).repeated(levels), QString::fromLatin1(inner), QStringLiteral(")").repeated(levels));
+            .arg(QString::fromLatin1(open).repeated(levels), QString::fromLatin1(inner),
+                 QStringLiteral(")").repeated(levels));
     };
     EXPECT_DOUBLE_EQ(selectOne(nested(60, "(", "1")).toDouble(), 1.0);
     EXPECT_EQ(selectOne(nested(20, "UPPER(", "'a'")).toString(), QStringLiteral("A"));
     // At the limit the translator lets the statement through (an engine may still find it too deep).
     EXPECT_FALSE(oraError([&] { selectOne(nested(255, "(", "1")); }).contains(QLatin1String("nesting")));
 
-    struct Case { const char* name; int levels; const char* open; };
+    struct Case {
+        const char* name;
+        int levels;
+        const char* open;
+    };
     const Case cases[] = {
         {"one level too many", 256, "("},
         {"nested calls", 300, "NVL("},
@@ -523,7 +610,8 @@ TEST_F(DialectTest, ParenthesesNestedTooDeeplyAreRefusedAtOnce)
         QElapsedTimer clock;
         clock.start();
         const QString msg = oraError([&] { selectOne(sql); });
-        EXPECT_TRUE(msg.startsWith(QLatin1String("ORA-03001: unimplemented feature: nesting parentheses more than 255 levels deep")))
+        EXPECT_TRUE(msg.startsWith(
+            QLatin1String("ORA-03001: unimplemented feature: nesting parentheses more than 255 levels deep")))
             << msg.left(300).toStdString();
         EXPECT_LT(clock.elapsed(), 10000) << "refused in " << clock.elapsed() << " ms";
     }
@@ -558,7 +646,8 @@ TEST_F(DialectTest, SessionsAndFiles)
     auto other = Connection::open({path, false, {}, {}, 100});
     conn->begin();
     conn->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (70, 'lock')"));
-    const QString locked = oraError([&] { other->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (70, 'x')")); });
+    const QString locked = oraError(
+        [&] { other->execute(QStringLiteral("INSERT INTO T.PAI (ID, NOME) VALUES (70, 'x')")); });
     EXPECT_TRUE(locked.startsWith(QLatin1String("ORA-00054"))) << locked.toStdString();
     conn->rollback();
     EXPECT_EQ(other->queryValueNative(QStringLiteral("SELECT count(*) FROM \"T.PAI\"")).toInt(), 2);
@@ -570,7 +659,8 @@ TEST_F(DialectTest, SessionsAndFiles)
             "$$ BEGIN RAISE EXCEPTION 'could not extend file' USING ERRCODE = 'disk_full'; END $$;"
             "CREATE TRIGGER t_disk_full BEFORE INSERT ON \"T.ITEM\" FOR EACH ROW EXECUTE FUNCTION t_disk_full()"));
     else   // the file may not grow
-        conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1").arg(conn->queryValueNative(QStringLiteral("PRAGMA page_count")).toInt()));
+        conn->execScriptNative(QStringLiteral("PRAGMA max_page_count = %1")
+                                   .arg(conn->queryValueNative(QStringLiteral("PRAGMA page_count")).toInt()));
     const QString full = oraError([&] {
         Query q;
         // A memo longer than a built-in may build (RPAD stops at 32767 characters): bound.
@@ -581,18 +671,20 @@ TEST_F(DialectTest, SessionsAndFiles)
     EXPECT_TRUE(full.startsWith(QLatin1String("ORA-01653"))) << full.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);
     conn->execScriptNative(testdb::onPostgres() ? QStringLiteral("DROP TRIGGER t_disk_full ON \"T.ITEM\"")
-                                                 : QStringLiteral("PRAGMA max_page_count = 1073741823"));
+                                                : QStringLiteral("PRAGMA max_page_count = 1073741823"));
 
     // A closed session answers "not connected".
     other->close();
-    EXPECT_TRUE(oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
+    EXPECT_TRUE(
+        oraError([&] { other->execute(QStringLiteral("SELECT 1 FROM DUAL")); }).startsWith(QLatin1String("ORA-03114")));
 }
 
 TEST_F(DialectTest, FilesThatAreNotDatabases)
 {
     if (testdb::onPostgres()) {
         // On a server the counterpart of a missing file is a database that is not there.
-        const QString missing = QString(path).replace(QRegularExpression(QStringLiteral("/vorta_t_[^?]*")), QStringLiteral("/vorta_no_such_db"));
+        const QString missing = QString(path).replace(QRegularExpression(QStringLiteral("/vorta_t_[^?]*")),
+                                                      QStringLiteral("/vorta_no_such_db"));
         ASSERT_NE(missing, path);
         EXPECT_TRUE(oraError([&] { Connection::open({missing}); }).startsWith(QLatin1String("ORA-01034")));
         GTEST_SKIP() << "files, their journals and their contents are the embedded engine's";
@@ -609,13 +701,15 @@ TEST_F(DialectTest, FilesThatAreNotDatabases)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray(4096, 'x'));
     EXPECT_FALSE(QFile::exists(junk + QStringLiteral("-wal")));
-    EXPECT_TRUE(oraError([&] { Connection::open({dir.filePath(QStringLiteral("missing.vdb"))}); }).startsWith(QLatin1String("ORA-01034")));
+    EXPECT_TRUE(oraError([&] {
+                    Connection::open({dir.filePath(QStringLiteral("missing.vdb"))});
+                }).startsWith(QLatin1String("ORA-01034")));
 }
 
 TEST(ConnectOptionsTest, TheWaitForTheWriteLockIsASetting)
 {
     struct Case {
-        const char* value;  // of VORTA_DB_BUSY_TIMEOUT_MS; nullptr: not set
+        const char* value;   // of VORTA_DB_BUSY_TIMEOUT_MS; nullptr: not set
         int expected;
     };
     const Case cases[] = {{nullptr, 10000}, {"2500", 2500}, {"0", 0}, {"-1", 10000}, {"dez", 10000}, {"1.5", 10000}};
@@ -626,7 +720,8 @@ TEST(ConnectOptionsTest, TheWaitForTheWriteLockIsASetting)
             qputenv("VORTA_DB_BUSY_TIMEOUT_MS", c.value);
         else
             qunsetenv("VORTA_DB_BUSY_TIMEOUT_MS");
-        EXPECT_EQ(ConnectOptions::fromSettings(QStringLiteral("x.vdb")).busyTimeoutMs, c.expected) << (c.value ? c.value : "not set");
+        EXPECT_EQ(ConnectOptions::fromSettings(QStringLiteral("x.vdb")).busyTimeoutMs, c.expected)
+            << (c.value ? c.value : "not set");
     }
     if (wasSet)
         qputenv("VORTA_DB_BUSY_TIMEOUT_MS", before);

@@ -20,7 +20,7 @@ namespace {
 // One session, opened with libpq itself rather than through the code under test.
 class Session {
 public:
-    explicit Session(const QString& uri) : conn_(PQconnectdb(uri.toUtf8().constData())) {}
+    explicit Session(const QString& uri) : conn_(PQconnectdb(uri.toUtf8().constData())) { }
     ~Session() { PQfinish(conn_); }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -193,4 +193,4 @@ TEST(WithDatabase, RefusesWhatLibpqCannotRead)
                 ThrowsMessage<std::runtime_error>(HasSubstr("missing \"=\"")));
 }
 
-} // namespace
+}   // namespace

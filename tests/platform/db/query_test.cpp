@@ -17,8 +17,9 @@ namespace {
 
 void setupItems(Query& q, UpdateSql& upd)
 {
-    q.setSql({QStringLiteral("SELECT ID, ID_PAI, NOME, VALOR, DATA, OBS, FOTO FROM T.ITEM"), QStringLiteral("/* Clausula WHERE */"),
-              QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY ID")});
+    q.setSql({QStringLiteral("SELECT ID, ID_PAI, NOME, VALOR, DATA, OBS, FOTO FROM T.ITEM"),
+              QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
+              QStringLiteral("ORDER BY ID")});
     upd.insertSql() = {QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, NOME, VALOR, DATA, OBS, FOTO)"),
                        QStringLiteral("VALUES (:ID, :ID_PAI, :NOME, :VALOR, :DATA, :OBS, :FOTO)")};
     upd.modifySql() = {QStringLiteral("UPDATE T.ITEM SET ID = :ID, ID_PAI = :ID_PAI, NOME = :NOME, VALOR = :VALOR,"),
@@ -37,13 +38,13 @@ void addItem(Query& q, int id, const QString& nome)
     q.post();
 }
 
-} // namespace
+}   // namespace
 
 using QueryTest = DbFixture;
 
 TEST_F(QueryTest, StatesAndEventsInOrder)
 {
-    Query q(QStringLiteral("data_base"));  // names reach the one database without regard to case
+    Query q(QStringLiteral("data_base"));   // names reach the one database without regard to case
     UpdateSql upd;
     setupItems(q, upd);
     QStringList log;
@@ -81,13 +82,9 @@ TEST_F(QueryTest, StatesAndEventsInOrder)
     q.close();
     EXPECT_EQ(q.state(), DataSetState::Inactive);
     const QStringList expected = {
-        "beforeOpen", "state:1", "afterOpen", "afterScroll",
-        "beforeInsert", "state:3", "onNewRecord", "afterInsert",
-        "beforePost", "state:1", "afterPost",
-        "beforeEdit", "state:2", "afterEdit",
-        "beforeCancel", "state:1", "afterCancel",
-        "beforeDelete", "afterDelete", "afterScroll",
-        "state:0"};
+        "beforeOpen",   "state:1",    "afterOpen",   "afterScroll",  "beforeInsert", "state:3",     "onNewRecord",
+        "afterInsert",  "beforePost", "state:1",     "afterPost",    "beforeEdit",   "state:2",     "afterEdit",
+        "beforeCancel", "state:1",    "afterCancel", "beforeDelete", "afterDelete",  "afterScroll", "state:0"};
     EXPECT_EQ(log, expected);
 }
 
@@ -100,7 +97,7 @@ TEST_F(QueryTest, CachedUpdatesApplyCommitAndCancel)
     addItem(q, 1, QStringLiteral("primeiro"));
     addItem(q, 2, QStringLiteral("segundo"));
     EXPECT_TRUE(q.updatesPending());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);  // only in the cache
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);   // only in the cache
     q.applyUpdates();
     q.commitUpdates();
     EXPECT_FALSE(q.updatesPending());
@@ -141,7 +138,7 @@ TEST_F(QueryTest, ApplyIsAllOrNothing)
     addItem(q, 2, QStringLiteral("bom"));
     q.append();
     q.fieldByName(QStringLiteral("ID")).setAsInteger(3);
-    q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(99);  // no such parent
+    q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(99);   // no such parent
     q.post();
     try {
         q.applyUpdates();
@@ -150,7 +147,7 @@ TEST_F(QueryTest, ApplyIsAllOrNothing)
         EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-02291"))) << e.message().toStdString();
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"T.ITEM\"")).toInt(), 0);
-    EXPECT_TRUE(q.updatesPending());  // the user can correct and apply again
+    EXPECT_TRUE(q.updatesPending());   // the user can correct and apply again
     q.fieldByName(QStringLiteral("ID_PAI"));
     q.last();
     q.edit();
@@ -177,7 +174,13 @@ TEST_F(QueryTest, FieldsConvertByTypeAndRegionalSettings)
     EXPECT_EQ(nome.size(), 30);
     EXPECT_EQ(q.fieldByName(QStringLiteral("OBS")).className(), QStringLiteral("TMemoField"));
 
-    struct Case { const char* name; Field* field; const char* text; bool ok; const char* shown; };
+    struct Case {
+        const char* name;
+        Field* field;
+        const char* text;
+        bool ok;
+        const char* shown;
+    };
     const Case cases[] = {
         {"decimal comma", &valor, " 12,5 ", true, "12,5"},
         {"integer", &valor, "0000000042", true, "42"},
@@ -213,14 +216,18 @@ TEST_F(QueryTest, FieldsConvertByTypeAndRegionalSettings)
     p.setSqlText(QStringLiteral("SELECT count(*) N FROM T.ITEM WHERE NVL(NOME, 'x') = :V"));
     p.paramByName(QStringLiteral("V")).setAsString(QString());
     p.open();
-    EXPECT_EQ(p.field(0).asInteger(), 0);  // '' compares as NULL, never equal
+    EXPECT_EQ(p.field(0).asInteger(), 0);   // '' compares as NULL, never equal
 }
 
 // An expression column is typed by its statement, the same whether rows come back or not; only an
 // expression that passes on a column's value (NVL of a column) is typed by the values it gives.
 TEST_F(QueryTest, ExpressionColumnsTakeTheirTypeFromTheStatement)
 {
-    struct Case { const char* name; const char* column; FieldType type; };
+    struct Case {
+        const char* name;
+        const char* column;
+        FieldType type;
+    };
     const Case cases[] = {
         {"count", "COUNT(*)", FieldType::Float},
         {"sum", "SUM(P.ID)", FieldType::Float},
@@ -239,7 +246,8 @@ TEST_F(QueryTest, ExpressionColumnsTakeTheirTypeFromTheStatement)
         SCOPED_TRACE(c.name);
         for (const char* where : {"1 = 0", "1 = 1"}) {
             Query q;
-            q.setSql({QStringLiteral("SELECT * FROM (SELECT %1 X FROM T.PAI P WHERE %2 GROUP BY P.ID, P.NOME) D").arg(QString::fromUtf8(c.column), QString::fromLatin1(where))});
+            q.setSql({QStringLiteral("SELECT * FROM (SELECT %1 X FROM T.PAI P WHERE %2 GROUP BY P.ID, P.NOME) D")
+                          .arg(QString::fromUtf8(c.column), QString::fromLatin1(where))});
             q.open();
             EXPECT_EQ(q.field(0).dataType(), c.type) << where;
         }
@@ -270,7 +278,8 @@ TEST_F(QueryTest, ParametersSurviveANewStatementByName)
     ASSERT_EQ(q.params().count(), 2);
     q.paramByName(QStringLiteral("id")).setAsFloat(2);
     q.paramByName(QStringLiteral("1")).setAsString(QStringLiteral("1"));
-    q.setSql({QStringLiteral("SELECT NOME FROM T.PAI"), QStringLiteral("WHERE ID = :ID"), QStringLiteral("/* Clausula ORDER BY */")});
+    q.setSql({QStringLiteral("SELECT NOME FROM T.PAI"), QStringLiteral("WHERE ID = :ID"),
+              QStringLiteral("/* Clausula ORDER BY */")});
     ASSERT_EQ(q.params().count(), 1);
     q.open();
     EXPECT_EQ(q.field(0).asString(), QStringLiteral("dois"));
@@ -293,7 +302,7 @@ TEST_F(QueryTest, NavigationLocateAndRecordValues)
     EXPECT_TRUE(q.locate(QStringLiteral("NOME"), QStringLiteral("b")));
     EXPECT_EQ(q.recNo(), 2);
     EXPECT_FALSE(q.locate(QStringLiteral("NOME"), QStringLiteral("c")));
-    EXPECT_EQ(q.recNo(), 2);  // a failed locate does not move
+    EXPECT_EQ(q.recNo(), 2);   // a failed locate does not move
     EXPECT_TRUE(q.locate(QStringLiteral("ID"), 1));
     EXPECT_EQ(q.recNo(), 1);
     // A dataset without update object cannot be changed.
@@ -334,9 +343,9 @@ TEST_F(QueryTest, DatabaseBindsHandlesAndOpensItsOwnSession)
     Query q;
     q.setSqlText(QStringLiteral("SELECT NOME FROM T.PAI WHERE ID = 1"));
     q.open();
-    db->close();  // closes the datasets on it and releases the host's session
+    db->close();   // closes the datasets on it and releases the host's session
     EXPECT_FALSE(q.active());
-    EXPECT_TRUE(conn->isOpen());  // the host's session itself stays open
+    EXPECT_TRUE(conn->isOpen());   // the host's session itself stays open
     EXPECT_THROW(db->bindHandle(reinterpret_cast<void*>(&q)), SqlError);
 
     // Without a handle, the first query opens an own session from the parameters, once, as USER NAME.

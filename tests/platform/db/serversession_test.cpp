@@ -19,7 +19,8 @@ using vorta::db::SqlError;
 
 namespace {
 
-const QString kLost = QStringLiteral("ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.");
+const QString kLost = QStringLiteral(
+    "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.");
 
 QString failureOf(const std::function<void()>& action)
 {
@@ -31,7 +32,7 @@ QString failureOf(const std::function<void()>& action)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 class ServerSession : public DbFixture {
 protected:
@@ -76,8 +77,9 @@ TEST_F(ServerSession, OutsideAUnitOfWorkALostSessionIsOpenedAgainWithItsSettings
         "SELECT current_setting('statement_timeout'), current_setting('lock_timeout'), current_setting('search_path'), "
         "current_setting('vorta.empresa', true)"));
     ASSERT_EQ(settings.size(), 1u);
-    EXPECT_EQ(settings[0], QVariantList({QStringLiteral("1s"), QStringLiteral("10s"), QStringLiteral("vorta_ora, pg_catalog, public"),
-                                         QStringLiteral("2")}));
+    EXPECT_EQ(settings[0],
+              QVariantList({QStringLiteral("1s"), QStringLiteral("10s"),
+                            QStringLiteral("vorta_ora, pg_catalog, public"), QStringLiteral("2")}));
     // A unit of work begun on a session lost meanwhile begins on a new one.
     cut();
     session->begin();
@@ -93,11 +95,13 @@ TEST_F(ServerSession, InsideAUnitOfWorkALostSessionLosesTheUnitWholeAndTheNextAc
         session->begin();
         session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (3, 'tres')"));
         cut();
-        const QString first = failureOf([&] { session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (4, 'quatro')")); });
+        const QString first = failureOf(
+            [&] { session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (4, 'quatro')")); });
         EXPECT_TRUE(first.startsWith(kLost)) << first.toStdString();
         // Nothing of the unit goes on in a new session as if it were a unit of its own.
         EXPECT_TRUE(session->inTransaction());
-        EXPECT_EQ(failureOf([&] { session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (5, 'cinco')")); }), first);
+        EXPECT_EQ(failureOf([&] { session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (5, 'cinco')")); }),
+                  first);
         if (qstrcmp(end, "commit") == 0)
             EXPECT_EQ(failureOf([&] { session->commit(); }), first);
         else
@@ -118,19 +122,24 @@ struct TimeLimitCase {
     bool inUnit;
 };
 
-void PrintTo(const TimeLimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TimeLimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-} // namespace
+}   // namespace
 
-class StatementTimeLimit : public ServerSession, public ::testing::WithParamInterface<TimeLimitCase> {};
+class StatementTimeLimit : public ServerSession, public ::testing::WithParamInterface<TimeLimitCase> { };
 
 TEST_P(StatementTimeLimit, IsCancelledPastTheLimitWithAClearMessageAndTheNextActionWorks)
 {
     const TimeLimitCase& c = GetParam();
-    const QString kept = QStringLiteral("ORA-01013: O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado.");
+    const QString kept = QStringLiteral(
+        "ORA-01013: O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado.");
     QString statement = QStringLiteral("UPDATE \"T.PAI\" SET NOME = 'outro' WHERE ID = 1");
     if (c.blocker == Blocker::Sleep)
-        statement = QStringLiteral("UPDATE \"T.PAI\" SET NOME = 'outro' WHERE ID = 1 AND (SELECT count(*) FROM pg_sleep(30)) = 1");
+        statement = QStringLiteral(
+            "UPDATE \"T.PAI\" SET NOME = 'outro' WHERE ID = 1 AND (SELECT count(*) FROM pg_sleep(30)) = 1");
     if (c.blocker == Blocker::RowLock) {
         other->begin();
         other->queryNative(QStringLiteral("SELECT ID FROM \"T.PAI\" WHERE ID = 1 FOR UPDATE"));
@@ -157,14 +166,18 @@ TEST_P(StatementTimeLimit, IsCancelledPastTheLimitWithAClearMessageAndTheNextAct
     if (c.blocker == Blocker::RowLock)
         other->rollback();
     // A server process that wakes up ends, without running what it had not read yet.
-    for (int i = 0; c.blocker == Blocker::FrozenServer && i < 100 && other->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?1"), {pid}).toInt(); ++i)
+    for (int i = 0; c.blocker == Blocker::FrozenServer && i < 100
+         && other->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ?1"), {pid})
+                .toInt();
+         ++i)
         QThread::msleep(50);
     EXPECT_EQ(failure, kept);
     // The server's own limit, or for a server that cannot answer the client's: the limit and its margin.
     EXPECT_GE(elapsed, 900);
     EXPECT_LE(elapsed, c.blocker == Blocker::FrozenServer ? 1000 + 100 + 2000 + 1500 : 2500);
     if (c.inUnit) {
-        EXPECT_EQ(failureOf([&] { session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (4, 'quatro')")); }), kept);
+        EXPECT_EQ(failureOf([&] { session->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (4, 'quatro')")); }),
+                  kept);
         session->rollback();
     }
     // Nothing was written, and the session serves the next action.
@@ -180,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(, StatementTimeLimit,
                                            TimeLimitCase{"RowHeldByAnotherSessionInAUnit", Blocker::RowLock, true},
                                            TimeLimitCase{"FrozenServer", Blocker::FrozenServer, false},
                                            TimeLimitCase{"FrozenServerInAUnit", Blocker::FrozenServer, true}),
-                         [](const ::testing::TestParamInfo<TimeLimitCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TimeLimitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ServerSession, ALongUnitOfWorkHasTheLongLimitUntilItEnds)
 {
@@ -188,11 +203,13 @@ TEST_F(ServerSession, ALongUnitOfWorkHasTheLongLimitUntilItEnds)
     session->begin();
     session->useLongTimeLimit();
     session->queryNative(sleep);
-    EXPECT_EQ(failureOf([&] { session->queryNative(QStringLiteral("SELECT pg_sleep(30)")); }),
-              QStringLiteral("ORA-01013: O servidor não respondeu em 3 s; a operação foi cancelada e nada foi gravado."));
+    EXPECT_EQ(
+        failureOf([&] { session->queryNative(QStringLiteral("SELECT pg_sleep(30)")); }),
+        QStringLiteral("ORA-01013: O servidor não respondeu em 3 s; a operação foi cancelada e nada foi gravado."));
     session->rollback();
-    EXPECT_EQ(failureOf([&] { session->queryNative(sleep); }),
-              QStringLiteral("ORA-01013: O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado."));
+    EXPECT_EQ(
+        failureOf([&] { session->queryNative(sleep); }),
+        QStringLiteral("ORA-01013: O servidor não respondeu em 1 s; a operação foi cancelada e nada foi gravado."));
 }
 
 TEST(ServerSessionSettings, TheTimeLimitsComeFromTheSettingsInSeconds)

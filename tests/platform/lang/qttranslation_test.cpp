@@ -31,7 +31,7 @@ Seen stockTexts()
     return s;
 }
 
-} // namespace
+}   // namespace
 
 TEST(QtTranslation, StockDialogsFollowTheLanguage)
 {
@@ -45,7 +45,7 @@ TEST(QtTranslation, StockDialogsFollowTheLanguage)
         {2, "&Sí", "Cancelar", "Ver en:"},
         {1, "&Sim", "Cancelar", "Procurar em:"},
         {3, "&Yes", "Cancel", "Look in:"},
-        {7, "&Sim", "Cancelar", "Procurar em:"},  // an unknown language is language 1
+        {7, "&Sim", "Cancelar", "Procurar em:"},   // an unknown language is language 1
         {3, "&Yes", "Cancel", "Look in:"},
     };
     for (const Case& c : cases) {

@@ -46,18 +46,24 @@ struct Window {
         untranslated->setText(QStringLiteral("&Grava"));
         siLang->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")},
                     {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
-        siLang->add({QStringLiteral("Label1")}, {QStringLiteral("Empresa"), QStringLiteral("Empresa"), QStringLiteral("Company")});
-        siLang->add({QStringLiteral("GroupBoxProgresso")}, {QStringLiteral("Progresso"), QStringLiteral("Progreso"), QStringLiteral("Progress")});
-        siLang->add({QStringLiteral("tabParametros")}, {QStringLiteral("Parâmetros"), QStringLiteral("Parámetros"), QStringLiteral("Settings")});
-        siLang->add({QStringLiteral("F_Teste")}, {QStringLiteral("Janela"), QStringLiteral("Ventana"), QStringLiteral("Window")});
+        siLang->add({QStringLiteral("Label1")},
+                    {QStringLiteral("Empresa"), QStringLiteral("Empresa"), QStringLiteral("Company")});
+        siLang->add({QStringLiteral("GroupBoxProgresso")},
+                    {QStringLiteral("Progresso"), QStringLiteral("Progreso"), QStringLiteral("Progress")});
+        siLang->add({QStringLiteral("tabParametros")},
+                    {QStringLiteral("Parâmetros"), QStringLiteral("Parámetros"), QStringLiteral("Settings")});
+        siLang->add({QStringLiteral("F_Teste")},
+                    {QStringLiteral("Janela"), QStringLiteral("Ventana"), QStringLiteral("Window")});
         // Spanish and English cells left empty: the Portuguese text stays.
         siLang->add({QStringLiteral("B_Grava")}, {QStringLiteral("&Grava"), QString(), QString()});
-        siLang->add({QStringLiteral("IDS_0")}, {QStringLiteral("Listagem"), QStringLiteral("Listado"), QStringLiteral("Report")});
+        siLang->add({QStringLiteral("IDS_0")},
+                    {QStringLiteral("Listagem"), QStringLiteral("Listado"), QStringLiteral("Report")});
     }
 
     QStringList captions() const
     {
-        return {button->text(), action->text(), label->text(), box->title(), tabs->tabText(0), widget->windowTitle(), untranslated->text()};
+        return {button->text(),   action->text(),        label->text(),       box->title(),
+                tabs->tabText(0), widget->windowTitle(), untranslated->text()};
     }
 };
 
@@ -80,7 +86,7 @@ protected:
     SiLangDispatcher dispatcher;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(TranslationTest, DispatcherLanguagesAndBadNumbers)
 {
@@ -89,7 +95,11 @@ TEST_F(TranslationTest, DispatcherLanguagesAndBadNumbers)
     EXPECT_EQ(dispatcher.languageNumber(QStringLiteral("english")), 3);
     EXPECT_EQ(dispatcher.languageNumber(QStringLiteral("French")), 0);
 
-    struct Case { int from; int requested; int expected; };
+    struct Case {
+        int from;
+        int requested;
+        int expected;
+    };
     const Case cases[] = {{1, 2, 2}, {1, 3, 3}, {3, 1, 1}, {3, 0, 1}, {2, 4, 1}, {2, -1, 1}, {3, 3, 3}};
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.from);
@@ -147,7 +157,11 @@ TEST_F(TranslationTest, CellsWithoutTextKeepPortugueseOrTheLayoutText)
     w.siLang->add({QStringLiteral("Label2")}, {QString(), QStringLiteral("Texto"), QString()});
     w.siLang->setDispatcher(&dispatcher);
 
-    struct Case { int language; const char* label2; const char* grava; };
+    struct Case {
+        int language;
+        const char* label2;
+        const char* grava;
+    };
     const Case cases[] = {{2, "Texto", "&Grava"}, {3, "Texto da tela", "&Grava"}, {1, "Texto da tela", "&Grava"}};
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.language);
@@ -160,15 +174,20 @@ TEST_F(TranslationTest, TextIdsInTheActiveLanguage)
 {
     Window w;
     w.siLang->setDispatcher(&dispatcher);
-    struct Case { int language; const char* id; const char* expected; };
+    struct Case {
+        int language;
+        const char* id;
+        const char* expected;
+    };
     const Case cases[] = {
-        {1, "IDS_0", "Listagem"}, {2, "IDS_0", "Listado"}, {3, "IDS_0", "Report"},
-        {2, "B_Grava", "&Grava"},   // empty Spanish cell
-        {3, "IDS_9", ""},           // unknown id
+        {1, "IDS_0", "Listagem"}, {2, "IDS_0", "Listado"},
+        {3, "IDS_0", "Report"},   {2, "B_Grava", "&Grava"},   // empty Spanish cell
+        {3, "IDS_9", ""},   // unknown id
     };
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.language);
-        EXPECT_EQ(w.siLang->text(QString::fromLatin1(c.id)), QString::fromUtf8(c.expected)) << c.id << " in " << c.language;
+        EXPECT_EQ(w.siLang->text(QString::fromLatin1(c.id)), QString::fromUtf8(c.expected))
+            << c.id << " in " << c.language;
     }
     EXPECT_EQ(w.siLang->text(QStringLiteral("IDS_0"), 7), QStringLiteral("Listagem"));
     EXPECT_EQ(w.siLang->text(QStringLiteral("IDS_0"), 0), QStringLiteral("Listagem"));
@@ -176,7 +195,10 @@ TEST_F(TranslationTest, TextIdsInTheActiveLanguage)
 
 TEST_F(TranslationTest, MessageBoxCaptionsPerLanguage)
 {
-    struct Case { int language; QStringList captions; };
+    struct Case {
+        int language;
+        QStringList captions;
+    };
     const Case cases[] = {
         {1, {"Advertência", "Erro", "Informação", "Confirmação", "&Sim", "&Não", "Cancela", "OK"}},
         {2, {"Advertencia", "Error", "Información", "Confirmación", "&Sí", "&No", "Cancelar", "Aceptar"}},
@@ -185,7 +207,8 @@ TEST_F(TranslationTest, MessageBoxCaptionsPerLanguage)
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.language);
         const DialogCaptions d = dispatcher.dialogCaptions();
-        EXPECT_EQ((QStringList{d.warning, d.error, d.information, d.confirmation, d.yes, d.no, d.cancel, d.ok}), c.captions)
+        EXPECT_EQ((QStringList{d.warning, d.error, d.information, d.confirmation, d.yes, d.no, d.cancel, d.ok}),
+                  c.captions)
             << "language " << c.language;
     }
     EXPECT_EQ(DialogCaptions::forLanguage(9).yes, QStringLiteral("&Sim"));

@@ -44,28 +44,39 @@ struct SampleReport {
     {
         report.setPrintTime(QDateTime(QDate(2025, 1, 8), QTime(14, 5, 9)));
         header = report.addBand(BandType::PageHeader, QStringLiteral("Header"), 40);
-        header->add(std::make_unique<Label>(QStringLiteral("Titulo"), QStringLiteral("Relatório de Teste")))->setGeometry(0, 10, 200, 20);
+        header->add(std::make_unique<Label>(QStringLiteral("Titulo"), QStringLiteral("Relatório de Teste")))
+            ->setGeometry(0, 10, 200, 20);
         title = report.addBand(BandType::Title, QStringLiteral("Title"), 20);
-        title->add(std::make_unique<Label>(QStringLiteral("SoNaPrimeira"), QStringLiteral("Primeira página")))->setGeometry(0, 0, 200, 17);
+        title->add(std::make_unique<Label>(QStringLiteral("SoNaPrimeira"), QStringLiteral("Primeira página")))
+            ->setGeometry(0, 0, 200, 17);
         columns = report.addBand(BandType::ColumnHeader, QStringLiteral("Columns"), 20);
-        columns->addPlaced(std::make_unique<Label>(QStringLiteral("CapNome"), QStringLiteral("Nome")))->setGeometry(0, 2, 100, 17);
+        columns->addPlaced(std::make_unique<Label>(QStringLiteral("CapNome"), QStringLiteral("Nome")))
+            ->setGeometry(0, 2, 100, 17);
         detail = report.addBand(BandType::Detail, QStringLiteral("Detail"), 17);
-        detail->addPlaced(std::make_unique<DataText>(QStringLiteral("Nome"), QStringLiteral("NOME")))->setGeometry(0, 0, 100, 17);
+        detail->addPlaced(std::make_unique<DataText>(QStringLiteral("Nome"), QStringLiteral("NOME")))
+            ->setGeometry(0, 0, 100, 17);
         summary = report.addBand(BandType::Summary, QStringLiteral("Summary"), 20);
-        summary->add(std::make_unique<Label>(QStringLiteral("Fim"), QStringLiteral("Fim do relatório")))->setGeometry(0, 0, 200, 17);
+        summary->add(std::make_unique<Label>(QStringLiteral("Fim"), QStringLiteral("Fim do relatório")))
+            ->setGeometry(0, 0, 200, 17);
         footer = report.addBand(BandType::PageFooter, QStringLiteral("Footer"), 30);
         auto* page = footer->add(std::make_unique<SystemData>(QStringLiteral("Pagina"), SystemValue::PageNumber));
         page->setGeometry(600, 8, 100, 17);
         page->setPrefix(QStringLiteral("Página: "));
-        footer->add(std::make_unique<SystemData>(QStringLiteral("Emissao"), SystemValue::DateTime))->setGeometry(300, 8, 200, 17);
+        footer->add(std::make_unique<SystemData>(QStringLiteral("Emissao"), SystemValue::DateTime))
+            ->setGeometry(300, 8, 200, 17);
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(ReportSetup, PrintableWidthFollowsPaperOrientationAndMargins)
 {
-    struct Case { const char* name; QPageLayout::Orientation orientation; QMarginsF margins; int width; };
+    struct Case {
+        const char* name;
+        QPageLayout::Orientation orientation;
+        QMarginsF margins;
+        int width;
+    };
     const Case cases[] = {
         {"A4 portrait, 10 mm", QPageLayout::Portrait, {10, 10, 10, 10}, 718},
         {"A4 landscape, 10 mm", QPageLayout::Landscape, {10, 10, 10, 10}, 1046},
@@ -107,13 +118,15 @@ TEST(ReportLayout, BandsFlowDownThePages)
     // Printable height of A4 with 10 mm margins: 1122.5 - 2 * 37.8 = 1046.9; footer 30 leaves 1016.9.
     // Page 1: header 40 + title 20 + columns 20 = 80 -> (1016.9 - 80) / 17 = 55 rows.
     // Later pages: header 40 + columns 20 = 60 -> 56 rows each.
-    struct Case { const char* name; int rows; int pages; int rowsOnLast; };
+    struct Case {
+        const char* name;
+        int rows;
+        int pages;
+        int rowsOnLast;
+    };
     const Case cases[] = {
-        {"no rows", 0, 1, 0},
-        {"one row", 1, 1, 1},
-        {"first page full, summary on the next", 55, 2, 0},
-        {"two pages", 100, 2, 45},
-        {"three pages", 166, 3, 55},
+        {"no rows", 0, 1, 0},      {"one row", 1, 1, 1},        {"first page full, summary on the next", 55, 2, 0},
+        {"two pages", 100, 2, 45}, {"three pages", 166, 3, 55},
     };
     for (const Case& c : cases) {
         SampleReport s;
@@ -141,7 +154,8 @@ TEST(ReportLayout, BandsFlowDownThePages)
         EXPECT_EQ(pages.last().itemsOf(QStringLiteral("Fim")).size(), 1) << c.name;
         if (c.rows > 0) {
             // Rows in order: the last one printed is the last row.
-            EXPECT_EQ(pages.last().texts().contains(QStringLiteral("linha %1").arg(c.rows)), c.rowsOnLast > 0) << c.name;
+            EXPECT_EQ(pages.last().texts().contains(QStringLiteral("linha %1").arg(c.rows)), c.rowsOnLast > 0)
+                << c.name;
         }
     }
 }
@@ -192,7 +206,8 @@ TEST(ReportLayout, GrowingTextsMakeTheirBandTaller)
     QStandardItemModel model(2, 2);
     model.setHorizontalHeaderLabels({QStringLiteral("NOME"), QStringLiteral("VALOR")});
     model.setItem(0, 0, new QStandardItem(QStringLiteral("a")));
-    model.setItem(0, 1, new QStandardItem(QString(QStringLiteral("texto longo que quebra em várias linhas ")).repeated(6)));
+    model.setItem(0, 1,
+                  new QStandardItem(QString(QStringLiteral("texto longo que quebra em várias linhas ")).repeated(6)));
     model.setItem(1, 0, new QStandardItem(QStringLiteral("b")));
     model.setItem(1, 1, new QStandardItem(QStringLiteral("curto")));
     ModelDataSource data(model);
@@ -210,12 +225,14 @@ TEST(ReportLayout, GrowingTextsMakeTheirBandTaller)
     EXPECT_GE(names[1]->rect.top(), memos[0]->rect.bottom());
 }
 
-class ReportData : public DbFixture {};
+class ReportData : public DbFixture { };
 
 TEST_F(ReportData, ReadsTheRowsOfADatasetWithoutMovingIt)
 {
-    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES "
-                                    "(1, 1, 'primeiro', 1234.5, ?1), (2, 1, 'segundo', 7, NULL), (3, 2, NULL, NULL, NULL)"), {45665.0});
+    conn->execNative(
+        QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR, DATA) VALUES "
+                       "(1, 1, 'primeiro', 1234.5, ?1), (2, 1, 'segundo', 7, NULL), (3, 2, NULL, NULL, NULL)"),
+        {45665.0});
     vorta::db::Query q;
     q.setSqlText(QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM T.ITEM ORDER BY ID"));
     q.open();
@@ -223,7 +240,8 @@ TEST_F(ReportData, ReadsTheRowsOfADatasetWithoutMovingIt)
     SampleReport s;
     // Field names without regard to case.
     for (const auto& [name, field] : {std::pair{"Valor", "VALOR"}, std::pair{"Data", "data"}}) {
-        auto* d = s.detail->addPlaced(std::make_unique<DataText>(QString::fromLatin1(name), QString::fromLatin1(field)));
+        auto* d = s.detail->addPlaced(
+            std::make_unique<DataText>(QString::fromLatin1(name), QString::fromLatin1(field)));
         d->setWidth(80);
         d->setHeight(17);
     }
@@ -289,7 +307,11 @@ TEST(ReportOutputs, PreviewAndPrintGoThroughTheInstalledOutput)
     struct Recorder : ReportOutput {
         QStringList calls;
         int pages = 0;
-        void preview(Report& r) override { calls << QStringLiteral("preview:") + r.title(); pages = int(r.layout().size()); }
+        void preview(Report& r) override
+        {
+            calls << QStringLiteral("preview:") + r.title();
+            pages = int(r.layout().size());
+        }
         void print(Report& r) override { calls << QStringLiteral("print:") + r.title(); }
     } recorder;
     ReportOutput* before = ReportOutput::install(&recorder);

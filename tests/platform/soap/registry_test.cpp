@@ -20,7 +20,9 @@ TEST(OptionsText, FormatsAndParsesPairs)
     const Case cases[] = {
         {"empty", {}, QString()},
         {"one pair", {{"ReturnName", "InsereSMPResult"}}, R"([ReturnName="InsereSMPResult"])"},
-        {"two pairs", {{"Namespace", "urn:x"}, {"ArrayItemName", "int"}}, R"([Namespace="urn:x", ArrayItemName="int"])"},
+        {"two pairs",
+         {{"Namespace", "urn:x"}, {"ArrayItemName", "int"}},
+         R"([Namespace="urn:x", ArrayItemName="int"])"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,7 +47,8 @@ protected:
     {
         m_info.name = "IShop";
         m_info.guid = QUuid::fromString(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));
-        OperationInfo buy{"Buy", {{"item", TypeRef::of(ValueKind::Text), ParamMode::In}}, TypeRef::of(ValueKind::Bool), true};
+        OperationInfo buy{
+            "Buy", {{"item", TypeRef::of(ValueKind::Text), ParamMode::In}}, TypeRef::of(ValueKind::Bool), true};
         OperationInfo ping{"Ping", {}, std::nullopt, true};
         m_info.operations = {buy, ping};
         registry().registerInterface(m_info, "ShopModule", "http://shop/", "utf-8");
@@ -87,7 +90,8 @@ TEST_F(InvokableRegistryTest, KeepsMethodAndParameterEntries)
     EXPECT_EQ(registry().paramEntry("IShop", "Buy", "BuyResult")->options, R"([Namespace="urn:r"])");
     EXPECT_EQ(registry().paramEntry("IShop", "Buy", "item")->flags, 4u);
     EXPECT_EQ(registry().paramEntry("IShop", "Ping", "item"), nullptr);
-    EXPECT_LT(registry().methodEntry("IShop", "Buy")->sequence, registry().paramEntry("IShop", "Buy", "item")->sequence);
+    EXPECT_LT(registry().methodEntry("IShop", "Buy")->sequence,
+              registry().paramEntry("IShop", "Buy", "item")->sequence);
 }
 
 TEST_F(InvokableRegistryTest, RejectsWhatItDoesNotKnow)
@@ -137,11 +141,11 @@ TEST_F(RemotableTypeRegistryTest, ResolvesXmlTypeNames)
         XmlTypeName expected;
     };
     const Case cases[] = {
-        {item.get(), {"Item", "urn:a"}},          // external name
-        {element.get(), {"Item", "urn:a"}},       // element class: its type class's XML type
-        {lonely.get(), {"Lonely", "urn:a"}},      // no external name: the internal one
-        {derived.get(), {"Derived", "urn:a"}},    // adds members: a type of its own
-        {foreignElement.get(), {"Foreign", "urn:b"}},  // parent in another namespace
+        {item.get(), {"Item", "urn:a"}},   // external name
+        {element.get(), {"Item", "urn:a"}},   // element class: its type class's XML type
+        {lonely.get(), {"Lonely", "urn:a"}},   // no external name: the internal one
+        {derived.get(), {"Derived", "urn:a"}},   // adds members: a type of its own
+        {foreignElement.get(), {"Foreign", "urn:b"}},   // parent in another namespace
         {array.get(), {"ArrayOfItem", "urn:a"}},
     };
     for (const auto& c : cases) {
@@ -161,7 +165,7 @@ TEST_F(RemotableTypeRegistryTest, KeepsNamesPerModuleAndItemNamesPerArrayMember)
     a->addMember({"Label", TypeRef::of(ValueKind::Text)});
     registry().registerType(list.get(), "urn:arrays", "ArrayOfint", QString());
     registry().registerClass(a.get(), "urn:x", "Box", QString());
-    registry().registerClass(b.get(), "urn:x", "Box", QString());  // same name, other module
+    registry().registerClass(b.get(), "urn:x", "Box", QString());   // same name, other module
     EXPECT_THROW(registry().registerClass(a.get(), "urn:x", "Box", QString()), std::invalid_argument);
     auto clash = TypeInfo::makeEnumeration("M1", "Box");
     EXPECT_THROW(registry().registerType(clash.get(), "urn:x", "Box", QString()), std::invalid_argument);
@@ -169,12 +173,14 @@ TEST_F(RemotableTypeRegistryTest, KeepsNamesPerModuleAndItemNamesPerArrayMember)
 
     registry().registerExternalMemberName(a.get(), "Numbers", R"([ArrayItemName="int"])");
     EXPECT_EQ(registry().arrayItemName(a.get(), "Numbers"), "int");
-    EXPECT_THROW(registry().registerExternalMemberName(a.get(), "Label", R"([ArrayItemName="x"])"), std::invalid_argument);
-    EXPECT_THROW(registry().registerExternalMemberName(b.get(), "Numbers", R"([ArrayItemName="x"])"), std::invalid_argument);
+    EXPECT_THROW(registry().registerExternalMemberName(a.get(), "Label", R"([ArrayItemName="x"])"),
+                 std::invalid_argument);
+    EXPECT_THROW(registry().registerExternalMemberName(b.get(), "Numbers", R"([ArrayItemName="x"])"),
+                 std::invalid_argument);
 
     registry().unregisterModule("M1");
     EXPECT_EQ(registry().registrations().size(), 1);
     EXPECT_TRUE(registry().externalMemberNames().isEmpty());
 }
 
-} // namespace
+}   // namespace

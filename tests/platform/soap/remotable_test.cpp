@@ -38,12 +38,12 @@ protected:
         order->addMember({"Name", TypeRef::of(ValueKind::Text), MemberFlag::NoFlags});
         order->addMember({"Paint", TypeRef::to(color.get()), MemberFlag::Optional});
         order->addMember({"Doc", TypeRef::of(ValueKind::XmlDocument), MemberFlag::Reference});
-        SoapObject::setFreeObserver([this](const SoapObject* o) { freed.push_back(labels.count(o) ? labels[o] : "?"); });
+        SoapObject::setFreeObserver(
+            [this](const SoapObject* o) { freed.push_back(labels.count(o) ? labels[o] : "?"); });
     }
     ~RemotableTest() override { SoapObject::setFreeObserver({}); }
 
-    template <typename T>
-    T* labelled(T* object, const std::string& label)
+    template <typename T> T* labelled(T* object, const std::string& label)
     {
         labels[object] = label;
         return object;
@@ -61,9 +61,9 @@ TEST_F(RemotableTest, WritingAnOptionalMemberMarksItSpecified)
     EXPECT_EQ(o.value("Year").toInt(), 0);
     EXPECT_FALSE(o.isSpecified("Year"));
     EXPECT_FALSE(o.isStored("Year"));
-    EXPECT_TRUE(o.isStored("Name"));  // not optional: always stored
+    EXPECT_TRUE(o.isStored("Name"));   // not optional: always stored
 
-    o.setValue("Year", 0);  // the initial value, written: stored from now on
+    o.setValue("Year", 0);   // the initial value, written: stored from now on
     EXPECT_TRUE(o.isSpecified("Year"));
     EXPECT_TRUE(o.isStored("Year"));
     o.setValue("Name", "x");
@@ -73,7 +73,7 @@ TEST_F(RemotableTest, WritingAnOptionalMemberMarksItSpecified)
     EXPECT_EQ(o.values("Codes"), QVariantList({"a", "b"}));
     o.setValue("Paint", 1);
     EXPECT_EQ(o.value("Paint").toInt(), 1);
-    EXPECT_FALSE(o.isStored("Total"));  // inherited member, untouched
+    EXPECT_FALSE(o.isStored("Total"));   // inherited member, untouched
 }
 
 TEST_F(RemotableTest, RejectsValuesThatDoNotFitTheMember)
@@ -130,8 +130,8 @@ TEST_F(RemotableTest, DestructorFreesArraysThenObjectsClassByClass)
         }
     });
     delete o;
-    const std::vector<std::string> expected{"lines0", "lines1", "lines2", "extra0", "when", "main",
-                                            "notes0", "total", "order"};
+    const std::vector<std::string> expected{"lines0", "lines1", "lines2", "extra0", "when",
+                                            "main",   "notes0", "total",  "order"};
     EXPECT_EQ(freed, expected);
 }
 
@@ -145,7 +145,7 @@ TEST_F(RemotableTest, DropsTheDocumentReferenceWithoutFreeingIt)
         EXPECT_EQ(doc.use_count(), 2);
     }
     EXPECT_EQ(doc.use_count(), 1);
-    EXPECT_EQ(freed, std::vector<std::string>{"?"});  // the order itself, not the document
+    EXPECT_EQ(freed, std::vector<std::string>{"?"});   // the order itself, not the document
 }
 
-} // namespace
+}   // namespace

@@ -13,12 +13,21 @@ TEST(XSDecimal, KeepsTheCanonicalForm)
 {
     struct Case {
         const char* text;
-        const char* canonical;  // null: not a decimal
+        const char* canonical;   // null: not a decimal
     };
     const Case cases[] = {
-        {"0", "0"},          {"+001.500", "1.5"}, {"-0.0", "0"},     {".5", "0.5"},
-        {"12.", "12"},       {"-12.340", "-12.34"}, {"123456789012345678901234567890.000000001", "123456789012345678901234567890.000000001"},
-        {"", nullptr},       {".", nullptr},      {"1e3", nullptr},  {"1,5", nullptr}, {"--1", nullptr},
+        {"0", "0"},
+        {"+001.500", "1.5"},
+        {"-0.0", "0"},
+        {".5", "0.5"},
+        {"12.", "12"},
+        {"-12.340", "-12.34"},
+        {"123456789012345678901234567890.000000001", "123456789012345678901234567890.000000001"},
+        {"", nullptr},
+        {".", nullptr},
+        {"1e3", nullptr},
+        {"1,5", nullptr},
+        {"--1", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -39,7 +48,7 @@ TEST(XSDateTime, ReadsAndWritesTheLexicalForm)
 {
     struct Case {
         const char* text;
-        const char* written;  // null: rejected
+        const char* written;   // null: rejected
     };
     const Case cases[] = {
         {"2024-05-01T08:30:00", "2024-05-01T08:30:00"},
@@ -68,4 +77,4 @@ TEST(XSDateTime, ReadsAndWritesTheLexicalForm)
     EXPECT_EQ(XSDateTime().xsText(), QString());
 }
 
-} // namespace
+}   // namespace

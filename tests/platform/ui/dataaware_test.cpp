@@ -43,8 +43,7 @@ protected:
         other = add(new QLineEdit);
         showWindow();
     }
-    template <typename W>
-    W* add(W* w)
+    template <typename W> W* add(W* w)
     {
         layout->addWidget(w);
         w->show();
@@ -62,16 +61,25 @@ protected:
     QStringList exitSaw;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(DataAwareTest, AnEditShowsTheFieldOfTheCurrentRecord)
 {
-    struct Step { const char* name; std::function<void()> act; const char* text; };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* text;
+    };
     const Step steps[] = {
         {"opened", [] {}, "um"},
         {"next", [&] { q->next(); }, "dois"},
         {"last", [&] { q->last(); }, "tres"},
-        {"changed by code", [&] { q->edit(); field("NOME").setAsString("outro"); }, "outro"},
+        {"changed by code",
+         [&] {
+             q->edit();
+             field("NOME").setAsString("outro");
+         },
+         "outro"},
         {"cancelled", [&] { q->cancel(); }, "tres"},
         {"closed", [&] { q->close(); }, ""},
         {"reopened", [&] { q->open(); }, "um"},
@@ -159,7 +167,11 @@ TEST_F(DataAwareTest, AValueTheFieldRefusesKeepsTheFocusAndSkipsTheExitHandler)
 
 TEST_F(DataAwareTest, ReadOnlyControlsAndFieldsLeaveTheDataSetBrowsing)
 {
-    struct Case { const char* name; bool controlReadOnly; bool fieldReadOnly; };
+    struct Case {
+        const char* name;
+        bool controlReadOnly;
+        bool fieldReadOnly;
+    };
     const Case cases[] = {{"read-only edit", true, false}, {"read-only field", false, true}};
     for (const Case& c : cases) {
         edit->setReadOnly(c.controlReadOnly);
@@ -175,7 +187,11 @@ TEST_F(DataAwareTest, ReadOnlyControlsAndFieldsLeaveTheDataSetBrowsing)
 
 TEST_F(DataAwareTest, TypedTextGivesWayToACancelOrToTheFieldChangedByCode)
 {
-    struct Case { const char* name; std::function<void()> act; const char* text; };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        const char* text;
+    };
     const Case cases[] = {
         {"another field changed", [&] { field("VALOR").setAsString("9"); }, "umzz"},
         {"this field changed by code", [&] { field("NOME").setAsString("codigo"); }, "codigo"},
@@ -250,10 +266,16 @@ TEST_F(DataAwareTest, ADateBoxShowsNullAsEmptyAndWritesTheChosenDate)
     EXPECT_FALSE(date->value().isValid());
     q->prior();
     EXPECT_EQ(date->value(), QDate(2026, 12, 13));
-    struct Case { const char* picture; char separator; const char* qt; };
-    const Case cases[] = {{"dd/mm/yyyy", '/', "dd/MM/yyyy"}, {"dd/mm/yyyy", '.', "dd.MM.yyyy"}, {"yyyy/m/d", '-', "yyyy-M-d"}};
+    struct Case {
+        const char* picture;
+        char separator;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"dd/mm/yyyy", '/', "dd/MM/yyyy"}, {"dd/mm/yyyy", '.', "dd.MM.yyyy"}, {"yyyy/m/d", '-', "yyyy-M-d"}};
     for (const Case& c : cases)
-        EXPECT_EQ(DbDateEdit::displayFormatOf(QString::fromLatin1(c.picture), QLatin1Char(c.separator)), QString::fromLatin1(c.qt));
+        EXPECT_EQ(DbDateEdit::displayFormatOf(QString::fromLatin1(c.picture), QLatin1Char(c.separator)),
+                  QString::fromLatin1(c.qt));
 
     if (testdb::onPostgres())
         GTEST_SKIP() << "only the embedded engine can hold a text in a date column (a timestamp column refuses it)";
@@ -271,7 +293,13 @@ TEST_F(DataAwareTest, ADateIsTypedWholeIntoTheBoxAndTabLeavesItAtOnce)
     const QDate shown(2026, 12, 15);
     auto selectAll = [&] { QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier); };
     auto home = [&] { QTest::keyClick(date, Qt::Key_Home); };
-    struct Case { const char* name; std::function<void()> start; const char* typed; QDate typedDate; QDate left; };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        const char* typed;
+        QDate typedDate;
+        QDate left;
+    };
     const Case cases[] = {
         {"all selected", selectAll, "01/12/2026", QDate(2026, 12, 1), QDate(2026, 12, 1)},
         {"from the start", home, "01/12/2026", QDate(2026, 12, 1), QDate(2026, 12, 1)},
@@ -340,7 +368,10 @@ TEST_F(DataAwareTest, ALookupListChoosesByKeyAndWritesTheKeyOfTheChosenItem)
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("dois"));
 
-    struct Case { QVariant key; const char* text; };
+    struct Case {
+        QVariant key;
+        const char* text;
+    };
     const Case cases[] = {{2, "dois"}, {1.0, "um"}, {QStringLiteral("2"), "dois"}, {7, ""}, {QVariant(), ""}};
     for (const Case& c : cases) {
         combo->setKeyValue(c.key);
@@ -401,7 +432,7 @@ TEST_F(DataAwareTest, ARowGridMovesTheRecordAndANavigatorEditsIt)
     EXPECT_TRUE(nav->button(DbNavigator::Post)->isEnabled());
     nav->click(DbNavigator::Post);
     EXPECT_EQ(q->state(), DataSetState::Browse);
-    nav->click(DbNavigator::Delete);  // unanswered: No
+    nav->click(DbNavigator::Delete);   // unanswered: No
     EXPECT_EQ(q->recordCount(), 3);
     dialogs.answer(mrYes);
     nav->click(DbNavigator::Delete);

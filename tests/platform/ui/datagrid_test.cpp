@@ -29,7 +29,10 @@ using vorta::db::DataSetState;
 
 namespace {
 
-bool isRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; }
+bool isRed(QRgb c)
+{
+    return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+}
 
 class GridTest : public UiFixture {
 protected:
@@ -67,13 +70,17 @@ protected:
     DataGrid* grid = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(GridTest, EnterMovesToTheNextShownColumnAndWrapsWithinTheRow)
 {
-    useColumns({{.fieldName = "ID"}, {.fieldName = "NOME"}, {.fieldName = "VALOR", .visible = false}, {.fieldName = "DATA"}});
+    useColumns(
+        {{.fieldName = "ID"}, {.fieldName = "NOME"}, {.fieldName = "VALOR", .visible = false}, {.fieldName = "DATA"}});
     q->setRecNo(2);
-    struct Case { int from; int to; };
+    struct Case {
+        int from;
+        int to;
+    };
     const Case cases[] = {{0, 1}, {1, 3}, {3, 0}};
     for (const Case& c : cases) {
         grid->setFocusedColumn(c.from);
@@ -124,9 +131,18 @@ TEST_F(GridTest, TypingEditsThroughTheDataSetWhichPostsOnlyWhenTheRowChanges)
 TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseTextAndRefuseAPartOfIt)
 {
     int validations = 0;
-    useColumns({{.fieldName = "NOME", .editMask = QStringLiteral(">NNN 9N99; "), .onValidate = [&](CellValidation&) { ++validations; }},
-                {.fieldName = "VALOR", .editMask = QStringLiteral("99-99; "), .incompleteText = QStringLiteral("Código '%1' incompleto.")}});
-    struct Case { int column; const char* typed; const char* stored; const char* error; };
+    useColumns({{.fieldName = "NOME",
+                 .editMask = QStringLiteral(">NNN 9N99; "),
+                 .onValidate = [&](CellValidation&) { ++validations; }},
+                {.fieldName = "VALOR",
+                 .editMask = QStringLiteral("99-99; "),
+                 .incompleteText = QStringLiteral("Código '%1' incompleto.")}});
+    struct Case {
+        int column;
+        const char* typed;
+        const char* stored;
+        const char* error;
+    };
     const Case cases[] = {
         {0, "abc1d23", "ABC 1D23", nullptr},
         {0, "XyZ9k01", "XYZ 9K01", nullptr},
@@ -163,14 +179,19 @@ TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseTextAndRefuseAPartOfIt)
 
 TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
 {
-    useColumns({{.fieldName = "NOME", .onValidate = [](CellValidation& v) {
-                     if (v.text == QLatin1String("ruim"))
-                         v.reject(QStringLiteral("Nome inválido"));
-                     else if (v.text == QLatin1String("mudo"))
-                         v.reject();
-                 }},
+    useColumns({{.fieldName = "NOME",
+                 .onValidate =
+                     [](CellValidation& v) {
+                         if (v.text == QLatin1String("ruim"))
+                             v.reject(QStringLiteral("Nome inválido"));
+                         else if (v.text == QLatin1String("mudo"))
+                             v.reject();
+                     }},
                 {.fieldName = "VALOR"}});
-    struct Case { const char* typed; QStringList errors; };
+    struct Case {
+        const char* typed;
+        QStringList errors;
+    };
     const Case cases[] = {{"ruim", {"Nome inválido"}}, {"mudo", {}}};
     for (const Case& c : cases) {
         errors.clear();
@@ -211,11 +232,13 @@ TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
 TEST_F(GridTest, ARefusalShownInAWindowOfItsOwnIsValidatedAndShownOnce)
 {
     int validations = 0;
-    useColumns({{.fieldName = "NOME", .onValidate = [&](CellValidation& v) {
-                     ++validations;
-                     if (v.text == QLatin1String("ruim"))
-                         v.reject(QStringLiteral("Nome inválido"));
-                 }},
+    useColumns({{.fieldName = "NOME",
+                 .onValidate =
+                     [&](CellValidation& v) {
+                         ++validations;
+                         if (v.text == QLatin1String("ruim"))
+                             v.reject(QStringLiteral("Nome inválido"));
+                     }},
                 {.fieldName = "VALOR"}});
     // As the error window does: a modal window of its own takes the focus from the editor and runs
     // its own event loop while the message is read.
@@ -225,20 +248,30 @@ TEST_F(GridTest, ARefusalShownInAWindowOfItsOwnIsValidatedAndShownOnce)
         ++nested;
         QDialog box(window.get());
         box.setModal(true);
-        QMetaObject::invokeMethod(&box, [&box] {
-            box.activateWindow();
-            QApplication::processEvents();
-            box.accept();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &box,
+            [&box] {
+                box.activateWindow();
+                QApplication::processEvents();
+                box.accept();
+            },
+            Qt::QueuedConnection);
         box.exec();
         window->activateWindow();   // as the window manager gives the activation back
         --nested;
     });
-    struct Case { const char* name; std::function<void()> leave; };
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
     const Case cases[] = {
         {"Enter", [&] { press(Qt::Key_Return); }},
         {"Tab", [&] { press(Qt::Key_Tab); }},
-        {"a click on another row", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->gridModel()->index(2, 1)).center()); }},
+        {"a click on another row",
+         [&] {
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                               grid->visualRect(grid->gridModel()->index(2, 1)).center());
+         }},
     };
     for (const Case& c : cases) {
         errors.clear();
@@ -279,10 +312,12 @@ TEST_F(GridTest, ARefusalShownInAWindowOfItsOwnIsValidatedAndShownOnce)
 
 TEST_F(GridTest, AValidationThatStoresTheRecordItselfIsNotWrittenAgain)
 {
-    useColumns({{.fieldName = "NOME", .onValidate = [this](CellValidation& v) {
-                     field("NOME").setAsString(v.text.toUpper() + QStringLiteral("!"));
-                     q->post();
-                 }},
+    useColumns({{.fieldName = "NOME",
+                 .onValidate =
+                     [this](CellValidation& v) {
+                         field("NOME").setAsString(v.text.toUpper() + QStringLiteral("!"));
+                         q->post();
+                     }},
                 {.fieldName = "VALOR"}});
     errors.clear();
     grid->setFocusedColumn(0);
@@ -297,7 +332,9 @@ TEST_F(GridTest, AValidationThatStoresTheRecordItselfIsNotWrittenAgain)
 
 TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
 {
-    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "NOME", .width = 150}, {.fieldName = "VALOR", .visible = false, .width = 80},
+    useColumns({{.fieldName = "ID", .width = 50},
+                {.fieldName = "NOME", .width = 150},
+                {.fieldName = "VALOR", .visible = false, .width = 80},
                 {.fieldName = "DATA", .width = 100}});
     grid->setColumnAutoWidth(true);
     for (int width : {900, 400}) {
@@ -311,7 +348,8 @@ TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
     // Narrower than the columns' own widths: they keep them and the view scrolls.
     window->resize(200, 300);
     QApplication::processEvents();
-    EXPECT_EQ(QList<int>({grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(3)}), QList<int>({50, 150, 100}));
+    EXPECT_EQ(QList<int>({grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(3)}),
+              QList<int>({50, 150, 100}));
     EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
     window->resize(900, 300);
     QApplication::processEvents();
@@ -355,7 +393,8 @@ TEST_F(GridTest, TheCustomDrawingHookColoursWholeLinesFromTheRowsValues)
 TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
 {
     grid->setBands({QStringLiteral("Arquivo"), QStringLiteral("Registros")});
-    useColumns({{.fieldName = "ID", .band = 0, .width = 60}, {.fieldName = "NOME", .band = 0, .width = 80},
+    useColumns({{.fieldName = "ID", .band = 0, .width = 60},
+                {.fieldName = "NOME", .band = 0, .width = 80},
                 {.fieldName = "VALOR", .band = 1, .width = 70}});
     BandedHeaderView* header = grid->bandedHeader();
     ASSERT_GT(header->bandRowHeight(), 0);
@@ -379,7 +418,8 @@ TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
 
 TEST_F(GridTest, AColumnButtonMakesItsRowCurrentAndNamesTheColumn)
 {
-    useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .readOnly = true, .width = 120, .button = true}});
+    useColumns(
+        {{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .readOnly = true, .width = 120, .button = true}});
     QSignalSpy clicks(grid, &DataGrid::buttonClicked);
     const QRect cell = grid->visualRect(grid->gridModel()->index(2, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(5, 5));   // beside the glyph
@@ -400,7 +440,11 @@ TEST_F(GridTest, StyleSheetsOfTheConsole)
         EXPECT_EQ(style->caption, QStringLiteral("Windows Standard"));
         ASSERT_TRUE(grid->setGridStyle(QString::fromLatin1(name)));
         const QPalette p = grid->palette();
-        struct Role { QPalette::ColorGroup group; QPalette::ColorRole role; QColor expected; };
+        struct Role {
+            QPalette::ColorGroup group;
+            QPalette::ColorRole role;
+            QColor expected;
+        };
         const Role roles[] = {
             {QPalette::Active, QPalette::Base, Qt::white},
             {QPalette::Active, QPalette::AlternateBase, QColor(241, 240, 237)},
@@ -463,7 +507,11 @@ TEST_F(GridTest, TheViewAndTheDataSetShareTheCurrentRow)
 TEST(GridFooter, SummaryPicturesFormatTheCount)
 {
     vorta::db::RegionalSettings::instance().useBrazilian();
-    struct Case { const char* format; double value; const char* text; };
+    struct Case {
+        const char* format;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         {"Total:,0", 0, "Total:0"},
         {"Total:,0", 1234, "Total:1.234"},
@@ -504,11 +552,13 @@ TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
 
 TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
 {
-    conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = ?1 WHERE ID = 2"), {QStringLiteral("primeira\rsegunda")});
+    conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = ?1 WHERE ID = 2"),
+                     {QStringLiteral("primeira\rsegunda")});
     conn->execNative(QStringLiteral("UPDATE \"T.ITEM\" SET NOME = ?1 WHERE ID = 3"), {QStringLiteral("a\r\nb\nc")});
     q->close();
     q->open();
-    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true}});
+    useColumns(
+        {{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true}});
     DataGridModel* model = grid->gridModel();
     const int single = grid->verticalHeader()->defaultSectionSize();
     const int lineSpacing = grid->fontMetrics().lineSpacing();
@@ -528,7 +578,8 @@ TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
         EXPECT_EQ(model->memoLines(c.row), c.lines) << c.name;
         // The whole text from any cell of the row.
         for (int column : {0, 1, 2})
-            EXPECT_EQ(model->data(model->index(c.row, column), Qt::ToolTipRole).toString(), c.shown) << c.name << column;
+            EXPECT_EQ(model->data(model->index(c.row, column), Qt::ToolTipRole).toString(), c.shown)
+                << c.name << column;
         if (c.lines == 1)
             EXPECT_EQ(grid->rowHeight(c.row), single) << c.name;
         else
@@ -574,7 +625,8 @@ TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_EQ(memo->document()->blockCount(), 3);
     EXPECT_EQ(model->currentRow(), 2);
-    EXPECT_GE(popup->geometry().top(), grid->viewport()->mapToGlobal(grid->visualRect(model->index(2, 0)).bottomLeft()).y());
+    EXPECT_GE(popup->geometry().top(),
+              grid->viewport()->mapToGlobal(grid->visualRect(model->index(2, 0)).bottomLeft()).y());
     QTest::keyClick(memo, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_TRUE(grid->findChildren<QDialog*>(QStringLiteral("MemoPopup")).isEmpty() || !popup->isVisible());
@@ -586,9 +638,13 @@ TEST_F(GridTest, AMemoColumnShowsEveryLineFillsTheViewAndOpensReadOnly)
 TEST_F(GridTest, TwoMemoColumnsShowTheirOwnLinesAndTheRowGivesBoth)
 {
     q->close();
-    q->setSql({QStringLiteral("SELECT ID, NOME, VALOR, CASE WHEN ID = 1 THEN 'p%1q%1r' END ALERTA FROM T.ITEM ORDER BY ID").arg(QChar(13))});
+    q->setSql(
+        {QStringLiteral("SELECT ID, NOME, VALOR, CASE WHEN ID = 1 THEN 'p%1q%1r' END ALERTA FROM T.ITEM ORDER BY ID")
+             .arg(QChar(13))});
     q->open();
-    useColumns({{.fieldName = "ID", .width = 50}, {.fieldName = "VALOR", .width = 80}, {.fieldName = "NOME", .memo = true},
+    useColumns({{.fieldName = "ID", .width = 50},
+                {.fieldName = "VALOR", .width = 80},
+                {.fieldName = "NOME", .memo = true},
                 {.fieldName = "ALERTA", .memo = true}});
     DataGridModel* model = grid->gridModel();
     struct Case {
@@ -612,14 +668,17 @@ TEST_F(GridTest, TwoMemoColumnsShowTheirOwnLinesAndTheRowGivesBoth)
     EXPECT_EQ(model->memoColumn(), 3);
     window->resize(900, 300);
     QApplication::processEvents();
-    EXPECT_EQ(grid->columnWidth(3), grid->viewport()->width() - grid->columnWidth(0) - grid->columnWidth(1) - grid->columnWidth(2));
+    EXPECT_EQ(grid->columnWidth(3),
+              grid->viewport()->width() - grid->columnWidth(0) - grid->columnWidth(1) - grid->columnWidth(2));
     EXPECT_LT(grid->columnWidth(2), grid->columnWidth(3));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(GridTest, AColumnFittingItsContentsWidensAsItsTextGrows)
 {
-    useColumns({{.fieldName = "ID", .width = 40}, {.fieldName = "NOME", .width = 20, .fitContents = true}, {.fieldName = "VALOR", .width = 60}});
+    useColumns({{.fieldName = "ID", .width = 40},
+                {.fieldName = "NOME", .width = 20, .fitContents = true},
+                {.fieldName = "VALOR", .width = 60}});
     const QString longo = QStringLiteral("uma descrição bem mais longa que a coluna");
     const int lido = grid->columnWidth(1);
     EXPECT_GE(lido, grid->fontMetrics().horizontalAdvance(QStringLiteral("dois")) + 6);

@@ -31,15 +31,17 @@ protected:
     DataGridModel model;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(GridModelTest, ColumnsFollowTheFieldsOrTheGivenList)
 {
     ASSERT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME"));
     EXPECT_EQ(column(2), (QStringList{"1,5", "2", ""}));
-    EXPECT_EQ(model.data(model.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignRight | Qt::AlignVCenter);
-    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+              Qt::AlignLeft | Qt::AlignVCenter);
 
     model.setColumns({{.fieldName = "nome", .caption = "Nome"},
                       {.fieldName = "VALOR", .caption = "Valor", .alignment = Qt::AlignCenter},
@@ -58,7 +60,11 @@ TEST_F(GridModelTest, ColumnsFollowTheFieldsOrTheGivenList)
 TEST_F(GridModelTest, CurrentRowFollowsTheDataSetAndTheDataSetFollowsTheModel)
 {
     QSignalSpy moved(&model, &DataGridModel::currentRowChanged);
-    struct Step { const char* name; std::function<void()> act; int row; };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int row;
+    };
     const Step steps[] = {
         {"next", [&] { q->next(); }, 1},
         {"last", [&] { q->last(); }, 2},
@@ -78,9 +84,18 @@ TEST_F(GridModelTest, CurrentRowFollowsTheDataSetAndTheDataSetFollowsTheModel)
 TEST_F(GridModelTest, ChangedFieldsAndMovesRepaintTheirRows)
 {
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    struct Step { const char* name; std::function<void()> act; QList<int> rows; };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QList<int> rows;
+    };
     const Step steps[] = {
-        {"a field set by code", [&] { q->edit(); field("NOME").setAsString("outro"); }, {0}},
+        {"a field set by code",
+         [&] {
+             q->edit();
+             field("NOME").setAsString("outro");
+         },
+         {0}},
         {"posted", [&] { q->post(); }, {0}},
         {"moved", [&] { q->setRecNo(3); }, {0, 2}},
     };
@@ -113,22 +128,53 @@ TEST_F(GridModelTest, InsertsDeletesAndReopensReachTheViews)
         const char* name;
         std::function<void()> act;
         int insertedAt;   // -1: no row inserted
-        int removedAt;    // -1: no row removed
+        int removedAt;   // -1: no row removed
         bool reset;
         QStringList names;
     };
     const Step steps[] = {
-        {"insert before the second row", [&] { q->setRecNo(2); q->insert(); field("NOME").setAsString("novo"); }, 1, -1, false,
+        {"insert before the second row",
+         [&] {
+             q->setRecNo(2);
+             q->insert();
+             field("NOME").setAsString("novo");
+         },
+         1,
+         -1,
+         false,
          {"um", "novo", "dois", "tres"}},
         {"cancel the insert", [&] { q->cancel(); }, -1, 1, false, {"um", "dois", "tres"}},
-        {"append", [&] { q->append(); field("ID").setAsInteger(9); field("NOME").setAsString("fim"); }, 3, -1, false,
+        {"append",
+         [&] {
+             q->append();
+             field("ID").setAsInteger(9);
+             field("NOME").setAsString("fim");
+         },
+         3,
+         -1,
+         false,
          {"um", "dois", "tres", "fim"}},
         {"post it", [&] { q->post(); }, -1, -1, false, {"um", "dois", "tres", "fim"}},
-        {"delete the first row", [&] { q->first(); q->deleteRecord(); }, -1, 0, false, {"dois", "tres", "fim"}},
+        {"delete the first row",
+         [&] {
+             q->first();
+             q->deleteRecord();
+         },
+         -1,
+         0,
+         false,
+         {"dois", "tres", "fim"}},
         {"close", [&] { q->close(); }, -1, -1, true, {}},
         {"open", [&] { q->open(); }, -1, -1, true, {"um", "dois", "tres"}},
-        {"another statement", [&] { q->setSql({QStringLiteral("SELECT NOME FROM T.ITEM WHERE ID > 1 ORDER BY ID")}); q->open(); }, -1, -1,
-         true, {"dois", "tres"}},
+        {"another statement",
+         [&] {
+             q->setSql({QStringLiteral("SELECT NOME FROM T.ITEM WHERE ID > 1 ORDER BY ID")});
+             q->open();
+         },
+         -1,
+         -1,
+         true,
+         {"dois", "tres"}},
     };
     for (const Step& s : steps) {
         inserted.clear();
@@ -157,8 +203,8 @@ TEST_F(GridModelTest, HeldViewsHearNothingUntilReleasedThenCatchUpInOneStep)
     struct Case {
         const char* name;
         std::function<void()> whileHeld;
-        bool changedCells;  // the release repaints the rows it has
-        bool reset;         // the release gives the views new rows
+        bool changedCells;   // the release repaints the rows it has
+        bool reset;   // the release gives the views new rows
         QStringList names;
     };
     const Case cases[] = {
@@ -172,7 +218,9 @@ TEST_F(GridModelTest, HeldViewsHearNothingUntilReleasedThenCatchUpInOneStep)
              }
              q->setRecNo(2);
          },
-         true, false, {"UM", "DOIS", "TRES"}},
+         true,
+         false,
+         {"UM", "DOIS", "TRES"}},
         {"rows are appended",
          [&] {
              for (int id : {8, 9}) {
@@ -182,14 +230,18 @@ TEST_F(GridModelTest, HeldViewsHearNothingUntilReleasedThenCatchUpInOneStep)
                  q->post();
              }
          },
-         false, true, {"um", "dois", "tres", "n8", "n9"}},
+         false,
+         true,
+         {"um", "dois", "tres", "n8", "n9"}},
         {"the dataset is reopened with fewer rows",
          [&] {
              q->close();
              q->setSql({QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM T.ITEM WHERE ID > 1 ORDER BY ID")});
              q->open();
          },
-         false, true, {"dois", "tres"}},
+         false,
+         true,
+         {"dois", "tres"}},
     };
     for (const Case& c : cases) {
         q->close();
@@ -200,7 +252,7 @@ TEST_F(GridModelTest, HeldViewsHearNothingUntilReleasedThenCatchUpInOneStep)
             spy->clear();
 
         model.holdViews();
-        model.holdViews();  // holds nest
+        model.holdViews();   // holds nest
         c.whileHeld();
         model.releaseViews();
         EXPECT_EQ(inserted.count() + removed.count() + changed.count() + reset.count() + moved.count(), 0) << c.name;
@@ -226,7 +278,11 @@ TEST_F(GridModelTest, HeldViewsHearNothingUntilReleasedThenCatchUpInOneStep)
 
 TEST_F(GridModelTest, ReadOnlyCellsRefuseEdits)
 {
-    struct Case { const char* name; std::function<void()> setup; bool editable; };
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        bool editable;
+    };
     const Case cases[] = {
         {"editable", [] {}, true},
         {"read-only column", [&] { model.setColumns({{.fieldName = "NOME", .readOnly = true}}); }, false},
@@ -256,18 +312,22 @@ TEST_F(GridModelTest, ReadOnlyCellsRefuseEdits)
 TEST_F(GridModelTest, ValidationAcceptsReplacesOrRefusesTheTypedValue)
 {
     QList<CellValidation> seen;
-    model.setColumns({{.fieldName = "ID"},
-                      {.fieldName = "NOME", .onValidate = [&](CellValidation& v) {
-                           seen << v;
-                           if (v.text == QLatin1String("troca"))
-                               v.text = QStringLiteral("trocado");
-                           else if (v.text == QLatin1String("erro"))
-                               v.reject(QStringLiteral("Nome inválido"));
-                           else if (v.text == QLatin1String("mudo"))
-                               v.reject();
-                       }}});
+    model.setColumns({{.fieldName = "ID"}, {.fieldName = "NOME", .onValidate = [&](CellValidation& v) {
+                                                seen << v;
+                                                if (v.text == QLatin1String("troca"))
+                                                    v.text = QStringLiteral("trocado");
+                                                else if (v.text == QLatin1String("erro"))
+                                                    v.reject(QStringLiteral("Nome inválido"));
+                                                else if (v.text == QLatin1String("mudo"))
+                                                    v.reject();
+                                            }}});
     QSignalSpy rejected(&model, &DataGridModel::valueRejected);
-    struct Case { const char* typed; bool accepted; const char* stored; const char* errorText; };
+    struct Case {
+        const char* typed;
+        bool accepted;
+        const char* stored;
+        const char* errorText;
+    };
     const Case cases[] = {
         {"aceito", true, "aceito", nullptr},
         {"troca", true, "trocado", nullptr},
@@ -345,8 +405,11 @@ TEST_F(GridModelTest, DisplayPicturesShowNumbersWithTheRegionalSeparatorsAndLeav
         EXPECT_EQ(column(0), c.money) << c.name;
         EXPECT_EQ(column(1), c.litres) << c.name;
         // Without a picture, and while editing, the value reads as the field gives it.
-        EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("2061") + c.decimal + QStringLiteral("5")) << c.name;
-        EXPECT_EQ(model.data(model.index(1, 0), Qt::EditRole).toString(), QStringLiteral("2061") + c.decimal + QStringLiteral("5")) << c.name;
+        EXPECT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("2061") + c.decimal + QStringLiteral("5"))
+            << c.name;
+        EXPECT_EQ(model.data(model.index(1, 0), Qt::EditRole).toString(),
+                  QStringLiteral("2061") + c.decimal + QStringLiteral("5"))
+            << c.name;
         // A text column is not a number to picture.
         EXPECT_EQ(model.data(model.index(1, 3)).toString(), QStringLiteral("dois")) << c.name;
     }

@@ -31,7 +31,7 @@ protected:
 using ScriptedDialogs = LanguageFixture;
 using QtDialogs = LanguageFixture;
 
-} // namespace
+}   // namespace
 
 TEST_F(ScriptedDialogs, QuestionsAnswerFromTheQueueAndEveryCallIsRecorded)
 {
@@ -54,12 +54,16 @@ TEST_F(ScriptedDialogs, QuestionsAnswerFromTheQueueAndEveryCallIsRecorded)
     EXPECT_EQ(dialogs.pendingAnswers(), 0);
     EXPECT_EQ(dialogs.unanswered(), 0);
 
-    struct Expected { Call call; const char* title; const char* text; };
+    struct Expected {
+        Call call;
+        const char* title;
+        const char* text;
+    };
     const Expected expected[] = {
-        {Call::Warning, "Advertência", "aviso"},      {Call::Confirm, "Confirmação", "excluir?"},
-        {Call::Error, "Mensagem", "falhou"},          {Call::ConfirmCancel, "Confirmação", "gravar?"},
-        {Call::Information, "Informação", "feito"},   {Call::OpenFile, "Arquivo de Abastecimento", ".txt"},
-        {Call::SetClipboard, "", "copiado"},          {Call::ShellOpen, "", "/tmp/a.txt"},
+        {Call::Warning, "Advertência", "aviso"},    {Call::Confirm, "Confirmação", "excluir?"},
+        {Call::Error, "Mensagem", "falhou"},        {Call::ConfirmCancel, "Confirmação", "gravar?"},
+        {Call::Information, "Informação", "feito"}, {Call::OpenFile, "Arquivo de Abastecimento", ".txt"},
+        {Call::SetClipboard, "", "copiado"},        {Call::ShellOpen, "", "/tmp/a.txt"},
     };
     ASSERT_EQ(dialogs.calls().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -87,8 +91,13 @@ TEST_F(ScriptedDialogs, UnansweredQuestionsChangeNothingAndAreCounted)
 TEST_F(ScriptedDialogs, TitlesFollowTheActiveLanguage)
 {
     ScriptedDialogService dialogs;
-    struct Case { int language; const char* warning; const char* confirm; };
-    const Case cases[] = {{1, "Advertência", "Confirmação"}, {2, "Advertencia", "Confirmación"}, {3, "Warning", "Confirm"}};
+    struct Case {
+        int language;
+        const char* warning;
+        const char* confirm;
+    };
+    const Case cases[] = {
+        {1, "Advertência", "Confirmação"}, {2, "Advertencia", "Confirmación"}, {3, "Warning", "Confirm"}};
     for (const Case& c : cases) {
         dispatcher.setActiveLanguage(c.language);
         dialogs.clear();
@@ -154,8 +163,8 @@ TEST_F(QtDialogs, MessageBoxesShowTranslatedTitlesAndButtonsAndGiveModalResults)
             }
         });
         const int result = c.buttons == B::Ok ? service.warning(QStringLiteral("texto"))
-            : c.buttons == B::YesNo         ? service.confirm(QStringLiteral("texto"))
-                                            : service.confirmCancel(QStringLiteral("texto"));
+            : c.buttons == B::YesNo           ? service.confirm(QStringLiteral("texto"))
+                                              : service.confirmCancel(QStringLiteral("texto"));
         EXPECT_EQ(result, c.expected) << c.language << " " << c.press;
         EXPECT_EQ(seenTitle, QString::fromUtf8(c.title));
         seenButtons.sort();
@@ -174,8 +183,8 @@ TEST_F(QtDialogs, TheSaveDialogOffersANameAndAddsTheChosenFiltersExtension)
     ASSERT_TRUE(dir.isValid());
     struct Case {
         const char* name;
-        const char* typed;    // empty: cancel
-        int filter;           // the filter picked before accepting
+        const char* typed;   // empty: cancel
+        int filter;   // the filter picked before accepting
         const char* result;   // file name given back; empty: nothing
     };
     const Case cases[] = {
@@ -199,23 +208,28 @@ TEST_F(QtDialogs, TheSaveDialogOffersANameAndAddsTheChosenFiltersExtension)
                 auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
                 ASSERT_NE(types, nullptr);
                 for (int i = 0; i < c.filter; ++i)
-                    QTest::keyClick(types, Qt::Key_Down);  // the user's pick
+                    QTest::keyClick(types, Qt::Key_Down);   // the user's pick
                 ASSERT_EQ(types->currentIndex(), c.filter);
             }
             dialog->selectFile(QString::fromLatin1(c.typed));
-            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+            static_cast<QDialog*>(dialog)->accept();   // as the Save button does
         });
-        const QString path = service.saveFile(QStringLiteral("Exportar"), QStringLiteral("Excel|*.xlsx|CSV|*.csv"), dir.path(),
-                                               QStringLiteral("Importacao_1.xlsx"));
+        const QString path = service.saveFile(QStringLiteral("Exportar"), QStringLiteral("Excel|*.xlsx|CSV|*.csv"),
+                                              dir.path(), QStringLiteral("Importacao_1.xlsx"));
         EXPECT_EQ(title, QStringLiteral("Exportar")) << c.name;
         EXPECT_EQ(offered.toStdString(), dir.filePath(QStringLiteral("Importacao_1.xlsx")).toStdString()) << c.name;
-        EXPECT_EQ(path.toStdString(), (*c.result ? dir.filePath(QString::fromLatin1(c.result)) : QString()).toStdString()) << c.name;
+        EXPECT_EQ(path.toStdString(),
+                  (*c.result ? dir.filePath(QString::fromLatin1(c.result)) : QString()).toStdString())
+            << c.name;
     }
 }
 
 TEST(QtDialogServiceText, HostFiltersBecomeQtNameFilters)
 {
-    struct Case { const char* host; const char* qt; };
+    struct Case {
+        const char* host;
+        const char* qt;
+    };
     const Case cases[] = {
         {".txt", "*.txt"},
         {"*.txt", "*.txt"},

@@ -18,7 +18,7 @@ public:
     int boxes = 0;
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFile(const QString&, const QString&, const QString&, const QString&) override { return {}; }
-    void setClipboardText(const QString&) override {}
+    void setClipboardText(const QString&) override { }
     QString clipboardText() override { return {}; }
     bool shellOpen(const QString&) override { return false; }
     QString tempPath() override { return {}; }
@@ -65,4 +65,4 @@ TEST(DialogServiceCore, ADefaultServesWhenNoneIsInstalled)
     EXPECT_THROW(DialogService::instance(), std::logic_error);
 }
 
-} // namespace
+}   // namespace

@@ -30,8 +30,8 @@ const Thrower kThrowers[] = {
     {"nothing", [] {}, false, ""},
     {"silent abort", [] { throw Abort(); }, false, ""},
     {"standard error", [] { throw std::runtime_error("falhou"); }, true, "falhou"},
-    {"database error", [] { throw vorta::db::SqlError(QStringLiteral("ORA-00942: table or view does not exist")); }, true,
-     "ORA-00942: table or view does not exist"},
+    {"database error", [] { throw vorta::db::SqlError(QStringLiteral("ORA-00942: table or view does not exist")); },
+     true, "ORA-00942: table or view does not exist"},
     {"data-access error", [] { throw vorta::db::DatabaseError(QStringLiteral("Campo 'X' não encontrado")); }, true,
      "Campo 'X' não encontrado"},
     {"not a standard exception", [] { throw 42; }, true, "Erro desconhecido"},
@@ -43,7 +43,7 @@ protected:
     ScriptedDialogService dialogs;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(EventGuardTest, RoutesEveryExceptionButTheSilentAbortToTheHandler)
 {

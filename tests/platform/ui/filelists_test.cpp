@@ -30,11 +30,14 @@ namespace {
 /// is loaded, then closed. A list that never loads closes the dialog after a while (a failure).
 class ListAndClose : public QObject {
 public:
-    explicit ListAndClose(const QString& folder) : m_folder(QDir(folder).canonicalPath()) { qApp->installEventFilter(this); }
+    explicit ListAndClose(const QString& folder) : m_folder(QDir(folder).canonicalPath())
+    {
+        qApp->installEventFilter(this);
+    }
     ~ListAndClose() override { qApp->removeEventFilter(this); }
 
     bool loaded = false;
-    QStringList listed;  ///< the names the list showed for the folder
+    QStringList listed;   ///< the names the list showed for the folder
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -55,7 +58,7 @@ protected:
                 for (int r = 0; r < m->rowCount(root); ++r)
                     listed << m->fileName(m->index(r, 0, root));
                 QTimer::singleShot(0, dialog, [dialog] {
-                    dialog->grab();  // icons and types of every row drawn
+                    dialog->grab();   // icons and types of every row drawn
                     dialog->reject();
                 });
             });
@@ -92,7 +95,7 @@ struct HomeAt {
     QByteArray before;
 };
 
-} // namespace
+}   // namespace
 
 TEST(FileLists, ListingTheDatabasesFolderKeepsTheSessionsLocks)
 {
@@ -104,7 +107,8 @@ TEST(FileLists, ListingTheDatabasesFolderKeepsTheSessionsLocks)
         {"the import's file dialog",
          [](const QString& folder) {
              ui::QtDialogService dialogs;
-             EXPECT_EQ(dialogs.openFile(QStringLiteral("Arquivo de Abastecimento"), QStringLiteral(".txt"), folder), QString());
+             EXPECT_EQ(dialogs.openFile(QStringLiteral("Arquivo de Abastecimento"), QStringLiteral(".txt"), folder),
+                       QString());
          }},
         {"the print dialog",
          [](const QString& folder) {
@@ -121,7 +125,8 @@ TEST(FileLists, ListingTheDatabasesFolderKeepsTheSessionsLocks)
         const QString database = dir.filePath(QStringLiteral("demo.vdb"));
         server::createDatabase(database, false, dir.path());
         auto session = db::Connection::open({database});
-        session->execScriptNative(QStringLiteral("CREATE TABLE \"T.MARCA\" (N INTEGER); INSERT INTO \"T.MARCA\" VALUES (1), (2);"));
+        session->execScriptNative(
+            QStringLiteral("CREATE TABLE \"T.MARCA\" (N INTEGER); INSERT INTO \"T.MARCA\" VALUES (1), (2);"));
         {
             QFile epta(dir.filePath(QStringLiteral("ABAST.txt")));
             ASSERT_TRUE(epta.open(QIODevice::WriteOnly));
@@ -135,12 +140,15 @@ TEST(FileLists, ListingTheDatabasesFolderKeepsTheSessionsLocks)
             ListAndClose lister(dir.path());
             c.show(dir.path());
             EXPECT_TRUE(lister.loaded) << "the list never loaded the folder";
-            EXPECT_TRUE(lister.listed.contains(QStringLiteral("ABAST.txt"))) << lister.listed.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(lister.listed.contains(QStringLiteral("ABAST.txt")))
+                << lister.listed.join(QLatin1Char(' ')).toStdString();
         }
 
         // Had our locks been dropped, this process would find itself the last connection when it
         // closes, checkpoint and remove the -wal that our session still writes to.
-        SqlRun r = otherProcess(database, {QStringLiteral("insert into T.MARCA (N) values (3);"), QStringLiteral("select count(*) N from T.MARCA;")});
+        SqlRun r = otherProcess(
+            database,
+            {QStringLiteral("insert into T.MARCA (N) values (3);"), QStringLiteral("select count(*) N from T.MARCA;")});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(r.out.toStdString(), "N\n3\n");
         EXPECT_TRUE(QFile::exists(wal)) << "the -wal was removed under the live session";

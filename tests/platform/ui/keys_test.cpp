@@ -63,17 +63,20 @@ protected:
     int exits = 0;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(KeysTest, EnterMovesToTheNextFieldButLeavesMultiLineBoxesAlone)
 {
     new EnterKeyNavigator(window.get());
-    struct Case { const char* name; QWidget* from; Qt::KeyboardModifiers modifiers; const char* to; };
+    struct Case {
+        const char* name;
+        QWidget* from;
+        Qt::KeyboardModifiers modifiers;
+        const char* to;
+    };
     const Case cases[] = {
-        {"line edit", first, Qt::NoModifier, "edit"},
-        {"data-aware edit", edit, Qt::NoModifier, "memo"},
-        {"multi-line box", memo, Qt::NoModifier, "memo"},
-        {"with Alt", first, Qt::AltModifier, "first"},
+        {"line edit", first, Qt::NoModifier, "edit"},          {"data-aware edit", edit, Qt::NoModifier, "memo"},
+        {"multi-line box", memo, Qt::NoModifier, "memo"},      {"with Alt", first, Qt::AltModifier, "first"},
         {"last control wraps", last, Qt::NoModifier, "first"},
     };
     for (const Case& c : cases)
@@ -118,8 +121,8 @@ TEST_F(KeysTest, WindowsWithoutTheNavigatorKeepTheirEnter)
 
 TEST_F(KeysTest, MenuShortcutsWorkWhileTheirButtonsAreHidden)
 {
-    auto* bAltera = new ToolbarButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"), QStringLiteral("Altera o registro corrente"),
-                                      {}, window.get());
+    auto* bAltera = new ToolbarButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"),
+                                      QStringLiteral("Altera o registro corrente"), {}, window.get());
     auto* bNovo = new ToolbarButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"), QString(), {}, window.get());
     bAltera->hide();
     QStringList log;
@@ -127,14 +130,24 @@ TEST_F(KeysTest, MenuShortcutsWorkWhileTheirButtonsAreHidden)
     EventGuard::connect(bNovo, &QAbstractButton::clicked, bNovo, [&] { log << QStringLiteral("B_NovoClick"); });
 
     auto* menu = new PopupMenu(QStringLiteral("PopupMenu1"), window.get());
-    menu->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert), [&] { bNovo->click(); });
-    menu->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return), [&] { bAltera->click(); });
-    menu->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [&] { log << "Exclui1Click"; });
+    menu->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert),
+                  [&] { bNovo->click(); });
+    menu->addItem(QStringLiteral("Altera1"), QStringLiteral("&Altera"), QKeySequence(Qt::ALT | Qt::Key_Return),
+                  [&] { bAltera->click(); });
+    menu->addItem(QStringLiteral("Exclui1"), QStringLiteral("&Exclui"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                  [&] { log << "Exclui1Click"; });
     menu->addSeparatorItem(QStringLiteral("N1"));
-    menu->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::Key_F10), [] { throw std::runtime_error("ao sair"); });
+    menu->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::Key_F10),
+                  [] { throw std::runtime_error("ao sair"); });
     menu->item(QStringLiteral("Exclui1"))->setEnabled(false);
 
-    struct Case { const char* name; Qt::Key key; Qt::KeyboardModifiers modifiers; QStringList log; QStringList errors; };
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList log;
+        QStringList errors;
+    };
     const Case cases[] = {
         {"Alt+Enter with B_Altera hidden", Qt::Key_Return, Qt::AltModifier, {"B_AlteraClick"}, {}},
         {"Alt and the keypad's Enter", Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier, {"B_AlteraClick"}, {}},
@@ -170,9 +183,15 @@ TEST_F(KeysTest, TheFocusedControlsMenuWinsASharedKey)
     auto* windowMenu = new PopupMenu(QStringLiteral("PopupMenu1"), window.get());
     windowMenu->addItem(QStringLiteral("OK1"), QStringLiteral("&OK"), QKeySequence(Qt::Key_F5), [&] { log << "OK1"; });
     auto* firstMenu = new PopupMenu(QStringLiteral("PopupMenu2"), first);
-    firstMenu->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F5), [&] { log << "Localizar1"; });
+    firstMenu->addItem(QStringLiteral("Localizar1"), QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F5),
+                       [&] { log << "Localizar1"; });
 
-    struct Case { const char* name; QWidget* focus; bool firstMenuEnabled; QStringList log; };
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        bool firstMenuEnabled;
+        QStringList log;
+    };
     const Case cases[] = {
         {"the control with its own menu", first, true, {"Localizar1"}},
         {"another control: the window's menu", last, true, {"OK1"}},
@@ -191,7 +210,8 @@ TEST(ToolbarButtonLook, GlyphAboveABoldNavyCaption)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::red);
-    ToolbarButton withCaption(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), QIcon(pixmap));
+    ToolbarButton withCaption(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"),
+                              QIcon(pixmap));
     EXPECT_EQ(withCaption.objectName(), QStringLiteral("B_Sair"));
     EXPECT_EQ(withCaption.text(), QStringLiteral("&Sair"));
     EXPECT_EQ(withCaption.toolTip(), QStringLiteral("Fechar a janela"));
@@ -203,7 +223,8 @@ TEST(ToolbarButtonLook, GlyphAboveABoldNavyCaption)
     EXPECT_EQ(withCaption.palette().color(QPalette::ButtonText), QColor(0, 0, 128));
     EXPECT_EQ(withCaption.focusPolicy(), Qt::NoFocus) << "a click leaves the focus where it is";
 
-    ToolbarButton glyphOnly(QStringLiteral("btnIncluirPlaca"), QString(), QStringLiteral("Incluir Placa"), QIcon(pixmap));
+    ToolbarButton glyphOnly(QStringLiteral("btnIncluirPlaca"), QString(), QStringLiteral("Incluir Placa"),
+                            QIcon(pixmap));
     EXPECT_EQ(glyphOnly.toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 

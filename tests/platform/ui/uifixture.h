@@ -22,8 +22,10 @@ protected:
         DbFixture::SetUp();
         conn->execScriptNative(QStringLiteral(
             "INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, VALOR) VALUES (1, 1, 'um', 1.5), (2, 1, 'dois', 2), (3, 2, 'tres', NULL);"));
-        upd.insertSql() = {QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, NOME, VALOR, DATA) VALUES (:ID, 1, :NOME, :VALOR, :DATA)")};
-        upd.modifySql() = {QStringLiteral("UPDATE T.ITEM SET ID = :ID, NOME = :NOME, VALOR = :VALOR, DATA = :DATA WHERE ID = :OLD_ID")};
+        upd.insertSql() = {
+            QStringLiteral("INSERT INTO T.ITEM (ID, ID_PAI, NOME, VALOR, DATA) VALUES (:ID, 1, :NOME, :VALOR, :DATA)")};
+        upd.modifySql() = {QStringLiteral(
+            "UPDATE T.ITEM SET ID = :ID, NOME = :NOME, VALOR = :VALOR, DATA = :DATA WHERE ID = :OLD_ID")};
         upd.deleteSql() = {QStringLiteral("DELETE FROM T.ITEM WHERE ID = :OLD_ID")};
         q = std::make_unique<vorta::db::Query>();
         q->setSql({QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM T.ITEM ORDER BY ID")});

@@ -20,7 +20,7 @@ Decimal dec(const char* text, int scale)
     return *Decimal::parse(QString::fromLatin1(text), scale);
 }
 
-} // namespace
+}   // namespace
 
 TEST(Decimal, ReadsRoundsAndMultipliesAsDecimalsDo)
 {
@@ -44,8 +44,8 @@ TEST(Decimal, ReadsRoundsAndMultipliesAsDecimalsDo)
         {"a scale that grows", dec("1.5", 1).rescaled(4), "1.5000"},
         {"quantity times price, rounded once", Decimal::product(dec("33.333", 3), dec("5.89", 4), 2), "196.33"},
         {"2.675 × 1 is 2.68, not the binary 2.67", Decimal::product(dec("2.675", 3), dec("1", 4), 2), "2.68"},
-        {"a product past 64 bits before rounding",
-         Decimal::product(dec("99999999.999", 3), dec("999999.9999", 4), 2), "99999999989000.00"},
+        {"a product past 64 bits before rounding", Decimal::product(dec("99999999.999", 3), dec("999999.9999", 4), 2),
+         "99999999989000.00"},
         {"a negative product", Decimal::product(dec("-1.005", 3), dec("1", 0), 2), "-1.01"},
         {"a difference", dec("30000", 3) - dec("350.125", 3), "29649.875"},
     };
@@ -61,7 +61,8 @@ TEST(Decimal, RefusesWhatIsNotANumberOrDoesNotFit)
     EXPECT_FALSE(Decimal::fromVariant(QStringLiteral("  "), 2)) << "an empty text is NULL";
     EXPECT_EQ(errorOf([] { Decimal::fromVariant(QStringLiteral("doze"), 2); }).left(9), QLatin1String("ORA-01722"));
     EXPECT_EQ(errorOf([] { Decimal::parse(u"1e20", 3); }).left(9), QLatin1String("ORA-01438"));
-    EXPECT_EQ(errorOf([] { (void)(dec("9000000000000000", 3) + dec("9000000000000000", 3)); }).left(9), QLatin1String("ORA-01438"));
+    EXPECT_EQ(errorOf([] { (void)(dec("9000000000000000", 3) + dec("9000000000000000", 3)); }).left(9),
+              QLatin1String("ORA-01438"));
 }
 
 TEST(Decimal, GoesOutAsTheDoubleNearestTheDecimal)
@@ -69,7 +70,8 @@ TEST(Decimal, GoesOutAsTheDoubleNearestTheDecimal)
     for (const char* text : {"1000.56", "0.3", "995783680.723", "99999999.999", "0.001", "-126.9"}) {
         const Decimal d = dec(text, 3);
         EXPECT_EQ(d.toDouble(), QString::fromLatin1(text).toDouble()) << text;
-        EXPECT_EQ(QString::number(d.toDouble(), 'g', QLocale::FloatingPointShortest), QString::fromLatin1(text)) << text;
+        EXPECT_EQ(QString::number(d.toDouble(), 'g', QLocale::FloatingPointShortest), QString::fromLatin1(text))
+            << text;
     }
 }
 
@@ -96,7 +98,9 @@ TEST(ExactAmounts, ProcessingAndUndoStoreAndSumAmountsExactly)
     const qint64 id = insertImport(c, 1, QStringLiteral("I"), lines);
     runImportBlock(c, "PROCESSAR_IMPORTACAO", id);
 
-    const auto scalar = [&](const QString& sql, const QVariantList& args = {}) { return c.queryValueNative(sql, args); };
+    const auto scalar = [&](const QString& sql, const QVariantList& args = {}) {
+        return c.queryValueNative(sql, args);
+    };
     Decimal sum = Decimal::fromUnits(0, 2);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -104,27 +108,48 @@ TEST(ExactAmounts, ProcessingAndUndoStoreAndSumAmountsExactly)
         sum += expected;
         // Found by its value: what is stored is the decimal itself.
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" WHERE VALOR = ?1"),
-                         {expected.toVariant()}).toInt(), 1);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.ITEM_REQUISICAO\" WHERE VALOR_TOTAL = ?1 AND QUANTIDADE = ?2"),
-                         {expected.toVariant(), Decimal::fromVariant(k.quantity, 3)->toVariant()}).toInt(), 1);
+                         {expected.toVariant()})
+                      .toInt(),
+                  1);
+        EXPECT_EQ(
+            scalar(QStringLiteral(
+                       "SELECT count(*) FROM \"VORTA_MAT.ITEM_REQUISICAO\" WHERE VALOR_TOTAL = ?1 AND QUANTIDADE = ?2"),
+                   {expected.toVariant(), Decimal::fromVariant(k.quantity, 3)->toVariant()})
+                .toInt(),
+            1);
     }
     // The ledger's sum is the sum of the lines' totals to the cent, and the balance is the start less
     // the litres, to the thousandth.
-    EXPECT_EQ(Decimal::fromVariant(scalar(QStringLiteral("SELECT ROUND(SUM(VALOR), 2) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\"")), 2)->toString(),
+    EXPECT_EQ(Decimal::fromVariant(
+                  scalar(QStringLiteral("SELECT ROUND(SUM(VALOR), 2) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\"")), 2)
+                  ->toString(),
               sum.toString());
     Decimal balance = dec("300000000.5", 3);
     for (const auto& k : cases)
         balance -= *Decimal::fromVariant(k.quantity, 3);
     EXPECT_EQ(Decimal::fromVariant(scalar(QStringLiteral("SELECT QUANTIDADE_SALDO FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" "
-                                                         "WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101")), 3)->toString(),
+                                                         "WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101")),
+                                   3)
+                  ->toString(),
               balance.toString());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" WHERE QUANTIDADE_SALDO = ?1"), {balance.toVariant()}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" WHERE QUANTIDADE_SALDO = ?1"),
+                     {balance.toVariant()})
+                  .toInt(),
+              1);
 
     // Undo gives every litre and cent back.
     runImportBlock(c, "DESFAZER_IMPORTACAO", id);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101 "
-                                    "AND QUANTIDADE_SALDO = ?1"), {dec("300000000.5", 3).toVariant()}).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
-                                    "GROUP BY DOCUMENTO HAVING SUM(CASE WHEN DEBITO_CREDITO = 'D' THEN VALOR ELSE -VALOR END) <> 0")),
-              QVariant()) << "every requisition's entries cancel out";
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT count(*) FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101 "
+                "AND QUANTIDADE_SALDO = ?1"),
+            {dec("300000000.5", 3).toVariant()})
+            .toInt(),
+        1);
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
+                  "GROUP BY DOCUMENTO HAVING SUM(CASE WHEN DEBITO_CREDITO = 'D' THEN VALOR ELSE -VALOR END) <> 0")),
+              QVariant())
+        << "every requisition's entries cancel out";
 }

@@ -24,18 +24,34 @@ TEST(Database, HoldsEveryTableViewAndSequenceOfTheIntegration)
 {
     TestDatabase db(false);
     Connection& c = db.conn();
-    for (const char* relation :
-         {"VORTA_FRO.IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM", "VORTA_FRO.PARAMETRO_EPTA",
-          "VORTA_FRO.MATERIAL_DE_PARA_EPTA", "VORTA_FRO.PARAMETRO_PLACA_EPTA", "VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA",
-          "VORTA_FIS.EMPRESA", "VORTA_FIS.FILIAL", "VORTA_FIS.CONTA_CONTABIL", "VORTA_MAT.TIPO_MOVIMENTACAO",
-          "VORTA_MAT.MATERIAL", "VORTA_FRO.EQUIPAMENTO", "VORTA_GER.OBJETO_CUSTO", "VORTA_RH.FUNCIONARIO",
-          "VORTA_RH.V_FUNCIONARIO_ATIVO", "VORTA_VEN.ENTIDADE", "VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
-          "VORTA.VORTA_SESSION", "VORTA_MAT.REQUISICAO", "VORTA_MAT.ITEM_REQUISICAO", "VORTA_MAT.ESTOQUE_MATERIAL",
-          "VORTA_MAT.MOVIMENTO_ESTOQUE", "VORTA_FIS.LANCAMENTO_CONTABIL"})
+    for (const char* relation : {"VORTA_FRO.IMPORTACAO_DADOS_EPTA",
+                                 "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM",
+                                 "VORTA_FRO.PARAMETRO_EPTA",
+                                 "VORTA_FRO.MATERIAL_DE_PARA_EPTA",
+                                 "VORTA_FRO.PARAMETRO_PLACA_EPTA",
+                                 "VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA",
+                                 "VORTA_FIS.EMPRESA",
+                                 "VORTA_FIS.FILIAL",
+                                 "VORTA_FIS.CONTA_CONTABIL",
+                                 "VORTA_MAT.TIPO_MOVIMENTACAO",
+                                 "VORTA_MAT.MATERIAL",
+                                 "VORTA_FRO.EQUIPAMENTO",
+                                 "VORTA_GER.OBJETO_CUSTO",
+                                 "VORTA_RH.FUNCIONARIO",
+                                 "VORTA_RH.V_FUNCIONARIO_ATIVO",
+                                 "VORTA_VEN.ENTIDADE",
+                                 "VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO",
+                                 "VORTA.VORTA_SESSION",
+                                 "VORTA_MAT.REQUISICAO",
+                                 "VORTA_MAT.ITEM_REQUISICAO",
+                                 "VORTA_MAT.ESTOQUE_MATERIAL",
+                                 "VORTA_MAT.MOVIMENTO_ESTOQUE",
+                                 "VORTA_FIS.LANCAMENTO_CONTABIL"})
         EXPECT_TRUE(c.hasRelation(QString::fromLatin1(relation))) << relation;
     for (const char* sequence : {"VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.SQ_IMPORTACAO_DADOS_EPTA_ITEM",
                                  "VORTA_FRO.SQ_PARAMETRO_EPTA", "VORTA_FRO.SQ_PARAMETRO_PLACA_EPTA"})
-        EXPECT_EQ(scalar(c, QStringLiteral("SELECT %1.NEXTVAL SEQUENCIAL FROM DUAL").arg(QLatin1String(sequence))).toInt(), 1)
+        EXPECT_EQ(
+            scalar(c, QStringLiteral("SELECT %1.NEXTVAL SEQUENCIAL FROM DUAL").arg(QLatin1String(sequence))).toInt(), 1)
             << sequence;
     // Creating the schema twice is refused.
     EXPECT_TRUE(errorOf([&] { vorta::server::createSchema(c); }).startsWith(QLatin1String("ORA-00955")));
@@ -53,7 +69,8 @@ TEST(Database, SessionTablesAreCreatedByTheirFirstWriteSoThatAReadOnlySessionWor
         ? QStringLiteral("SELECT count(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema()")
         : QStringLiteral("SELECT count(*) FROM sqlite_temp_schema WHERE type = 'table'");
     const QString count = QStringLiteral("select count(*) from vorta.vorta_session where name like '*BDE*%'");
-    const QString insert = QStringLiteral("insert into vorta.vorta_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
+    const QString insert = QStringLiteral(
+        "insert into vorta.vorta_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '2', 1)");
     const auto created = [&] { return c.queryValueNative(temporaries).toInt(); };
     EXPECT_EQ(created(), 0) << "created when the session opened";
 
@@ -61,9 +78,17 @@ TEST(Database, SessionTablesAreCreatedByTheirFirstWriteSoThatAReadOnlySessionWor
     // a write is refused as any write of a read-only session.
     c.execScriptNative(testdb::readOnlyScript(true));
     EXPECT_EQ(scalar(c, count).toInt(), 0);
-    EXPECT_EQ(scalar(c, QStringLiteral("select count(*) from vorta_fis.inconsistencia_contabilizacao i where i.codigo_empresa = 1")).toInt(), 0);
-    EXPECT_EQ(errorOf([&] { c.execute(QStringLiteral("delete vorta.vorta_session where name like '*BDE*%'")); }).toStdString(), "");
-    EXPECT_TRUE(errorOf([&] { c.execute(insert); }).startsWith(QLatin1String("ORA-16000"))) << errorOf([&] { c.execute(insert); }).toStdString();
+    EXPECT_EQ(scalar(c,
+                     QStringLiteral(
+                         "select count(*) from vorta_fis.inconsistencia_contabilizacao i where i.codigo_empresa = 1"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(errorOf([&] {
+                  c.execute(QStringLiteral("delete vorta.vorta_session where name like '*BDE*%'"));
+              }).toStdString(),
+              "");
+    EXPECT_TRUE(errorOf([&] { c.execute(insert); }).startsWith(QLatin1String("ORA-16000")))
+        << errorOf([&] { c.execute(insert); }).toStdString();
     EXPECT_EQ(created(), 0);
     EXPECT_FALSE(c.sessionTableCreated(QStringLiteral("VORTA.VORTA_SESSION")));
 
@@ -91,7 +116,10 @@ struct IndexCase {
     const char* index;
 };
 
-void PrintTo(const IndexCase& i, std::ostream* os) { *os << i.name; }
+void PrintTo(const IndexCase& i, std::ostream* os)
+{
+    *os << i.name;
+}
 
 class IndexTest : public ::testing::TestWithParam<IndexCase> {
 protected:
@@ -117,22 +145,25 @@ TEST_P(IndexTest, QueryIsServedByItsIndex)
             plan << row.value(0).toString();
         c.execNative(QStringLiteral("RESET enable_seqscan"));
         // SQLite's covering index is PostgreSQL's index-only scan; either names the index.
-        static const QRegularExpression scan(QStringLiteral("(Index Scan using|Index Only Scan using|Bitmap Index Scan on) \"?([A-Za-z0-9_]+)"));
+        static const QRegularExpression scan(
+            QStringLiteral("(Index Scan using|Index Only Scan using|Bitmap Index Scan on) \"?([A-Za-z0-9_]+)"));
         QStringList used;
         for (auto m = scan.globalMatch(plan.join(QLatin1Char('\n'))); m.hasNext();) {
             const auto match = m.next();
-            used << (expected.startsWith(QLatin1String("COVERING INDEX")) && match.captured(1).startsWith(QLatin1String("Index Only"))
-                         ? QStringLiteral("COVERING INDEX ") : QString())
+            used << (expected.startsWith(QLatin1String("COVERING INDEX"))
+                             && match.captured(1).startsWith(QLatin1String("Index Only"))
+                         ? QStringLiteral("COVERING INDEX ")
+                         : QString())
                     + match.captured(2).toUpper();
         }
-        EXPECT_TRUE(used.contains(expected))
-            << native.toStdString() << "\n" << plan.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(used.contains(expected)) << native.toStdString() << "\n"
+                                             << plan.join(QLatin1Char('\n')).toStdString();
         return;
     }
     for (const QVariantList& row : c.queryNative(QStringLiteral("EXPLAIN QUERY PLAN ") + native))
         plan << row.value(3).toString();
-    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(expected))
-        << native.toStdString() << "\n" << plan.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(plan.join(QLatin1Char('\n')).contains(expected)) << native.toStdString() << "\n"
+                                                                 << plan.join(QLatin1Char('\n')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,31 +179,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI"
                   " WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA AND IDEI.NUMERO_REQUISICAO <> 0",
                   "COVERING INDEX IX_IMPORTACAO_ITEM_IMPORTACAO"},
-        IndexCase{"LinesOfAnImport",
-                  "SELECT IDEI.* FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
-                  "IX_IMPORTACAO_ITEM_IMPORTACAO"},
+        IndexCase{
+            "LinesOfAnImport",
+            "SELECT IDEI.* FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+            "IX_IMPORTACAO_ITEM_IMPORTACAO"},
         IndexCase{"LinesWithErrors",
                   "select  1 POSSUI_ERROS from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM "
                   "where ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA and MENSAGEM_ERRO is not null",
                   "IX_IMPORTACAO_ITEM_COM_ERRO"},
-        IndexCase{"PlateAndProductOfALine",
-                  "SELECT T.*\n  FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA T\n WHERE T.PLACA_SEM_ESPACO      = :PLACA\n"
-                  "  AND  T.CODIGO_MATERIAL_DE    = :CODIGO_MATERIAL",
-                  "UK_PARAMETRO_PLACA_PLACA"},
+        IndexCase{
+            "PlateAndProductOfALine",
+            "SELECT T.*\n  FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA T\n WHERE T.PLACA_SEM_ESPACO      = :PLACA\n"
+            "  AND  T.CODIGO_MATERIAL_DE    = :CODIGO_MATERIAL",
+            "UK_PARAMETRO_PLACA_PLACA"},
         IndexCase{"ProductNameOfALine",
                   "SELECT MAX(T.DESCRICAO_MATERIAL_DE) FROM VORTA_FRO.V_MATERIAL_DE_PARA_EPTA_PLACA T "
                   "WHERE T.CODIGO_MATERIAL_DE = :CODIGO",
                   "UK_MATERIAL_DE_PARA_DE"},
-        IndexCase{"VehicleByPlate",
-                  "SELECT EP.CODIGO_EQUIPAMENTO, EP.CODIGO_OBJETO_CUSTO, OC.DESCRICAO DESCRICAO_OBJETO_CUSTO"
-                  "  FROM VORTA_FRO.EQUIPAMENTO EP LEFT JOIN VORTA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = EP.CODIGO_OBJETO_CUSTO"
-                  " WHERE REPLACE(EP.NUMERO_PLACA, ' ', '') = REPLACE(:NUMERO_PLACA, ' ', '') AND EP.DATA_BAIXA IS NULL",
-                  "IX_EQUIPAMENTO_PLACA"},
+        IndexCase{
+            "VehicleByPlate",
+            "SELECT EP.CODIGO_EQUIPAMENTO, EP.CODIGO_OBJETO_CUSTO, OC.DESCRICAO DESCRICAO_OBJETO_CUSTO"
+            "  FROM VORTA_FRO.EQUIPAMENTO EP LEFT JOIN VORTA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = EP.CODIGO_OBJETO_CUSTO"
+            " WHERE REPLACE(EP.NUMERO_PLACA, ' ', '') = REPLACE(:NUMERO_PLACA, ' ', '') AND EP.DATA_BAIXA IS NULL",
+            "IX_EQUIPAMENTO_PLACA"},
         IndexCase{"DriverName",
                   "SELECT MAX(E.NOME) FROM VORTA_VEN.ENTIDADE E WHERE LPAD(E.CPF_CNPJ, 14, '0') = :CPF_CNPJ_MOTORISTA",
                   "IX_ENTIDADE_CPF_CNPJ_14"},
-        IndexCase{"ChildAccounts",
-                  "SELECT COUNT(*) FROM VORTA_FIS.CONTA_CONTABIL WHERE CODIGO_CONTA_PAI = :1", "IX_CONTA_CONTABIL_PAI"},
+        IndexCase{"ChildAccounts", "SELECT COUNT(*) FROM VORTA_FIS.CONTA_CONTABIL WHERE CODIGO_CONTA_PAI = :1",
+                  "IX_CONTA_CONTABIL_PAI"},
         IndexCase{"AccountByNumber",
                   "SELECT CODIGO_CONTA_CONTABIL FROM VORTA_FIS.CONTA_CONTABIL WHERE CONTA = :CONTA AND ATIVA = 1",
                   "IX_CONTA_CONTABIL_CONTA"},
@@ -192,7 +226,10 @@ struct ForeignFileCase {
     const char* expected;
 };
 
-void PrintTo(const ForeignFileCase& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const ForeignFileCase& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -209,7 +246,7 @@ void nativeScript(const QString& path, const char* sql)
     sqlite3_close(h);
 }
 
-class ForeignFileTest : public ::testing::TestWithParam<ForeignFileCase> {};
+class ForeignFileTest : public ::testing::TestWithParam<ForeignFileCase> { };
 
 TEST_P(ForeignFileTest, IsRefusedWithAClearError)
 {
@@ -234,30 +271,43 @@ TEST_P(ForeignFileTest, IsRefusedWithAClearError)
 
 INSTANTIATE_TEST_SUITE_P(
     Server, ForeignFileTest,
-    ::testing::Values(
-        ForeignFileCase{"TextFile", [](const QString& p) { writeFile(p, QByteArrayLiteral("0001ABC1D23 not a database\r\n").repeated(50)); },
-                        "not a database of this server"},
-        ForeignFileCase{"AnotherProgramsDatabase", [](const QString& p) { nativeScript(p, "CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)"); },
-                        "is not a VORTA database (it holds tables of another program)"},
-        ForeignFileCase{"NewerLayout", [](const QString& p) {
-                            nativeScript(p, "CREATE TABLE vorta_server_info (key TEXT PRIMARY KEY, value TEXT);"
-                                            "INSERT INTO vorta_server_info VALUES ('product', 'VORTA embedded server');"
-                                            "INSERT INTO vorta_server_info VALUES ('format_version', '99');"); },
-                        "layout version 99 is newer than this program reads"}),
+    ::testing::Values(ForeignFileCase{"TextFile",
+                                      [](const QString& p) {
+                                          writeFile(p,
+                                                    QByteArrayLiteral("0001ABC1D23 not a database\r\n").repeated(50));
+                                      },
+                                      "not a database of this server"},
+                      ForeignFileCase{"AnotherProgramsDatabase",
+                                      [](const QString& p) {
+                                          nativeScript(p, "CREATE TABLE clientes (id INTEGER PRIMARY KEY, nome TEXT)");
+                                      },
+                                      "is not a VORTA database (it holds tables of another program)"},
+                      ForeignFileCase{
+                          "NewerLayout",
+                          [](const QString& p) {
+                              nativeScript(p,
+                                           "CREATE TABLE vorta_server_info (key TEXT PRIMARY KEY, value TEXT);"
+                                           "INSERT INTO vorta_server_info VALUES ('product', 'VORTA embedded server');"
+                                           "INSERT INTO vorta_server_info VALUES ('format_version', '99');");
+                          },
+                          "layout version 99 is newer than this program reads"}),
     [](const ::testing::TestParamInfo<ForeignFileCase>& info) { return std::string(info.param.name); });
 
 // The same refusals on a database server: a database holding another program's tables, one of a newer
 // layout, one that already holds the schema. Opening is refused, creation too, and nothing changes.
 struct ForeignDatabaseCase {
     const char* name;
-    const char* script;  ///< what the database holds (nothing: the schema, made by createDatabase)
+    const char* script;   ///< what the database holds (nothing: the schema, made by createDatabase)
     const char* expected;
-    const char* creation;  ///< the error code of createDatabase over it
+    const char* creation;   ///< the error code of createDatabase over it
 };
 
-void PrintTo(const ForeignDatabaseCase& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const ForeignDatabaseCase& f, std::ostream* os)
+{
+    *os << f.name;
+}
 
-class ForeignDatabaseTest : public ::testing::TestWithParam<ForeignDatabaseCase> {};
+class ForeignDatabaseTest : public ::testing::TestWithParam<ForeignDatabaseCase> { };
 
 /// Every relation of the database with its rows, as one text; read with libpq alone, since the library
 /// refuses a database that is not ours.
@@ -328,10 +378,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "CREATE TABLE public.clientes (id integer PRIMARY KEY, nome text); "
                             "INSERT INTO public.clientes VALUES (1, 'ANA')",
                             "is not a VORTA database (it holds tables of another program)", "ORA-01122"},
-        ForeignDatabaseCase{"NewerLayout",
-                            "CREATE SCHEMA vorta_ora; CREATE TABLE vorta_ora.vorta_server_info (key text PRIMARY KEY, value text); "
-                            "INSERT INTO vorta_ora.vorta_server_info VALUES ('product', 'VORTA embedded server'), ('format_version', '99')",
-                            "layout version 99 is newer than this program reads", "ORA-01122"},
+        ForeignDatabaseCase{
+            "NewerLayout",
+            "CREATE SCHEMA vorta_ora; CREATE TABLE vorta_ora.vorta_server_info (key text PRIMARY KEY, value text); "
+            "INSERT INTO vorta_ora.vorta_server_info VALUES ('product', 'VORTA embedded server'), ('format_version', '99')",
+            "layout version 99 is newer than this program reads", "ORA-01122"},
         ForeignDatabaseCase{"HoldsTheSchemaAlready", "", "already holds a VORTA schema", "ORA-00955"}),
     [](const ::testing::TestParamInfo<ForeignDatabaseCase>& info) { return std::string(info.param.name); });
 
@@ -344,14 +395,18 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     c.execNative(QStringLiteral("UPDATE vorta_server_info SET value = '1' WHERE key = 'format_version'"));
     // Version 3 had no warnings: neither their table nor their limits in the parameters.
     c.execScriptNative(QStringLiteral("DROP TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""));
-    for (const char* limit : {"LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"})
-        c.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" DROP COLUMN %1").arg(QLatin1String(limit)));
-    c.execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.PARAMETRO_EPTA\" (ID_PARAMETRO_EPTA, CAMINHO_ARQUIVO_EPTA) VALUES (1, '/epta')"));
+    for (const char* limit :
+         {"LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"})
+        c.execScriptNative(
+            QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" DROP COLUMN %1").arg(QLatin1String(limit)));
+    c.execNative(QStringLiteral(
+        "INSERT INTO \"VORTA_FRO.PARAMETRO_EPTA\" (ID_PARAMETRO_EPTA, CAMINHO_ARQUIVO_EPTA) VALUES (1, '/epta')"));
     // Before version 5 there was no record of the files a folder import took.
     const QString importedFiles = QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"");
     c.execNative(QStringLiteral("DROP TABLE \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\""));
     EXPECT_THROW(c.queryValueNative(importedFiles), vorta::db::SqlError);
-    const QString getters = QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
+    const QString getters = QStringLiteral(
+        "SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
         // Version 1 on a server had no session getters there.
         for (const char* value : {"empresa", "no_insert", "no_update", "no_delete", "no_parametros"})
@@ -362,24 +417,33 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     }
     const QString refused = errorOf([&] { db.open(); });
     EXPECT_TRUE(refused.startsWith(QLatin1String("ORA-01122")) && refused.contains(QStringLiteral("versão 1"))
-                && refused.contains(QStringLiteral("versão %1").arg(vorta::server::kFormatVersion)) && refused.contains(QLatin1String("--upgrade")))
+                && refused.contains(QStringLiteral("versão %1").arg(vorta::server::kFormatVersion))
+                && refused.contains(QLatin1String("--upgrade")))
         << refused.toStdString();
 
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), 1);
     std::shared_ptr<Connection> session;
     EXPECT_EQ(errorOf([&] { session = db.open(); }), QString());
     ASSERT_TRUE(session);
-    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT value FROM vorta_server_info WHERE key = 'format_version'")).toString(),
-              QString::number(vorta::server::kFormatVersion));
+    EXPECT_EQ(
+        session->queryValueNative(QStringLiteral("SELECT value FROM vorta_server_info WHERE key = 'format_version'"))
+            .toString(),
+        QString::number(vorta::server::kFormatVersion));
     if (testdb::onPostgres())
         EXPECT_EQ(session->queryValueNative(getters).toInt(), 5);   // and GET_NO_PARAMETROS
     if (testdb::onPostgres())
-        EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'last_day'")).toInt(), 1);
+        EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'last_day'"))
+                      .toInt(),
+                  1);
     // The parameter row kept its values and took the limits' defaults; warnings can be stored.
-    EXPECT_EQ(session->queryNative(QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
-                                                  "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
+    EXPECT_EQ(session->queryNative(
+                  QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "
+                                 "INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
               (std::vector<QVariantList>{{2000, 100, 1, 60}}));
-    EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\"")).toInt(), 0);
+    EXPECT_EQ(
+        session->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""))
+            .toInt(),
+        0);
     EXPECT_EQ(session->queryValueNative(importedFiles).toInt(), 0);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
 }
@@ -418,32 +482,40 @@ TEST(Database, DemoDataCoversTheCasesOfTheScreens)
     } cases[] = {
         {"companies offered (branch 3 left out)",
          "SELECT SUM(CODIGO_EMPRESA) FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA NOT IN "
-         "(SELECT CODIGO_EMPRESA_FILIAL FROM VORTA_FIS.FILIAL WHERE CODIGO_EMPRESA <> CODIGO_EMPRESA_FILIAL)", 3},
+         "(SELECT CODIGO_EMPRESA_FILIAL FROM VORTA_FIS.FILIAL WHERE CODIGO_EMPRESA <> CODIGO_EMPRESA_FILIAL)",
+         3},
         {"inactive materials", "SELECT COUNT(*) FROM VORTA_MAT.MATERIAL WHERE SITUACAO <> 'D'", 1},
-        {"mapping without material", "SELECT COUNT(*) FROM VORTA_FRO.MATERIAL_DE_PARA_EPTA WHERE CODIGO_MATERIAL_PARA IS NULL", 1},
+        {"mapping without material",
+         "SELECT COUNT(*) FROM VORTA_FRO.MATERIAL_DE_PARA_EPTA WHERE CODIGO_MATERIAL_PARA IS NULL", 1},
         {"written-off vehicles", "SELECT COUNT(*) FROM VORTA_FRO.EQUIPAMENTO WHERE DATA_BAIXA IS NOT NULL", 1},
         {"inactive cost objects", "SELECT COUNT(*) FROM VORTA_GER.OBJETO_CUSTO WHERE ATIVO <> 1", 1},
         {"inactive accounts", "SELECT COUNT(*) FROM VORTA_FIS.CONTA_CONTABIL WHERE ATIVA <> 1", 1},
         {"active analytic accounts demanding a cost object",
          "SELECT COUNT(*) FROM VORTA_FIS.CONTA_CONTABIL WHERE ATIVA = 1 AND POSSUI_CENTRO_CUSTO = 1 "
-         "AND VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CODIGO_CONTA_CONTABIL) = 0", 2},
+         "AND VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CODIGO_CONTA_CONTABIL) = 0",
+         2},
         {"active analytic accounts without cost object",
          "SELECT COUNT(*) FROM VORTA_FIS.CONTA_CONTABIL WHERE ATIVA = 1 AND POSSUI_CENTRO_CUSTO = 0 "
-         "AND VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CODIGO_CONTA_CONTABIL) = 0", 1},
+         "AND VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(CODIGO_CONTA_CONTABIL) = 0",
+         1},
         {"dismissed employees",
          "SELECT COUNT(*) FROM VORTA_RH.FUNCIONARIO F WHERE NOT EXISTS "
-         "(SELECT 1 FROM VORTA_RH.V_FUNCIONARIO_ATIVO A WHERE A.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO)", 1},
+         "(SELECT 1 FROM VORTA_RH.V_FUNCIONARIO_ATIVO A WHERE A.CODIGO_FUNCIONARIO = F.CODIGO_FUNCIONARIO)",
+         1},
         {"driver found by the padded taxpayer number",
-         "SELECT MAX(NOME) FROM VORTA_VEN.ENTIDADE WHERE LPAD(CPF_CNPJ, 14, '0') = '00009348172603'", "RODRIGO MARTINS COSTA"},
+         "SELECT MAX(NOME) FROM VORTA_VEN.ENTIDADE WHERE LPAD(CPF_CNPJ, 14, '0') = '00009348172603'",
+         "RODRIGO MARTINS COSTA"},
         {"movement type of the requisitions", "SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM VORTA_FRO.PARAMETRO_EPTA", 6},
         {"plate parameters", "SELECT COUNT(*) FROM VORTA_FRO.PARAMETRO_PLACA_EPTA", 7},
         {"company without logo", "SELECT COUNT(*) FROM VORTA_FIS.EMPRESA WHERE LOGOTIPO IS NULL", 2},
     };
     for (const auto& k : cases)
         EXPECT_EQ(scalar(c, QString::fromUtf8(k.sql)).toString(), k.expected.toString()) << k.what;
-    EXPECT_EQ(scalar(c, QStringLiteral("SELECT CAMINHO_ARQUIVO_EPTA FROM VORTA_FRO.PARAMETRO_EPTA")).toString(), db.folder());
-    const QByteArray logo = scalar(c, QStringLiteral("SELECT LOGOTIPO FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1")).toByteArray();
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT CAMINHO_ARQUIVO_EPTA FROM VORTA_FRO.PARAMETRO_EPTA")).toString(),
+              db.folder());
+    const QByteArray logo =
+        scalar(c, QStringLiteral("SELECT LOGOTIPO FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1")).toByteArray();
     EXPECT_TRUE(logo.startsWith("BM")) << "the host loads logos as bitmaps";
 }
 
-} // namespace
+}   // namespace

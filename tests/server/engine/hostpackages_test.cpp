@@ -29,7 +29,8 @@ TEST(HostPackages, CompanyAndRightsBelongToTheSession)
         // calling the function there reads the same company, and the library's statements call it there.
         EXPECT_EQ(a.queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()")).toInt(), 2);
         EXPECT_FALSE(b->queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()")).isValid());
-        EXPECT_TRUE(a.translate(kGetEmpresa).contains(QLatin1String("vorta.pkg_vorta__get_empresa()"))) << a.translate(kGetEmpresa).toStdString();
+        EXPECT_TRUE(a.translate(kGetEmpresa).contains(QLatin1String("vorta.pkg_vorta__get_empresa()")))
+            << a.translate(kGetEmpresa).toStdString();
     }
 
     vorta::server::setRights(a, 1, 0, QVariant());
@@ -52,7 +53,8 @@ TEST(HostPackages, SessionTableRowsAreSeenOnlyByTheirSession)
     Connection& host = db.conn();
     auto other = db.open();
     host.execute(QStringLiteral("insert into vorta.vorta_session (name, c_value, n_value) values (:1, :2, :3)"),
-                 {{QStringLiteral("1"), QStringLiteral("*BDE*USER NAME")}, {QStringLiteral("2"), QStringLiteral("VORTA")},
+                 {{QStringLiteral("1"), QStringLiteral("*BDE*USER NAME")},
+                  {QStringLiteral("2"), QStringLiteral("VORTA")},
                   {QStringLiteral("3"), 1}});
     const QString count = QStringLiteral("select count(*) from vorta.vorta_session where name like '*BDE*%'");
     EXPECT_EQ(scalar(host, count).toInt(), 1);
@@ -89,13 +91,16 @@ TEST(HostPackages, PossuiFilhosTellsSyntheticAccountsApart)
 // A message to word: either a raw text or the error of a statement that fails on the demo database.
 struct WordingCase {
     const char* name;
-    const char* raw;             ///< the raw message, or null to take the failure of `failing`
+    const char* raw;   ///< the raw message, or null to take the failure of `failing`
     const char* failing;
-    const char* expectedPart;    ///< part of the wording; for unknown messages the whole, unchanged
+    const char* expectedPart;   ///< part of the wording; for unknown messages the whole, unchanged
     bool unchanged = false;
 };
 
-void PrintTo(const WordingCase& w, std::ostream* os) { *os << w.name; }
+void PrintTo(const WordingCase& w, std::ostream* os)
+{
+    *os << w.name;
+}
 
 class WordingTest : public ::testing::TestWithParam<WordingCase> {
 protected:
@@ -111,8 +116,8 @@ TEST_P(WordingTest, MensagemErroWordsTheMessageForTheUser)
         raw = errorOf([&] { scalar(c, QString::fromUtf8(w.failing)); });
         ASSERT_FALSE(raw.isEmpty()) << "the statement should fail: " << w.failing;
     }
-    const QString worded = scalar(c, QStringLiteral("select vorta.pkg_erro.mensagem_erro(:1) mensagem from dual"), {raw})
-                               .toString();
+    const QString worded =
+        scalar(c, QStringLiteral("select vorta.pkg_erro.mensagem_erro(:1) mensagem from dual"), {raw}).toString();
     if (w.unchanged) {
         EXPECT_EQ(worded, raw);
     } else {
@@ -131,29 +136,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "INSERT INTO VORTA_FRO.PARAMETRO_PLACA_EPTA (ID_PARAMETRO_PLACA_EPTA, PLACA, CODIGO_MATERIAL, "
                     "CODIGO_CONTA_CONTABIL) VALUES (900, 'ABC1D23', 101, 1011)",
                     "registro duplicado"},
-        WordingCase{"MissingParent", nullptr,
-                    "UPDATE VORTA_FRO.MATERIAL_DE_PARA_EPTA SET CODIGO_MATERIAL_PARA = 999 WHERE ID_MATERIAL_DE_PARA_EPTA = 1",
-                    "cadastro que não existe"},
+        WordingCase{
+            "MissingParent", nullptr,
+            "UPDATE VORTA_FRO.MATERIAL_DE_PARA_EPTA SET CODIGO_MATERIAL_PARA = 999 WHERE ID_MATERIAL_DE_PARA_EPTA = 1",
+            "cadastro que não existe"},
         WordingCase{"ChildRowsExist", nullptr, "DELETE VORTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = 101",
                     "Existem outros registros que dependem deste"},
-        WordingCase{"ValueTooLarge", nullptr,
-                    "INSERT INTO VORTA_FRO.IMPORTACAO_DADOS_EPTA (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, DATA_IMPORTACAO, "
-                    "SITUACAO) VALUES (1, 1, SYSDATE, 'PP')", "campo SITUACAO"},
+        WordingCase{
+            "ValueTooLarge", nullptr,
+            "INSERT INTO VORTA_FRO.IMPORTACAO_DADOS_EPTA (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, DATA_IMPORTACAO, "
+            "SITUACAO) VALUES (1, 1, SYSDATE, 'PP')",
+            "campo SITUACAO"},
         WordingCase{"ValueTooLargeOldCode", "ORA-01401: inserted value too large for column", nullptr,
                     "maior que o tamanho permitido"},
         WordingCase{"NotANumber", nullptr, "SELECT TO_NUMBER('12a') FROM DUAL", "não é um número válido"},
-        WordingCase{"NotADate", nullptr, "SELECT TO_DATE('31/02/2025', 'DD/MM/YYYY') FROM DUAL", "não é uma data válida"},
-        WordingCase{"NotADateLiteral", "ORA-01861: literal does not match format string", nullptr, "não é uma data válida"},
+        WordingCase{"NotADate", nullptr, "SELECT TO_DATE('31/02/2025', 'DD/MM/YYYY') FROM DUAL",
+                    "não é uma data válida"},
+        WordingCase{"NotADateLiteral", "ORA-01861: literal does not match format string", nullptr,
+                    "não é uma data válida"},
         WordingCase{"NotAMonth", "ORA-01843: not a valid month", nullptr, "não é uma data válida"},
         WordingCase{"NonNumericInDate", "ORA-01858: a non-numeric character was found where a numeric was expected",
                     nullptr, "não é uma data válida"},
-        WordingCase{"LostConnection", "ORA-03113: end-of-file on communication channel", nullptr, "foi perdida ou o servidor não está disponível"},
+        WordingCase{"LostConnection", "ORA-03113: end-of-file on communication channel", nullptr,
+                    "foi perdida ou o servidor não está disponível"},
         WordingCase{"NotConnected", "ORA-03114: not connected to ORACLE", nullptr, "conexão"},
-        WordingCase{"LostWithTheUnitUndone",
-                    "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (postgresql://a,b/v: "
-                    "terminating connection due to administrator command)",
-                    nullptr, "A conexão com o servidor foi perdida; nada foi gravado. Tente novamente."},
-        WordingCase{"PastTheTimeLimit", "ORA-01013: O servidor não respondeu em 1.5 s; a operação foi cancelada e nada foi gravado.",
+        WordingCase{
+            "LostWithTheUnitUndone",
+            "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente. (postgresql://a,b/v: "
+            "terminating connection due to administrator command)",
+            nullptr, "A conexão com o servidor foi perdida; nada foi gravado. Tente novamente."},
+        WordingCase{"PastTheTimeLimit",
+                    "ORA-01013: O servidor não respondeu em 1.5 s; a operação foi cancelada e nada foi gravado.",
                     nullptr, "O servidor não respondeu em 1.5 s; a operação foi cancelada e nada foi gravado."},
         WordingCase{"NoListener", "ORA-12541: TNS:no listener", nullptr, "conexão"},
         WordingCase{"DriverPrefix", "General SQL error.\nORA-01722: invalid number", nullptr, "não é um número válido"},
@@ -171,10 +184,12 @@ TEST(HostPackages, WordingOfAnApplicationErrorIsItsTextAlone)
 {
     EXPECT_EQ(vorta::server::wordErrorMessage(QStringLiteral("ORA-20010: Saldo insuficiente.")),
               QStringLiteral("Saldo insuficiente."));
-    EXPECT_EQ(vorta::server::wordErrorMessage(QStringLiteral("ORA-12899: value too large for column \"VORTA_FRO\".\"X\".\"PLACA\" "
-                                                             "(actual: 9, maximum: 8)")),
-              QStringLiteral("Operação não permitida! O valor informado para o campo PLACA tem 9 caracteres, mais que o "
-                             "máximo permitido de 8. Por favor verifique."));
+    EXPECT_EQ(
+        vorta::server::wordErrorMessage(
+            QStringLiteral("ORA-12899: value too large for column \"VORTA_FRO\".\"X\".\"PLACA\" "
+                           "(actual: 9, maximum: 8)")),
+        QStringLiteral("Operação não permitida! O valor informado para o campo PLACA tem 9 caracteres, mais que o "
+                       "máximo permitido de 8. Por favor verifique."));
 }
 
-} // namespace
+}   // namespace

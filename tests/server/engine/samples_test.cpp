@@ -16,28 +16,45 @@ using vorta::db::Connection;
 
 namespace {
 
-QString samplesDir() { return QStringLiteral(VORTA_SAMPLES_DIR); }
+QString samplesDir()
+{
+    return QStringLiteral(VORTA_SAMPLES_DIR);
+}
 
 struct Field {
     const char* column;
-    int start;    // 1-based
+    int start;   // 1-based
     int length;
 };
 
 // The EPTA line: 21 fields from position 5 to 202.
 const Field kLayout[] = {
-    {"IDENTIFICACAO_VEICULO", 5, 7},     {"HODOMETRO", 12, 10},         {"HORIMETRO", 22, 10},
-    {"IDENTIFICADOR_CUSTOMIZADO", 32, 20}, {"CODIGO_EMPRESA", 52, 3},   {"CODIGO_FILIAL", 55, 3},
-    {"NUMERO_POSTO", 58, 5},             {"NUMERO_TANQUE", 63, 5},      {"NUMERO_BOMBA", 68, 5},
-    {"NUMERO_BICO", 73, 5},              {"IDENTIFICADOR_PRODUTO", 78, 3}, {"DATA", 81, 10},
-    {"HORA", 91, 8},                     {"CODIGO_FRENTISTA", 99, 19},  {"QUANTIDADE", 118, 11},
-    {"CPF_CNPJ_FRENTISTA", 129, 14},     {"CPF_CNPJ_MOTORISTA", 143, 14}, {"VALOR_UNITARIO", 157, 6},
-    {"VALOR_TOTAL_ABASTECIMENTO", 163, 10}, {"NUMERO_CUPOM", 173, 10},  {"ENCERRANTE_BOMBA", 183, 20},
+    {"IDENTIFICACAO_VEICULO", 5, 7},
+    {"HODOMETRO", 12, 10},
+    {"HORIMETRO", 22, 10},
+    {"IDENTIFICADOR_CUSTOMIZADO", 32, 20},
+    {"CODIGO_EMPRESA", 52, 3},
+    {"CODIGO_FILIAL", 55, 3},
+    {"NUMERO_POSTO", 58, 5},
+    {"NUMERO_TANQUE", 63, 5},
+    {"NUMERO_BOMBA", 68, 5},
+    {"NUMERO_BICO", 73, 5},
+    {"IDENTIFICADOR_PRODUTO", 78, 3},
+    {"DATA", 81, 10},
+    {"HORA", 91, 8},
+    {"CODIGO_FRENTISTA", 99, 19},
+    {"QUANTIDADE", 118, 11},
+    {"CPF_CNPJ_FRENTISTA", 129, 14},
+    {"CPF_CNPJ_MOTORISTA", 143, 14},
+    {"VALOR_UNITARIO", 157, 6},
+    {"VALOR_TOTAL_ABASTECIMENTO", 163, 10},
+    {"NUMERO_CUPOM", 173, 10},
+    {"ENCERRANTE_BOMBA", 183, 20},
 };
 
 class SampleLine {
 public:
-    explicit SampleLine(const QString& text) : m_text(text) {}
+    explicit SampleLine(const QString& text) : m_text(text) { }
     QString field(const char* column) const
     {
         for (const Field& f : kLayout)
@@ -55,7 +72,8 @@ public:
     }
     QDateTime when() const
     {
-        return QDateTime::fromString(field("DATA") + QLatin1Char(' ') + field("HORA"), QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return QDateTime::fromString(field("DATA") + QLatin1Char(' ') + field("HORA"),
+                                     QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     const QString& text() const { return m_text; }
 
@@ -89,9 +107,9 @@ TEST(Samples, EveryLineFollowsTheFixedWidthLayout)
             EXPECT_TRUE(l.when().isValid());
             EXPECT_EQ(l.field("IDENTIFICACAO_VEICULO").trimmed().size(), 7);
             EXPECT_FALSE(l.field("IDENTIFICADOR_CUSTOMIZADO").trimmed().isEmpty());
-            for (const char* numeric : {"HODOMETRO", "HORIMETRO", "CODIGO_EMPRESA", "CODIGO_FILIAL", "NUMERO_POSTO",
-                                        "NUMERO_TANQUE", "NUMERO_BOMBA", "NUMERO_BICO", "CODIGO_FRENTISTA",
-                                        "ENCERRANTE_BOMBA"})
+            for (const char* numeric :
+                 {"HODOMETRO", "HORIMETRO", "CODIGO_EMPRESA", "CODIGO_FILIAL", "NUMERO_POSTO", "NUMERO_TANQUE",
+                  "NUMERO_BOMBA", "NUMERO_BICO", "CODIGO_FRENTISTA", "ENCERRANTE_BOMBA"})
                 l.number(numeric);
             EXPECT_TRUE(digits14.match(l.field("CPF_CNPJ_FRENTISTA")).hasMatch());
             EXPECT_TRUE(digits14.match(l.field("CPF_CNPJ_MOTORISTA")).hasMatch());
@@ -117,16 +135,21 @@ std::set<int> messagesOf(Connection& c, const SampleLine& l, int importCompany)
         m.insert(2);
     else if (view.front()[0].toInt() == 1 && view.front()[1].toInt() == 0)
         m.insert(3);
-    const auto mapping = c.queryNative(QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" "
-                                                      "WHERE CODIGO_MATERIAL_DE = ?1"), {product});
+    const auto mapping = c.queryNative(
+        QStringLiteral("SELECT CODIGO_MATERIAL_PARA FROM \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" "
+                       "WHERE CODIGO_MATERIAL_DE = ?1"),
+        {product});
     if (mapping.empty())
         m.insert(4);
     else if (mapping.front()[0].isNull())
         m.insert(5);
-    if (c.queryValueNative(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\"")).isNull())
+    if (c.queryValueNative(QStringLiteral("SELECT CODIGO_TIPO_MOVIMENTACAO_REQ FROM \"VORTA_FRO.PARAMETRO_EPTA\""))
+            .isNull())
         m.insert(6);
-    if (!c.queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_RH.V_FUNCIONARIO_ATIVO\" WHERE CODIGO_FUNCIONARIO = ?1"),
-                            {qint64(l.number("CODIGO_FRENTISTA"))}).isValid())
+    if (!c.queryValueNative(
+              QStringLiteral("SELECT 1 FROM \"VORTA_RH.V_FUNCIONARIO_ATIVO\" WHERE CODIGO_FUNCIONARIO = ?1"),
+              {qint64(l.number("CODIGO_FRENTISTA"))})
+             .isValid())
         m.insert(7);
     return m;
 }
@@ -135,10 +158,13 @@ struct SampleCase {
     const char* file;
     int company;
     std::vector<std::set<int>> messages;   ///< per line
-    const char* processing;                ///< empty: processes; otherwise part of the refusal; null: not run
+    const char* processing;   ///< empty: processes; otherwise part of the refusal; null: not run
 };
 
-void PrintTo(const SampleCase& s, std::ostream* os) { *os << s.file; }
+void PrintTo(const SampleCase& s, std::ostream* os)
+{
+    *os << s.file;
+}
 
 class SampleTest : public ::testing::TestWithParam<SampleCase> {
 protected:
@@ -172,14 +198,16 @@ TEST_P(SampleTest, MeetsTheDemoDataAsDescribed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Server, SampleTest,
-    ::testing::Values(SampleCase{"ABAST_EMPRESA1_20250106.txt", 1, {{}, {}, {}, {}, {}, {}}, ""},
-                      SampleCase{"ABAST_EMPRESA1_20250107_ERROS.txt", 1, {{1}, {2}, {3}, {2, 4}, {2, 5}, {7}, {2, 4, 7}}, nullptr},
-                      SampleCase{"ABAST_EMPRESA1_20250108_CTB.txt", 1, {{}, {}}, "CTB_ONLINE"},
-                      SampleCase{"ABAST_EMPRESA2_20250106.txt", 2, {{}, {}}, ""}),
-    [](const ::testing::TestParamInfo<SampleCase>& info) {
-        return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Server, SampleTest,
+                         ::testing::Values(SampleCase{"ABAST_EMPRESA1_20250106.txt", 1, {{}, {}, {}, {}, {}, {}}, ""},
+                                           SampleCase{"ABAST_EMPRESA1_20250107_ERROS.txt",
+                                                      1,
+                                                      {{1}, {2}, {3}, {2, 4}, {2, 5}, {7}, {2, 4, 7}},
+                                                      nullptr},
+                                           SampleCase{"ABAST_EMPRESA1_20250108_CTB.txt", 1, {{}, {}}, "CTB_ONLINE"},
+                                           SampleCase{"ABAST_EMPRESA2_20250106.txt", 2, {{}, {}}, ""}),
+                         [](const ::testing::TestParamInfo<SampleCase>& info) {
+                             return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
+                         });
 
-} // namespace
+}   // namespace

@@ -33,7 +33,10 @@ struct LoginCase {
     bool accepted;
 };
 
-void PrintTo(const LoginCase& l, std::ostream* os) { *os << l.name; }
+void PrintTo(const LoginCase& l, std::ostream* os)
+{
+    *os << l.name;
+}
 
 class LoginTest : public ::testing::TestWithParam<LoginCase> {
 protected:
@@ -89,7 +92,8 @@ protected:
         m_database = std::make_unique<testpg::FreshDatabase>(server);
         vorta::server::createDatabase(m_database->uri(), false);
         auto admin = Connection::open({m_database->uri()});
-        admin->execScriptNative(QStringLiteral("CREATE ROLE erp_epta LOGIN PASSWORD '%1'; GRANT vorta TO erp_epta").arg(kConfigured.password));
+        admin->execScriptNative(QStringLiteral("CREATE ROLE erp_epta LOGIN PASSWORD '%1'; GRANT vorta TO erp_epta")
+                                    .arg(kConfigured.password));
         QFile hba(m_dir + QStringLiteral("/data/pg_hba.conf"));
         ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
         const QByteArray rules = hba.readAll();
@@ -106,7 +110,8 @@ protected:
     {
         m_database.reset();
         if (m_started)
-            QProcess::execute(QStringLiteral(VORTA_SOURCE_DIR "/scripts/pg-cluster.sh"), {QStringLiteral("stop"), m_dir});
+            QProcess::execute(QStringLiteral(VORTA_SOURCE_DIR "/scripts/pg-cluster.sh"),
+                              {QStringLiteral("stop"), m_dir});
     }
     std::shared_ptr<Connection> open(const QString& user, const QString& password) const
     {
@@ -169,7 +174,8 @@ TEST(Security, OwnConnectionEnablesTheRoleWithItsPasswordOnly)
     } cases[] = {
         {QStringLiteral("SET ROLE VORTA_USER IDENTIFIED BY WRONGPW29CHARSABCDEFGH12345678"),
          QStringLiteral("ORA-01979: missing or invalid password for role 'VORTA_USER'")},
-        {QStringLiteral("SET ROLE VORTA_USER"), QStringLiteral("ORA-01979: missing or invalid password for role 'VORTA_USER'")},
+        {QStringLiteral("SET ROLE VORTA_USER"),
+         QStringLiteral("ORA-01979: missing or invalid password for role 'VORTA_USER'")},
         {QStringLiteral("SET ROLE OUTRO_PAPEL IDENTIFIED BY X"),
          QStringLiteral("ORA-01924: role 'OUTRO_PAPEL' not granted or does not exist")},
         {QStringLiteral("SET ROLE VORTA_USER IDENTIFIED BY ") + kConfigured.rolePassword, QString()},
@@ -181,7 +187,8 @@ TEST(Security, OwnConnectionEnablesTheRoleWithItsPasswordOnly)
     }
     // The rest of the own connection's start.
     session->execute(QStringLiteral("BEGIN VORTA.SET_NLS_PARAMETERS; END;"));
-    session->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("empresa"), 1.0}});
+    session->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"),
+                     {{QStringLiteral("empresa"), 1.0}});
     EXPECT_EQ(scalar(*session, QStringLiteral("select VORTA.PKG_VORTA.Get_Empresa EMPRESA from dual")).toInt(), 1);
 }
 
@@ -192,7 +199,8 @@ TEST(Security, SecretsAreKeptOnlyAsSaltedHashes)
     for (int i = 0; i < 2; ++i) {
         TestDatabase db(false, kConfigured);
         const QString role = db.conn()
-                                 .queryValueNative(QStringLiteral("SELECT password_hash FROM vorta_server_roles WHERE role_name = 'VORTA_USER'"))
+                                 .queryValueNative(QStringLiteral(
+                                     "SELECT password_hash FROM vorta_server_roles WHERE role_name = 'VORTA_USER'"))
                                  .toString();
         EXPECT_TRUE(vorta::server::PasswordHash::matches(role, kConfigured.rolePassword));
         stored << role;
@@ -209,7 +217,8 @@ TEST(Security, SecretsAreKeptOnlyAsSaltedHashes)
         for (const QString& file : QDir(db.folder()).entryList(QDir::Files))
             files << QDir(db.folder()).filePath(file);
         if (testdb::onPostgres()) {
-            const QString log = QUrlQuery(QUrl(testpg::serverUri())).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded)
+            const QString log =
+                QUrlQuery(QUrl(testpg::serverUri())).queryItemValue(QStringLiteral("host"), QUrl::FullyDecoded)
                 + QStringLiteral("/server.log");
             if (QFile::exists(log))
                 files << log;
@@ -238,4 +247,4 @@ TEST(Security, PasswordHashIsPbkdf2HmacSha256)
                                                       QStringLiteral("b")));
 }
 
-} // namespace
+}   // namespace

@@ -46,4 +46,4 @@ TEST(SessionPackages, EachNewSessionRegistersEveryPackageAddedOnceInTheOrderAdde
     EXPECT_EQ(registrations(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 }
 
-} // namespace
+}   // namespace

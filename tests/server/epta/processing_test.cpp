@@ -25,19 +25,21 @@ const QDateTime kDec31 = QDateTime(QDate(2024, 12, 31), QTime(18, 0));
 /// Material, quantity and the balance before, of the stock movements in one direction, in order.
 std::vector<QVariantList> movements(Connection& c, char direction)
 {
-    return c.queryNative(QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE, SALDO_ANTERIOR FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
-                                        "WHERE ENTRADA_SAIDA = ?1 ORDER BY ID_MOVIMENTO_ESTOQUE"),
-                         {QString(QLatin1Char(direction))});
+    return c.queryNative(
+        QStringLiteral("SELECT CODIGO_MATERIAL, QUANTIDADE, SALDO_ANTERIOR FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" "
+                       "WHERE ENTRADA_SAIDA = ?1 ORDER BY ID_MOVIMENTO_ESTOQUE"),
+        {QString(QLatin1Char(direction))});
 }
 
 /// Material, balance and date of the last movement of company 1's materials that have moved.
 std::vector<QVariantList> stock(Connection& c)
 {
-    return c.queryNative(QStringLiteral("SELECT E.CODIGO_MATERIAL, E.QUANTIDADE_SALDO, E.DATA_ULTIMO_MOVIMENTO "
-                                        "  FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" E WHERE E.CODIGO_EMPRESA = 1 "
-                                        "   AND EXISTS (SELECT 1 FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" M "
-                                        "                WHERE M.CODIGO_EMPRESA = 1 AND M.CODIGO_MATERIAL = E.CODIGO_MATERIAL) "
-                                        " ORDER BY 1"));
+    return c.queryNative(
+        QStringLiteral("SELECT E.CODIGO_MATERIAL, E.QUANTIDADE_SALDO, E.DATA_ULTIMO_MOVIMENTO "
+                       "  FROM \"VORTA_MAT.ESTOQUE_MATERIAL\" E WHERE E.CODIGO_EMPRESA = 1 "
+                       "   AND EXISTS (SELECT 1 FROM \"VORTA_MAT.MOVIMENTO_ESTOQUE\" M "
+                       "                WHERE M.CODIGO_EMPRESA = 1 AND M.CODIGO_MATERIAL = E.CODIGO_MATERIAL) "
+                       " ORDER BY 1"));
 }
 
 QVariantList row(Connection& c, const QString& sql, const QVariantList& args)
@@ -62,15 +64,19 @@ protected:
 
     std::vector<QVariantList> lineNumbers(qint64 importId)
     {
-        return c.queryNative(QStringLiteral("SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
-                                            "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 "
-                                            "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"),
-                             {importId});
+        return c.queryNative(
+            QStringLiteral("SELECT ANO_REQUISICAO, NUMERO_REQUISICAO FROM "
+                           "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 "
+                           "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM"),
+            {importId});
     }
     QString situation(qint64 importId)
     {
-        return scalar(c, QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
-                                        "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"), {importId}).toString();
+        return scalar(c,
+                      QStringLiteral("SELECT SITUACAO FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                     "WHERE ID_IMPORTACAO_DADOS_EPTA = :1"),
+                      {importId})
+            .toString();
     }
 };
 
@@ -100,11 +106,12 @@ TEST_F(ProcessingTest, EveryLineBecomesARequisitionThatMovesStockAndIsPostedToTh
     // Each movement starts from what the one before it left; each balance row ends with the date of
     // its material's last movement.
     EXPECT_EQ(movements(c, 'S'), (std::vector<QVariantList>{{101, 100, 30000}, {101, 50, 29900}, {103, 20.5, 5000}}));
-    EXPECT_EQ(stock(c), (std::vector<QVariantList>{{101, 29850, vorta::db::toDays(kJan7)},
-                                                   {103, 4979.5, vorta::db::toDays(kDec31)}}));
-    const auto ledger = c.queryNative(QStringLiteral(
-        "SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, DEBITO_CREDITO, VALOR, DOCUMENTO "
-        "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" ORDER BY ID_LANCAMENTO_CONTABIL"));
+    EXPECT_EQ(
+        stock(c),
+        (std::vector<QVariantList>{{101, 29850, vorta::db::toDays(kJan7)}, {103, 4979.5, vorta::db::toDays(kDec31)}}));
+    const auto ledger = c.queryNative(
+        QStringLiteral("SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO, DEBITO_CREDITO, VALOR, DOCUMENTO "
+                       "  FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" ORDER BY ID_LANCAMENTO_CONTABIL"));
     ASSERT_EQ(ledger.size(), 3u);
     EXPECT_EQ(ledger[0], (QVariantList{1011, 10, "D", 589, "2025/1"}));
     EXPECT_EQ(ledger[1], (QVariantList{1011, 12, "D", 294.5, "2025/2"}));
@@ -122,19 +129,28 @@ TEST_F(ProcessingTest, UndoReversesExactlyWhatProcessingDid)
     EXPECT_EQ(situation(id), "C");
 
     const double today = std::floor(c.queryValueNative(QStringLiteral("SELECT MIN(DATA_CANCELAMENTO) FROM "
-                                                                      "\"VORTA_MAT.REQUISICAO\"")).toDouble());
+                                                                      "\"VORTA_MAT.REQUISICAO\""))
+                                        .toDouble());
     EXPECT_EQ(movements(c, 'E'), (std::vector<QVariantList>{{101, 100, 29850}, {101, 50, 29950}, {103, 20.5, 4979.5}}));
     EXPECT_EQ(stock(c), (std::vector<QVariantList>{{101, 30000, today}, {103, 5000, today}}));
     for (const QVariantList& n : lineNumbers(id))
         EXPECT_EQ(n, (QVariantList{QVariant(), QVariant()}));
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" "
-                                                "WHERE SITUACAO = 'C' AND DATA_CANCELAMENTO IS NOT NULL")).toInt(), 3);
+                                                "WHERE SITUACAO = 'C' AND DATA_CANCELAMENTO IS NOT NULL"))
+                  .toInt(),
+              3);
     // Every entry has its reversal, so every account and cost object nets to zero.
-    EXPECT_EQ(c.queryValueNative(QStringLiteral(
-                  "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
-                  "GROUP BY 1, 2 HAVING abs(SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END)) > 0.001) T")).toInt(), 0);
+    EXPECT_EQ(
+        c
+            .queryValueNative(QStringLiteral(
+                "SELECT count(*) FROM (SELECT CODIGO_CONTA_CONTABIL, CODIGO_OBJETO_CUSTO FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
+                "GROUP BY 1, 2 HAVING abs(SUM(CASE DEBITO_CREDITO WHEN 'D' THEN VALOR ELSE -VALOR END)) > 0.001) T"))
+            .toInt(),
+        0);
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FIS.LANCAMENTO_CONTABIL\" "
-                                                "WHERE ID_LANCAMENTO_ESTORNADO IS NOT NULL")).toInt(), 3);
+                                                "WHERE ID_LANCAMENTO_ESTORNADO IS NOT NULL"))
+                  .toInt(),
+              3);
 
     // Cancelled requisitions keep their numbers: a later processing goes on counting.
     const qint64 next = insertImport(c, 1, QStringLiteral("I"), {threeFuellings().front()});
@@ -179,12 +195,16 @@ TEST_F(ProcessingTest, LinesAreTakenInKeyOrderAndOnlyTheImportsOwn)
     runImportBlock(c, "DESFAZER_IMPORTACAO", mine);
     EXPECT_EQ(numbered(mine), none);
     EXPECT_EQ(numbered(other), counting(perImport + 1));
-    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" R "
-                                                "  JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I "
-                                                "    ON I.ID_IMPORTACAO_DADOS_EPTA_ITEM = R.ID_IMPORTACAO_DADOS_EPTA_ITEM "
-                                                " WHERE R.SITUACAO = 'C' AND I.ID_IMPORTACAO_DADOS_EPTA = ?1"), {mine}).toInt(),
-              perImport);
-    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" WHERE SITUACAO = 'C'")).toInt(),
+    EXPECT_EQ(
+        c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" R "
+                                          "  JOIN \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" I "
+                                          "    ON I.ID_IMPORTACAO_DADOS_EPTA_ITEM = R.ID_IMPORTACAO_DADOS_EPTA_ITEM "
+                                          " WHERE R.SITUACAO = 'C' AND I.ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                           {mine})
+            .toInt(),
+        perImport);
+    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\" WHERE SITUACAO = 'C'"))
+                  .toInt(),
               perImport);
 }
 
@@ -246,8 +266,11 @@ TEST_F(ProcessingTest, TwoImportsProcessedAtOnceTakeRequisitionNumbersOfTheirOwn
     EXPECT_EQ(situation(one), "R");
     EXPECT_EQ(situation(two), "R");
     EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_MAT.REQUISICAO\"")).toInt(), 6);
-    EXPECT_EQ(c.queryValueNative(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT ANO_REQUISICAO, NUMERO_REQUISICAO "
-                                                "FROM \"VORTA_MAT.REQUISICAO\") T")).toInt(), 6);
+    EXPECT_EQ(
+        c.queryValueNative(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT ANO_REQUISICAO, NUMERO_REQUISICAO "
+                                          "FROM \"VORTA_MAT.REQUISICAO\") T"))
+            .toInt(),
+        6);
 }
 
 // A desk that reads while another imports sees only what the other has committed.
@@ -256,14 +279,20 @@ TEST_F(ProcessingTest, AnotherDeskSeesOnlyCommittedLines)
     const auto writer = db.open();
     const auto reader = db.open();
     const auto linesOf = [&](qint64 id) {
-        return reader->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
-                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).toInt();
+        return reader
+            ->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                                              "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                               {id})
+            .toInt();
     };
     writer->begin();
     const qint64 id = insertImport(*writer, 1, QStringLiteral("P"), threeFuellings());
     EXPECT_EQ(linesOf(id), 0);
-    EXPECT_FALSE(reader->queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
-                                                         "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {id}).isValid());
+    EXPECT_FALSE(reader
+                     ->queryValueNative(QStringLiteral("SELECT 1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
+                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                                        {id})
+                     .isValid());
     writer->commit();
     EXPECT_EQ(linesOf(id), 3);
 }
@@ -282,9 +311,11 @@ TEST_F(ProcessingTest, AFuellingChargedByAnotherImportIsRefusedUntilThatOneIsUnd
     const Case cases[] = {
         {"the same identification", "", true},
         {"the same identification at another station", "NUMERO_POSTO = 2", false},
-        {"the same identification, branch and station left blank in both", "CODIGO_FILIAL = NULL, NUMERO_POSTO = NULL", true},
+        {"the same identification, branch and station left blank in both", "CODIGO_FILIAL = NULL, NUMERO_POSTO = NULL",
+         true},
         {"no identification, the same plate, time and receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL", true},
-        {"no identification, another receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL, NUMERO_CUPOM = '9' || NUMERO_CUPOM", false},
+        {"no identification, another receipt", "IDENTIFICADOR_CUSTOMIZADO = NULL, NUMERO_CUPOM = '9' || NUMERO_CUPOM",
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -292,27 +323,38 @@ TEST_F(ProcessingTest, AFuellingChargedByAnotherImportIsRefusedUntilThatOneIsUnd
         Connection& conn = fresh.conn();
         const qint64 first = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
         const qint64 second = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
-        conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_FILIAL = 1, NUMERO_POSTO = 1"));
-        conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = "
-                                       "replace(IDENTIFICADOR_CUSTOMIZADO, ?1, ?2) WHERE ID_IMPORTACAO_DADOS_EPTA = ?3"),
-                        {QStringLiteral("T%1-").arg(second), QStringLiteral("T%1-").arg(first), second});
+        conn.execNative(
+            QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_FILIAL = 1, NUMERO_POSTO = 1"));
+        conn.execNative(
+            QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = "
+                           "replace(IDENTIFICADOR_CUSTOMIZADO, ?1, ?2) WHERE ID_IMPORTACAO_DADOS_EPTA = ?3"),
+            {QStringLiteral("T%1-").arg(second), QStringLiteral("T%1-").arg(first), second});
         if (QString::fromLatin1(k.change).contains(QLatin1String("CODIGO_FILIAL")))
-            conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1").arg(QLatin1String(k.change)));
+            conn.execNative(
+                QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1").arg(QLatin1String(k.change)));
         if (QString::fromLatin1(k.change).contains(QLatin1String("NULL")))
-            conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = NULL"));
+            conn.execNative(
+                QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICADOR_CUSTOMIZADO = NULL"));
         if (*k.change)
-            conn.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1 WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
-                                .arg(QLatin1String(k.change)), {second});
+            conn.execNative(
+                QStringLiteral(
+                    "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1 WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
+                    .arg(QLatin1String(k.change)),
+                {second});
         runImportBlock(conn, "PROCESSAR_IMPORTACAO", first);
-        const QVariant firstLine = conn.queryValueNative(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM "
-                                                                        "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"), {first});
+        const QVariant firstLine = conn.queryValueNative(
+            QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM "
+                           "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+            {first});
         const QString before = processingState(conn);
         const QString refusal = errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", second); });
         if (!k.refused) {
             EXPECT_EQ(refusal, QString());
             continue;
         }
-        EXPECT_TRUE(refusal.startsWith(QLatin1String("ORA-20012")) && refusal.contains(QStringLiteral("importação %1, linha %2").arg(first).arg(firstLine.toLongLong())))
+        EXPECT_TRUE(
+            refusal.startsWith(QLatin1String("ORA-20012"))
+            && refusal.contains(QStringLiteral("importação %1, linha %2").arg(first).arg(firstLine.toLongLong())))
             << refusal.toStdString();
         EXPECT_EQ(processingState(conn), before) << "nothing of the refused run is written";
         runImportBlock(conn, "DESFAZER_IMPORTACAO", first);
@@ -340,14 +382,16 @@ TEST_F(ProcessingTest, ASituationThatCannotBeWrittenTakesTheWholeRunWithIt)
             runImportBlock(conn, "PROCESSAR_IMPORTACAO", id);
         conn.execScriptNative(testdb::failingWrites(QStringLiteral("SITUACAO_BLOQUEADA"),
                                                     QStringLiteral("VORTA_FRO.IMPORTACAO_DADOS_EPTA"),
-                                                    QStringLiteral("UPDATE OF SITUACAO"), QStringLiteral("situação bloqueada"))
+                                                    QStringLiteral("UPDATE OF SITUACAO"),
+                                                    QStringLiteral("situação bloqueada"))
                                   .create);
         const QString before = processingState(conn);
         const QString error = errorOf([&] {
             if (k.inBlock)
                 runImportBlock(conn, k.procedure, id);
             else
-                conn.callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.") + QLatin1String(k.procedure), {id});
+                conn.callProcedure(QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.") + QLatin1String(k.procedure),
+                                   {id});
         });
         EXPECT_TRUE(error.contains(QStringLiteral("situação bloqueada"))) << error.toStdString();
         EXPECT_EQ(processingState(conn), before);
@@ -382,13 +426,17 @@ void backToImported(Connection& c)
     if (c.engineKind() != vorta::db::EngineKind::PostgreSQL)
         return exec(c, update);
     const QString refused = errorOf([&] { exec(c, update); });
-    EXPECT_TRUE(refused.startsWith(QStringLiteral("ORA-20014: A situação da importação EPTA"))) << refused.toStdString();
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("ORA-20014: A situação da importação EPTA")))
+        << refused.toStdString();
     exec(c, "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" DISABLE TRIGGER situacao_da_importacao");
     exec(c, update);
     exec(c, "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ENABLE TRIGGER situacao_da_importacao");
 }
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
 
 class RefusalTest : public ::testing::TestWithParam<Refusal> {
 protected:
@@ -411,8 +459,8 @@ TEST_P(RefusalTest, RaisesAnOracleErrorAndLeavesNothingHalfDone)
     // Through the library's block, and called directly outside any transaction (the procedure must be
     // atomic on its own, not only inside the block).
     const QString procedure = QStringLiteral("VORTA_FRO.PKG_IMPORTACAO_DADOS_EPTA.") + QLatin1String(r.procedure);
-    for (const QString& error : {errorOf([&] { runImportBlock(c, r.procedure, id); }),
-                                 errorOf([&] { c.callProcedure(procedure, {id}); })}) {
+    for (const QString& error :
+         {errorOf([&] { runImportBlock(c, r.procedure, id); }), errorOf([&] { c.callProcedure(procedure, {id}); })}) {
         EXPECT_TRUE(error.startsWith(QStringLiteral("ORA-%1: ").arg(r.oraCode))) << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(r.fragment))) << error.toStdString();
         EXPECT_EQ(processingState(c), before);
@@ -423,47 +471,119 @@ TEST_P(RefusalTest, RaisesAnOracleErrorAndLeavesNothingHalfDone)
 INSTANTIATE_TEST_SUITE_P(
     Server, RefusalTest,
     ::testing::Values(
-        Refusal{"PendingImport", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'P'"); },
+        Refusal{"PendingImport",
+                [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'P'"); },
                 "PROCESSAR_IMPORTACAO", 20002, "situação P (Pendente)"},
         Refusal{"UndoOfAnImportNotProcessed", [](Connection&, qint64) {}, "DESFAZER_IMPORTACAO", 20002,
                 "situação I (Importado)"},
-        Refusal{"UnknownImport", [](Connection& c, qint64) { exec(c, "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\""); exec(c, "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\""); },
+        Refusal{"UnknownImport",
+                [](Connection& c, qint64) {
+                    exec(c, "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\"");
+                    exec(c, "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"");
+                },
                 "PROCESSAR_IMPORTACAO", 20001, "não encontrada"},
-        Refusal{"NoMovementType", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL"); },
+        Refusal{"NoMovementType",
+                [](Connection& c, qint64) {
+                    exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = NULL");
+                },
                 "PROCESSAR_IMPORTACAO", 20003, "Tipo de movimentação das requisições não informado"},
         Refusal{"NoParameterRow", [](Connection& c, qint64) { exec(c, "DELETE FROM \"VORTA_FRO.PARAMETRO_EPTA\""); },
                 "PROCESSAR_IMPORTACAO", 20003, "Tipo de movimentação"},
-        Refusal{"MovementTypeThatAddsStock", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = 1"); },
+        Refusal{"MovementTypeThatAddsStock",
+                [](Connection& c, qint64) {
+                    exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET CODIGO_TIPO_MOVIMENTACAO_REQ = 1");
+                },
                 "PROCESSAR_IMPORTACAO", 20004, "não é de saída"},
-        Refusal{"PlateWithoutParameter", [](Connection& c, qint64) { exec(c, "DELETE FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA = 'DEF 4G56'"); },
+        Refusal{"PlateWithoutParameter",
+                [](Connection& c, qint64) {
+                    exec(c, "DELETE FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA = 'DEF 4G56'");
+                },
                 "PROCESSAR_IMPORTACAO", 20006, "placa <DEF4G56> não está parametrizada"},
-        Refusal{"ProductWithoutMaterial", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '002'"); },
-                "PROCESSAR_IMPORTACAO", 20007, "material <002> não possui um material correspondente"},
-        Refusal{"ProductMappedToAnotherMaterial", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 106 WHERE CODIGO_MATERIAL_DE = '002'"); },
-                "PROCESSAR_IMPORTACAO", 20007, "corresponde ao material 106"},
-        Refusal{"InactiveMaterial", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_MAT.MATERIAL\" SET SITUACAO = 'I' WHERE CODIGO_MATERIAL = 102"); },
+        Refusal{
+            "ProductWithoutMaterial",
+            [](Connection& c, qint64) {
+                exec(
+                    c,
+                    "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = NULL WHERE CODIGO_MATERIAL_DE = '002'");
+            },
+            "PROCESSAR_IMPORTACAO", 20007, "material <002> não possui um material correspondente"},
+        Refusal{
+            "ProductMappedToAnotherMaterial",
+            [](Connection& c, qint64) {
+                exec(
+                    c,
+                    "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 106 WHERE CODIGO_MATERIAL_DE = '002'");
+            },
+            "PROCESSAR_IMPORTACAO", 20007, "corresponde ao material 106"},
+        Refusal{"InactiveMaterial",
+                [](Connection& c, qint64) {
+                    exec(c, "UPDATE \"VORTA_MAT.MATERIAL\" SET SITUACAO = 'I' WHERE CODIGO_MATERIAL = 102");
+                },
                 "PROCESSAR_IMPORTACAO", 20008, "não está ativo"},
-        Refusal{"NotEnoughStock", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 79.5 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 102"); },
-                "PROCESSAR_IMPORTACAO", 20010, "saldo 79,500, requisitado 80,000"},
-        Refusal{"StockThatTheFirstLineUsedUp", [](Connection& c, qint64) {
-                    // Both lines on material 101: each fits the stored balance, together they do not.
-                    exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" SET CODIGO_MATERIAL = 101 WHERE PLACA = 'DEF 4G56'");
-                    exec(c, "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '002'");
-                    exec(c, "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 150 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101"); },
-                "PROCESSAR_IMPORTACAO", 20010, "saldo 50,000, requisitado 80,000"},
-        Refusal{"LineWithValidationMessages", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = '- ATENÇÃO!' WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
-                "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
-        Refusal{"LineOfAnotherCompany", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_EMPRESA = 2 WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'"); },
-                "PROCESSAR_IMPORTACAO", 20005, "pertence à empresa 2, não à empresa 1"},
-        Refusal{"SecondProcessingOfTheSameLines", [](Connection& c, qint64 id) { processed(c, id); backToImported(c); },
+        Refusal{
+            "NotEnoughStock",
+            [](Connection& c, qint64) {
+                exec(
+                    c,
+                    "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 79.5 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 102");
+            },
+            "PROCESSAR_IMPORTACAO", 20010, "saldo 79,500, requisitado 80,000"},
+        Refusal{
+            "StockThatTheFirstLineUsedUp",
+            [](Connection& c, qint64) {
+                // Both lines on material 101: each fits the stored balance, together they do not.
+                exec(c, "UPDATE \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" SET CODIGO_MATERIAL = 101 WHERE PLACA = 'DEF 4G56'");
+                exec(
+                    c,
+                    "UPDATE \"VORTA_FRO.MATERIAL_DE_PARA_EPTA\" SET CODIGO_MATERIAL_PARA = 101 WHERE CODIGO_MATERIAL_DE = '002'");
+                exec(
+                    c,
+                    "UPDATE \"VORTA_MAT.ESTOQUE_MATERIAL\" SET QUANTIDADE_SALDO = 150 WHERE CODIGO_EMPRESA = 1 AND CODIGO_MATERIAL = 101");
+            },
+            "PROCESSAR_IMPORTACAO", 20010, "saldo 50,000, requisitado 80,000"},
+        Refusal{
+            "LineWithValidationMessages",
+            [](Connection& c, qint64) {
+                exec(
+                    c,
+                    "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = '- ATENÇÃO!' WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'");
+            },
+            "PROCESSAR_IMPORTACAO", 20005, "possui mensagens de validação"},
+        Refusal{
+            "LineOfAnotherCompany",
+            [](Connection& c, qint64) {
+                exec(
+                    c,
+                    "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_EMPRESA = 2 WHERE IDENTIFICACAO_VEICULO = 'DEF4G56'");
+            },
+            "PROCESSAR_IMPORTACAO", 20005, "pertence à empresa 2, não à empresa 1"},
+        Refusal{"SecondProcessingOfTheSameLines",
+                [](Connection& c, qint64 id) {
+                    processed(c, id);
+                    backToImported(c);
+                },
                 "PROCESSAR_IMPORTACAO", 20005, "já foi processada (requisição 2025/1)"},
-        Refusal{"AccountClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
+        Refusal{"AccountClosedBeforeProcessing",
+                [](Connection& c, qint64) {
+                    exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011");
+                },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"CostObjectClosedBeforeProcessing", [](Connection& c, qint64) { exec(c, "UPDATE \"VORTA_GER.OBJETO_CUSTO\" SET ATIVO = 0 WHERE CODIGO_OBJETO_CUSTO = 10"); },
+        Refusal{"CostObjectClosedBeforeProcessing",
+                [](Connection& c, qint64) {
+                    exec(c, "UPDATE \"VORTA_GER.OBJETO_CUSTO\" SET ATIVO = 0 WHERE CODIGO_OBJETO_CUSTO = 10");
+                },
                 "PROCESSAR_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"AccountClosedBeforeUndo", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"); },
+        Refusal{"AccountClosedBeforeUndo",
+                [](Connection& c, qint64 id) {
+                    processed(c, id);
+                    exec(c, "UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011");
+                },
                 "DESFAZER_IMPORTACAO", 20900, "CTB_ONLINE"},
-        Refusal{"UndoOfACancelledRequisition", [](Connection& c, qint64 id) { processed(c, id); exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2"); },
+        Refusal{"UndoOfACancelledRequisition",
+                [](Connection& c, qint64 id) {
+                    processed(c, id);
+                    exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2");
+                },
                 "DESFAZER_IMPORTACAO", 20011, "requisição 2025/2 já está cancelada"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
@@ -472,7 +592,8 @@ TEST(AccountingRoad, RefusedPostingsAreRecordedForTheSessionThenListedAndCleared
 {
     TestDatabase db;
     Connection& c = db.conn();
-    c.execNative(QStringLiteral("UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"));
+    c.execNative(
+        QStringLiteral("UPDATE \"VORTA_FIS.CONTA_CONTABIL\" SET ATIVA = 0 WHERE CODIGO_CONTA_CONTABIL = 1011"));
     const qint64 id = insertImport(c, 1, QStringLiteral("I"),
                                    {{QStringLiteral("ABC1D23"), QStringLiteral("001"), 100, 589.00, kJan6},
                                     {QStringLiteral("VWX2Y34"), QStringLiteral("003"), 20, 123.80, kJan6},
@@ -481,10 +602,11 @@ TEST(AccountingRoad, RefusedPostingsAreRecordedForTheSessionThenListedAndCleared
     ASSERT_TRUE(error.contains(QLatin1String("CTB_ONLINE"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("2 inconsistência(s)"))) << error.toStdString();
 
-    const QString grava = QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
-                          + QStringLiteral("END;");
-    const QString zera = QStringLiteral("BEGIN") + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
-                         + QStringLiteral("  DELETE VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;");
+    const QString grava = QStringLiteral("BEGIN")
+        + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") + QStringLiteral("END;");
+    const QString zera = QStringLiteral("BEGIN")
+        + QStringLiteral("  VORTA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+        + QStringLiteral("  DELETE VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;");
     const QString list = QStringLiteral("SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
                                         "FROM VORTA_FIS.INCONSISTENCIA_CONTABILIZACAO ORDER BY DATA, CHAVE");
     const auto listed = [&](Connection& conn) {
@@ -510,7 +632,8 @@ TEST(AccountingRoad, RefusedPostingsAreRecordedForTheSessionThenListedAndCleared
     EXPECT_EQ(rows[0][2], lineIds[0][0]);
     EXPECT_EQ(rows[1][2], lineIds[2][0]);   // the line charged to the open account was fine
     EXPECT_EQ(rows[0][3].toString(), "REQUISICAO");
-    EXPECT_TRUE(rows[0][5].toString().contains(QStringLiteral("3101 - COMBUSTÍVEIS E LUBRIFICANTES - FROTA PESADA está inativa")))
+    EXPECT_TRUE(rows[0][5].toString().contains(
+        QStringLiteral("3101 - COMBUSTÍVEIS E LUBRIFICANTES - FROTA PESADA está inativa")))
         << rows[0][5].toString().toStdString();
 
     // The rows are the session's own.
@@ -522,4 +645,4 @@ TEST(AccountingRoad, RefusedPostingsAreRecordedForTheSessionThenListedAndCleared
     EXPECT_TRUE(listed(c).empty()) << "zera_inconsistencia forgets what grava_inconsistencia writes";
 }
 
-} // namespace
+}   // namespace
