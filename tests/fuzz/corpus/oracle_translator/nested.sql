@@ -1,0 +1,1 @@
+1SELECT ((((((1+2)*3)/4)-5)||'x')) FROM DUAL WHERE (((CODIGO = 1) OR (CODIGO = 2)) AND NOT (NOME IS NULL))
