@@ -112,6 +112,54 @@ private:
     QList<FilterStatement::Value>& m_values;
 };
 
+/// The field of the list named campo (case aside), or nullptr.
+const FilterStatement::Field* findField(const QList<FilterStatement::Field>& fields, const QString& campo)
+{
+    const FilterStatement::Field* field = nullptr;
+    for (const FilterStatement::Field& candidate : fields)
+        if (candidate.name.compare(campo, Qt::CaseInsensitive) == 0)
+            field = &candidate;
+    return field;
+}
+
+/// The SQL of a criterion's value part for the operator, each value a parameter of the field's type;
+/// result keeps the first value that is not one.
+QString valueSql(const Operator& op, const FilterCriterion& c, db::FieldType type, Binder& binder,
+                 Binder::Result& result)
+{
+    auto literal = [&](const QString& text) {
+        QString sqlText;
+        const Binder::Result r = binder.literal(type, text, &sqlText);
+        if (r != Binder::Result::Ok && result == Binder::Result::Ok)
+            result = r;
+        return sqlText;
+    };
+    const QString v1 = c.valor1.trimmed();
+    switch (op.part) {
+    case ValuePart::One:
+        return literal(v1);
+    case ValuePart::StartsWith:
+        return literal(v1 + QLatin1Char('%'));
+    case ValuePart::EndsWith:
+        return literal(QLatin1Char('%') + v1);
+    case ValuePart::Contains:
+        return literal(QLatin1Char('%') + v1 + QLatin1Char('%'));
+    case ValuePart::Between: {
+        const QString low = literal(v1);
+        return low + QStringLiteral(" AND ") + literal(c.valor2.trimmed());
+    }
+    case ValuePart::List: {
+        QStringList elements;
+        for (const QString& element : c.valor1.split(QLatin1Char(',')))
+            elements << literal(element.trimmed());
+        return QLatin1Char('(') + elements.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    case ValuePart::None:
+        break;
+    }
+    return {};
+}
+
 }   // namespace
 
 QStringList FilterStatement::operatorNames()
@@ -142,31 +190,36 @@ QList<FilterStatement::Field> FilterStatement::fieldsOf(db::Query& query)
     return fields;
 }
 
+void FilterStatement::cutAtMarkers(const QStringList& sql)
+{
+    m_work = sql;
+    // A marker on the very first line counts as missing.
+    const int where = lastLineContaining(m_work, whereMarker());
+    const int order = lastLineContaining(m_work, orderMarker());
+    if (order > 0) {
+        m_tail = m_work.mid(order);
+        m_work = m_work.mid(0, order);
+    }
+    if (where > 0 && where < m_work.size())
+        m_work = m_work.mid(0, where);
+}
+
+void FilterStatement::markInvalid(int row, Outcome outcome)
+{
+    if (m_outcome == Outcome::Built) {
+        m_outcome = outcome;
+        m_invalidRow = row;
+    } else if (outcome == Outcome::InvalidDate) {
+        m_outcome = outcome;
+    }
+}
+
 FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field>& fields,
                                        const QList<FilterCriterion>& criteria)
 {
     FilterStatement f;
-    f.m_work = sql;
-    // A marker on the very first line counts as missing.
-    const int where = lastLineContaining(f.m_work, whereMarker());
-    const int order = lastLineContaining(f.m_work, orderMarker());
-    if (order > 0) {
-        f.m_tail = f.m_work.mid(order);
-        f.m_work = f.m_work.mid(0, order);
-    }
-    if (where > 0 && where < f.m_work.size())
-        f.m_work = f.m_work.mid(0, where);
-
+    f.cutAtMarkers(sql);
     Binder binder(parameterPrefix(f.m_work + f.m_tail), f.m_values);
-    auto invalid = [&f](int row, Outcome outcome) {
-        if (f.m_outcome == Outcome::Built) {
-            f.m_outcome = outcome;
-            f.m_invalidRow = row;
-        } else if (outcome == Outcome::InvalidDate) {
-            f.m_outcome = outcome;
-        }
-    };
-
     for (int row = 0; row < criteria.size(); ++row) {
         const FilterCriterion& c = criteria[row];
         QString connector;
@@ -177,65 +230,25 @@ FilterStatement FilterStatement::build(const QStringList& sql, const QList<Field
             else if (e == QLatin1String("OU"))
                 connector = QStringLiteral("OR");
             else
-                invalid(row, Outcome::InvalidCriteria);
+                f.markInvalid(row, Outcome::InvalidCriteria);
         }
         const Operator* op = findOperator(c.operador);
         const QString campo = c.campo.trimmed();
-        const Field* field = nullptr;
-        for (const Field& candidate : fields)
-            if (candidate.name.compare(campo, Qt::CaseInsensitive) == 0)
-                field = &candidate;
+        const Field* field = findField(fields, campo);
         if (!op || !field || campo.isEmpty()) {
-            invalid(row, Outcome::InvalidCriteria);
+            f.markInvalid(row, Outcome::InvalidCriteria);
             continue;
         }
-
-        QString value;
         Binder::Result result = Binder::Result::Ok;
-        auto literal = [&](const QString& text) {
-            QString sqlText;
-            const Binder::Result r = binder.literal(field->type, text, &sqlText);
-            if (r != Binder::Result::Ok && result == Binder::Result::Ok)
-                result = r;
-            return sqlText;
-        };
-        const QString v1 = c.valor1.trimmed();
-        switch (op->part) {
-        case ValuePart::One:
-            value = literal(v1);
-            break;
-        case ValuePart::StartsWith:
-            value = literal(v1 + QLatin1Char('%'));
-            break;
-        case ValuePart::EndsWith:
-            value = literal(QLatin1Char('%') + v1);
-            break;
-        case ValuePart::Contains:
-            value = literal(QLatin1Char('%') + v1 + QLatin1Char('%'));
-            break;
-        case ValuePart::Between: {
-            const QString low = literal(v1);
-            value = low + QStringLiteral(" AND ") + literal(c.valor2.trimmed());
-            break;
-        }
-        case ValuePart::List: {
-            QStringList elements;
-            for (const QString& element : c.valor1.split(QLatin1Char(',')))
-                elements << literal(element.trimmed());
-            value = QLatin1Char('(') + elements.join(QLatin1Char(',')) + QLatin1Char(')');
-            break;
-        }
-        case ValuePart::None:
-            break;
-        }
+        const QString value = valueSql(*op, c, field->type, binder, result);
         if (result == Binder::Result::BadDate) {
             // A date that is not one ends the whole action at once.
-            invalid(row, Outcome::InvalidDate);
+            f.markInvalid(row, Outcome::InvalidDate);
             f.m_invalidRow = row;
             return f;
         }
         if (result == Binder::Result::BadNumber)
-            invalid(row, Outcome::InvalidCriteria);
+            f.markInvalid(row, Outcome::InvalidCriteria);
 
         if (!f.m_hasCriteria) {
             f.m_work << whereMarker() << QStringLiteral("WHERE ");

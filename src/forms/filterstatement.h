@@ -80,6 +80,12 @@ public:
     void bindTo(db::Query& query) const;
 
 private:
+    /// Takes sql apart: the lines before the WHERE marker (an earlier filter left out) and the ordering
+    /// part from its marker on.
+    void cutAtMarkers(const QStringList& sql);
+    /// Records why a row makes the filter invalid: the first row's reason, unless a bad date comes later.
+    void markInvalid(int row, Outcome outcome);
+
     Outcome m_outcome = Outcome::Built;
     int m_invalidRow = -1;
     bool m_hasCriteria = false;

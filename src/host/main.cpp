@@ -5,6 +5,7 @@
 #include "hostwindow.h"
 #include "pluginhost.h"
 
+#include "platform/cli/programoptions.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectiontarget.h"
 #include "platform/db/sqlerror.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 using namespace vorta;
 
@@ -63,11 +66,11 @@ QString semDisplay()
     return {};
 }
 
-}   // namespace
-
-int main(int argc, char** argv)
+/// Whether the platform is left to Qt (QT_QPA_PLATFORM or -platform); otherwise printing the help or
+/// listing the services runs offscreen, as it opens no window and needs no display. Returns 2 when a
+/// window is wanted and there is no display to show it on.
+std::optional<int> escolherPlataforma(int argc, char** argv)
 {
-    // Printing the help or listing the services opens no window: they need no display.
     bool semJanela = false;
     for (int i = 1; i < argc; ++i)
         for (const char* option : {"--list-services", "--help", "-h", "-?", "--help-all"})
@@ -75,85 +78,147 @@ int main(int argc, char** argv)
     bool plataformaDada = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i)
         plataformaDada = plataformaDada || qstrcmp(argv[i], "-platform") == 0;
-    if (!plataformaDada) {
-        if (semJanela) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        } else if (!semDisplay().isEmpty()) {
-            err() << semDisplay() << Qt::endl;
-            return 2;
-        }
+    if (plataformaDada)
+        return std::nullopt;
+    if (semJanela) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!semDisplay().isEmpty()) {
+        err() << semDisplay() << Qt::endl;
+        return 2;
     }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vorta-host"));
-    QCommandLineParser parser;
+    return std::nullopt;
+}
+
+/// The options, in the order --help lists them.
+void declareOptions(QCommandLineParser& parser)
+{
     parser.setApplicationDescription(
         QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
-    parser.addOption(
-        {QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")});
-    parser.addOption({QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."),
-                      QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption(
-        {QStringLiteral("company"), QStringLiteral("Empresa da sessão."), QStringLiteral("N"), QStringLiteral("1")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário (a senha vem de VORTA_DB_PASSWORD)."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("non-modal"), QStringLiteral("Abre a tela sem bloquear a janela principal.")});
-    parser.addOption({QStringLiteral("open-console"), QStringLiteral("Abre a tela Integração EPTA-ZNT ao iniciar.")});
-    parser.addOption({QStringLiteral("no-insert"), QStringLiteral("O usuário não pode incluir.")});
-    parser.addOption({QStringLiteral("no-update"), QStringLiteral("O usuário não pode alterar.")});
-    parser.addOption({QStringLiteral("no-delete"), QStringLiteral("O usuário não pode excluir.")});
-    parser.addOption({QStringLiteral("plugin-file"), QStringLiteral("Caminho do plug-in."), QStringLiteral("FILE")});
-    parser.addOption(
-        {QStringLiteral("list-services"), QStringLiteral("Lista os serviços registrados pelo plug-in e sai.")});
+    parser.addOptions({
+        cli::databaseOption(),
+        {QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")},
+        {QStringLiteral("language"), QStringLiteral("Idioma: 1 português, 2 espanhol, 3 inglês."), QStringLiteral("N"),
+         QStringLiteral("1")},
+        cli::companyOption(QStringLiteral("Empresa da sessão."), QStringLiteral("1")),
+        cli::userOption(QStringLiteral("Usuário (a senha vem de VORTA_DB_PASSWORD).")),
+        {QStringLiteral("non-modal"), QStringLiteral("Abre a tela sem bloquear a janela principal.")},
+        {QStringLiteral("open-console"), QStringLiteral("Abre a tela Integração EPTA-ZNT ao iniciar.")},
+        {QStringLiteral("no-insert"), QStringLiteral("O usuário não pode incluir.")},
+        {QStringLiteral("no-update"), QStringLiteral("O usuário não pode alterar.")},
+        {QStringLiteral("no-delete"), QStringLiteral("O usuário não pode excluir.")},
+        {QStringLiteral("plugin-file"), QStringLiteral("Caminho do plug-in."), QStringLiteral("FILE")},
+        {QStringLiteral("list-services"), QStringLiteral("Lista os serviços registrados pelo plug-in e sai.")},
+    });
+}
+
+/// --list-services: loading the library registers its services; the registries are shared with the host.
+int listServices(host::PluginHost& plugin, const QString& pluginPath)
+{
+    if (!plugin.load(pluginPath)) {
+        err() << plugin.error() << '\n';
+        return 2;
+    }
+    QTextStream out(stdout);
+    services::printServiceListing(out);
+    out.flush();
+    plugin.exitAndUnload();
+    return 0;
+}
+
+/// The session on --database (a file is created when missing with --demo; on a server the database
+/// exists (createdb) and gets the schema when it has none yet), working for the company with the
+/// rights the command line leaves it.
+std::shared_ptr<db::Connection> openSession(const QCommandLineParser& parser, const QString& path, int company)
+{
+    server::install();
+    db::ConnectionTarget::refusePassword(path);   // before a file or a server is touched
+    const bool onServer = db::ConnectionTarget::isServer(path);
+    if (parser.isSet(QStringLiteral("demo")) && (onServer || !QFileInfo::exists(path))) {
+        try {
+            server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
+        } catch (const db::SqlError& e) {
+            if (!onServer || e.oraCode() != 955)
+                throw;   // on a server, a schema already there is simply opened
+        }
+    }
+    auto conn = db::Connection::open(cli::connectOptions(parser));
+    conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"),
+                  {{QStringLiteral("empresa"), double(company)}});
+    server::setRights(*conn, parser.isSet(QStringLiteral("no-insert")) ? 1 : 0,
+                      parser.isSet(QStringLiteral("no-update")) ? 1 : 0,
+                      parser.isSet(QStringLiteral("no-delete")) ? 1 : 0);
+    return conn;
+}
+
+/// The host's order after loading: the parameter rows, then DBSync. False (said, the plug-in unloaded)
+/// when DBSync failed.
+bool syncPlugin(host::PluginHost& plugin, db::Connection& conn, const QString& path, int language, int company)
+{
+    try {
+        try {
+            writeSessionParameters(conn, path, language, company);
+        } catch (const db::SqlError& e) {
+            // A session that may not write (read-only, a hot standby) still opens the plug-in, which then
+            // keeps its own defaults (the language among them).
+            if (e.oraCode() != 16000 && e.oraCode() != 1031)
+                throw;
+            err() << "vorta-host: os parâmetros da conexão não foram passados ao plug-in (" << e.message() << ")\n";
+        }
+        plugin.dbSync(conn.handle());
+    } catch (const std::exception& e) {
+        err() << "vorta-host: DBSync falhou: " << QString::fromUtf8(e.what()) << '\n';
+        plugin.exitAndUnload();
+        return false;
+    }
+    return true;
+}
+
+/// The main window, with the screen opened at once when asked, until the application ends.
+int runMainWindow(QApplication& app, const QCommandLineParser& parser, host::PluginHost& plugin,
+                  const db::Connection& conn, int company, int language)
+{
+    const bool modal = !parser.isSet(QStringLiteral("non-modal"));
+    auto openIntegration = [&plugin, modal] {
+        try {
+            plugin.showIntegration(modal);
+        } catch (const std::exception& e) {
+            err() << "vorta-host: " << QString::fromUtf8(e.what()) << '\n';
+        }
+    };
+    host::HostWindow window(conn.path(), conn.userName(), company, language, openIntegration);
+    window.show();
+    if (parser.isSet(QStringLiteral("open-console")))
+        QTimer::singleShot(0, &window, openIntegration);
+    return app.exec();
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    if (const std::optional<int> refused = escolherPlataforma(argc, argv))
+        return *refused;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorta-host"));
+    QCommandLineParser parser;
+    declareOptions(parser);
     parser.process(app);
 
     host::PluginHost plugin;
     const QString pluginPath = parser.isSet(QStringLiteral("plugin-file")) ? parser.value(QStringLiteral("plugin-file"))
                                                                            : host::PluginHost::defaultPath();
+    if (parser.isSet(QStringLiteral("list-services")))
+        return listServices(plugin, pluginPath);
 
-    if (parser.isSet(QStringLiteral("list-services"))) {
-        // Loading the library registers its services; the registries are shared with the host.
-        if (!plugin.load(pluginPath)) {
-            err() << plugin.error() << '\n';
-            return 2;
-        }
-        QTextStream out(stdout);
-        services::printServiceListing(out);
-        out.flush();
-        plugin.exitAndUnload();
-        return 0;
-    }
-
-    const QString path = parser.value(QStringLiteral("database"));
-    if (path.isEmpty()) {
-        err() << "vorta-host: informe --database FILE\n";
+    if (!cli::requireDatabase(parser, err()))
         return 2;
-    }
+    const QString path = cli::database(parser);
     const int language = parser.value(QStringLiteral("language")).toInt();
     const int company = parser.value(QStringLiteral("company")).toInt();
     std::shared_ptr<db::Connection> conn;
     try {
-        server::install();
-        // A file is created when missing; on a server the database exists (createdb) and gets the
-        // schema when it has none yet.
-        db::ConnectionTarget::refusePassword(path);   // before a file or a server is touched
-        const bool onServer = db::ConnectionTarget::isServer(path);
-        if (parser.isSet(QStringLiteral("demo")) && (onServer || !QFileInfo::exists(path))) {
-            try {
-                server::createDatabase(path, true, server::samplesFolderNear(QCoreApplication::applicationDirPath()));
-            } catch (const db::SqlError& e) {
-                if (!onServer || e.oraCode() != 955)
-                    throw;   // on a server, a schema already there is simply opened
-            }
-        }
-        const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
-        conn = db::Connection::open(options);
-        conn->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(:empresa); END;"),
-                      {{QStringLiteral("empresa"), double(company)}});
-        server::setRights(*conn, parser.isSet(QStringLiteral("no-insert")) ? 1 : 0,
-                          parser.isSet(QStringLiteral("no-update")) ? 1 : 0,
-                          parser.isSet(QStringLiteral("no-delete")) ? 1 : 0);
+        conn = openSession(parser, path, company);
     } catch (const db::SqlError& e) {
         err() << "vorta-host: " << e.message() << '\n';
         return 1;
@@ -164,38 +229,9 @@ int main(int argc, char** argv)
         err() << plugin.error() << '\n';
         return 2;
     }
-    int status = 0;
-    try {
-        try {
-            writeSessionParameters(*conn, path, language, company);
-        } catch (const db::SqlError& e) {
-            // A session that may not write (read-only, a hot standby) still opens the plug-in, which then
-            // keeps its own defaults (the language among them).
-            if (e.oraCode() != 16000 && e.oraCode() != 1031)
-                throw;
-            err() << "vorta-host: os parâmetros da conexão não foram passados ao plug-in (" << e.message() << ")\n";
-        }
-        plugin.dbSync(conn->handle());
-    } catch (const std::exception& e) {
-        err() << "vorta-host: DBSync falhou: " << QString::fromUtf8(e.what()) << '\n';
-        plugin.exitAndUnload();
+    if (!syncPlugin(plugin, *conn, path, language, company))
         return 1;
-    }
-    {
-        const bool modal = !parser.isSet(QStringLiteral("non-modal"));
-        auto openIntegration = [&plugin, modal] {
-            try {
-                plugin.showIntegration(modal);
-            } catch (const std::exception& e) {
-                err() << "vorta-host: " << QString::fromUtf8(e.what()) << '\n';
-            }
-        };
-        host::HostWindow window(conn->path(), conn->userName(), company, language, openIntegration);
-        window.show();
-        if (parser.isSet(QStringLiteral("open-console")))
-            QTimer::singleShot(0, &window, openIntegration);
-        status = app.exec();
-    }
+    const int status = runMainWindow(app, parser, plugin, *conn, company, language);
     plugin.exitAndUnload();
     return status;
 }

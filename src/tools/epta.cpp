@@ -43,6 +43,7 @@
 #include "epta/core/integracaosql.h"
 #include "epta/core/textocsv.h"
 
+#include "platform/cli/programoptions.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectiontarget.h"
 #include "platform/db/database.h"
@@ -63,6 +64,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -235,10 +238,11 @@ private:
 
 /// import-folder: one line per file (tab-separated under a header, or one JSON object per line); 0
 /// when every file ended where it aimed, 1 when some did not.
-int importarPasta(const QCommandLineParser& parser, double empresa)
+int importarPasta(const QCommandLineParser& parser, double empresa, const epta::DireitosImportacao& direitos)
 {
     epta::OpcoesPasta opcoes;
     opcoes.codigoEmpresa = empresa;
+    opcoes.direitos = direitos;
     opcoes.pasta = parser.value(QStringLiteral("folder"));
     opcoes.processar = parser.isSet(QStringLiteral("process"));
     if (parser.isSet(QStringLiteral("pattern")))
@@ -357,6 +361,211 @@ void trabalharNaEmpresa(db::Connection& conn, const QString& comando, std::optio
         server::rights::requireRight(conn, Right::Process);
 }
 
+/// The rights the session has in its company (every one on the embedded file).
+epta::DireitosImportacao direitosDaSessao(db::Connection& conn)
+{
+    using server::rights::Right;
+    return {server::rights::hasRight(conn, Right::Insert), server::rights::hasRight(conn, Right::Update),
+            server::rights::hasRight(conn, Right::Process)};
+}
+
+/// The options, in the order --help lists them.
+void declararOpcoes(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(
+        QStringLiteral("comando"),
+        QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
+    parser.addOptions({
+        cli::databaseOption(),
+        cli::userOption(),
+        cli::companyOption(QStringLiteral("Empresa da importação.")),
+        {QStringLiteral("id"), QStringLiteral("Importação existente."), QStringLiteral("ID")},
+        {QStringLiteral("file"), QStringLiteral("Arquivo EPTA a importar."), QStringLiteral("PATH")},
+        {QStringLiteral("yes"), QStringLiteral("Responde Sim às perguntas.")},
+        {QStringLiteral("from"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("DATE")},
+        {QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")},
+        {QStringLiteral("all"),
+         QStringLiteral("list: também as canceladas; validate: todas as importações pendentes da empresa no período.")},
+        {QStringLiteral("verbose"),
+         QStringLiteral(
+             "No terminal, mostra o registro completo de cada linha (import-folder: o registro de cada importação, na saída de erros).")},
+        {QStringLiteral("folder"),
+         QStringLiteral("import-folder: pasta dos arquivos EPTA (em vez do caminho dos Parâmetros)."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("pattern"),
+         QStringLiteral("import-folder: nomes de arquivo aceitos, separados por vírgula (padrão *.txt; * para todos)."),
+         QStringLiteral("GLOB")},
+        {QStringLiteral("settle-ms"),
+         QStringLiteral(
+             "import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."),
+         QStringLiteral("MS")},
+        {QStringLiteral("process"),
+         QStringLiteral("import-folder: processa, sem perguntar, cada importação que terminar Importado.")},
+        {QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")},
+        {QStringLiteral("format"),
+         QStringLiteral(
+             "consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."),
+         QStringLiteral("FORMATO")},
+        {QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."),
+         QStringLiteral("ARQUIVO")},
+        {QStringLiteral("only-errors"), QStringLiteral("export: somente as linhas com mensagens.")},
+    });
+}
+
+/// The number an option gives; a missing or bad one is refused naming the option.
+double numero(const QCommandLineParser& parser, const char* opcao)
+{
+    const std::optional<double> v = cli::number(parser, QString::fromLatin1(opcao));
+    if (!v)
+        throw std::runtime_error(
+            QStringLiteral("informe --%1 com um número").arg(QString::fromLatin1(opcao)).toStdString());
+    return *v;
+}
+
+/// The period of list, consumption and validate --all: --from and --to, today by default.
+std::pair<QDate, QDate> periodo(const QCommandLineParser& parser)
+{
+    const auto& rs = db::RegionalSettings::instance();
+    QDate de = QDate::currentDate(), ate = de;
+    const auto data = [&parser, &rs](const char* opcao, QDate& d) {
+        const QString texto = parser.value(QString::fromLatin1(opcao));
+        if (parser.isSet(QString::fromLatin1(opcao)) && !rs.parseDate(texto, &d))
+            throw std::runtime_error(QStringLiteral("--%1: data inválida \"%2\" (use dd/mm/aaaa)")
+                                         .arg(QString::fromLatin1(opcao), texto)
+                                         .toStdString());
+    };
+    data("from", de);
+    data("to", ate);
+    return {de, ate};
+}
+
+/// consumption: --format text or csv.
+int consumir(const QCommandLineParser& parser)
+{
+    const QString formato = parser.value(QStringLiteral("format"));
+    if (!formato.isEmpty() && formato != QLatin1String("text") && formato != QLatin1String("csv"))
+        throw std::runtime_error(QStringLiteral("--format: use text ou csv, não \"%1\"").arg(formato).toStdString());
+    const auto [de, ate] = periodo(parser);
+    consumo(numero(parser, "company"), de, ate, formato == QLatin1String("csv"));
+    return 0;
+}
+
+/// validate --all: every pending import of the company in the period, each in a session of its own.
+int validarTodas(const QCommandLineParser& parser, TerminalProgress& progresso)
+{
+    const auto [de, ate] = periodo(parser);
+    const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero(parser, "company"), de, ate);
+    progresso.apagarBarra();
+    out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2").arg(r.pendentes).arg(r.validadas)
+          << Qt::endl;
+    return 0;
+}
+
+/// import: the named file into a new import (or the one of --id).
+void importarArquivo(const QCommandLineParser& parser, epta::SessaoImportacao& sessao)
+{
+    if (parser.value(QStringLiteral("file")).isEmpty())
+        throw std::runtime_error("informe --file com o arquivo EPTA");
+    if (parser.isSet(QStringLiteral("id"))) {
+        sessao.abrir(numero(parser, "id"));
+    } else {
+        // A new import is created only for a file that can be read; an existing one takes the failed
+        // run as the window gives it.
+        QFile arquivo(parser.value(QStringLiteral("file")));
+        if (!arquivo.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
+                                         .arg(arquivo.fileName(), arquivo.errorString())
+                                         .toStdString());
+        sessao.novo(numero(parser, "company"));
+    }
+    // The named file, without the window's file dialog (and its folder parameter): a new import is then
+    // saved by the run itself, and a run that is undone leaves none behind.
+    sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
+}
+
+/// process or undo of the import of --id, when its situation allows it.
+void processarOuDesfazer(const QCommandLineParser& parser, const QString& comando, epta::SessaoImportacao& sessao,
+                         const epta::DireitosImportacao& direitos)
+{
+    sessao.abrir(numero(parser, "id"));
+    const bool processar = comando == QLatin1String("process");
+    const epta::AcoesImportacao acoes = epta::acoesPermitidas(epta::situacaoDe(sessao.situacao()), false, direitos);
+    if (!(processar ? acoes.processar : acoes.desfazer))
+        throw std::runtime_error(QStringLiteral("A importação está em \"%1\": %2 não se aplica.")
+                                     .arg(sessao.situacao(), comando)
+                                     .toStdString());
+    if (processar)
+        sessao.importacao().processar();
+    else
+        sessao.importacao().desfazer();
+}
+
+/// import, validate, process and undo: one import, in the session's terms; 0 when it ends in the
+/// situation the command aims at.
+int executarNaImportacao(const QCommandLineParser& parser, const QString& comando, TerminalProgress& progresso,
+                         const epta::DireitosImportacao& direitos)
+{
+    epta::SessaoImportacao sessao(progresso, false);
+    std::optional<epta::SituacaoImportacao> alvo;
+    if (comando == QLatin1String("import")) {
+        importarArquivo(parser, sessao);
+        alvo = epta::SituacaoImportacao::Importado;
+    } else if (comando == QLatin1String("validate")) {
+        sessao.abrir(numero(parser, "id"));
+        sessao.importacao().validarErros();
+        alvo = epta::SituacaoImportacao::Importado;
+    } else if (comando == QLatin1String("process") || comando == QLatin1String("undo")) {
+        processarOuDesfazer(parser, comando, sessao, direitos);
+        alvo = comando == QLatin1String("process") ? epta::SituacaoImportacao::Processado
+                                                   : epta::SituacaoImportacao::Cancelado;
+    } else {
+        throw std::runtime_error(QStringLiteral("comando desconhecido: %1").arg(comando).toStdString());
+    }
+    progresso.apagarBarra();
+    out() << QStringLiteral("Importação %1: situação %2").arg(sessao.id()).arg(sessao.situacao()) << Qt::endl;
+    // A run that reported a failure does not reach its aim, even when the situation reads right (a
+    // processing whose header save failed is stored 'R' by the server).
+    return epta::situacaoDe(sessao.situacao()) == alvo && !sessao.importacao().falhou() ? 0 : 1;
+}
+
+/// Opens the session for the command's company and runs the command; its exit status.
+int executar(const QCommandLineParser& parser, const QString& comando)
+{
+    db::RegionalSettings::instance().setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
+    server::install();
+    auto conn = db::Connection::open(cli::connectOptions(parser));
+    db::Database database(QStringLiteral("Data_Base"));
+    database.bindHandle(conn->handle());
+    trabalharNaEmpresa(*conn, comando,
+                       parser.isSet(QStringLiteral("company")) ? std::optional<double>(numero(parser, "company"))
+                                                               : std::nullopt);
+    const bool pastaProcessando = comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process"));
+    if (pastaProcessando)
+        server::rights::requireRight(*conn, server::rights::Right::Process);
+    // import-folder's --process is the answer to the processing question of each of its imports.
+    TerminalDialogs dialogs(parser.isSet(QStringLiteral("yes")) || pastaProcessando);
+
+    if (comando == QLatin1String("list")) {
+        const auto [de, ate] = periodo(parser);
+        listar(numero(parser, "company"), de, ate, parser.isSet(QStringLiteral("all")));
+        return 0;
+    }
+    if (comando == QLatin1String("import-folder"))
+        return importarPasta(parser, numero(parser, "company"), direitosDaSessao(*conn));
+    if (comando == QLatin1String("consumption"))
+        return consumir(parser);
+    if (comando == QLatin1String("export"))
+        return exportar(parser, numero(parser, "id"));
+
+    TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
+    if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all")))
+        return validarTodas(parser, progresso);
+    return executarNaImportacao(parser, comando, progresso, direitosDaSessao(*conn));
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -364,182 +573,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("epta"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(
-        QStringLiteral("comando"),
-        QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
-    parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."),
-                      QStringLiteral("NAME")});
-    parser.addOption({QStringLiteral("company"), QStringLiteral("Empresa da importação."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("id"), QStringLiteral("Importação existente."), QStringLiteral("ID")});
-    parser.addOption({QStringLiteral("file"), QStringLiteral("Arquivo EPTA a importar."), QStringLiteral("PATH")});
-    parser.addOption({QStringLiteral("yes"), QStringLiteral("Responde Sim às perguntas.")});
-    parser.addOption({QStringLiteral("from"), QStringLiteral("Data inicial (dd/mm/aaaa)."), QStringLiteral("DATE")});
-    parser.addOption({QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")});
-    parser.addOption(
-        {QStringLiteral("all"),
-         QStringLiteral(
-             "list: também as canceladas; validate: todas as importações pendentes da empresa no período.")});
-    parser.addOption(
-        {QStringLiteral("verbose"),
-         QStringLiteral(
-             "No terminal, mostra o registro completo de cada linha (import-folder: o registro de cada importação, na saída de erros).")});
-    parser.addOption({QStringLiteral("folder"),
-                      QStringLiteral("import-folder: pasta dos arquivos EPTA (em vez do caminho dos Parâmetros)."),
-                      QStringLiteral("DIR")});
-    parser.addOption(
-        {QStringLiteral("pattern"),
-         QStringLiteral("import-folder: nomes de arquivo aceitos, separados por vírgula (padrão *.txt; * para todos)."),
-         QStringLiteral("GLOB")});
-    parser.addOption(
-        {QStringLiteral("settle-ms"),
-         QStringLiteral(
-             "import-folder: pausa entre as duas leituras do tamanho e da data de cada arquivo; um arquivo que mudou está em gravação e fica para depois (padrão 2000)."),
-         QStringLiteral("MS")});
-    parser.addOption(
-        {QStringLiteral("process"),
-         QStringLiteral("import-folder: processa, sem perguntar, cada importação que terminar Importado.")});
-    parser.addOption({QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")});
-    parser.addOption(
-        {QStringLiteral("format"),
-         QStringLiteral(
-             "consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."),
-         QStringLiteral("FORMATO")});
-    parser.addOption({QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."),
-                      QStringLiteral("ARQUIVO")});
-    parser.addOption({QStringLiteral("only-errors"), QStringLiteral("export: somente as linhas com mensagens.")});
+    declararOpcoes(parser);
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
-    const QString comando = args.value(0);
-    const QString path = parser.value(QStringLiteral("database"));
-    if (args.size() != 1 || path.isEmpty()) {
+    if (args.size() != 1 || cli::database(parser).isEmpty()) {
         err()
             << "uso: epta import|import-folder|validate|process|undo|list|consumption|export --database FILE ... (epta --help)"
             << Qt::endl;
         return 2;
     }
-    auto numero = [&parser](const char* option) {
-        bool ok = false;
-        const double v = parser.value(QString::fromLatin1(option)).toDouble(&ok);
-        if (!ok)
-            throw std::runtime_error(
-                QStringLiteral("informe --%1 com um número").arg(QString::fromLatin1(option)).toStdString());
-        return v;
-    };
     try {
-        db::RegionalSettings::instance().setShortDateFormat(QStringLiteral("dd/mm/yyyy"));
-        server::install();
-        auto conn = db::Connection::open(db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user"))));
-        db::Database database(QStringLiteral("Data_Base"));
-        database.bindHandle(conn->handle());
-        trabalharNaEmpresa(*conn, comando,
-                           parser.isSet(QStringLiteral("company")) ? std::optional<double>(numero("company"))
-                                                                   : std::nullopt);
-        if (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process")))
-            server::rights::requireRight(*conn, server::rights::Right::Process);
-        // import-folder's --process is the answer to the processing question of each of its imports.
-        TerminalDialogs dialogs(
-            parser.isSet(QStringLiteral("yes"))
-            || (comando == QLatin1String("import-folder") && parser.isSet(QStringLiteral("process"))));
-
-        // The period of list and validate --all: --from and --to, today by default.
-        const auto periodo = [&parser] {
-            const auto& rs = db::RegionalSettings::instance();
-            QDate de = QDate::currentDate(), ate = de;
-            const auto data = [&parser, &rs](const char* opcao, QDate& d) {
-                const QString texto = parser.value(QString::fromLatin1(opcao));
-                if (parser.isSet(QString::fromLatin1(opcao)) && !rs.parseDate(texto, &d))
-                    throw std::runtime_error(QStringLiteral("--%1: data inválida \"%2\" (use dd/mm/aaaa)")
-                                                 .arg(QString::fromLatin1(opcao), texto)
-                                                 .toStdString());
-            };
-            data("from", de);
-            data("to", ate);
-            return std::pair{de, ate};
-        };
-        if (comando == QLatin1String("list")) {
-            const auto [de, ate] = periodo();
-            listar(numero("company"), de, ate, parser.isSet(QStringLiteral("all")));
-            return 0;
-        }
-
-        if (comando == QLatin1String("import-folder"))
-            return importarPasta(parser, numero("company"));
-        if (comando == QLatin1String("consumption")) {
-            const QString formato = parser.value(QStringLiteral("format"));
-            if (!formato.isEmpty() && formato != QLatin1String("text") && formato != QLatin1String("csv"))
-                throw std::runtime_error(
-                    QStringLiteral("--format: use text ou csv, não \"%1\"").arg(formato).toStdString());
-            const auto [de, ate] = periodo();
-            consumo(numero("company"), de, ate, formato == QLatin1String("csv"));
-            return 0;
-        }
-
-        if (comando == QLatin1String("export"))
-            return exportar(parser, numero("id"));
-
-        TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
-        if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all"))) {
-            // Every pending import of the company in the period, each in a session of its own.
-            const auto [de, ate] = periodo();
-            const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero("company"), de, ate);
-            progresso.apagarBarra();
-            out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2")
-                         .arg(r.pendentes)
-                         .arg(r.validadas)
-                  << Qt::endl;
-            return 0;
-        }
-        epta::SessaoImportacao sessao(progresso, false);
-        std::optional<epta::SituacaoImportacao> alvo;
-        if (comando == QLatin1String("import")) {
-            if (parser.value(QStringLiteral("file")).isEmpty())
-                throw std::runtime_error("informe --file com o arquivo EPTA");
-            if (parser.isSet(QStringLiteral("id"))) {
-                sessao.abrir(numero("id"));
-            } else {
-                // A new import is created only for a file that can be read; an existing one takes the
-                // failed run as the window gives it.
-                QFile arquivo(parser.value(QStringLiteral("file")));
-                if (!arquivo.open(QIODevice::ReadOnly))
-                    throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo %1: %2")
-                                                 .arg(arquivo.fileName(), arquivo.errorString())
-                                                 .toStdString());
-                sessao.novo(numero("company"));
-            }
-            // The named file, without the window's file dialog (and its folder parameter): a new
-            // import is then saved by the run itself, and a run that is undone leaves none behind.
-            sessao.importacao().importarArquivo(parser.value(QStringLiteral("file")));
-            alvo = epta::SituacaoImportacao::Importado;
-        } else if (comando == QLatin1String("validate")) {
-            sessao.abrir(numero("id"));
-            sessao.importacao().validarErros();
-            alvo = epta::SituacaoImportacao::Importado;
-        } else if (comando == QLatin1String("process") || comando == QLatin1String("undo")) {
-            sessao.abrir(numero("id"));
-            const bool processar = comando == QLatin1String("process");
-            const epta::AcoesImportacao acoes = epta::acoesPermitidas(epta::situacaoDe(sessao.situacao()), false);
-            if (!(processar ? acoes.processar : acoes.desfazer))
-                throw std::runtime_error(QStringLiteral("A importação está em \"%1\": %2 não se aplica.")
-                                             .arg(sessao.situacao(), comando)
-                                             .toStdString());
-            if (processar)
-                sessao.importacao().processar();
-            else
-                sessao.importacao().desfazer();
-            alvo = processar ? epta::SituacaoImportacao::Processado : epta::SituacaoImportacao::Cancelado;
-        } else {
-            throw std::runtime_error(QStringLiteral("comando desconhecido: %1").arg(comando).toStdString());
-        }
-        progresso.apagarBarra();
-        out() << QStringLiteral("Importação %1: situação %2").arg(sessao.id()).arg(sessao.situacao()) << Qt::endl;
-        // A run that reported a failure does not reach its aim, even when the situation reads right
-        // (a processing whose header save failed is stored 'R' by the server).
-        return epta::situacaoDe(sessao.situacao()) == alvo && !sessao.importacao().falhou() ? 0 : 1;
+        return executar(parser, args.value(0));
     } catch (const ui::Abort&) {
         out().flush();
         return 1;

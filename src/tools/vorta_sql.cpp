@@ -18,6 +18,7 @@
 
 #include "sqlplusscript.h"
 
+#include "platform/cli/programoptions.h"
 #include "platform/db/connection.h"
 #include "platform/db/connectiontarget.h"
 #include "platform/db/database.h"
@@ -38,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 using namespace vorta;
@@ -89,6 +91,190 @@ bool run(const QString& statement, QTextStream& out, QTextStream& err)
     return false;
 }
 
+/// The options, in the order --help lists them.
+void declareOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
+    parser.addHelpOption();
+    parser.addOptions({
+        cli::databaseOption(),
+        {QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")},
+        {QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")},
+        {QStringLiteral("upgrade"),
+         QStringLiteral("Atualiza o esquema de um banco criado por uma versão anterior do programa.")},
+        {QStringLiteral("samples"), QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."),
+         QStringLiteral("DIR")},
+        cli::userOption(),
+        {QStringLiteral("hold-lock"),
+         QStringLiteral(
+             "Toma o bloqueio de gravação, executa os comandos numa transação e a encerra depois de SEGUNDOS."),
+         QStringLiteral("SECONDS")},
+        {QStringLiteral("grant"),
+         QStringLiteral("Dá ao usuário do servidor a empresa de --company com os direitos de --rights."),
+         QStringLiteral("LOGIN")},
+        {QStringLiteral("revoke"),
+         QStringLiteral("Retira do usuário do servidor a empresa de --company (sem ela, todas)."),
+         QStringLiteral("LOGIN")},
+        cli::companyOption(QStringLiteral("Com --grant ou --revoke: a empresa.")),
+        {QStringLiteral("rights"),
+         QStringLiteral("Com --grant: insert,update,delete,process,parameters (padrão: todos; none: somente leitura)."),
+         QStringLiteral("LIST")},
+    });
+    parser.addPositionalArgument(QStringLiteral("statements"),
+                                 QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
+}
+
+/// --create and --upgrade, before the session opens.
+void createOrUpgrade(const QCommandLineParser& parser, const QString& path, QTextStream& err)
+{
+    const QString shown = db::ConnectionTarget::shown(path);
+    if (parser.isSet(QStringLiteral("create"))) {
+        const QString samples = parser.isSet(QStringLiteral("samples"))
+            ? parser.value(QStringLiteral("samples"))
+            : server::samplesFolderNear(QCoreApplication::applicationDirPath());
+        server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
+        err << QStringLiteral("Banco criado: %1%2\n")
+                   .arg(shown,
+                        parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)")
+                                                             : QString());
+    }
+    if (parser.isSet(QStringLiteral("upgrade"))) {
+        const int from = server::upgradeDatabase(path);
+        if (from < server::kFormatVersion)
+            err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n")
+                       .arg(from)
+                       .arg(server::kFormatVersion)
+                       .arg(shown);
+        else
+            err << QStringLiteral("O banco já está na versão %1 do esquema: %2\n").arg(from).arg(shown);
+    }
+}
+
+/// --grant: the login gets the company with the rights listed; says what it got.
+void grantCompany(const QCommandLineParser& parser, db::Connection& conn, double company, QTextStream& err)
+{
+    const QString login = parser.value(QStringLiteral("grant"));
+    const auto rights = server::rights::parseRights(
+        parser.isSet(QStringLiteral("rights")) ? parser.value(QStringLiteral("rights")) : QStringLiteral("all"));
+    server::rights::grantCompany(conn, login, company, rights);
+    QStringList words;
+    for (const auto& n : server::rights::rightNames())
+        if (std::find(rights.begin(), rights.end(), n.right) != rights.end())
+            words << QLatin1String(n.option);
+    err << QStringLiteral("%1: empresa %2 (%3)\n")
+               .arg(login, QString::number(company, 'f', 0),
+                    words.isEmpty() ? QStringLiteral("somente leitura") : words.join(QLatin1String(", ")));
+}
+
+/// --grant or --revoke, in a transaction of their own; the exit status when the command line is refused.
+std::optional<int> administerRights(const QCommandLineParser& parser, db::Connection& conn, QTextStream& err)
+{
+    if (conn.engineKind() != db::EngineKind::PostgreSQL) {
+        err << "vorta-sql: --grant e --revoke são de um banco no servidor; o arquivo embutido é de um usuário só\n";
+        return 2;
+    }
+    const std::optional<double> company = cli::number(parser, QStringLiteral("company"));
+    if (parser.isSet(QStringLiteral("company")) && !company) {
+        err << "vorta-sql: --company espera o código de uma empresa\n";
+        return 2;
+    }
+    conn.begin();
+    try {
+        if (parser.isSet(QStringLiteral("grant"))) {
+            if (!company) {
+                conn.rollback();
+                err << "vorta-sql: --grant precisa de --company\n";
+                return 2;
+            }
+            grantCompany(parser, conn, *company, err);
+        } else {
+            const QString login = parser.value(QStringLiteral("revoke"));
+            const int removed = server::rights::revokeCompany(conn, login, company);
+            err << QStringLiteral("%1: %2 empresa(s) retirada(s)\n").arg(login).arg(removed);
+        }
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    return std::nullopt;
+}
+
+/// The seconds of --hold-lock; none when the value is no number of seconds between 0 and a day
+/// ("nan", "inf" or 1e300 seconds are no time to wait).
+std::optional<double> holdSeconds(const QCommandLineParser& parser)
+{
+    constexpr double kMaxHoldSeconds = 86400;
+    const std::optional<double> seconds = cli::number(parser, QStringLiteral("hold-lock"));
+    if (!seconds || !(*seconds >= 0 && *seconds <= kMaxHoldSeconds))
+        return std::nullopt;
+    return seconds;
+}
+
+/// Runs the statements of the arguments or, without any, of standard input (none after a grant or a
+/// revoke). Returns whether every one ran.
+bool runStatements(const QCommandLineParser& parser, QTextStream& out, QTextStream& err)
+{
+    bool ok = true;
+    const QStringList args = parser.positionalArguments();
+    const bool administering = parser.isSet(QStringLiteral("grant")) || parser.isSet(QStringLiteral("revoke"));
+    if (administering && args.isEmpty()) {
+        // Nothing read from standard input after a grant or a revoke.
+    } else if (!args.isEmpty()) {
+        for (const QString& a : args)
+            for (const QString& stmt : tools::SqlPlusScript::split(a))
+                ok = run(stmt, out, err) && ok;
+    } else {
+        tools::SqlPlusScript script;
+        QTextStream in(stdin);
+        QString line;
+        while (in.readLineInto(&line))
+            for (const QString& stmt : script.addLine(line))
+                ok = run(stmt, out, err) && ok;
+        const QString rest = script.finish();
+        if (!rest.isEmpty())
+            ok = run(rest, out, err) && ok;
+    }
+    return ok;
+}
+
+/// Opens the session and does what the command line asks; the exit status.
+int runSession(const QCommandLineParser& parser, const QString& path, QTextStream& out, QTextStream& err)
+{
+    db::ConnectionTarget::refusePassword(path);   // before a file or a server is touched
+    server::install();
+    createOrUpgrade(parser, path, err);
+    auto conn = db::Connection::open(cli::connectOptions(parser));
+    db::Database database(QStringLiteral("Data_Base"));
+    database.bindHandle(conn->handle());
+
+    if (parser.isSet(QStringLiteral("grant")) || parser.isSet(QStringLiteral("revoke")))
+        if (const std::optional<int> refused = administerRights(parser, *conn, err))
+            return *refused;
+
+    const bool hold = parser.isSet(QStringLiteral("hold-lock"));
+    const std::optional<double> seconds = holdSeconds(parser);
+    if (hold && !seconds) {
+        err << "vorta-sql: --hold-lock espera um número de segundos entre 0 e 86400\n";
+        return 2;
+    }
+    if (hold) {
+        conn->begin();
+        err << QStringLiteral("Bloqueio de gravação tomado por %1 s.").arg(*seconds) << Qt::endl;
+    }
+    const bool ok = runStatements(parser, out, err);
+    if (hold) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(*seconds));
+        if (ok)
+            conn->commit();
+        else
+            conn->rollback();
+        err << "Bloqueio de gravação liberado." << Qt::endl;
+    }
+    return ok ? 0 : 1;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -96,165 +282,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorta-sql"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("database"), db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")});
-    parser.addOption({QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")});
-    parser.addOption(
-        {QStringLiteral("demo"), QStringLiteral("Com --create: carrega também os dados de demonstração.")});
-    parser.addOption({QStringLiteral("upgrade"),
-                      QStringLiteral("Atualiza o esquema de um banco criado por uma versão anterior do programa.")});
-    parser.addOption({QStringLiteral("samples"),
-                      QStringLiteral("Pasta dos arquivos EPTA de exemplo (dados de demonstração)."),
-                      QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("user"), QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD)."),
-                      QStringLiteral("NAME")});
-    parser.addOption(
-        {QStringLiteral("hold-lock"),
-         QStringLiteral(
-             "Toma o bloqueio de gravação, executa os comandos numa transação e a encerra depois de SEGUNDOS."),
-         QStringLiteral("SECONDS")});
-    parser.addOption({QStringLiteral("grant"),
-                      QStringLiteral("Dá ao usuário do servidor a empresa de --company com os direitos de --rights."),
-                      QStringLiteral("LOGIN")});
-    parser.addOption({QStringLiteral("revoke"),
-                      QStringLiteral("Retira do usuário do servidor a empresa de --company (sem ela, todas)."),
-                      QStringLiteral("LOGIN")});
-    parser.addOption(
-        {QStringLiteral("company"), QStringLiteral("Com --grant ou --revoke: a empresa."), QStringLiteral("N")});
-    parser.addOption(
-        {QStringLiteral("rights"),
-         QStringLiteral("Com --grant: insert,update,delete,process,parameters (padrão: todos; none: somente leitura)."),
-         QStringLiteral("LIST")});
-    parser.addPositionalArgument(QStringLiteral("statements"),
-                                 QStringLiteral("Comandos a executar; sem eles, lê da entrada padrão."));
+    declareOptions(parser);
     parser.process(app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString path = parser.value(QStringLiteral("database"));
-    if (path.isEmpty()) {
-        err << "vorta-sql: informe --database FILE\n";
+    if (!cli::requireDatabase(parser, err))
         return 2;
-    }
     try {
-        db::ConnectionTarget::refusePassword(path);   // before a file or a server is touched
-        const QString shown = db::ConnectionTarget::shown(path);
-        server::install();
-        if (parser.isSet(QStringLiteral("create"))) {
-            const QString samples = parser.isSet(QStringLiteral("samples"))
-                ? parser.value(QStringLiteral("samples"))
-                : server::samplesFolderNear(QCoreApplication::applicationDirPath());
-            server::createDatabase(path, parser.isSet(QStringLiteral("demo")), samples);
-            err << QStringLiteral("Banco criado: %1%2\n")
-                       .arg(shown,
-                            parser.isSet(QStringLiteral("demo")) ? QStringLiteral(" (com dados de demonstração)")
-                                                                 : QString());
-        }
-        if (parser.isSet(QStringLiteral("upgrade"))) {
-            const int from = server::upgradeDatabase(path);
-            if (from < server::kFormatVersion)
-                err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n")
-                           .arg(from)
-                           .arg(server::kFormatVersion)
-                           .arg(shown);
-            else
-                err << QStringLiteral("O banco já está na versão %1 do esquema: %2\n").arg(from).arg(shown);
-        }
-        const db::ConnectOptions options = db::ConnectOptions::fromSettings(path, parser.value(QStringLiteral("user")));
-        auto conn = db::Connection::open(options);
-        db::Database database(QStringLiteral("Data_Base"));
-        database.bindHandle(conn->handle());
-
-        if (parser.isSet(QStringLiteral("grant")) || parser.isSet(QStringLiteral("revoke"))) {
-            if (conn->engineKind() != db::EngineKind::PostgreSQL) {
-                err << "vorta-sql: --grant e --revoke são de um banco no servidor; o arquivo embutido é de um usuário só\n";
-                return 2;
-            }
-            bool companyOk = false;
-            const double company = parser.value(QStringLiteral("company")).toDouble(&companyOk);
-            if (parser.isSet(QStringLiteral("company")) && !companyOk) {
-                err << "vorta-sql: --company espera o código de uma empresa\n";
-                return 2;
-            }
-            conn->begin();
-            try {
-                if (parser.isSet(QStringLiteral("grant"))) {
-                    if (!companyOk) {
-                        conn->rollback();
-                        err << "vorta-sql: --grant precisa de --company\n";
-                        return 2;
-                    }
-                    const QString login = parser.value(QStringLiteral("grant"));
-                    const auto rights = server::rights::parseRights(parser.isSet(QStringLiteral("rights"))
-                                                                        ? parser.value(QStringLiteral("rights"))
-                                                                        : QStringLiteral("all"));
-                    server::rights::grantCompany(*conn, login, company, rights);
-                    QStringList words;
-                    for (const auto& n : server::rights::rightNames())
-                        if (std::find(rights.begin(), rights.end(), n.right) != rights.end())
-                            words << QLatin1String(n.option);
-                    err << QStringLiteral("%1: empresa %2 (%3)\n")
-                               .arg(login, QString::number(company, 'f', 0),
-                                    words.isEmpty() ? QStringLiteral("somente leitura")
-                                                    : words.join(QLatin1String(", ")));
-                } else {
-                    const QString login = parser.value(QStringLiteral("revoke"));
-                    const int removed = server::rights::revokeCompany(
-                        *conn, login, companyOk ? std::optional<double>(company) : std::nullopt);
-                    err << QStringLiteral("%1: %2 empresa(s) retirada(s)\n").arg(login).arg(removed);
-                }
-                conn->commit();
-            } catch (...) {
-                conn->rollback();
-                throw;
-            }
-        }
-
-        const bool hold = parser.isSet(QStringLiteral("hold-lock"));
-        bool secondsOk = false;
-        const double seconds = parser.value(QStringLiteral("hold-lock")).toDouble(&secondsOk);
-        // At most a day: "nan", "inf" or 1e300 seconds are no time to wait.
-        constexpr double kMaxHoldSeconds = 86400;
-        if (hold && (!secondsOk || !(seconds >= 0 && seconds <= kMaxHoldSeconds))) {
-            err << "vorta-sql: --hold-lock espera um número de segundos entre 0 e 86400\n";
-            return 2;
-        }
-        if (hold) {
-            conn->begin();
-            err << QStringLiteral("Bloqueio de gravação tomado por %1 s.").arg(seconds) << Qt::endl;
-        }
-
-        bool ok = true;
-        const QStringList args = parser.positionalArguments();
-        const bool administering = parser.isSet(QStringLiteral("grant")) || parser.isSet(QStringLiteral("revoke"));
-        if (administering && args.isEmpty()) {
-            // Nothing read from standard input after a grant or a revoke.
-        } else if (!args.isEmpty()) {
-            for (const QString& a : args)
-                for (const QString& stmt : tools::SqlPlusScript::split(a))
-                    ok = run(stmt, out, err) && ok;
-        } else {
-            tools::SqlPlusScript script;
-            QTextStream in(stdin);
-            QString line;
-            while (in.readLineInto(&line))
-                for (const QString& stmt : script.addLine(line))
-                    ok = run(stmt, out, err) && ok;
-            const QString rest = script.finish();
-            if (!rest.isEmpty())
-                ok = run(rest, out, err) && ok;
-        }
-        if (hold) {
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            if (ok)
-                conn->commit();
-            else
-                conn->rollback();
-            err << "Bloqueio de gravação liberado." << Qt::endl;
-        }
-        return ok ? 0 : 1;
+        return runSession(parser, cli::database(parser), out, err);
     } catch (const db::SqlError& e) {
         err << e.message() << '\n';
     } catch (const db::DatabaseError& e) {

@@ -355,8 +355,10 @@ void ImportacaoEPTA::exigirPendenteOuImportada()
 {
     // A processed or cancelled import keeps its lines: new lines or new messages would leave
     // requisitions that can no longer be undone.
+    // The situation is the question here: who started the run had the right to (the window's button,
+    // the tool's check of the session's rights).
     const QString situacao = m_dados.cabecalho.fieldByName(QStringLiteral("SITUACAO")).asString();
-    if (!acoesPermitidas(situacaoDe(situacao), false).importar) {
+    if (!acoesPermitidas(situacaoDe(situacao), false, DireitosImportacao{}).importar) {
         ui::DialogService::instance().warning(
             QStringLiteral("Atenção! Não é pemitido alteração dos dados, pois os mesmos não estão pendentes!"));
         throw ui::Abort();

@@ -337,7 +337,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     if (const QString erro = log.tomarErro(); falhou && !erro.isEmpty() && !erro.startsWith(QLatin1String("- ")))
         detalhe << erro;   // what ended the run (a line's own messages are in the import)
     try {
-        if (m_opcoes.processar && acoesPermitidas(situacaoDe(sessao.situacao()), false).processar) {
+        if (m_opcoes.processar && acoesPermitidas(situacaoDe(sessao.situacao()), false, m_opcoes.direitos).processar) {
             sessao.importacao().processar();
             falhou = sessao.importacao().falhou();
             if (falhou)

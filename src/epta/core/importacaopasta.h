@@ -7,6 +7,7 @@
 
 #include "eptacoreexport.h"
 #include "importacaoepta.h"
+#include "situacaoimportacao.h"
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +53,7 @@ struct OpcoesPasta {
     QStringList filtros{QStringLiteral("*.txt")};   ///< names taken, without regard to case
     bool processar = false;   ///< process each import that ends 'I'
     int esperaMs = 2000;   ///< pause between the two looks at each file's size and time
+    DireitosImportacao direitos;   ///< the rights the run has in the company (processing needs its own)
 };
 
 class VORTA_EPTA_CORE_EXPORT ImportacaoPasta {

@@ -34,13 +34,15 @@ std::optional<SituacaoImportacao> situacaoDe(const QString& letra)
     return std::nullopt;
 }
 
-AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool possuiErros)
+AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool possuiErros,
+                                const DireitosImportacao& direitos)
 {
     AcoesImportacao a;
-    a.importar = situacao == SituacaoImportacao::Pendente || situacao == SituacaoImportacao::Importado;
-    a.processar = situacao == SituacaoImportacao::Importado;
-    a.desfazer = situacao == SituacaoImportacao::Processado;
-    a.validarErros = possuiErros;
+    a.importar = direitos.incluir
+        && (situacao == SituacaoImportacao::Pendente || situacao == SituacaoImportacao::Importado);
+    a.processar = direitos.processar && situacao == SituacaoImportacao::Importado;
+    a.desfazer = direitos.processar && situacao == SituacaoImportacao::Processado;
+    a.validarErros = direitos.alterar && possuiErros;
     return a;
 }
 

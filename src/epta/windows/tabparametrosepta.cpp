@@ -1,5 +1,6 @@
 #include "tabparametrosepta.h"
 
+#include "painelbotoes.h"
 #include "platform/db/datasource.h"
 #include "platform/db/query.h"
 #include "platform/ui/datagrid.h"
@@ -300,24 +301,22 @@ void TabParametrosEPTA::criarPlacas(db::DataSource& dsParametroPlaca)
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* botoes = new QVBoxLayout(Panel3);
     botoes->setContentsMargins(2, 2, 2, 2);
-    btnIncluirPlaca = new ui::ToolbarButton(QStringLiteral("btnIncluirPlaca"), QString(),
-                                            QStringLiteral("Incluir Placa"), style()->standardIcon(QStyle::SP_FileIcon),
-                                            Panel3);
-    btnAlterarPlaca = new ui::ToolbarButton(QStringLiteral("btnAlterarPlaca"), QString(),
-                                            QStringLiteral("Altera Placa"),
-                                            style()->standardIcon(QStyle::SP_FileDialogDetailedView), Panel3);
-    btnExcluirPlaca = new ui::ToolbarButton(QStringLiteral("btnExcluirPlaca"), QString(),
-                                            QStringLiteral("Excluir Placa"),
-                                            style()->standardIcon(QStyle::SP_TrashIcon), Panel3);
-    for (ui::ToolbarButton* b : {btnIncluirPlaca, btnAlterarPlaca, btnExcluirPlaca}) {
+    // Glyph-only buttons, larger than the toolbars' ones.
+    const QList<ui::ToolbarButton*> placas = montarPainel(
+        *this, Panel3, botoes, -1,
+        {
+            {&btnIncluirPlaca, "btnIncluirPlaca", QString(), QStringLiteral("Incluir Placa"), QStyle::SP_FileIcon,
+             [&p] { p.btnIncluirPlacaClick(); }},
+            {&btnAlterarPlaca, "btnAlterarPlaca", QString(), QStringLiteral("Altera Placa"),
+             QStyle::SP_FileDialogDetailedView, [&p] { p.btnAlterarPlacaClick(); }},
+            {&btnExcluirPlaca, "btnExcluirPlaca", QString(), QStringLiteral("Excluir Placa"), QStyle::SP_TrashIcon,
+             [&p] { p.btnExcluirPlacaClick(); }},
+        });
+    for (ui::ToolbarButton* b : placas) {
         b->setIconSize(QSize(24, 24));
         b->setFixedSize(34, 34);
-        botoes->addWidget(b);
     }
     botoes->addStretch();
-    ui::EventGuard::connect(btnIncluirPlaca, &QAbstractButton::clicked, this, [&p] { p.btnIncluirPlacaClick(); });
-    ui::EventGuard::connect(btnAlterarPlaca, &QAbstractButton::clicked, this, [&p] { p.btnAlterarPlacaClick(); });
-    ui::EventGuard::connect(btnExcluirPlaca, &QAbstractButton::clicked, this, [&p] { p.btnExcluirPlacaClick(); });
     layout->addWidget(Panel3);
 }
 

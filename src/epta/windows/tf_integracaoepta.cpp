@@ -5,6 +5,7 @@
 #include "epta/core/sessaoimportacao.h"
 #include "epta/core/consumoveiculo.h"
 #include "dialogoexportacao.h"
+#include "painelbotoes.h"
 #include "epta/core/exportacaoimportacao.h"
 #include "epta/core/gradesepta.h"
 #include "tabparametrosepta.h"
@@ -52,45 +53,57 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     B_Print->setVisible(false);
     prepararImportacoes(MainTable, UPD_MainTable);
     MainTable.afterInsert = [this](db::Query&) { MainTableAfterInsert(); };
-
-    // The console's own actions, in the toolbar after "Localiza".
-    QWidget* barra = B_Localiza->parentWidget();
-    auto* layoutBarra = qobject_cast<QBoxLayout*>(barra->layout());
-    QWidget* anterior = B_Localiza;
-    auto acao = [&](const char* nome, const QString& legenda, const QString& dica, QStyle::StandardPixmap icone,
-                    std::function<void()> handler) {
-        auto* botao = new ui::ToolbarButton(QString::fromLatin1(nome), legenda, dica, style()->standardIcon(icone),
-                                            barra);
-        if (layoutBarra)
-            layoutBarra->insertWidget(layoutBarra->indexOf(anterior) + 1, botao);
-        anterior = botao;
-        ui::EventGuard::connect(botao, &QAbstractButton::clicked, this, std::move(handler));
-        return botao;
-    };
-    // After a mapping fix: the pending imports of the company and period validated again.
-    B_ValidarPendentes = acao("B_ValidarPendentes", QStringLiteral("&Validar Pendentes"),
-                              QStringLiteral("Valida de novo as importações pendentes da empresa no período"),
-                              QStyle::SP_BrowserReload, [this] { B_ValidarPendentesClick(); });
-    // The consumption of each vehicle of the company and period, from their processed fuellings.
-    B_ConsumoVeiculo = acao("B_ConsumoVeiculo", QStringLiteral("C&onsumo por Veículo"),
-                            QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"),
-                            QStyle::SP_FileDialogInfoView, [this] { B_ConsumoVeiculoClick(); });
-    PopupMenu1->addItem(QStringLiteral("ConsumoVeiculo1"), QStringLiteral("C&onsumo por Veículo"),
-                        QKeySequence(Qt::CTRL | Qt::Key_K), [this] { B_ConsumoVeiculoClick(); });
-    // The list as shown, to a spreadsheet.
-    B_Exportar = acao("B_Exportar", QStringLiteral("&Exportar"),
-                      QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
-                      QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); });
-    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E),
-                        [this] { B_ExportarClick(); });
+    montarAcoes();
 
     qryEmpresa.setSql(sql::empresas());
     dsEmpresa.setDataSet(&qryEmpresa);
 
     auto* layout = new QVBoxLayout(m_client);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(montarFiltro());
+    PageControl1 = new QTabWidget(m_client);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl1, 1);
+    PageControl1->addTab(montarAbaImportacoes(), QStringLiteral("Importações"));
+    PageControl1->addTab(montarAbaParametros(), QStringLiteral("Parâmetros"));
 
-    // Filter panel: company, period and situations.
+    ui::EventGuard::connect(cxGridImportacoes, &QAbstractItemView::doubleClicked, this,
+                            [this] { cxGridImportacoesDBBandedTableView1DblClick(); });
+    ui::EventGuard::connect(cxGridImportacoes, &ui::DataGrid::buttonClicked, this,
+                            [this] { cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick(); });
+    ui::EventGuard::connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+
+    m_detalhe = std::make_unique<TF_IntegracaoEPTADetalhe>(*this);
+    resize(1100, 650);
+}
+
+void TF_IntegracaoEPTA::montarAcoes()
+{
+    // The console's own actions, in the toolbar after "Localiza": after a mapping fix, the pending
+    // imports of the company and period validated again; the consumption of each vehicle of the company
+    // and period, from their processed fuellings; the list as shown, to a spreadsheet.
+    QWidget* barra = B_Localiza->parentWidget();
+    auto* layoutBarra = qobject_cast<QBoxLayout*>(barra->layout());
+    montarPainel(*this, barra, layoutBarra, layoutBarra ? layoutBarra->indexOf(B_Localiza) + 1 : -1,
+                 {
+                     {&B_ValidarPendentes, "B_ValidarPendentes", QStringLiteral("&Validar Pendentes"),
+                      QStringLiteral("Valida de novo as importações pendentes da empresa no período"),
+                      QStyle::SP_BrowserReload, [this] { B_ValidarPendentesClick(); }},
+                     {&B_ConsumoVeiculo, "B_ConsumoVeiculo", QStringLiteral("C&onsumo por Veículo"),
+                      QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"),
+                      QStyle::SP_FileDialogInfoView, [this] { B_ConsumoVeiculoClick(); }, "ConsumoVeiculo1",
+                      QKeySequence(Qt::CTRL | Qt::Key_K)},
+                     {&B_Exportar, "B_Exportar", QStringLiteral("&Exportar"),
+                      QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
+                      QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); }, "Exportar1",
+                      QKeySequence(Qt::CTRL | Qt::Key_E)},
+                 },
+                 PopupMenu1);
+}
+
+QWidget* TF_IntegracaoEPTA::montarFiltro()
+{
+    // Company, period and situations.
     Panel1 = new QWidget(m_client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* filtro = new QHBoxLayout(Panel1);
@@ -124,13 +137,12 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     ckbProcessados = caixa("ckbProcessados", "Processados", true);
     ckbCancelados = caixa("ckbCancelados", "Cancelados", false);
     filtro->addStretch();
-    layout->addWidget(Panel1);
+    return Panel1;
+}
 
-    PageControl1 = new QTabWidget(m_client);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    layout->addWidget(PageControl1, 1);
-
-    // Tab "Importações": the list and its three buttons.
+QWidget* TF_IntegracaoEPTA::montarAbaImportacoes()
+{
+    // The list and its three buttons.
     tabImportacoes = new QWidget;
     tabImportacoes->setObjectName(QStringLiteral("tabImportacoes"));
     auto* importacoes = new QHBoxLayout(tabImportacoes);
@@ -149,23 +161,23 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     pnlPedido->setObjectName(QStringLiteral("pnlPedido"));
     auto* botoes = new QVBoxLayout(pnlPedido);
     botoes->setContentsMargins(2, 0, 2, 0);
-    B_Adiciona = new ui::ToolbarButton(QStringLiteral("B_Adiciona"), QString(),
-                                       QStringLiteral("Inclui Importação EPTA-ZNT"),
-                                       style()->standardIcon(QStyle::SP_FileDialogNewFolder), pnlPedido);
-    B_Alterar = new ui::ToolbarButton(QStringLiteral("B_Alterar"), QString(),
-                                      QStringLiteral("Altera Importação EPTA-ZNT"),
-                                      style()->standardIcon(QStyle::SP_FileDialogDetailedView), pnlPedido);
-    B_Excluir = new ui::ToolbarButton(QStringLiteral("B_Excluir"), QString(),
-                                      QStringLiteral("Exclui Importação EPTA-ZNT"),
-                                      style()->standardIcon(QStyle::SP_TrashIcon), pnlPedido);
-    botoes->addWidget(B_Adiciona);
-    botoes->addWidget(B_Alterar);
-    botoes->addWidget(B_Excluir);
+    montarPainel(*this, pnlPedido, botoes, -1,
+                 {
+                     {&B_Adiciona, "B_Adiciona", QString(), QStringLiteral("Inclui Importação EPTA-ZNT"),
+                      QStyle::SP_FileDialogNewFolder, [this] { B_AdicionaClick(); }},
+                     {&B_Alterar, "B_Alterar", QString(), QStringLiteral("Altera Importação EPTA-ZNT"),
+                      QStyle::SP_FileDialogDetailedView, [this] { B_AlteraClick(); }},
+                     {&B_Excluir, "B_Excluir", QString(), QStringLiteral("Exclui Importação EPTA-ZNT"),
+                      QStyle::SP_TrashIcon, [this] { B_ExcluiClick(); }},
+                 });
     botoes->addStretch();
     importacoes->addWidget(pnlPedido);
-    PageControl1->addTab(tabImportacoes, QStringLiteral("Importações"));
+    return tabImportacoes;
+}
 
-    // Tab "Parâmetros": the parameters and mappings, on the console's data sets.
+QWidget* TF_IntegracaoEPTA::montarAbaParametros()
+{
+    // The parameters and mappings, on the console's data sets.
     tabParametros = new QWidget;
     tabParametros->setObjectName(QStringLiteral("tabParametros"));
     m_parametros = new TabParametrosEPTA(
@@ -177,19 +189,7 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
     m_parametros->parametros().pesquisar = [this](const QString& statement, int resultado, int campo, int operador) {
         return pesquisaGlobal().Open(statement, resultado, campo, operador, forms::pgWordSearch, QString());
     };
-    PageControl1->addTab(tabParametros, QStringLiteral("Parâmetros"));
-
-    ui::EventGuard::connect(B_Adiciona, &QAbstractButton::clicked, this, [this] { B_AdicionaClick(); });
-    ui::EventGuard::connect(B_Alterar, &QAbstractButton::clicked, this, [this] { B_AlteraClick(); });
-    ui::EventGuard::connect(B_Excluir, &QAbstractButton::clicked, this, [this] { B_ExcluiClick(); });
-    ui::EventGuard::connect(cxGridImportacoes, &QAbstractItemView::doubleClicked, this,
-                            [this] { cxGridImportacoesDBBandedTableView1DblClick(); });
-    ui::EventGuard::connect(cxGridImportacoes, &ui::DataGrid::buttonClicked, this,
-                            [this] { cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick(); });
-    ui::EventGuard::connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-
-    m_detalhe = std::make_unique<TF_IntegracaoEPTADetalhe>(*this);
-    resize(1100, 650);
+    return tabParametros;
 }
 
 TF_IntegracaoEPTA::~TF_IntegracaoEPTA()

@@ -101,6 +101,11 @@ protected:
 private:
     /// The company chosen in the filter panel; the conversion error when there is none.
     double empresaEscolhida() const;
+    // The constructor's steps: the toolbar's actions, the filter panel, the two tabs.
+    void montarAcoes();
+    QWidget* montarFiltro();
+    QWidget* montarAbaImportacoes();
+    QWidget* montarAbaParametros();
 
     std::unique_ptr<TF_IntegracaoEPTADetalhe> m_detalhe;
     TabParametrosEPTA* m_parametros = nullptr;

@@ -1,6 +1,7 @@
 #include "tf_integracaoeptadetalhe.h"
 
 #include "dialogoexportacao.h"
+#include "painelbotoes.h"
 #include "epta/core/exportacaoimportacao.h"
 #include "epta/core/gradesepta.h"
 #include "epta/core/integracaosql.h"
@@ -74,36 +75,51 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     setWindowTitle(QStringLiteral("Detalhes Integração EPTA-ZNT"));
     B_Novo->setVisible(false);
     B_Grava->setVisible(false);
-
-    // The three actions, left of the base's buttons.
-    QWidget* bar = ToolBar1->parentWidget();
-    B_ValidarErros = new ui::ToolbarButton(QStringLiteral("B_ValidarErros"), QStringLiteral("&Validar Erros"),
-                                           QStringLiteral("Validar se os erros já foram corrigidos"),
-                                           style()->standardIcon(QStyle::SP_DialogApplyButton), bar);
-    B_Processar = new ui::ToolbarButton(QStringLiteral("B_Processar"), legendaProcessar,
-                                        QStringLiteral("Processar Dados Importados"),
-                                        style()->standardIcon(QStyle::SP_MediaPlay), bar);
-    B_Importar = new ui::ToolbarButton(QStringLiteral("B_Importar"), QStringLiteral("&Importar"),
-                                       QStringLiteral("Importar Arquivo"),
-                                       style()->standardIcon(QStyle::SP_DialogOpenButton), bar);
-    B_Exportar = new ui::ToolbarButton(QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"),
-                                       QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"),
-                                       style()->standardIcon(QStyle::SP_DialogSaveButton), bar);
-    ToolBar1->insertWidget(0, B_Exportar);
-    ToolBar1->insertWidget(0, B_Importar);
-    ToolBar1->insertWidget(0, B_Processar);
-    ToolBar1->insertWidget(0, B_ValidarErros);
-    ui::EventGuard::connect(B_ValidarErros, &QAbstractButton::clicked, this, [this] { B_ValidarErrosClick(); });
-    ui::EventGuard::connect(B_Processar, &QAbstractButton::clicked, this, [this] { B_ProcessarClick(); });
-    ui::EventGuard::connect(B_Importar, &QAbstractButton::clicked, this, [this] { B_ImportarClick(); });
-    ui::EventGuard::connect(B_Exportar, &QAbstractButton::clicked, this, [this] { B_ExportarClick(); });
-    PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"), QKeySequence(Qt::CTRL | Qt::Key_E),
-                        [this] { B_ExportarClick(); });
-
-    // Header panel: the import's id, date and file, and the progress of the runs.
+    montarBotoes();
     auto* client = new QVBoxLayout(m_client);
     client->setContentsMargins(0, 0, 0, 0);
     client->setSpacing(0);
+    client->addWidget(montarCabecalho());
+    client->addWidget(montarGrade(), 1);
+    // The lines are what the window is read for: the focus starts in their grid.
+    setActiveControl(grdDetalhe);
+
+    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{m_console.MainTable, qryImportacaoItem,
+                                                                    qryValidaRegistrosErro, m_console.qryParametros,
+                                                                    m_console.qryDeParaProdutos},
+                                                    *this, [this] {
+                                                        Grava();
+                                                        MainTable->edit();
+                                                    });
+    m_mostrarPendentes.setSingleShot(true);
+    m_mostrarPendentes.setInterval(m_intervaloProgresso);
+    connect(&m_mostrarPendentes, &QTimer::timeout, this, [this] { mostrarProgresso(); });
+    resize(1020, 581 + 60);
+}
+
+void TF_IntegracaoEPTADetalhe::montarBotoes()
+{
+    // The four actions, left of the base's buttons; exporting is also the menu's Ctrl+E.
+    montarPainel(
+        *this, ToolBar1->parentWidget(), ToolBar1, 0,
+        {
+            {&B_ValidarErros, "B_ValidarErros", QStringLiteral("&Validar Erros"),
+             QStringLiteral("Validar se os erros já foram corrigidos"), QStyle::SP_DialogApplyButton,
+             [this] { B_ValidarErrosClick(); }},
+            {&B_Processar, "B_Processar", legendaProcessar, QStringLiteral("Processar Dados Importados"),
+             QStyle::SP_MediaPlay, [this] { B_ProcessarClick(); }},
+            {&B_Importar, "B_Importar", QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
+             QStyle::SP_DialogOpenButton, [this] { B_ImportarClick(); }},
+            {&B_Exportar, "B_Exportar", QStringLiteral("&Exportar"),
+             QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"), QStyle::SP_DialogSaveButton,
+             [this] { B_ExportarClick(); }, "Exportar1", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        },
+        PopupMenu1);
+}
+
+QWidget* TF_IntegracaoEPTADetalhe::montarCabecalho()
+{
+    // The import's id, date and file, and the progress of the runs.
     Panel1 = new QWidget(m_client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(141);
@@ -128,6 +144,12 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     fields->setColumnMinimumWidth(1, 220);
     fields->setRowStretch(3, 1);
     header->addLayout(fields);
+    header->addWidget(montarProgresso(), 1);
+    return Panel1;
+}
+
+QWidget* TF_IntegracaoEPTADetalhe::montarProgresso()
+{
     GroupBoxProgresso = new QGroupBox(QStringLiteral("Progresso"), Panel1);
     GroupBoxProgresso->setObjectName(QStringLiteral("GroupBoxProgresso"));
     auto* progress = new QVBoxLayout(GroupBoxProgresso);
@@ -145,10 +167,11 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     progress->setContentsMargins(4, 2, 4, 4);
     progress->addWidget(richProgresso);
     progress->addWidget(barraProgresso);
-    header->addWidget(GroupBoxProgresso, 1);
-    client->addWidget(Panel1);
+    return GroupBoxProgresso;
+}
 
-    // The lines.
+QWidget* TF_IntegracaoEPTADetalhe::montarGrade()
+{
     ImportacaoEPTA::prepararItens(qryImportacaoItem, updImportacaoItem);
     qryValidaRegistrosErro.setSql(sql::validaRegistrosErro());
     dsImportacaoItem.setDataSet(&qryImportacaoItem);
@@ -163,21 +186,7 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     grdDetalhe->setReadOnly(true);
     grdDetalhe->setDataSource(&dsImportacaoItem);
     grdDetalhe->setOnCustomDrawCell([this](ui::CustomDrawCell& cell) { grdDetalheCustomDrawCell(cell); });
-    client->addWidget(grdDetalhe, 1);
-    // The lines are what the window is read for: the focus starts in their grid.
-    setActiveControl(grdDetalhe);
-
-    m_importacao = std::make_unique<ImportacaoEPTA>(DadosImportacao{m_console.MainTable, qryImportacaoItem,
-                                                                    qryValidaRegistrosErro, m_console.qryParametros,
-                                                                    m_console.qryDeParaProdutos},
-                                                    *this, [this] {
-                                                        Grava();
-                                                        MainTable->edit();
-                                                    });
-    m_mostrarPendentes.setSingleShot(true);
-    m_mostrarPendentes.setInterval(m_intervaloProgresso);
-    connect(&m_mostrarPendentes, &QTimer::timeout, this, [this] { mostrarProgresso(); });
-    resize(1020, 581 + 60);
+    return grdDetalhe;
 }
 
 TF_IntegracaoEPTADetalhe::~TF_IntegracaoEPTADetalhe()
@@ -191,6 +200,9 @@ TF_IntegracaoEPTADetalhe::~TF_IntegracaoEPTADetalhe()
 void TF_IntegracaoEPTADetalhe::FormShow()
 {
     forms::TF_DetailGrid5::FormShow();
+    // An import the user may not alter (the host's update right) opens read only: the base locks the
+    // window when it activates, and no action is offered meanwhile.
+    m_direitos = saveObjectsNow() ? DireitosImportacao::nenhum() : DireitosImportacao{};
     m_importacao->abrirItens();
     limparProgresso();
     iniciarBarra(0);
@@ -217,7 +229,7 @@ void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
         AtualizaAoSair atualiza(*this, m_executando);
         // The button processes an imported import and undoes a processed one.
         const QString situacao = m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString();
-        if (acoesPermitidas(situacaoDe(situacao), false).desfazer)
+        if (situacaoDe(situacao) == SituacaoImportacao::Processado)
             m_importacao->desfazer();
         else
             m_importacao->processar();
@@ -271,13 +283,14 @@ void TF_IntegracaoEPTADetalhe::FormClose(bool& accept)
 
 void TF_IntegracaoEPTADetalhe::atualizarBotoes()
 {
-    const AcoesImportacao acoes = acoesPermitidas(
-        situacaoDe(m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString()),
-        m_importacao->possuiErros());
+    const std::optional<SituacaoImportacao> situacao = situacaoDe(
+        m_console.MainTable.fieldByName(QStringLiteral("SITUACAO")).asString());
+    const AcoesImportacao acoes = acoesPermitidas(situacao, m_importacao->possuiErros(), m_direitos);
     B_Importar->setEnabled(acoes.importar);
     B_Processar->setEnabled(acoes.processar || acoes.desfazer);
     // While lines may still come the button says what comes next; afterwards, what can be undone.
-    B_Processar->setText(acoes.importar ? legendaProcessar : legendaDesfazer);
+    const bool linhasPorVir = situacao == SituacaoImportacao::Pendente || situacao == SituacaoImportacao::Importado;
+    B_Processar->setText(linhasPorVir ? legendaProcessar : legendaDesfazer);
     B_ValidarErros->setEnabled(acoes.validarErros);
 }
 

@@ -6,6 +6,7 @@
 
 #include "eptaexport.h"
 #include "epta/core/importacaoepta.h"
+#include "epta/core/situacaoimportacao.h"
 
 #include "forms/tf_detailgrid5.h"
 #include "platform/db/datasource.h"
@@ -99,6 +100,12 @@ private:
     };
     /// Shows what is pending once intervaloProgresso has passed since the log was last shown.
     bool mostrarSeVencido();
+    // The constructor's steps: the toolbar's actions, the header panel (with the progress box), the
+    // grid of the lines.
+    void montarBotoes();
+    QWidget* montarCabecalho();
+    QWidget* montarProgresso();
+    QWidget* montarGrade();
 
     TF_IntegracaoEPTA& m_console;
     std::unique_ptr<ImportacaoEPTA> m_importacao;
@@ -110,6 +117,7 @@ private:
     QElapsedTimer m_mostradoHa;   ///< since the log was last shown; invalid: show the next line at once
     QTimer m_mostrarPendentes;   ///< shows what is left pending once the event loop runs
     bool m_executando = false;
+    DireitosImportacao m_direitos;   ///< what the user may do with the import shown
     int m_colunaAlertas = -1;   ///< the grid column of the warnings
 };
 

@@ -538,29 +538,36 @@ void requireCompany(db::Connection& conn, double company)
                          .arg(login, companyText(company), allowed.join(QLatin1String(", "))));
 }
 
-void requireRight(db::Connection& conn, Right right)
+bool hasRight(db::Connection& conn, Right right)
 {
     if (conn.engineKind() != db::EngineKind::PostgreSQL || administers(conn))
-        return;
+        return true;
+    if (right == Right::Parameters)
+        return conn.queryValueNative(QStringLiteral("SELECT vorta.login_pode_parametros()")).toBool();
     const auto name = std::find_if(rightNames().begin(), rightNames().end(),
                                    [right](const RightName& n) { return n.right == right; });
     const QVariant company = conn.queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()"));
-    const bool ok = right == Right::Parameters
-        ? conn.queryValueNative(QStringLiteral("SELECT vorta.login_pode_parametros()")).toBool()
-        : conn.queryValueNative(
-                  QStringLiteral(
-                      "SELECT %1 = 1 FROM vorta.login_empresa WHERE login = session_user AND codigo_empresa = ?1")
-                      .arg(QLatin1String(name->column)),
-                  {company})
-              .toBool();
-    if (ok)
+    return conn
+        .queryValueNative(
+            QStringLiteral("SELECT %1 = 1 FROM vorta.login_empresa WHERE login = session_user AND codigo_empresa = ?1")
+                .arg(QLatin1String(name->column)),
+            {company})
+        .toBool();
+}
+
+void requireRight(db::Connection& conn, Right right)
+{
+    if (hasRight(conn, right))
         return;
-    throw notAllowed(right == Right::Parameters
-                         ? QStringLiteral("o usuário %1 não tem o direito de %2")
-                               .arg(sessionLogin(conn), QString::fromUtf8(name->word))
-                         : QStringLiteral("o usuário %1 não tem o direito de %2 na empresa %3")
-                               .arg(sessionLogin(conn), QString::fromUtf8(name->word),
-                                    company.isNull() ? QStringLiteral("(nenhuma)") : companyText(company.toDouble())));
+    const auto name = std::find_if(rightNames().begin(), rightNames().end(),
+                                   [right](const RightName& n) { return n.right == right; });
+    if (right == Right::Parameters)
+        throw notAllowed(QStringLiteral("o usuário %1 não tem o direito de %2")
+                             .arg(sessionLogin(conn), QString::fromUtf8(name->word)));
+    const QVariant company = conn.queryValueNative(QStringLiteral("SELECT vorta.pkg_vorta__get_empresa()"));
+    throw notAllowed(QStringLiteral("o usuário %1 não tem o direito de %2 na empresa %3")
+                         .arg(sessionLogin(conn), QString::fromUtf8(name->word),
+                              company.isNull() ? QStringLiteral("(nenhuma)") : companyText(company.toDouble())));
 }
 
 }   // namespace vorta::server::rights

@@ -89,6 +89,10 @@ VORTA_SERVER_EXPORT std::optional<std::vector<double>> sessionCompanies(db::Conn
 /// Refuses with ORA-01031, naming the login and the company, a company the session's login may not use.
 void requireCompany(db::Connection& conn, double company);
 
+/// Whether the session's login has the right in the session's company (always on the embedded file,
+/// for a superuser and for a member of the owner role).
+VORTA_SERVER_EXPORT bool hasRight(db::Connection& conn, Right right);
+
 /// Refuses with ORA-01031 an action that needs a right the login lacks in the session's company.
 VORTA_SERVER_EXPORT void requireRight(db::Connection& conn, Right right);
 

@@ -16,6 +16,7 @@
 using namespace vorta;
 using epta::AcoesImportacao;
 using epta::acoesPermitidas;
+using epta::DireitosImportacao;
 using epta::ImportacaoEPTA;
 using epta::letra;
 using epta::situacaoDe;
@@ -564,25 +565,46 @@ TEST_F(Importacao, AProcessingErrorIsLoggedAndKeepsTheSituation)
     EXPECT_FALSE(importacao().recusaDoServidor());
 }
 
-TEST(SituacaoImportacao, WhatMayBeDoneFollowsTheSituationAndTheLineMessages)
+TEST(SituacaoImportacao, WhatMayBeDoneFollowsTheSituationTheLineMessagesAndTheRights)
 {
+    const DireitosImportacao todos;
+    const DireitosImportacao semIncluir{false, true, true};
+    const DireitosImportacao semAlterar{true, false, true};
+    const DireitosImportacao semProcessar{true, true, false};
     struct Case {
         const char* letra;
         bool erros;
+        const char* direitosNome;
+        DireitosImportacao direitos;
         bool importar, processar, desfazer, validar;
     };
     const Case cases[] = {
-        {"P", true, true, false, false, true},    {"I", false, true, true, false, false},
-        {"R", false, false, false, true, false},  {"C", false, false, false, false, false},
-        {"R", true, false, false, true, true},    {"", false, false, false, false, false},
-        {"X", false, false, false, false, false},
+        // Every right: the situation and the messages decide.
+        {"P", true, "all", todos, true, false, false, true},
+        {"I", false, "all", todos, true, true, false, false},
+        {"R", false, "all", todos, false, false, true, false},
+        {"C", false, "all", todos, false, false, false, false},
+        {"R", true, "all", todos, false, false, true, true},
+        {"", false, "all", todos, false, false, false, false},
+        {"X", false, "all", todos, false, false, false, false},
+        // Each right takes away only its own actions.
+        {"P", true, "no insert", semIncluir, false, false, false, true},
+        {"I", true, "no insert", semIncluir, false, true, false, true},
+        {"I", true, "no update", semAlterar, true, true, false, false},
+        {"R", true, "no update", semAlterar, false, false, true, false},
+        {"I", true, "no process", semProcessar, true, false, false, true},
+        {"R", false, "no process", semProcessar, false, false, false, false},
+        // Looked at only: nothing, whatever the situation.
+        {"P", true, "none", DireitosImportacao::nenhum(), false, false, false, false},
+        {"I", true, "none", DireitosImportacao::nenhum(), false, false, false, false},
+        {"R", true, "none", DireitosImportacao::nenhum(), false, false, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.letra) + (c.erros ? " with messages" : ""));
+        SCOPED_TRACE(std::string(c.letra) + (c.erros ? " with messages, " : ", ") + c.direitosNome + " rights");
         const auto situacao = situacaoDe(QString::fromLatin1(c.letra));
         if (situacao)
             EXPECT_EQ(letra(*situacao), QString::fromLatin1(c.letra)) << "one letter each way";
-        const AcoesImportacao a = acoesPermitidas(situacao, c.erros);
+        const AcoesImportacao a = acoesPermitidas(situacao, c.erros, c.direitos);
         EXPECT_EQ(a.importar, c.importar);
         EXPECT_EQ(a.processar, c.processar);
         EXPECT_EQ(a.desfazer, c.desfazer);

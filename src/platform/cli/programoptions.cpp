@@ -1,0 +1,64 @@
+#include "programoptions.h"
+
+#include "platform/db/connection.h"
+#include "platform/db/connectiontarget.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace vorta::cli {
+
+namespace {
+
+const QString kDatabase = QStringLiteral("database");
+const QString kUser = QStringLiteral("user");
+
+}   // namespace
+
+QCommandLineOption databaseOption()
+{
+    return {kDatabase, db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")};
+}
+
+QString sessionUserHelp()
+{
+    return QStringLiteral("Usuário da sessão (a senha vem de VORTA_DB_PASSWORD).");
+}
+
+QCommandLineOption userOption(const QString& help)
+{
+    return {kUser, help, QStringLiteral("NAME")};
+}
+
+QCommandLineOption companyOption(const QString& help, const QString& defaultValue)
+{
+    return {QStringLiteral("company"), help, QStringLiteral("N"), defaultValue};
+}
+
+QString database(const QCommandLineParser& parser)
+{
+    return parser.value(kDatabase);
+}
+
+bool requireDatabase(const QCommandLineParser& parser, QTextStream& err)
+{
+    if (!database(parser).isEmpty())
+        return true;
+    err << QCoreApplication::applicationName() << ": informe --database FILE\n";
+    return false;
+}
+
+db::ConnectOptions connectOptions(const QCommandLineParser& parser)
+{
+    return db::ConnectOptions::fromSettings(database(parser), parser.value(kUser));
+}
+
+std::optional<double> number(const QCommandLineParser& parser, const QString& option)
+{
+    bool ok = false;
+    const double v = parser.value(option).toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+}   // namespace vorta::cli
