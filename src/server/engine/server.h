@@ -28,7 +28,7 @@ namespace vorta::server {
 /// companies and rights (VORTA.LOGIN_EMPRESA) and row-level security by the session's company. 9: on a
 /// server, requisitions, stock and ledger written only through owner-rights functions, and an import's
 /// situation kept consistent with its lines (stockwrites.h). 10: on a server, those functions match the
-/// plates by hash, sort in memory and give the tables a large run changed fresh statistics.
+/// plates by hash, sort in memory, and a large processing gives what an undo reads fresh statistics.
 constexpr int kFormatVersion = 10;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it

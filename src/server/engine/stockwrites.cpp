@@ -145,9 +145,9 @@ END
 $$;
 
 -- A table the run has just grown or changed by a tenth or more (and at least a thousand rows) gets its
--- statistics now, inside the run, so that the next statements and the next run plan for what it holds
--- (the server's own analyze would come a minute later). Only the owner may analyze: called from the
--- owner-rights functions below.
+-- statistics now, inside the run, so that the next run (an undo reads it a slice at a time) plans for
+-- what it holds: the server's own analyze comes up to a minute later. Only the owner may analyze:
+-- called from the owner-rights functions below.
 CREATE OR REPLACE FUNCTION vorta.analisar_se_mudou(p_tabela regclass, p_linhas bigint) RETURNS void
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
@@ -265,10 +265,11 @@ BEGIN
     FROM vorta.lote_requisicao r
    WHERE r.transacao = v_tx AND l.id_importacao_dados_epta_item = r.id_importacao_dados_epta_item;
   PERFORM vorta.esvaziar_lote();
-  -- In one order (processing and undo alike), after every other lock the run takes.
+  -- What an undo of the import reads (its lines, their requisitions, items and entries), in one order,
+  -- after every other lock the run takes.
   PERFORM vorta.analisar_se_mudou(t, v_linhas)
-     FROM pg_catalog.unnest(ARRAY['vorta_mat.requisicao', 'vorta_mat.item_requisicao', 'vorta_mat.movimento_estoque',
-                                  'vorta_fis.lancamento_contabil', 'vorta_fro.importacao_dados_epta_item']::regclass[]) t;
+     FROM pg_catalog.unnest(ARRAY['vorta_mat.requisicao', 'vorta_mat.item_requisicao', 'vorta_fis.lancamento_contabil',
+                                  'vorta_fro.importacao_dados_epta_item']::regclass[]) t;
 END
 $$;
 
@@ -282,7 +283,6 @@ DECLARE
   v_empresa numeric := vorta.importacao_a_gravar(p_importacao, 'R');
   v_tx xid8 := pg_catalog.pg_current_xact_id();
   v_motivo text;
-  v_linhas bigint;
 BEGIN
   IF EXISTS (SELECT 1 FROM vorta_fro.importacao_dados_epta_item l
               WHERE l.id_importacao_dados_epta = p_importacao AND l.numero_requisicao <> 0
@@ -345,13 +345,9 @@ BEGIN
     FROM vorta_fro.importacao_dados_epta_item l
    WHERE l.id_importacao_dados_epta = p_importacao AND l.numero_requisicao <> 0
      AND r.ano_requisicao = l.ano_requisicao AND r.numero_requisicao = l.numero_requisicao;
-  GET DIAGNOSTICS v_linhas = ROW_COUNT;
   UPDATE vorta_fro.importacao_dados_epta_item SET ano_requisicao = NULL, numero_requisicao = NULL
    WHERE id_importacao_dados_epta = p_importacao AND numero_requisicao <> 0;
   PERFORM vorta.esvaziar_lote();
-  PERFORM vorta.analisar_se_mudou(t, v_linhas)
-     FROM pg_catalog.unnest(ARRAY['vorta_mat.requisicao', 'vorta_mat.movimento_estoque', 'vorta_fis.lancamento_contabil',
-                                  'vorta_fro.importacao_dados_epta_item']::regclass[]) t;
 END
 $$;
 
