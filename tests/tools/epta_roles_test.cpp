@@ -729,4 +729,68 @@ TEST_F(EptaRoles, StockLedgerAndSituationChangeOnlyThroughTheServersFunctions)
     EXPECT_TRUE(said.contains(QLatin1String("ORA-20014"))) << said.toStdString();
 }
 
+// The processing function checks each requisition of a batch against its line's plate parameters
+// (material, account, cost object, vehicle), matching the plates without their blanks: an honest
+// batch passes that check (and is refused only for the movements it lacks), a batch that charges
+// another account or material is refused for it. Nothing is written either way.
+TEST_F(EptaRoles, AProcessingBatchIsCheckedAgainstThePlateOfEachLine)
+{
+    ASSERT_NO_FATAL_FAILURE(createWithImportsOfCompanies1And2());
+    const QString clerk = login("escriturario");
+    ASSERT_EQ(grant(clerk, "1").status, 0);
+    auto conn = admin();
+    const auto written = [&conn] {
+        return conn
+            ->queryValueNative(QStringLiteral(
+                "SELECT (SELECT count(*) FROM vorta_mat.requisicao) || '/' || (SELECT count(*) FROM "
+                "vorta_mat.movimento_estoque) || '/' || (SELECT count(*) FROM vorta_fis.lancamento_contabil)"))
+            .toString();
+    };
+    const QString before = written();
+    // %1 is added to the plate's account, %2 to its material.
+    const QString batch = QStringLiteral(
+        "BEGIN; "
+        "INSERT INTO vorta.lote_requisicao (ano_requisicao, numero_requisicao, codigo_empresa, data_requisicao, "
+        "codigo_tipo_movimentacao, codigo_equipamento, codigo_conta_contabil, codigo_objeto_custo, "
+        "id_importacao_dados_epta_item, situacao) "
+        "SELECT 2026, 1, 1, now(), (SELECT codigo_tipo_movimentacao_req FROM vorta_fro.parametro_epta "
+        "ORDER BY id_parametro_epta LIMIT 1), CASE WHEN p.placa_para IS NULL THEN p.codigo_equipamento ELSE "
+        "p.codigo_equipamento_para END, p.codigo_conta_contabil + %1, p.codigo_objeto_custo, "
+        "l.id_importacao_dados_epta_item, 'A' FROM vorta_fro.importacao_dados_epta_item l "
+        "JOIN vorta_fro.parametro_placa_epta p ON replace(p.placa, ' ', '') = replace(l.identificacao_veiculo, ' ', '') "
+        "WHERE l.id_importacao_dados_epta = 1; "
+        "INSERT INTO vorta.lote_item_requisicao (ano_requisicao, numero_requisicao, sequencia_item, codigo_material, "
+        "quantidade, valor_unitario, valor_total) "
+        "SELECT 2026, 1, 1, p.codigo_material + %2, l.quantidade, l.valor_unitario, "
+        "coalesce(l.valor_total_abastecimento, round(l.quantidade * coalesce(l.valor_unitario, 0), 2)) "
+        "FROM vorta_fro.importacao_dados_epta_item l "
+        "JOIN vorta_fro.parametro_placa_epta p ON replace(p.placa, ' ', '') = replace(l.identificacao_veiculo, ' ', '') "
+        "WHERE l.id_importacao_dados_epta = 1; "
+        "SELECT vorta.gravar_processamento(1); COMMIT;");
+    const struct {
+        const char* what;
+        int account, material;
+        const char* refusal;
+    } batches[] = {
+        {"the plate's own charge, without its movements", 0, 0, "os movimentos de estoque não são a saída"},
+        {"another account", 1, 0, "o veículo da placa da sua linha"},
+        {"another material", 0, 1, "o veículo da placa da sua linha"},
+    };
+    auto session = Connection::open({as(clerk)});
+    session->execute(QStringLiteral("BEGIN VORTA.PKG_VORTA.SET_EMPRESA(1); END;"));
+    for (const auto& b : batches) {
+        SCOPED_TRACE(b.what);
+        QString said;
+        try {
+            session->execScriptNative(batch.arg(b.account).arg(b.material));
+        } catch (const vorta::db::SqlError& e) {
+            said = e.message();
+        }
+        session->execScriptNative(QStringLiteral("ROLLBACK"));
+        EXPECT_TRUE(said.contains(QStringLiteral("ORA-20013"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(b.refusal))) << said.toStdString();
+        EXPECT_EQ(written(), before) << "nothing written";
+    }
+}
+
 }   // namespace

@@ -618,7 +618,8 @@ int upgradeDatabase(const QString& path)
         // Layout 8 made the logins' companies and rights, layout 9 added GET_NO_PARAMETROS to them.
         if (from < 9 && conn->engineKind() == db::EngineKind::PostgreSQL)
             rights::createCompanyRights(*conn);
-        if (from < 9 && conn->engineKind() == db::EngineKind::PostgreSQL)
+        // Layout 9 made the owner-rights write functions, layout 10 brought them up to date.
+        if (from < 10 && conn->engineKind() == db::EngineKind::PostgreSQL)
             stockwrites::create(*conn);
         // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
         applyRights(*conn);

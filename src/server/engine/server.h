@@ -27,8 +27,9 @@ namespace vorta::server {
 /// (owner, users, readers) own and are granted every object (rights.h). 8: on a server, the logins'
 /// companies and rights (VORTA.LOGIN_EMPRESA) and row-level security by the session's company. 9: on a
 /// server, requisitions, stock and ledger written only through owner-rights functions, and an import's
-/// situation kept consistent with its lines (stockwrites.h).
-constexpr int kFormatVersion = 9;
+/// situation kept consistent with its lines (stockwrites.h). 10: on a server, those functions match the
+/// plates by hash, sort in memory, and a large processing gives what an undo reads fresh statistics.
+constexpr int kFormatVersion = 10;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.

@@ -36,6 +36,7 @@ CREATE INDEX IF NOT EXISTS %3 ON %2 (transacao, %4);
 // their indexes (enable_seqscan off). The statistics cannot tell how many rows the run itself has just
 // written, and a plan made for a few rows (a nested loop over whole tables) would grow with the square of
 // the import. The cost that setting gives a scan must not make the server compile the plans (jit off).
+// The two that write sort and hash a whole import's batch: with room enough to do it in memory.
 // %1 requisicao's columns, %2 item_requisicao's, %3 movimento_estoque's without saldo_anterior,
 // %4 lancamento_contabil's. Helpers without SECURITY DEFINER write nothing when a login calls them
 // itself: only the owner-rights functions below reach the tables through them.
@@ -143,6 +144,20 @@ BEGIN
 END
 $$;
 
+-- A table the run has just grown or changed by a tenth or more (and at least a thousand rows) gets its
+-- statistics now, inside the run, so that the next run (an undo reads it a slice at a time) plans for
+-- what it holds: the server's own analyze comes up to a minute later. Only the owner may analyze:
+-- called from the owner-rights functions below.
+CREATE OR REPLACE FUNCTION vorta.analisar_se_mudou(p_tabela regclass, p_linhas bigint) RETURNS void
+LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  IF p_linhas >= 1000
+     AND p_linhas * 10 >= (SELECT greatest(c.reltuples, 0) FROM pg_catalog.pg_class c WHERE c.oid = p_tabela) THEN
+    EXECUTE pg_catalog.format('ANALYZE %s', p_tabela);
+  END IF;
+END
+$$;
+
 CREATE OR REPLACE FUNCTION vorta.esvaziar_lote() RETURNS void
 LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
   DELETE FROM vorta.lote_requisicao WHERE transacao = pg_catalog.pg_current_xact_id();
@@ -156,12 +171,14 @@ $$;
 -- plate's material, charged to the plate's vehicle, account and cost object; one exit movement per item
 -- and one debit per requisition of its value. Then the rows are written and each line gets its number.
 CREATE OR REPLACE FUNCTION vorta.gravar_processamento(p_importacao numeric) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off
+SET work_mem = '64MB' AS $$
 DECLARE
   v_empresa numeric := vorta.importacao_a_gravar(p_importacao, 'I');
   v_tx xid8 := pg_catalog.pg_current_xact_id();
   v_tipo numeric := (SELECT p.codigo_tipo_movimentacao_req FROM vorta_fro.parametro_epta p ORDER BY p.id_parametro_epta LIMIT 1);
   v_motivo text;
+  v_linhas bigint;
 BEGIN
   SELECT pg_catalog.format('a requisição %s/%s não corresponde a uma linha sem requisição desta importação, da empresa %s e do tipo de movimentação %s',
                            r.ano_requisicao, r.numero_requisicao, v_empresa, v_tipo)
@@ -191,18 +208,23 @@ BEGIN
      OR (SELECT count(*) FROM vorta.lote_item_requisicao i WHERE i.transacao = v_tx)
         IS DISTINCT FROM (SELECT count(*) FROM vorta.lote_requisicao r WHERE r.transacao = v_tx) THEN
     v_motivo := 'os itens das requisições não têm a quantidade e o valor das linhas';
-  ELSIF EXISTS (SELECT 1 FROM vorta.lote_requisicao r
+  -- The plates' parameters without blanks, worked out once: each line is then matched by hash, its plate
+  -- without blanks as vorta_ora.replace gives it (which the server calls, not inlines, a line at a time).
+  ELSIF EXISTS (WITH placas AS MATERIALIZED (
+                  SELECT vorta_ora.replace(p.placa, ' ', '') AS placa, p.codigo_material, p.codigo_conta_contabil, p.codigo_objeto_custo,
+                         CASE WHEN p.placa_para IS NULL THEN p.codigo_equipamento ELSE p.codigo_equipamento_para END AS codigo_equipamento
+                    FROM vorta_fro.parametro_placa_epta p)
+                SELECT 1 FROM vorta.lote_requisicao r
                   JOIN vorta.lote_item_requisicao i
                     ON i.transacao = v_tx AND i.ano_requisicao = r.ano_requisicao AND i.numero_requisicao = r.numero_requisicao
                   JOIN vorta_fro.importacao_dados_epta_item l ON l.id_importacao_dados_epta_item = r.id_importacao_dados_epta_item
                  WHERE r.transacao = v_tx
-                   AND NOT EXISTS (SELECT 1 FROM vorta_fro.parametro_placa_epta p
-                                    WHERE vorta_ora.replace(p.placa, ' ', '') = vorta_ora.replace(l.identificacao_veiculo, ' ', '')
+                   AND NOT EXISTS (SELECT 1 FROM placas p
+                                    WHERE p.placa = NULLIF(pg_catalog.replace(l.identificacao_veiculo, ' ', ''), '')
                                       AND p.codigo_material = i.codigo_material
                                       AND p.codigo_conta_contabil IS NOT DISTINCT FROM r.codigo_conta_contabil
                                       AND p.codigo_objeto_custo IS NOT DISTINCT FROM r.codigo_objeto_custo
-                                      AND CASE WHEN p.placa_para IS NULL THEN p.codigo_equipamento ELSE p.codigo_equipamento_para END
-                                          IS NOT DISTINCT FROM r.codigo_equipamento)) THEN
+                                      AND p.codigo_equipamento IS NOT DISTINCT FROM r.codigo_equipamento)) THEN
     v_motivo := 'uma requisição não tem o material, a conta, o objeto de custo ou o veículo da placa da sua linha';
   ELSIF EXISTS (SELECT m.ano_requisicao, m.numero_requisicao, m.codigo_empresa, m.codigo_material, m.entrada_saida,
                        m.quantidade, m.valor_total, m.codigo_tipo_movimentacao
@@ -234,6 +256,7 @@ BEGIN
   PERFORM vorta.recusar_lote(p_importacao, 'do processamento', v_motivo);
 
   INSERT INTO vorta_mat.requisicao (%1) SELECT %1 FROM vorta.lote_requisicao WHERE transacao = v_tx;
+  GET DIAGNOSTICS v_linhas = ROW_COUNT;
   INSERT INTO vorta_mat.item_requisicao (%2) SELECT %2 FROM vorta.lote_item_requisicao WHERE transacao = v_tx;
   PERFORM vorta.mover_estoque_do_lote();
   INSERT INTO vorta_fis.lancamento_contabil (%4) SELECT %4 FROM vorta.lote_lancamento_contabil WHERE transacao = v_tx;
@@ -242,6 +265,11 @@ BEGIN
     FROM vorta.lote_requisicao r
    WHERE r.transacao = v_tx AND l.id_importacao_dados_epta_item = r.id_importacao_dados_epta_item;
   PERFORM vorta.esvaziar_lote();
+  -- What an undo of the import reads (its lines, their requisitions, items and entries), in one order,
+  -- after every other lock the run takes.
+  PERFORM vorta.analisar_se_mudou(t, v_linhas)
+     FROM pg_catalog.unnest(ARRAY['vorta_mat.requisicao', 'vorta_mat.item_requisicao', 'vorta_fis.lancamento_contabil',
+                                  'vorta_fro.importacao_dados_epta_item']::regclass[]) t;
 END
 $$;
 
@@ -249,7 +277,8 @@ $$;
 -- opposite of each of their ledger entries not yet reversed. Then the rows are written, the
 -- requisitions cancelled and the lines let go of them.
 CREATE OR REPLACE FUNCTION vorta.gravar_desfazimento(p_importacao numeric, p_usuario text, p_data timestamp)
-RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off AS $$
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET enable_seqscan = off SET jit = off
+SET work_mem = '64MB' AS $$
 DECLARE
   v_empresa numeric := vorta.importacao_a_gravar(p_importacao, 'R');
   v_tx xid8 := pg_catalog.pg_current_xact_id();

@@ -337,7 +337,9 @@ void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed,
                  .arg(onlyProcessed ? QStringLiteral("AND NUMERO_REQUISICAO <> 0") : QString()),
              {importId}))
         keys.append(row.front());
-    constexpr qsizetype kSlice = 1000;
+    // Ten thousand lines: a server that joins a slice's requisitions by hash reads their whole table
+    // once a slice, so a run reads it a few times, not once per thousand lines.
+    constexpr qsizetype kSlice = 10000;
     const QString slice = QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                                          "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM BETWEEN ?1 AND ?2 "
                                          "ORDER BY ID_IMPORTACAO_DADOS_EPTA_ITEM")
