@@ -5,6 +5,7 @@
 #include "frame/routines.h"
 #include "platform/db/database.h"
 #include "platform/db/field.h"
+#include "platform/db/unitofwork.h"
 #include "platform/lang/silang.h"
 #include "platform/lang/silangdispatcher.h"
 #include "platform/ui/abort.h"
@@ -197,18 +198,15 @@ void TF_DetailGrid5::ExcluiRegistro(db::Query& MTable, bool Pergunta, int Retorn
     if (Retorno != ui::mrYes)
         return;
     MainTable = &MTable;
-    db::Database& database = MainTable->database();
-    if (!database.inTransaction())
-        database.startTransaction();
+    // As saving a record: joins a transaction already open, and a failure rolls it back whole.
+    db::UnitOfWork unit(MainTable->database().connection(), db::Joined::RollBackOwner);
     try {
         MainTable->deleteRecord();
         MainTable->applyUpdates();
         OnCommit(true);
-        if (database.inTransaction())
-            database.commit();
+        unit.commit();
     } catch (...) {
-        if (database.inTransaction())
-            database.rollback();
+        unit.rollback();
         Cancela();
         throw;
     }

@@ -304,3 +304,27 @@ TEST_F(DetailGrid, AFailingRightsQueryStopsTheEntryMethod)
     EXPECT_THROW(w->AlteraRegistro(*list), db::SqlError);
     EXPECT_FALSE(shown);
 }
+
+TEST_F(DetailGrid, ADeleteInsideAnOpenTransactionLeavesItsCommitToTheOwnerAndARefusedOneUndoesTheWhole)
+{
+    const QString count = QStringLiteral("SELECT count(*) FROM \"VORTA_GER.OBJETO_CUSTO\"");
+    const int before = scalar(count).toInt();
+    host->begin();
+    ASSERT_TRUE(list->locate(QStringLiteral("CODIGO_OBJETO_CUSTO"), 21));   // used by nothing
+    w->ExcluiRegistro(*list, false, ui::mrYes);
+    EXPECT_EQ(scalar(count).toInt(), before - 1);
+    EXPECT_TRUE(host->inTransaction());   // the owner's to commit
+    host->rollback();
+    EXPECT_EQ(scalar(count).toInt(), before);
+
+    list->close();
+    list->open();
+    host->begin();
+    host->execNative(
+        QStringLiteral("UPDATE \"VORTA_GER.OBJETO_CUSTO\" SET DESCRICAO = 'DO DONO' WHERE CODIGO_OBJETO_CUSTO = 21"));
+    ASSERT_TRUE(list->locate(QStringLiteral("CODIGO_OBJETO_CUSTO"), 10));   // a vehicle uses it
+    EXPECT_THROW(w->ExcluiRegistro(*list, false, ui::mrYes), db::SqlError);
+    EXPECT_FALSE(host->inTransaction());
+    EXPECT_NE(description(21), QStringLiteral("DO DONO"));
+    EXPECT_EQ(scalar(count).toInt(), before);
+}

@@ -11,6 +11,7 @@
 #include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
 #include "platform/db/sqlerror.h"
+#include "platform/db/unitofwork.h"
 #include "platform/db/updatesql.h"
 #include "platform/ui/abort.h"
 #include "platform/ui/dialogservice.h"
@@ -151,46 +152,83 @@ private:
     int m_chave = 0, m_mensagem = 0, m_empresa = 0, m_veiculo = 0, m_produto = 0, m_frentista = 0;
 };
 
-}   // namespace
-
-/// One run's unit of work: a transaction opened at its start (or the one already open) that the
-/// header's save joins and that is committed once, at the end; leaving it any other way rolls it back.
-/// A run of a large file takes long: its statements have the long time limit.
-class ImportacaoEPTA::Unidade {
+/// The log of a run's lines: a line's log is written once the database has it. The lines a server has
+/// not confirmed yet wait here, and a line it refuses ends the log as it ends the loop.
+class LogDasLinhas {
 public:
-    explicit Unidade(db::Database& banco) : m_banco(banco)
+    LogDasLinhas(ProgressoImportacao& progresso, const ArquivoEpta& arquivo, const EscritaLinhas& escrita)
+        : m_progresso(progresso),
+          m_arquivo(arquivo),
+          m_escrita(escrita)
     {
-        if (!banco.inTransaction()) {
-            banco.startTransaction();
-            m_propria = true;
-        }
-        banco.connection().useLongTimeLimit();
     }
-    ~Unidade()
+    /// A line handed to the database, with its messages: logged once it is confirmed.
+    void aguardar(int linha, const QString& mensagem)
     {
-        try {
-            desfazer();
-        } catch (...) {
-        }
+        m_aConfirmar.push_back({linha, mensagem});
+        registrarConfirmadas();
     }
-    void desfazer()
+    void registrarConfirmadas()
     {
-        if (m_propria && m_banco.inTransaction())
-            m_banco.rollback();
-        m_propria = false;
+        while (int(m_aConfirmar.size()) > m_escrita.pendentes())
+            registrarPrimeira();
     }
-    /// Commits the run (a transaction that was already open is left to its owner).
-    void concluir()
+    /// A line of a batch was refused: those before it are stored and logged; the log ends at it.
+    void registrarAteARecusada(const db::QueuedError& e)
     {
-        if (m_propria && m_banco.inTransaction())
-            m_banco.commit();
-        m_propria = false;
+        for (int k = 0; k < e.index() && !m_aConfirmar.empty(); ++k)
+            registrarPrimeira();
+        if (!m_aConfirmar.empty())
+            registrar(m_aConfirmar.front(), false);
     }
+    /// A line that was not stored (it does not convert): its title ends the log.
+    void registrarNaoGravada(int linha) { registrar({linha, QString()}, false); }
+    /// Whether a stored line had messages.
+    bool comMensagens() const { return m_comMensagens; }
 
 private:
-    db::Database& m_banco;
-    bool m_propria = false;
+    struct Registro {
+        int linha;
+        QString mensagem;
+    };
+    void registrarPrimeira()
+    {
+        registrar(m_aConfirmar.front());
+        m_aConfirmar.pop_front();
+    }
+    void registrar(const Registro& r, bool gravada = true)
+    {
+        m_progresso.adicionarProgresso(QString(), ImportacaoEPTA::verde);
+        m_progresso.adicionarProgresso(QStringLiteral("----------- Importando Identificação - ")
+                                           + identificacaoDaLinha(m_arquivo.linha(r.linha))
+                                           + QStringLiteral("---------------"),
+                                       ImportacaoEPTA::verde);
+        if (!gravada)
+            return;
+        if (!r.mensagem.isEmpty()) {
+            m_comMensagens = true;
+            m_progresso.adicionarProgresso(QString(), ImportacaoEPTA::vermelho);
+            m_progresso.adicionarProgresso(r.mensagem, ImportacaoEPTA::vermelho);
+        }
+        m_progresso.avancarBarra();
+    }
+
+    ProgressoImportacao& m_progresso;
+    const ArquivoEpta& m_arquivo;
+    const EscritaLinhas& m_escrita;
+    std::deque<Registro> m_aConfirmar;
+    bool m_comMensagens = false;
 };
+
+}   // namespace
+
+void ImportacaoEPTA::abrirUnidade(std::optional<db::UnitOfWork>& unidade)
+{
+    // One run's unit of work: a transaction opened at its start (or the one already open) that the
+    // header's save joins and that is committed once, at the end; leaving it any other way rolls it
+    // back. A run of a large file takes long: its statements have the long time limit.
+    unidade.emplace(m_dados.itens.database().connection(), db::Joined::LeaveToOwner, db::TimeLimit::Long);
+}
 
 ImportacaoEPTA::ImportacaoEPTA(DadosImportacao dados, ProgressoImportacao& progresso,
                                std::function<void()> gravarCabecalho)
@@ -409,156 +447,166 @@ void ImportacaoEPTA::importarArquivo(const QString& path, const QByteArray& cont
 
 void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* conteudo)
 {
-    Query& cabecalho = m_dados.cabecalho;
-    db::Database& banco = m_dados.itens.database();
     const QVariantList novo = valoresSeNovo();
-    bool falha = false;
-    bool lido = false;
-    bool desfeita = false;   // the database failed: nothing of the run is kept
-    QString erro;
+    std::optional<db::UnitOfWork> unidade;
     ArquivoEpta arquivo;
-    std::exception_ptr parada;   // a stop that continues after the wrap-up
-    std::optional<Unidade> unidade;
-
+    ResultadoLinhas resultado{ResultadoLinhas::Fim::NaoLido};
     try {
         arquivo = conteudo ? ArquivoEpta::deBytes(*conteudo) : ArquivoEpta::ler(path);
-        lido = true;
-        m_progresso.iniciarBarra(arquivo.linhas());
+    } catch (...) {
+        resultado.parada = std::current_exception();
+    }
+    if (!resultado.parada)
+        resultado = gravarArquivo(path, arquivo, novo, unidade);
+    concluirImportacao(path, arquivo, resultado, novo, unidade);
+    unidade.reset();
+    abrirItens();
+    if (resultado.parada)
+        std::rethrow_exception(resultado.parada);
+}
 
-        const bool mesmoArquivo = nomeArquivoEpta(path)
-            == cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
+ImportacaoEPTA::ResultadoLinhas ImportacaoEPTA::gravarArquivo(const QString& path, const ArquivoEpta& arquivo,
+                                                              const QVariantList& novo,
+                                                              std::optional<db::UnitOfWork>& unidade)
+{
+    using Fim = ResultadoLinhas::Fim;
+    bool mesmoArquivo = false;
+    try {
+        m_progresso.iniciarBarra(arquivo.linhas());
+        mesmoArquivo = nomeArquivoEpta(path)
+            == m_dados.cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString();
         if (mesmoArquivo
             && ui::DialogService::instance().confirm(
                    QStringLiteral("Atenção! Arquivo já importado! Desejá realmente sobrepor as informações?"))
-                != ui::mrYes) {
-            falha = true;
+                != ui::mrYes)
             throw ui::Abort();
-        }
-        try {
-            unidade.emplace(banco);
-            // A new header must exist in the database before any of its lines: its first save is the
-            // run's first write, and goes with the run when the run is undone.
-            if (!novo.isEmpty())
-                m_gravarCabecalho();
-        } catch (...) {
-            desfeita = true;   // not even begun: the lock could not be had, or the file cannot be written
-            throw;
-        }
-        if (mesmoArquivo && !apagarRegistrosImportados())
-            falha = true;   // the new lines are added all the same
-
-        try {
-            ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
-                                     cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
-            if (!m_dados.itens.active())
-                abrirItens();
-            EscritaLinhas escrita(m_dados.itens, idCabecalho());
-            // A line's log is written once the database has it: the lines a server has not confirmed
-            // yet wait here, and a line it refuses ends the log as it ends the loop.
-            struct Registro {
-                int linha;
-                QString mensagem;
-            };
-            std::deque<Registro> aConfirmar;
-            const auto registrar = [&](const Registro& r, bool gravada = true) {
-                logarVazio(verde);
-                m_progresso.adicionarProgresso(QStringLiteral("----------- Importando Identificação - ")
-                                                   + identificacaoDaLinha(arquivo.linha(r.linha))
-                                                   + QStringLiteral("---------------"),
-                                               verde);
-                if (!r.mensagem.isEmpty() && gravada) {
-                    falha = true;
-                    logarVazio(vermelho);
-                    m_progresso.adicionarProgresso(r.mensagem, vermelho);
-                }
-                if (gravada)
-                    m_progresso.avancarBarra();
-            };
-            const auto registrarConfirmadas = [&] {
-                while (int(aConfirmar.size()) > escrita.pendentes()) {
-                    registrar(aConfirmar.front());
-                    aConfirmar.pop_front();
-                }
-            };
-            // A line of a batch was refused: those before it are stored and logged; the log and the
-            // loop end at it.
-            const auto registrarAteARecusada = [&](const db::QueuedError& e) {
-                for (int k = 0; k < e.index() && !aConfirmar.empty(); ++k) {
-                    registrar(aConfirmar.front());
-                    aConfirmar.pop_front();
-                }
-                if (!aConfirmar.empty())
-                    registrar(aConfirmar.front(), false);
-            };
-            int atual = -1;
-            try {
-                for (int i = 0; i < arquivo.linhas(); ++i) {
-                    atual = i;
-                    const QString mensagem = escrita.gravar(arquivo.linha(i), validacao);
-                    aConfirmar.push_back({i, mensagem});
-                    registrarConfirmadas();
-                }
-                atual = -1;
-                escrita.confirmar();
-                registrarConfirmadas();
-            } catch (const db::QueuedError& e) {
-                registrarAteARecusada(e);
-                throw;
-            } catch (...) {
-                // A line that does not convert: the lines before it are confirmed and logged first
-                // (one of them may be the one refused), then this one.
-                const std::exception_ptr esta = std::current_exception();
-                try {
-                    escrita.confirmar();
-                } catch (const db::QueuedError& e) {
-                    registrarAteARecusada(e);
-                    throw;
-                }
-                registrarConfirmadas();
-                if (atual >= 0)
-                    registrar({atual, QString()}, false);
-                std::rethrow_exception(esta);
-            }
-        } catch (const ui::Abort&) {
-            throw;
-        } catch (...) {
-            // A line that does not convert or that the database refuses ends the loop; the lines
-            // stored before it stay and the wrap-up commits them. A failure of the database itself
-            // ends the whole run instead.
-            falha = true;
-            if (falhaDoBanco(std::current_exception(), banco)) {
-                desfeita = true;
-                throw;
-            }
-            erro = ui::EventGuard::messageOf(std::current_exception());
-        }
     } catch (...) {
-        falha = true;
-        parada = std::current_exception();
+        return {Fim::Pendente, QString(), std::current_exception()};
     }
+    try {
+        abrirUnidade(unidade);
+        // A new header must exist in the database before any of its lines: its first save is the
+        // run's first write, and goes with the run when the run is undone.
+        if (!novo.isEmpty())
+            m_gravarCabecalho();
+    } catch (...) {
+        // Not even begun: the lock could not be had, or the file cannot be written.
+        return {Fim::Desfeita, QString(), std::current_exception()};
+    }
+    ResultadoLinhas resultado;
+    try {
+        if (mesmoArquivo && !apagarRegistrosImportados())
+            resultado.fim = Fim::Pendente;   // the new lines are added all the same
+    } catch (...) {
+        return {Fim::Pendente, QString(), std::current_exception()};
+    }
+    try {
+        if (gravarLinhas(arquivo))
+            resultado.fim = Fim::Pendente;
+    } catch (const ui::Abort&) {
+        return {Fim::Pendente, QString(), std::current_exception()};
+    } catch (...) {
+        // A line that does not convert or that the database refuses ends the loop; the lines stored
+        // before it stay and the wrap-up commits them. A failure of the database itself ends the whole
+        // run instead.
+        if (falhaDoBanco(std::current_exception(), m_dados.itens.database()))
+            return {Fim::Desfeita, QString(), std::current_exception()};
+        return {Fim::Pendente, ui::EventGuard::messageOf(std::current_exception()), nullptr};
+    }
+    return resultado;
+}
 
-    m_falhou = falha;
-    if (desfeita) {
+bool ImportacaoEPTA::gravarLinhas(const ArquivoEpta& arquivo)
+{
+    ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
+                             m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+    if (!m_dados.itens.active())
+        abrirItens();
+    EscritaLinhas escrita(m_dados.itens, idCabecalho());
+    LogDasLinhas log(m_progresso, arquivo, escrita);
+    int atual = -1;
+    try {
+        for (int i = 0; i < arquivo.linhas(); ++i) {
+            atual = i;
+            log.aguardar(i, escrita.gravar(arquivo.linha(i), validacao));
+        }
+        atual = -1;
+        escrita.confirmar();
+        log.registrarConfirmadas();
+    } catch (const db::QueuedError& e) {
+        log.registrarAteARecusada(e);
+        throw;
+    } catch (...) {
+        // A line that does not convert: the lines before it are confirmed and logged first (one of
+        // them may be the one refused), then this one.
+        const std::exception_ptr esta = std::current_exception();
+        try {
+            escrita.confirmar();
+        } catch (const db::QueuedError& e) {
+            log.registrarAteARecusada(e);
+            throw;
+        }
+        log.registrarConfirmadas();
+        if (atual >= 0)
+            log.registrarNaoGravada(atual);
+        std::rethrow_exception(esta);
+    }
+    return log.comMensagens();
+}
+
+void ImportacaoEPTA::concluirImportacao(const QString& path, const ArquivoEpta& arquivo,
+                                        const ResultadoLinhas& resultado, const QVariantList& novo,
+                                        std::optional<db::UnitOfWork>& unidade)
+{
+    const QString corrida = QStringLiteral("Importação");
+    const bool lido = resultado.fim != ResultadoLinhas::Fim::NaoLido;
+    m_falhou = resultado.fim != ResultadoLinhas::Fim::Gravadas;
+    if (resultado.fim == ResultadoLinhas::Fim::Desfeita) {
         unidade.reset();
-        encerrarDesfeita(QStringLiteral("Importação"), parada, novo);
+        encerrarDesfeita(corrida, resultado.parada, novo);
     }
     // The warnings of the stored lines, in the unit, logged before the run's last word.
     m_linhasComAlertas = 0;
     if (lido) {
         try {
             if (!unidade)
-                unidade.emplace(banco);
+                abrirUnidade(unidade);
             calcularAlertas();
             registrarAlertas();
         } catch (...) {
             m_falhou = true;
             unidade.reset();
-            encerrarDesfeita(QStringLiteral("Importação"), std::current_exception(), novo);
+            encerrarDesfeita(corrida, std::current_exception(), novo);
         }
     }
+    marcarCabecalho(path, resultado);
+    try {
+        // The header's save joins the unit; the stored text follows it (so the save does not rewrite
+        // the large text once more), and the run is committed once.
+        if (lido && !unidade)
+            abrirUnidade(unidade);
+        m_gravarCabecalho();
+        if (lido) {
+            auto texto = m_dados.itens.database().connection().prepare(sql::armazenarArquivo().join(QLatin1Char('\n')));
+            texto->bind(QStringLiteral("ARQUIVO"), QVariant(arquivo.textoArmazenado()), db::ParamType::Memo);
+            texto->bind(kId, idCabecalho(), db::ParamType::Float);
+            texto->execute();
+        }
+        if (unidade)
+            unidade->commit();
+    } catch (...) {
+        // Nothing of the run was kept: the header shows what is stored.
+        m_falhou = true;
+        unidade.reset();
+        encerrarDesfeita(corrida, std::current_exception(), novo);
+    }
+}
 
+void ImportacaoEPTA::marcarCabecalho(const QString& path, const ResultadoLinhas& resultado)
+{
+    Query& cabecalho = m_dados.cabecalho;
     cabecalho.editIfNeeded();
-    if (!falha) {
+    if (resultado.fim == ResultadoLinhas::Fim::Gravadas) {
         cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Importado));
         m_progresso.adicionarProgresso(QString(42, QLatin1Char('-')), verde);
         m_progresso.adicionarProgresso(
@@ -567,37 +615,13 @@ void ImportacaoEPTA::importarEscolhido(const QString& path, const QByteArray* co
     } else {
         cabecalho.fieldByName(QStringLiteral("SITUACAO")).setAsString(letra(SituacaoImportacao::Pendente));
         logarVazio(vermelho);
-        m_progresso.adicionarProgresso(erro, vermelho);
+        m_progresso.adicionarProgresso(resultado.erro, vermelho);
     }
     // A file that could not be read leaves the name and text of the file imported before.
-    if (lido) {
+    if (resultado.fim != ResultadoLinhas::Fim::NaoLido) {
         cabecalho.fieldByName(QStringLiteral("NOME_ARQUIVO")).setAsString(nomeArquivoEpta(path));
         cabecalho.fieldByName(QStringLiteral("EXTENSAO_ARQUIVO")).setAsString(extensaoArquivoEpta(path));
     }
-    try {
-        // The header's save joins the unit; the stored text follows it (so the save does not rewrite
-        // the large text once more), and the run is committed once.
-        if (lido && !unidade)
-            unidade.emplace(banco);
-        m_gravarCabecalho();
-        if (lido) {
-            auto texto = banco.connection().prepare(sql::armazenarArquivo().join(QLatin1Char('\n')));
-            texto->bind(QStringLiteral("ARQUIVO"), QVariant(arquivo.textoArmazenado()), db::ParamType::Memo);
-            texto->bind(kId, idCabecalho(), db::ParamType::Float);
-            texto->execute();
-        }
-        if (unidade)
-            unidade->concluir();
-    } catch (...) {
-        // Nothing of the run was kept: the header shows what is stored.
-        m_falhou = true;
-        unidade.reset();
-        encerrarDesfeita(QStringLiteral("Importação"), std::current_exception(), novo);
-    }
-    unidade.reset();
-    abrirItens();
-    if (parada)
-        std::rethrow_exception(parada);
 }
 
 bool ImportacaoEPTA::apagarRegistrosImportados()
@@ -651,63 +675,22 @@ void ImportacaoEPTA::validarErros()
     m_progresso.limparProgresso();
     logarVazio(verde);
     m_progresso.adicionarProgresso(QStringLiteral("Iniciando Validação dos Dados Informados."), verde);
-    db::Database& banco = m_dados.itens.database();
-    std::optional<Unidade> unidade;
+    std::optional<db::UnitOfWork> unidade;
     bool desfeita = false;
     try {
         try {
-            unidade.emplace(banco);
+            abrirUnidade(unidade);
         } catch (...) {
             desfeita = true;
             throw;
         }
-        // The lines are read as stored and only a message that changes is written back, by key.
-        db::Connection& conn = banco.connection();
-        auto contar = conn.prepare(QStringLiteral(
-            "SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
-        contar->bind(0, idCabecalho(), db::ParamType::Float);
-        contar->execute();
-        m_progresso.iniciarBarra(contar->next() ? contar->value(0).toInt() : 0);
-        contar->reset();
-
-        auto linhas = conn.prepare(QStringLiteral(
-            "SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM, CODIGO_EMPRESA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, CODIGO_FRENTISTA, MENSAGEM_ERRO "
-            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
-        linhas->bind(0, idCabecalho(), db::ParamType::Float);
-        ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
-                                 m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
-        std::vector<std::pair<QVariant, QString>> mudancas;   // a line's key and its new messages
-        linhas->execute();
-        while (linhas->next()) {
-            const QVariant frentista = linhas->value(4);
-            DadosLinha dados;
-            dados.empresa = linhas->value(1).isNull() ? 0.0 : linhas->value(1).toDouble();
-            dados.veiculo = linhas->value(2).toString();
-            dados.produto = linhas->value(3).toString();
-            dados.frentista = frentista.isNull() ? 0.0 : frentista.toDouble();
-            dados.frentistaNulo = frentista.isNull();
-            const QString mensagem = validacao.mensagens(dados);
-            if (!mensagem.isEmpty())
-                falha = true;
-            if (mensagem != linhas->value(5).toString())
-                mudancas.emplace_back(linhas->value(0), mensagem);
-            m_progresso.avancarBarra();
-        }
-        linhas.reset();
-        auto gravar = conn.prepare(
-            QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = :MENSAGEM_ERRO "
-                           "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = :ID_IMPORTACAO_DADOS_EPTA_ITEM"));
-        for (const auto& [chave, mensagem] : mudancas) {
-            gravar->bind(0, mensagem, db::ParamType::String);
-            gravar->bind(1, chave, db::ParamType::Float);
-            gravar->execute();
-        }
+        falha = revalidarLinhas();
         calcularAlertas();
         registrarAlertas();
     } catch (...) {
         falha = true;
         erro = std::current_exception();
-        desfeita = desfeita || falhaDoBanco(erro, banco);
+        desfeita = desfeita || falhaDoBanco(erro, m_dados.itens.database());
     }
     Query& cabecalho = m_dados.cabecalho;
     if (desfeita) {
@@ -728,7 +711,7 @@ void ImportacaoEPTA::validarErros()
     try {
         m_gravarCabecalho();
         if (unidade)
-            unidade->concluir();
+            unidade->commit();
     } catch (...) {
         m_falhou = true;
         unidade.reset();
@@ -738,6 +721,53 @@ void ImportacaoEPTA::validarErros()
     abrirItens();
     if (erro)
         std::rethrow_exception(erro);
+}
+
+bool ImportacaoEPTA::revalidarLinhas()
+{
+    // The lines are read as stored and only a message that changes is written back, by key.
+    db::Connection& conn = m_dados.itens.database().connection();
+    auto contar = conn.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+    contar->bind(0, idCabecalho(), db::ParamType::Float);
+    contar->execute();
+    m_progresso.iniciarBarra(contar->next() ? contar->value(0).toInt() : 0);
+    contar->reset();
+
+    auto linhas = conn.prepare(QStringLiteral(
+        "SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM, CODIGO_EMPRESA, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, CODIGO_FRENTISTA, MENSAGEM_ERRO "
+        "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+    linhas->bind(0, idCabecalho(), db::ParamType::Float);
+    ValidacaoLinha validacao(m_dados.parametros, m_dados.deParaProdutos,
+                             m_dados.cabecalho.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat());
+    bool comMensagens = false;
+    std::vector<std::pair<QVariant, QString>> mudancas;   // a line's key and its new messages
+    linhas->execute();
+    while (linhas->next()) {
+        const QVariant frentista = linhas->value(4);
+        DadosLinha dados;
+        dados.empresa = linhas->value(1).isNull() ? 0.0 : linhas->value(1).toDouble();
+        dados.veiculo = linhas->value(2).toString();
+        dados.produto = linhas->value(3).toString();
+        dados.frentista = frentista.isNull() ? 0.0 : frentista.toDouble();
+        dados.frentistaNulo = frentista.isNull();
+        const QString mensagem = validacao.mensagens(dados);
+        if (!mensagem.isEmpty())
+            comMensagens = true;
+        if (mensagem != linhas->value(5).toString())
+            mudancas.emplace_back(linhas->value(0), mensagem);
+        m_progresso.avancarBarra();
+    }
+    linhas.reset();
+    auto gravar = conn.prepare(
+        QStringLiteral("UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM SET MENSAGEM_ERRO = :MENSAGEM_ERRO "
+                       "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = :ID_IMPORTACAO_DADOS_EPTA_ITEM"));
+    for (const auto& [chave, mensagem] : mudancas) {
+        gravar->bind(0, mensagem, db::ParamType::String);
+        gravar->bind(1, chave, db::ParamType::Float);
+        gravar->execute();
+    }
+    return comMensagens;
 }
 
 bool ImportacaoEPTA::processar()

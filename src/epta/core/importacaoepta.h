@@ -6,12 +6,15 @@
 
 #include "eptacoreexport.h"
 
+#include "platform/db/unitofwork.h"
+
 #include <QColor>
 #include <QString>
 #include <QVariantList>
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace vorta::db {
 class Query;
@@ -19,6 +22,8 @@ class UpdateSql;
 }   // namespace vorta::db
 
 namespace vorta::epta {
+
+class ArquivoEpta;
 
 /// Where the runs report: the progress log and the progress bar of the detail window.
 class VORTA_EPTA_CORE_EXPORT ProgressoImportacao {
@@ -106,7 +111,21 @@ public:
     std::exception_ptr recusaDoServidor() const { return m_recusa; }
 
 private:
-    class Unidade;
+    /// How the reading and the writing of a run's file ended: what the wrap-up does with the run.
+    struct ResultadoLinhas {
+        enum class Fim {
+            Gravadas,   ///< every line stored, none with messages: the import becomes Importado
+            Pendente,   ///< lines with messages, a line or removal that failed, or a stop: Pendente
+            NaoLido,   ///< the file could not be read: Pendente, the file imported before kept
+            Desfeita,   ///< the database itself failed: nothing of the run is kept
+        };
+        Fim fim = Fim::Gravadas;
+        QString erro;   ///< what ended the loop of the lines, logged in red by the wrap-up
+        std::exception_ptr parada;   ///< a stop raised again after the wrap-up
+    };
+    /// The run's unit of work (an import or validation run): joins a transaction already open and
+    /// leaves it to its owner; its statements have the long time limit.
+    void abrirUnidade(std::optional<db::UnitOfWork>& unidade);
     bool processarOuDesfazer(bool processar);
     void exigirPendenteOuImportada();
     /// The values of a header that was never saved (being inserted); empty for a stored one.
@@ -120,6 +139,21 @@ private:
                                        const QVariantList& novo = {});
     void gravarAntesDasLinhas();
     void importarEscolhido(const QString& path, const QByteArray* conteudo = nullptr);
+    /// After the file was read: the overwrite question, the unit with a new header's first save, the
+    /// removal of the old lines and the lines.
+    ResultadoLinhas gravarArquivo(const QString& path, const ArquivoEpta& arquivo, const QVariantList& novo,
+                                  std::optional<db::UnitOfWork>& unidade);
+    /// Stores every line of the file with its messages, logging each once the database has it; true
+    /// when some line has messages. Raises what ends the loop, once the lines before it are logged.
+    bool gravarLinhas(const ArquivoEpta& arquivo);
+    /// The run's wrap-up: the warnings, the header's situation and file, the stored text, the commit.
+    void concluirImportacao(const QString& path, const ArquivoEpta& arquivo, const ResultadoLinhas& resultado,
+                            const QVariantList& novo, std::optional<db::UnitOfWork>& unidade);
+    /// The header's situation and file name by the run's outcome, with the log's last lines.
+    void marcarCabecalho(const QString& path, const ResultadoLinhas& resultado);
+    /// Checks every stored line again and writes back the messages that change; true when some line
+    /// has messages.
+    bool revalidarLinhas();
     double idCabecalho();
     void logarVazio(const QColor& cor);
     /// The server works the warnings of the import's lines out again, in the open unit of work.

@@ -9,6 +9,7 @@
 #include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlerror.h"
+#include "platform/db/unitofwork.h"
 #include "platform/ui/eventguard.h"
 
 #include <QCryptographicHash>
@@ -106,6 +107,36 @@ QString umaLinha(QString texto)
         if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
             c = QLatin1Char(' ');
     return texto;
+}
+
+/// Records the file's content as imported by the import `id` (in the unit of work of the import).
+void registrarArquivo(double empresa, const QString& sha256, const QString& nome, qint64 tamanho, double id)
+{
+    db::Query registrar;
+    registrar.setSqlText(QStringLiteral(
+        "INSERT INTO VORTA_FRO.ARQUIVO_EPTA_IMPORTADO (CODIGO_EMPRESA, SHA256, NOME_ARQUIVO, TAMANHO, ID_IMPORTACAO_DADOS_EPTA, DATA_IMPORTACAO) "
+        "VALUES (:EMPRESA, :SHA256, :NOME, :TAMANHO, :ID, SYSDATE)"));
+    registrar.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
+    registrar.paramByName(QStringLiteral("SHA256")).setAsString(sha256);
+    registrar.paramByName(QStringLiteral("NOME")).setAsString(nome);
+    registrar.paramByName(QStringLiteral("TAMANHO")).setAsFloat(double(tamanho));
+    registrar.paramByName(QStringLiteral("ID")).setAsFloat(id);
+    registrar.execSql();
+}
+
+/// The import's lines, those with messages and those with warnings, on the file's line.
+void contarLinhas(ArquivoDaPasta& r, double id)
+{
+    db::Query contagem;
+    contagem.setSqlText(
+        QStringLiteral("SELECT COUNT(*), COUNT(MENSAGEM_ERRO), (SELECT COUNT(DISTINCT A.ID_IMPORTACAO_DADOS_EPTA_ITEM) "
+                       "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA A WHERE A.ID_IMPORTACAO_DADOS_EPTA = :ID) "
+                       "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
+    contagem.paramByName(QStringLiteral("ID")).setAsFloat(id);
+    contagem.open();
+    r.linhas = int(contagem.field(0).asFloat());
+    r.mensagens = int(contagem.field(1).asFloat());
+    r.alertas = int(contagem.field(2).asFloat());
 }
 
 }   // namespace
@@ -288,40 +319,27 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     SessaoImportacao sessao(log, false);
     sessao.novo(empresa);
     const double id = sessao.id();
-    db::Database& banco = sessao.lista.database();
 
     // One unit of work: the file's record, then the import (which joins the transaction), committed
     // together. The record goes first: a second run importing the same content at the same time waits
     // here for this one's, and is then refused.
-    banco.startTransaction();
+    db::UnitOfWork unidade(sessao.lista.database().connection(), db::Joined::LeaveToOwner, db::TimeLimit::Long);
     try {
-        banco.connection().useLongTimeLimit();
-        db::Query registrar;
-        registrar.setSqlText(QStringLiteral(
-            "INSERT INTO VORTA_FRO.ARQUIVO_EPTA_IMPORTADO (CODIGO_EMPRESA, SHA256, NOME_ARQUIVO, TAMANHO, ID_IMPORTACAO_DADOS_EPTA, DATA_IMPORTACAO) "
-            "VALUES (:EMPRESA, :SHA256, :NOME, :TAMANHO, :ID, SYSDATE)"));
-        registrar.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
-        registrar.paramByName(QStringLiteral("SHA256")).setAsString(sha256);
-        registrar.paramByName(QStringLiteral("NOME")).setAsString(c.nome);
-        registrar.paramByName(QStringLiteral("TAMANHO")).setAsFloat(double(conteudo.size()));
-        registrar.paramByName(QStringLiteral("ID")).setAsFloat(id);
         try {
-            registrar.execSql();
+            registrarArquivo(empresa, sha256, c.nome, conteudo.size(), id);
         } catch (const db::SqlError& e) {
             if (e.oraCode() != 1)
                 throw;
-            if (banco.inTransaction())
-                banco.rollback();
+            unidade.rollback();
             // Another run took the same content meanwhile.
             if (const auto anterior = registroPorConteudo(empresa, sha256))
                 return ignorado(r, *anterior);
             throw;
         }
         sessao.importacao().importarArquivo(c.caminho, conteudo);
-        banco.commit();
+        unidade.commit();
     } catch (...) {
-        if (banco.inTransaction())
-            banco.rollback();
+        unidade.rollback();
         const QString erro = ui::EventGuard::messageOf(std::current_exception());
         r.detalhe = erro.isEmpty() ? log.tomarErro() : erro;
         return r;
@@ -344,16 +362,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
                 detalhe << log.tomarErro();
         }
         r.situacao = sessao.situacao();
-        db::Query contagem;
-        contagem.setSqlText(QStringLiteral(
-            "SELECT COUNT(*), COUNT(MENSAGEM_ERRO), (SELECT COUNT(DISTINCT A.ID_IMPORTACAO_DADOS_EPTA_ITEM) "
-            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA A WHERE A.ID_IMPORTACAO_DADOS_EPTA = :ID) "
-            "FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA = :ID"));
-        contagem.paramByName(QStringLiteral("ID")).setAsFloat(id);
-        contagem.open();
-        r.linhas = int(contagem.field(0).asFloat());
-        r.mensagens = int(contagem.field(1).asFloat());
-        r.alertas = int(contagem.field(2).asFloat());
+        contarLinhas(r, id);
     } catch (...) {
         falhou = true;
         detalhe << ui::EventGuard::messageOf(std::current_exception());

@@ -5,12 +5,14 @@
 #include "datasource.h"
 #include "oradate.h"
 #include "regionalsettings.h"
+#include "unitofwork.h"
 #include "updatesql.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorta::db {
 
@@ -739,36 +741,15 @@ void Query::applyUpdates()
     if (!m_updateObject)
         throw DatabaseError(QStringLiteral("O conjunto de dados não tem objeto de atualização"));
     // All or nothing: several statements run inside a savepoint (or a transaction of their own).
-    Connection& conn = database().connection();
-    const bool wrap = total > 1;
-    bool own = false;
-    if (wrap) {
-        own = !conn.inTransaction();
-        if (own)
-            conn.begin();
-        else
-            conn.execScriptNative(QStringLiteral("SAVEPOINT ora_apply"));
-    }
-    try {
-        for (int i : deletedWork)
-            m_updateObject->apply(*this, UpdateKind::Delete, i, true);
-        for (const auto& [i, kind] : work)
-            m_updateObject->apply(*this, kind, i, false);
-    } catch (...) {
-        if (wrap && conn.isOpen()) {
-            if (own)
-                conn.rollback();
-            else
-                conn.execScriptNative(QStringLiteral("ROLLBACK TO ora_apply; RELEASE ora_apply"));
-        }
-        throw;
-    }
-    if (wrap) {
-        if (own)
-            conn.commit();
-        else
-            conn.execScriptNative(QStringLiteral("RELEASE ora_apply"));
-    }
+    std::optional<UnitOfWork> unit;
+    if (total > 1)
+        unit.emplace(database().connection(), Joined::Savepoint, TimeLimit::Usual, QStringLiteral("ora_apply"));
+    for (int i : deletedWork)
+        m_updateObject->apply(*this, UpdateKind::Delete, i, true);
+    for (const auto& [i, kind] : work)
+        m_updateObject->apply(*this, kind, i, false);
+    if (unit)
+        unit->commit();
 }
 
 void Query::commitUpdates()
@@ -887,24 +868,14 @@ void Query::detach(DataSource* ds)
 
 void postInTransaction(Query& q, const std::function<void()>& beforeCommit)
 {
-    Database& database = q.database();
     // A transaction already open belongs to a larger unit of work: the save joins it and leaves the
-    // commit to whoever opened it.
-    const bool own = !database.inTransaction();
-    if (own)
-        database.startTransaction();
-    try {
-        q.post();
-        q.applyUpdates();
-        if (beforeCommit)
-            beforeCommit();
-        if (own && database.inTransaction())
-            database.commit();
-    } catch (...) {
-        if (database.inTransaction())
-            database.rollback();
-        throw;
-    }
+    // commit to whoever opened it; a failed save rolls it back whole.
+    UnitOfWork unit(q.database().connection(), Joined::RollBackOwner);
+    q.post();
+    q.applyUpdates();
+    if (beforeCommit)
+        beforeCommit();
+    unit.commit();
     q.commitUpdates();
 }
 

@@ -2,12 +2,12 @@
 #include "server/engine/rights.h"
 
 #include "server/engine/accounting.h"
-#include "server/engine/atomicwork.h"
 #include "server/engine/decimal.h"
 #include "fuellingidentity.h"
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
+#include "platform/db/unitofwork.h"
 #include "server/engine/runcache.h"
 #include "server/engine/stockwrites.h"
 #include "server/engine/values.h"
@@ -482,8 +482,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
 void EptaProcessing::process(const QVariant& importId)
 {
     rights::requireRight(m_conn, rights::Right::Process);   // whichever program calls it
-    AtomicWork work(m_conn);
-    m_conn.useLongTimeLimit();
+    db::UnitOfWork work(m_conn, db::Joined::Savepoint, db::TimeLimit::Long, kRoutineSavepoint);
     const Header h = header(importId, QStringLiteral("I"),
                             QStringLiteral("somente importações na situação Importado podem ser processadas."));
     const qint64 type = movementType();
@@ -719,8 +718,7 @@ void EptaProcessing::readRequisitions(Run& run, const QVariant& firstLine, const
 void EptaProcessing::undo(const QVariant& importId)
 {
     rights::requireRight(m_conn, rights::Right::Process);
-    AtomicWork work(m_conn);
-    m_conn.useLongTimeLimit();
+    db::UnitOfWork work(m_conn, db::Joined::Savepoint, db::TimeLimit::Long, kRoutineSavepoint);
     const Header h = header(importId, QStringLiteral("R"),
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
     Run run;

@@ -33,6 +33,10 @@ namespace vorta::server {
 class Accounting;
 class Decimal;
 
+/// The savepoint of a package routine run inside its caller's transaction (the caller's block, the
+/// host's explicit transaction): a routine that fails undoes only its own work there.
+inline const QString kRoutineSavepoint = QStringLiteral("VORTA_SERVER_ROUTINE");
+
 /// The caption of an import's situation: "Pendente", "Importado", "Processado", "Cancelado".
 QString importSituationCaption(const QString& letter);
 

@@ -2,13 +2,13 @@
 
 #include "server/engine/decimal.h"
 
-#include "server/engine/atomicwork.h"
 #include "eptaprocessing.h"
 #include "fuellingidentity.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
+#include "platform/db/unitofwork.h"
 #include "server/engine/values.h"
 
 #include <QHash>
@@ -192,8 +192,7 @@ int EptaWarnings::compute(const QVariant& importId)
     if (!id)
         throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA não informada."));
     run.id = *id;
-    AtomicWork work(m_conn);
-    m_conn.useLongTimeLimit();
+    db::UnitOfWork work(m_conn, db::Joined::Savepoint, db::TimeLimit::Long, kRoutineSavepoint);
     run.limit = limits();
     const auto companyRow = m_conn.queryNative(
         QStringLiteral(

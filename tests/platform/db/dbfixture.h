@@ -6,12 +6,29 @@
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/regionalsettings.h"
+#include "platform/db/sqlerror.h"
 #include "testdatabase.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+/// What the user reads when the server session is lost inside a unit of work (the detail follows it).
+inline const QString kLost = QStringLiteral(
+    "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.");
+
+/// The message of the database error an action raises; empty when it raises none.
+inline QString failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const vorta::db::SqlError& e) {
+        return e.message();
+    }
+    return {};
+}
 
 class DbFixture : public ::testing::Test {
 protected:

@@ -382,3 +382,47 @@ TEST_F(QueryTest, DatabaseBindsHandlesAndOpensItsOwnSession)
         EXPECT_NE(other->userName(), QStringLiteral("OPERADOR"));
     }
 }
+
+TEST_F(QueryTest, InsideAnOpenTransactionAnApplyUndoesOnlyItselfAndAFailedSaveUndoesTheWhole)
+{
+    struct Case {
+        const char* name;
+        bool save;   // postInTransaction of one new item, else applyUpdates of two (cached)
+        bool fails;   // the last item names no parent
+        bool ownerStillOpen;
+        const char* stored;   // the parents above 2 and the items, after the owner commits what is left
+    };
+    const Case cases[] = {
+        {"an apply", false, false, true, "50|1,2"},
+        {"a failing apply", false, true, true, "50|"},
+        {"a save", true, false, true, "50|2"},
+        {"a failing save", true, true, false, "|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->startTransaction();
+        conn->execNative(QStringLiteral("INSERT INTO \"T.PAI\" VALUES (50, 'antes')"));   // the owner's work
+        Query q;
+        UpdateSql upd;
+        setupItems(q, upd);
+        q.open();
+        if (!c.save)
+            addItem(q, 1, QStringLiteral("um"));
+        q.append();
+        q.fieldByName(QStringLiteral("ID")).setAsInteger(2);
+        q.fieldByName(QStringLiteral("ID_PAI")).setAsInteger(c.fails ? 99 : 1);
+        if (c.save) {
+            EXPECT_EQ(failureOf([&] { postInTransaction(q); }).isEmpty(), !c.fails);
+        } else {
+            q.post();
+            EXPECT_EQ(failureOf([&] { q.applyUpdates(); }).isEmpty(), !c.fails);
+        }
+        EXPECT_EQ(db->inTransaction(), c.ownerStillOpen);
+        if (db->inTransaction())
+            db->commit();
+        EXPECT_EQ(joined(QStringLiteral("SELECT ID FROM \"T.PAI\" WHERE ID > 2")) + QLatin1Char('|')
+                      + joined(QStringLiteral("SELECT ID FROM \"T.ITEM\" ORDER BY ID")),
+                  QString::fromLatin1(c.stored));
+        conn->execScriptNative(QStringLiteral("DELETE FROM \"T.ITEM\"; DELETE FROM \"T.PAI\" WHERE ID > 2"));
+    }
+}

@@ -17,23 +17,6 @@ using vorta::db::Connection;
 using vorta::db::ConnectOptions;
 using vorta::db::SqlError;
 
-namespace {
-
-const QString kLost = QStringLiteral(
-    "ORA-03113: A conexão com o servidor foi perdida; nada foi gravado. Tente novamente.");
-
-QString failureOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const SqlError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-}   // namespace
-
 class ServerSession : public DbFixture {
 protected:
     void SetUp() override
