@@ -208,6 +208,61 @@ TEST_F(DialectTest, UpperAndLowerOfADateReadAsTheSessionShowsIt)
     RegionalSettings::instance().useBrazilian();
 }
 
+// A value is stored in the embedded engine by one mapping of its kind, whether it comes as a
+// statement's parameter or as a routine's result: a whole number of any integer kind is a number, a
+// date its day count, an invalid date NULL as much as an empty text is.
+TEST_F(DialectTest, ParametersAndRoutineResultsStoreValuesAlike)
+{
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "the server's values go as texts of their parameters' types (pgstatement.cpp)";
+    struct Case {
+        const char* name;
+        QVariant value;
+        QVariant expected;   // a double: a number; invalid: NULL
+    };
+    const Case cases[] = {
+        {"short", QVariant::fromValue<short>(-7), QVariant(-7.0)},
+        {"unsigned short", QVariant::fromValue<ushort>(7), QVariant(7.0)},
+        {"unsigned long", QVariant::fromValue<ulong>(9), QVariant(9.0)},
+        {"long long", QVariant(qlonglong(1) << 40), QVariant(double(qlonglong(1) << 40))},
+        {"bool", QVariant(true), QVariant(1.0)},
+        {"whole double", QVariant(3.0), QVariant(3.0)},
+        {"fraction", QVariant(2.5), QVariant(2.5)},
+        {"date", QVariant(QDate(2024, 3, 15)), QVariant(toDays(QDate(2024, 3, 15), QTime(0, 0)))},
+        {"date and time", QVariant(QDateTime(QDate(2024, 3, 15), QTime(12, 0))),
+         QVariant(toDays(QDate(2024, 3, 15), QTime(12, 0)))},
+        {"text", QVariant(QStringLiteral("abc")), QVariant(QStringLiteral("abc"))},
+        {"bytes", QVariant(QByteArray("xyz")), QVariant(QByteArray("xyz"))},
+        {"empty text", QVariant(QString()), QVariant()},
+        {"invalid date", QVariant(QDate()), QVariant()},
+        {"invalid date and time", QVariant(QDateTime()), QVariant()},
+        {"no value", QVariant(), QVariant()},
+    };
+    conn->registerFunction(QStringLiteral("T.PKG.VALUE_OF"), 1,
+                           [&cases](Connection&, const RoutineArgs& a) { return cases[a.value(0).toInt()].value; });
+    const auto expectStored = [](const QVariant& got, const QVariant& expected) {
+        if (!expected.isValid()) {
+            EXPECT_TRUE(!got.isValid() || got.isNull()) << got.toString().toStdString();
+        } else if (expected.typeId() == QMetaType::Double) {
+            EXPECT_TRUE(got.typeId() == QMetaType::Double || got.typeId() == QMetaType::LongLong)
+                << got.typeName() << " " << got.toString().toStdString();
+            EXPECT_DOUBLE_EQ(got.toDouble(), expected.toDouble());
+        } else {
+            EXPECT_EQ(got, expected);
+        }
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        expectStored(selectOne(QStringLiteral("select T.PKG.VALUE_OF(%1) X from dual").arg(k)), c.expected);
+        Query q;
+        q.setSqlText(QStringLiteral("select :V X from dual"));
+        q.paramByName(QStringLiteral("V")).setValue(c.value);
+        q.open();
+        expectStored(q.field(0).value(), c.expected);
+    }
+}
+
 TEST_F(DialectTest, SessionFunctionsAndSequences)
 {
     EXPECT_EQ(selectOne(QStringLiteral("select user \"USER\" from dual")).toString(), QStringLiteral("VORTA"));
