@@ -15,6 +15,11 @@ SqlError nestingTooDeep()
     return unsupported(QStringLiteral("nesting parentheses more than %1 levels deep").arg(kMaxNesting));
 }
 
+SqlError expressionTooDeep()
+{
+    return unsupported(QStringLiteral("nesting expressions as deep as this statement's"));
+}
+
 namespace {
 
 bool isIdentStart(QChar c)

@@ -31,9 +31,11 @@ SqlError unsupported(const QString& what);
 /// its time stays in proportion to the statement's length and its stack small.
 constexpr int kMaxNesting = 255;
 
-/// ORA-03001 for a statement nested deeper than the embedded server takes: deeper than kMaxNesting
-/// parentheses, or an expression deeper than the engine's own bound.
+/// ORA-03001 for a statement nesting parentheses deeper than kMaxNesting.
 SqlError nestingTooDeep();
+/// ORA-03001 for an expression nesting deeper than the engine's own bound (SQLite's expression depth
+/// and parser stack, PostgreSQL's stack), though within kMaxNesting parentheses.
+SqlError expressionTooDeep();
 
 /// The tokens of a statement (blanks and comments too); fails on an unterminated string, comment or
 /// quoted name.

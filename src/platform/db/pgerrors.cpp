@@ -1,5 +1,6 @@
 #include "pgerrors.h"
 
+#include "oracletokenizer.h"
 #include "pgengine.h"
 
 #include <QRegularExpression>
@@ -135,6 +136,10 @@ SqlError PgEngine::errorOf(const pg_result* res, const QString& head) const
         return SqlError::oracle(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
     if (state == QLatin1String("22P02"))
         return SqlError::oracle(1722, QStringLiteral("invalid number (%1)").arg(message));
+    // The server's stack bound met while it reads a deeply nested statement (not inside a routine, whose
+    // error has a context): refused by name, as the translator refuses one nested deeper than its bound.
+    if (state == QLatin1String("54001") && resultField(res, PG_DIAG_CONTEXT).isEmpty())
+        return dialect::expressionTooDeep();
     if (state == QLatin1String("22012"))
         return SqlError::oracle(1476, QStringLiteral("divisor is equal to zero"));
     if (state == QLatin1String("25P02"))
