@@ -15,6 +15,8 @@ std::vector<std::pair<size_t, size_t>> splitStatements(const std::vector<Token>&
             parts.push_back(part);
     return parts;
 }
+
+/// One statement of a block: COMMIT, ROLLBACK, DML or a procedure call.
 BlockStep blockStep(const std::vector<Token>& t, size_t from, size_t to, Translator& tr)
 {
     BlockStep step;

@@ -1,5 +1,9 @@
 #include "oracledialect.h"
 
+// The translator's parts, each in its own file: the tokens (oracletokenizer), the token-by-token
+// translator (oracletranslator), the passes that rewrite tokens first (oraclerewrites), anonymous blocks
+// (oracleblockplanner) and what expressions give (oracletyping). Here: a statement's plan as a whole.
+
 #include "oracleblockplanner.h"
 #include "oraclerewrites.h"
 #include "oracletyping.h"
