@@ -4,8 +4,10 @@
 #include "oradate.h"
 #include "query.h"
 #include "regionalsettings.h"
+#include "sqlerror.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vorta::db {
 
@@ -85,6 +87,23 @@ static bool isNullVariant(const QVariant& v)
     return !v.isValid() || v.isNull();
 }
 
+/// A number too large for the integer it is read as: Oracle's numeric or value error, never a value
+/// wrapped around.
+static SqlError numberTooLarge()
+{
+    return SqlError::oracle(6502, QStringLiteral("PL/SQL: numeric or value error: number precision too large"));
+}
+
+/// A number rounded half away from zero to a 64-bit integer; ORA-06502 when it is outside them (or NaN).
+static qlonglong roundedInteger(double d)
+{
+    const double rounded = std::round(d);
+    // 2^63 is exactly a double; every double below it converts.
+    if (!(std::fabs(rounded) < 9223372036854775808.0))
+        throw numberTooLarge();
+    return qlonglong(rounded);
+}
+
 static DatabaseError notADateTime(const QString& s)
 {
     return DatabaseError(QStringLiteral("'%1' não é uma data e hora válida").arg(s));
@@ -139,7 +158,7 @@ QVariant Field::convert(const QVariant& v) const
                 throw DatabaseError(QStringLiteral("'%1' não é um valor numérico válido").arg(v.toString()));
         }
         if (m_type == FieldType::Integer)
-            return QVariant(qlonglong(std::llround(d)));
+            return QVariant(roundedInteger(d));
         return QVariant(d);
     }
     case FieldType::DateTime: {
@@ -202,7 +221,7 @@ QVariant Field::storedValue(QStringView text) const
         if (!RegionalSettings::instance().parseNumber(text, &d))
             throw DatabaseError(QStringLiteral("'%1' não é um valor numérico válido").arg(text));
         if (m_type == FieldType::Integer)
-            return QVariant(qlonglong(std::llround(d)));
+            return QVariant(roundedInteger(d));
         return QVariant(d);
     }
     case FieldType::DateTime: {
@@ -275,7 +294,10 @@ double Field::asFloat() const
 
 int Field::asInteger() const
 {
-    return int(std::llround(asFloat()));
+    const double rounded = std::round(asFloat());
+    if (!(rounded >= double(std::numeric_limits<int>::min()) && rounded <= double(std::numeric_limits<int>::max())))
+        throw numberTooLarge();
+    return int(rounded);
 }
 
 QDateTime Field::asDateTime() const

@@ -165,4 +165,39 @@ private:
     QHash<QString, Reserved> m_reserved;
 };
 
+// Defined here, where the engine's statements (pgstatement.cpp) reach it too.
+template <typename Exchange> auto PgEngine::attempt(Exchange&& exchange) -> decltype(exchange())
+{
+    if (m_depth > 0 || m_closed)
+        return exchange();   // part of an exchange under way (a new session's initializers)
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(m_depth);
+    if (m_lostUnit)
+        throw *m_lostUnit;
+    if (lost())
+        reconnect();
+    const bool inUnit = inTransaction();
+    try {
+        return exchange();
+    } catch (const SqlError& e) {
+        const bool gone = lost() || e.oraCode() == 3113;
+        const bool timedOut = e.oraCode() == 1013;
+        if (inUnit) {
+            // What the unit wrote is gone (or must go: the statement was cancelled): nothing of it may
+            // be committed, nor written beside it by a later statement as if it were on its own.
+            if (gone || timedOut)
+                m_lostUnit = e;
+            throw;
+        }
+        if (!gone || timedOut)
+            throw;
+    }
+    // Outside a unit of work nothing was lost but the session: a new one, and the exchange once more.
+    reconnect();
+    return exchange();
+}
+
 }   // namespace vorta::db

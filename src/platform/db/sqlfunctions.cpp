@@ -18,63 +18,20 @@ namespace vorta::db {
 // ---------------------------------------------------------------------------------------------------
 // Values
 
-void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
+namespace {
+
+/// What SQLite keeps of a value: the one mapping of QVariant kinds to storage classes that parameters
+/// and the results of functions share. A date-time is kept as its day count (a real); an invalid one,
+/// like an invalid variant, is NULL. Texts go as texts (empty ones as NULL, as Oracle keeps no empty
+/// text), and any kind not named here as its text.
+enum class Storage { Null, Integer, Real, DayCount, Text, Bytes };
+
+Storage storageOf(const QVariant& v)
 {
-    // Fields keep null as an invalid variant; a typed null (a null date or text) is caught per type.
-    if (!v.isValid()) {
-        sqlite3_bind_null(stmt, i);
-        return;
-    }
-    const int id = v.typeId();
-    if (id == QMetaType::Double && type != ParamType::Blob) {
-        const double d = *static_cast<const double*>(v.constData());
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-            sqlite3_bind_int64(stmt, i, qint64(d));
-        else
-            sqlite3_bind_double(stmt, i, d);
-        return;
-    }
-    if (id == QMetaType::QDateTime) {
-        const auto* dt = static_cast<const QDateTime*>(v.constData());
-        if (dt->isValid())
-            sqlite3_bind_double(stmt, i, toDays(*dt));
-        else
-            sqlite3_bind_null(stmt, i);
-        return;
-    }
-    if (id != QMetaType::QString && v.isNull()) {
-        sqlite3_bind_null(stmt, i);
-        return;
-    }
-    switch (type) {
-    case ParamType::Blob: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case ParamType::DateTime:
-        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-            sqlite3_bind_double(stmt, i, toDays(v.toDateTime()));
-            return;
-        }
-        break;
-    case ParamType::Float:
-        if (v.typeId() == QMetaType::QString) {
-            bool ok = false;
-            const double d = v.toString().trimmed().toDouble(&ok);
-            if (!ok)
-                throw SqlError::oracle(1722, QStringLiteral("invalid number"));
-            sqlite3_bind_double(stmt, i, d);
-            return;
-        }
-        break;
-    default:
-        break;
-    }
+    if (!v.isValid() || (v.typeId() != QMetaType::QString && v.isNull()))
+        return Storage::Null;
     switch (v.typeId()) {
     case QMetaType::Bool:
-        sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
-        return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -83,55 +40,129 @@ void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
     case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        sqlite3_bind_int64(stmt, i, v.toLongLong());
-        return;
+        return Storage::Integer;
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-            sqlite3_bind_int64(stmt, i, qint64(d));
-        else
-            sqlite3_bind_double(stmt, i, d);
-        return;
-    }
+    case QMetaType::Float:
+        return Storage::Real;
     case QMetaType::QDateTime:
+        return static_cast<const QDateTime*>(v.constData())->isValid() ? Storage::DayCount : Storage::Null;
     case QMetaType::QDate:
-        sqlite3_bind_double(stmt, i, toDays(v.toDateTime()));
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        if (type == ParamType::String || type == ParamType::Memo) {
-            if (b.isEmpty()) {
-                sqlite3_bind_null(stmt, i);
-                return;
-            }
-            // UTF-8 text bound in place, as a QString is: a large memo is not copied again.
-            sqlite3_bind_text64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC, SQLITE_UTF8);
-            return;
-        }
-        sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        return;
+        return static_cast<const QDate*>(v.constData())->isValid() ? Storage::DayCount : Storage::Null;
+    case QMetaType::QByteArray:
+        return Storage::Bytes;
+    default:
+        return Storage::Text;
     }
-    case QMetaType::QString: {
-        // The caller's value outlives the statement's step, so the text is bound in place.
+}
+
+qint64 integerOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Bool ? (v.toBool() ? 1 : 0) : v.toLongLong();
+}
+
+double dayCountOf(const QVariant& v)
+{
+    return toDays(v.toDateTime());
+}
+
+/// A whole number a double holds exactly, bound as an integer so that a number column keeps 5, not 5.0.
+bool isWholeNumber(double d)
+{
+    return std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15;
+}
+
+void bindReal(sqlite3_stmt* stmt, int i, double d)
+{
+    if (isWholeNumber(d))
+        sqlite3_bind_int64(stmt, i, qint64(d));
+    else
+        sqlite3_bind_double(stmt, i, d);
+}
+
+void bindBytes(sqlite3_stmt* stmt, int i, const QByteArray& b)
+{
+    sqlite3_bind_blob64(stmt, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+}
+
+/// A text: NULL when empty. A QString is bound in place (the caller's value outlives the statement's
+/// step), as are the UTF-8 bytes of a text parameter (a large memo is not copied again).
+void bindText(sqlite3_stmt* stmt, int i, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
         const auto* s = static_cast<const QString*>(v.constData());
-        if (s->isEmpty()) {
-            sqlite3_bind_null(stmt, i);   // Oracle keeps no empty text: it is NULL
-            return;
-        }
-        sqlite3_bind_text16(stmt, i, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
-        return;
-    }
-    default: {
-        const QString s = v.toString();
-        if (s.isEmpty()) {
+        if (s->isEmpty())
             sqlite3_bind_null(stmt, i);
-            return;
-        }
-        const QByteArray u = s.toUtf8();
-        sqlite3_bind_text64(stmt, i, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        else
+            sqlite3_bind_text16(stmt, i, s->utf16(), int(s->size() * 2), SQLITE_STATIC);
         return;
     }
+    if (v.typeId() == QMetaType::QByteArray) {
+        const auto* b = static_cast<const QByteArray*>(v.constData());
+        if (b->isEmpty())
+            sqlite3_bind_null(stmt, i);
+        else
+            sqlite3_bind_text64(stmt, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC, SQLITE_UTF8);
+        return;
+    }
+    const QByteArray u = v.toString().toUtf8();
+    if (u.isEmpty())
+        sqlite3_bind_null(stmt, i);
+    else
+        sqlite3_bind_text64(stmt, i, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+/// What a parameter's declared type makes of a value against its kind: a Blob parameter takes the bytes
+/// of anything but a date, a Float parameter reads a text as a number, a String or Memo parameter takes
+/// bytes as UTF-8 text. Storage::Null when the kind decides.
+Storage storageForParam(Storage kind, const QVariant& v, ParamType type)
+{
+    if (kind == Storage::Null || kind == Storage::DayCount)
+        return kind;
+    if (type == ParamType::Blob)
+        return Storage::Bytes;
+    if (type == ParamType::Float && v.typeId() == QMetaType::QString)
+        return Storage::Real;
+    if ((type == ParamType::String || type == ParamType::Memo) && kind == Storage::Bytes)
+        return Storage::Text;
+    return kind;
+}
+
+double numberOfText(const QString& s)
+{
+    bool ok = false;
+    const double d = s.trimmed().toDouble(&ok);
+    if (!ok)
+        throw SqlError::oracle(1722, QStringLiteral("invalid number"));
+    return d;
+}
+
+}   // namespace
+
+void bindValue(sqlite3_stmt* stmt, int i, const QVariant& v, ParamType type)
+{
+    const Storage kind = storageOf(v);
+    switch (storageForParam(kind, v, type)) {
+    case Storage::Null:
+        sqlite3_bind_null(stmt, i);
+        return;
+    case Storage::Integer:
+        sqlite3_bind_int64(stmt, i, integerOf(v));
+        return;
+    case Storage::Real:
+        if (v.typeId() == QMetaType::QString)   // a text given to a Float parameter, bound as it reads
+            sqlite3_bind_double(stmt, i, numberOfText(v.toString()));
+        else
+            bindReal(stmt, i, v.toDouble());
+        return;
+    case Storage::DayCount:
+        sqlite3_bind_double(stmt, i, dayCountOf(v));
+        return;
+    case Storage::Text:
+        bindText(stmt, i, v);
+        return;
+    case Storage::Bytes:
+        bindBytes(stmt, i, v.toByteArray());
+        return;
     }
 }
 
@@ -159,44 +190,34 @@ QVariant fromSqliteValue(sqlite3_value* v)
     }
 }
 
+/// A function's result, stored by the same mapping as a parameter. Only a whole real differs: a result
+/// stays a real (the built-ins' numbers read back as doubles), where a parameter is bound as an integer.
 void setResult(sqlite3_context* ctx, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
+    switch (storageOf(v)) {
+    case Storage::Null:
         sqlite3_result_null(ctx);
         return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_result_int(ctx, v.toBool() ? 1 : 0);
+    case Storage::Integer:
+        sqlite3_result_int64(ctx, integerOf(v));
         return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-        sqlite3_result_int64(ctx, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case Storage::Real:
         sqlite3_result_double(ctx, v.toDouble());
         return;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
-        sqlite3_result_double(ctx, toDays(v.toDateTime()));
+    case Storage::DayCount:
+        sqlite3_result_double(ctx, dayCountOf(v));
         return;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_result_blob64(ctx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+    case Storage::Text: {
+        const QByteArray u = v.toString().toUtf8();
+        if (u.isEmpty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text64(ctx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         return;
     }
-    default: {
-        const QString s = v.toString();
-        if (s.isEmpty()) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const QByteArray u = s.toUtf8();
-        sqlite3_result_text64(ctx, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    case Storage::Bytes: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_result_blob64(ctx, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
         return;
     }
     }

@@ -1,5 +1,6 @@
 #include "sqliteengine.h"
 
+#include "oracletokenizer.h"
 #include "sqlfunctions.h"
 
 #include <QFileInfo>
@@ -223,6 +224,11 @@ SqlError SqliteEngine::mapError(int code, const QString& message, const QString&
             904, QStringLiteral("\"%1\": invalid identifier").arg(message.section(QLatin1Char(':'), 1).trimmed()));
     if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")))
         return SqlError::oracle(900, QStringLiteral("invalid SQL statement (%1)").arg(message));
+    // SQLite's own bounds on how deep an expression nests: refused by name, as the translator refuses
+    // a statement nested deeper than its bound.
+    if (message.startsWith(QLatin1String("Expression tree is too large"))
+        || message == QLatin1String("parser stack overflow"))
+        return dialect::expressionTooDeep();
     if (message.contains(QLatin1String("wrong number of arguments")))
         return SqlError::oracle(909, QStringLiteral("invalid number of arguments (%1)").arg(message));
     return SqlError::oracle(600, QStringLiteral("internal error: %1").arg(message));

@@ -208,6 +208,61 @@ TEST_F(DialectTest, UpperAndLowerOfADateReadAsTheSessionShowsIt)
     RegionalSettings::instance().useBrazilian();
 }
 
+// A value is stored in the embedded engine by one mapping of its kind, whether it comes as a
+// statement's parameter or as a routine's result: a whole number of any integer kind is a number, a
+// date its day count, an invalid date NULL as much as an empty text is.
+TEST_F(DialectTest, ParametersAndRoutineResultsStoreValuesAlike)
+{
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "the server's values go as texts of their parameters' types (pgstatement.cpp)";
+    struct Case {
+        const char* name;
+        QVariant value;
+        QVariant expected;   // a double: a number; invalid: NULL
+    };
+    const Case cases[] = {
+        {"short", QVariant::fromValue<short>(-7), QVariant(-7.0)},
+        {"unsigned short", QVariant::fromValue<ushort>(7), QVariant(7.0)},
+        {"unsigned long", QVariant::fromValue<ulong>(9), QVariant(9.0)},
+        {"long long", QVariant(qlonglong(1) << 40), QVariant(double(qlonglong(1) << 40))},
+        {"bool", QVariant(true), QVariant(1.0)},
+        {"whole double", QVariant(3.0), QVariant(3.0)},
+        {"fraction", QVariant(2.5), QVariant(2.5)},
+        {"date", QVariant(QDate(2024, 3, 15)), QVariant(toDays(QDate(2024, 3, 15), QTime(0, 0)))},
+        {"date and time", QVariant(QDateTime(QDate(2024, 3, 15), QTime(12, 0))),
+         QVariant(toDays(QDate(2024, 3, 15), QTime(12, 0)))},
+        {"text", QVariant(QStringLiteral("abc")), QVariant(QStringLiteral("abc"))},
+        {"bytes", QVariant(QByteArray("xyz")), QVariant(QByteArray("xyz"))},
+        {"empty text", QVariant(QString()), QVariant()},
+        {"invalid date", QVariant(QDate()), QVariant()},
+        {"invalid date and time", QVariant(QDateTime()), QVariant()},
+        {"no value", QVariant(), QVariant()},
+    };
+    conn->registerFunction(QStringLiteral("T.PKG.VALUE_OF"), 1,
+                           [&cases](Connection&, const RoutineArgs& a) { return cases[a.value(0).toInt()].value; });
+    const auto expectStored = [](const QVariant& got, const QVariant& expected) {
+        if (!expected.isValid()) {
+            EXPECT_TRUE(!got.isValid() || got.isNull()) << got.toString().toStdString();
+        } else if (expected.typeId() == QMetaType::Double) {
+            EXPECT_TRUE(got.typeId() == QMetaType::Double || got.typeId() == QMetaType::LongLong)
+                << got.typeName() << " " << got.toString().toStdString();
+            EXPECT_DOUBLE_EQ(got.toDouble(), expected.toDouble());
+        } else {
+            EXPECT_EQ(got, expected);
+        }
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.name);
+        expectStored(selectOne(QStringLiteral("select T.PKG.VALUE_OF(%1) X from dual").arg(k)), c.expected);
+        Query q;
+        q.setSqlText(QStringLiteral("select :V X from dual"));
+        q.paramByName(QStringLiteral("V")).setValue(c.value);
+        q.open();
+        expectStored(q.field(0).value(), c.expected);
+    }
+}
+
 TEST_F(DialectTest, SessionFunctionsAndSequences)
 {
     EXPECT_EQ(selectOne(QStringLiteral("select user \"USER\" from dual")).toString(), QStringLiteral("VORTA"));
@@ -493,6 +548,9 @@ TEST_F(DialectTest, BuiltinsAtTheEdgesOfTheirArguments)
         {"last_day of December 9999",
          "select TO_CHAR(LAST_DAY(TO_DATE('01/12/9999', 'DD/MM/YYYY')), 'DD/MM/YYYY') X from dual",
          QVariant(QStringLiteral("31/12/9999"))},
+        {"a date plus days up to December 9999",
+         "select TO_CHAR(TO_DATE('30/12/9999', 'DD/MM/YYYY') + 1, 'DD/MM/YYYY') X from dual",
+         QVariant(QStringLiteral("31/12/9999"))},
         {"trunc to more places than a number has", "select TRUNC(1234.5, 400) X from dual", QVariant(1234.5)},
         {"trunc to more places before the point than a number has", "select TRUNC(1234.5, -400) X from dual",
          QVariant(0.0)},
@@ -530,6 +588,11 @@ TEST_F(DialectTest, BuiltinsAtTheEdgesOfTheirArguments)
          "ORA-01841"},
         {"add_months up to the largest integer",
          "select ADD_MONTHS(TO_DATE('15/03/2024', 'DD/MM/YYYY'), 2147483647) X from dual", "ORA-01841"},
+        {"a date plus days past December 9999",
+         "select TO_CHAR(TO_DATE('31/12/9999', 'DD/MM/YYYY') + 1, 'DD/MM/YYYY') X from dual", "ORA-01841"},
+        {"a date plus a huge count of days", "select TO_CHAR(SYSDATE + 1e300, 'YYYY') X from dual", "ORA-01841"},
+        {"a date less days before 4712 BC",
+         "select TO_CHAR(TO_DATE('01/01/2000', 'DD/MM/YYYY') - 2500000, 'YYYY') X from dual", "ORA-01841"},
         {"trunc to a huge number of places", "select TRUNC(1234.5, 1e300) X from dual", "ORA-01428"},
         {"decode without arguments", "select DECODE() X from dual", "ORA-00938"},
         {"decode of one argument", "select DECODE(1) X from dual", "ORA-00938"},
@@ -581,7 +644,8 @@ TEST_F(DialectTest, DayCountsOutsideOraclesDatesAreRefused)
 
 // Parentheses nest up to 255 levels, as Oracle's subqueries do; a deeper statement is refused by name
 // before it is translated, in time that grows with its length alone (not its square), and without
-// going deeper into the stack for each level.
+// going deeper into the stack for each level. An expression within that bound but deeper than an
+// engine reads (a long chain of operators) is refused by name too, not as an internal error.
 TEST_F(DialectTest, ParenthesesNestedTooDeeplyAreRefusedAtOnce)
 {
     const auto nested = [](int levels, const char* open, const char* inner) {
@@ -591,28 +655,39 @@ TEST_F(DialectTest, ParenthesesNestedTooDeeplyAreRefusedAtOnce)
     };
     EXPECT_DOUBLE_EQ(selectOne(nested(60, "(", "1")).toDouble(), 1.0);
     EXPECT_EQ(selectOne(nested(20, "UPPER(", "'a'")).toString(), QStringLiteral("A"));
-    // At the limit the translator lets the statement through (an engine may still find it too deep).
-    EXPECT_FALSE(oraError([&] { selectOne(nested(255, "(", "1")); }).contains(QLatin1String("nesting")));
+    const char* const tooManyParentheses =
+        "ORA-03001: unimplemented feature: nesting parentheses more than 255 levels deep";
+    const char* const tooDeepForTheEngine =
+        "ORA-03001: unimplemented feature: nesting expressions as deep as this statement's";
+    // At the limit the translator lets the statement through; an engine may still find it too deep, and
+    // then says so by name.
+    const QString atLimit = oraError([&] { selectOne(nested(255, "(", "1")); });
+    EXPECT_FALSE(atLimit.contains(QLatin1String("nesting parentheses"))) << atLimit.toStdString();
+    EXPECT_TRUE(atLimit == QLatin1String("<no error>") || atLimit.startsWith(QLatin1String(tooDeepForTheEngine)))
+        << atLimit.toStdString();
 
+    const auto chain = [](int terms, const char* first, const char* next) {
+        return QStringLiteral("select %1%2 X from dual")
+            .arg(QString::fromLatin1(first), QString::fromLatin1(next).repeated(terms));
+    };
     struct Case {
         const char* name;
-        int levels;
-        const char* open;
+        QString sql;
+        const char* refusal;
     };
     const Case cases[] = {
-        {"one level too many", 256, "("},
-        {"nested calls", 300, "NVL("},
-        {"100000 levels", 100000, "("},
+        {"one level too many", nested(256, "(", "1"), tooManyParentheses},
+        {"nested calls", nested(300, "NVL(", "1"), tooManyParentheses},
+        {"100000 levels", nested(100000, "(", "1"), tooManyParentheses},
+        {"a sum of 10000 terms", chain(10000, "1", " + 1"), tooDeepForTheEngine},
+        {"a concatenation of 10000 texts", chain(10000, "'a'", " || 'b'"), tooDeepForTheEngine},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString sql = nested(c.levels, c.open, "1");
         QElapsedTimer clock;
         clock.start();
-        const QString msg = oraError([&] { selectOne(sql); });
-        EXPECT_TRUE(msg.startsWith(
-            QLatin1String("ORA-03001: unimplemented feature: nesting parentheses more than 255 levels deep")))
-            << msg.left(300).toStdString();
+        const QString msg = oraError([&] { selectOne(c.sql); });
+        EXPECT_TRUE(msg.startsWith(QLatin1String(c.refusal))) << msg.left(300).toStdString();
         EXPECT_LT(clock.elapsed(), 10000) << "refused in " << clock.elapsed() << " ms";
     }
 }

@@ -180,10 +180,15 @@ TEST_F(QueryTest, FieldsConvertByTypeAndRegionalSettings)
         const char* text;
         bool ok;
         const char* shown;
+        const char* integer = nullptr;   // what asInteger gives: a number, or the error it fails with
     };
     const Case cases[] = {
         {"decimal comma", &valor, " 12,5 ", true, "12,5"},
         {"integer", &valor, "0000000042", true, "42"},
+        {"rounds half away from zero", &valor, "-2,5", true, "-2,5", "-3"},
+        {"largest integer", &valor, "2147483647", true, "2147483647", "2147483647"},
+        {"past the integers", &valor, "2147483648", true, "2147483648", "ORA-06502"},
+        {"far past every integer", &valor, "99999999999999999999", true, "1e+20", "ORA-06502"},
         {"empty is null", &valor, "", true, ""},
         {"letters", &valor, "12a", false, ""},
         {"point is not the separator", &valor, "12.5", false, ""},
@@ -200,6 +205,17 @@ TEST_F(QueryTest, FieldsConvertByTypeAndRegionalSettings)
         if (c.ok) {
             EXPECT_NO_THROW(c.field->setAsString(QString::fromUtf8(c.text)));
             EXPECT_EQ(c.field->asString(), QString::fromUtf8(c.shown));
+            const QString integer = QString::fromUtf8(c.integer);
+            if (integer.startsWith(QLatin1String("ORA-"))) {
+                try {
+                    const int wrong = c.field->asInteger();
+                    ADD_FAILURE() << "read as the integer " << wrong;
+                } catch (const SqlError& e) {
+                    EXPECT_TRUE(e.message().startsWith(integer)) << e.message().toStdString();
+                }
+            } else if (!integer.isEmpty()) {
+                EXPECT_EQ(c.field->asInteger(), integer.toInt());
+            }
         } else {
             EXPECT_THROW(c.field->setAsString(QString::fromUtf8(c.text)), DatabaseError);
             EXPECT_TRUE(c.field->isNull());

@@ -619,10 +619,24 @@ END $$;
 -- Date arithmetic in days: a date plus or minus a number of days (the fraction a fraction of a day,
 -- rounded to the second) and the difference of two dates in days. With vorta_ora before pg_catalog
 -- in the search path, timestamp - timestamp is this one, not pg_catalog's interval.
+-- A sum outside Oracle's dates is ORA-01841, as ADD_MONTHS's is; one that the server's own timestamps
+-- or intervals cannot hold either (NaN too) is told so before it is added (in PL/pgSQL: the planner
+-- folds an SQL function's constant parts, such as a huge interval, even on a branch not taken).
 
 CREATE OR REPLACE FUNCTION vorta_ora.date_plus_days(d timestamp, n numeric) RETURNS timestamp
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT (d + pg_catalog.round(n * 86400)::double precision * interval '1 second')::timestamp(0) $$;
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    IF d IS NULL OR n IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF NOT extract(epoch FROM d) + n * 86400
+           BETWEEN extract(epoch FROM '4712-01-01 00:00:00 BC'::timestamp) - 86400
+               AND extract(epoch FROM '10000-01-01 00:00:00'::timestamp) + 86400 THEN
+        RETURN vorta_ora.checked_date('infinity'::timestamp);
+    END IF;
+    RETURN vorta_ora.checked_date(
+        (d + pg_catalog.round(n * 86400)::double precision * interval '1 second')::timestamp(0));
+END $$;
 CREATE OR REPLACE FUNCTION vorta_ora.date_plus_days(d timestamp, n double precision) RETURNS timestamp
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.date_plus_days(d, n::numeric) $$;
 CREATE OR REPLACE FUNCTION vorta_ora.date_plus_days(d timestamp, n text) RETURNS timestamp
