@@ -42,6 +42,22 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
 {
     setObjectName(QStringLiteral("F_EntryGrid5"));
     setWindowTitle(QStringLiteral("EntryGrid5"));
+    montarBotoes();
+    montarMenu();
+    MainTable.setCachedUpdates(true);
+    MainTable.setUpdateObject(&UPD_MainTable);
+    MainTable.afterOpen = [this](db::Query&) { MainTableAfterOpen(); };
+    MainTable.afterPost = [this](db::Query&) { MainTableAfterPost(); };
+    MainTable.afterDelete = [this](db::Query&) { MainTableAfterDelete(); };
+    DS_MainTable.setDataSet(&MainTable);
+
+    FilterStatement::setUpCriteriaQuery(Q_Criterio_Filtro2, Upd_Criterio);
+
+    montarTraducoes();
+}
+
+void TF_EntryGrid5::montarBotoes()
+{
     QHBoxLayout* bar = buildToolbar(true);
     auto icon = [this](QStyle::StandardPixmap p) { return style()->standardIcon(p); };
     QWidget* barWidget = bar->parentWidget();
@@ -86,7 +102,10 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     ui::EventGuard::connect(B_Filtro, &QAbstractButton::clicked, this, [this] { B_FiltroClick(); });
     ui::EventGuard::connect(B_Print, &QAbstractButton::clicked, this, [this] { B_PrintClick(); });
     ui::EventGuard::connect(B_Sair, &QAbstractButton::clicked, this, [this] { B_SairClick(); });
+}
 
+void TF_EntryGrid5::montarMenu()
+{
     PopupMenu1 = new ui::PopupMenu(QStringLiteral("PopupMenu1"), this);
     PopupMenu1->addItem(QStringLiteral("Novo1"), QStringLiteral("&Novo"), QKeySequence(Qt::Key_Insert),
                         [this] { Novo1Click(); });
@@ -102,16 +121,10 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent)
     PopupMenu1->addSeparatorItem(QStringLiteral("N2"));
     PopupMenu1->addItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"), QKeySequence(Qt::ALT | Qt::Key_F4),
                         [this] { Sair1Click(); });
+}
 
-    MainTable.setCachedUpdates(true);
-    MainTable.setUpdateObject(&UPD_MainTable);
-    MainTable.afterOpen = [this](db::Query&) { MainTableAfterOpen(); };
-    MainTable.afterPost = [this](db::Query&) { MainTableAfterPost(); };
-    MainTable.afterDelete = [this](db::Query&) { MainTableAfterDelete(); };
-    DS_MainTable.setDataSet(&MainTable);
-
-    FilterStatement::setUpCriteriaQuery(Q_Criterio_Filtro2, Upd_Criterio);
-
+void TF_EntryGrid5::montarTraducoes()
+{
     siLang_F_EntryGrid5 = new lang::SiLang(this);
     siLang_F_EntryGrid5->add({QStringLiteral("B_Novo"), QStringLiteral("Novo1")},
                              {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});

@@ -136,6 +136,12 @@ protected:
     void FormKeyPress(QKeyEvent* event) override;
 
 private:
+    // The constructor's steps: the toolbar's buttons, the grid's shortcut menu, the captions of the
+    // three languages.
+    void montarBotoes();
+    void montarMenu();
+    void montarTraducoes();
+
     bool NO_Insert = false;
     bool NO_Update = false;
     bool NO_Delete = false;

@@ -334,8 +334,9 @@ TEST_F(FilterDialog, CriteriaTypedInTheDialogFindTheirRows)
         EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(QLatin1Char('\n')));
         EXPECT_TRUE(w.MainTable.active());
         EXPECT_EQ(w.codes(), c.codes);
-        if (!c.lines.isEmpty())
+        if (!c.lines.isEmpty()) {
             EXPECT_EQ(w.filterPart(), c.lines);
+        }
         EXPECT_EQ(w.MainTable.sql().last(), QStringLiteral("ORDER BY CODIGO_EQUIPAMENTO"));
         EXPECT_EQ(w.Q_Criterio_Filtro2.recordCount(), rows.size());   // kept for the next filter
         EXPECT_TRUE(w.B_Print->isEnabled() == !w.codes().isEmpty());
@@ -669,8 +670,9 @@ TEST(FilterStatementRewrite, OnlyWhatFollowsTheMarkerChanges)
         const FilterStatement f = FilterStatement::build(c.sql, fields, c.rows);
         ASSERT_EQ(f.outcome(), FilterStatement::Outcome::Built);
         EXPECT_EQ(f.statement(), c.expected);
-        if (!c.test.isEmpty())
+        if (!c.test.isEmpty()) {
             EXPECT_EQ(f.testStatement(), c.test);
+        }
     }
     // Values are bound, typed by their column.
     const FilterStatement f = FilterStatement::build(

@@ -478,8 +478,9 @@ TEST_F(Pesquisa, TypedTextNeverChangesTheStatement)
                           QStringLiteral("WHERE \"Nome\" %1 :PALAVRA_PESQUISA")
                               .arg(op < 3 ? QStringLiteral("LIKE") : self.ComboBox2->currentText()));
                 EXPECT_EQ(s.at(5), forms::orderMarker());
-                if (op < 3)
+                if (op < 3) {
                     EXPECT_TRUE(self.Query.isEmpty()) << self.ComboBox2->currentText().toStdString();
+                }
             }
         });
         w.Open(sql, 1, 2, 1, pgWordSearch);

@@ -39,6 +39,47 @@ void limpar(QChart* chart, const QString& titulo)
     chart->setTitle(titulo);
 }
 
+/// The grid's columns: one row per vehicle with its litres, distance, consumption and cost.
+QList<ui::GridColumn> colunasConsumo()
+{
+    return {
+        {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .readOnly = true, .width = 90},
+        {.fieldName = QStringLiteral("LITROS"),
+         .caption = QStringLiteral("Litros"),
+         .readOnly = true,
+         .width = 90,
+         .displayFormat = QStringLiteral(",0.00")},
+        {.fieldName = QStringLiteral("DISTANCIA"),
+         .caption = QStringLiteral("Distância (km)"),
+         .readOnly = true,
+         .width = 100,
+         .displayFormat = QStringLiteral(",0.0")},
+        {.fieldName = QStringLiteral("KM_POR_LITRO"),
+         .caption = QStringLiteral("km/l"),
+         .readOnly = true,
+         .width = 70,
+         .displayFormat = QStringLiteral(",0.00")},
+        {.fieldName = QStringLiteral("CUSTO"),
+         .caption = QStringLiteral("Custo (R$)"),
+         .readOnly = true,
+         .width = 100,
+         .displayFormat = QStringLiteral(",0.00")},
+        {.fieldName = QStringLiteral("CUSTO_POR_KM"),
+         .caption = QStringLiteral("Custo por km"),
+         .readOnly = true,
+         .width = 90,
+         .displayFormat = QStringLiteral(",0.000")},
+        {.fieldName = QStringLiteral("ABASTECIMENTOS"),
+         .caption = QStringLiteral("Abastecimentos"),
+         .readOnly = true,
+         .width = 100},
+        {.fieldName = QStringLiteral("SEM_HODOMETRO"),
+         .caption = QStringLiteral("Sem hodômetro"),
+         .readOnly = true,
+         .width = 100},
+    };
+}
+
 }   // namespace
 
 QString TF_ConsumoVeiculo::semDados()
@@ -80,42 +121,7 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
 
     cxGridConsumo = new ui::DataGrid(splitter);
     cxGridConsumo->setObjectName(QStringLiteral("cxGridConsumo"));
-    cxGridConsumo->setColumns({
-        {.fieldName = QStringLiteral("PLACA"), .caption = QStringLiteral("Placa"), .readOnly = true, .width = 90},
-        {.fieldName = QStringLiteral("LITROS"),
-         .caption = QStringLiteral("Litros"),
-         .readOnly = true,
-         .width = 90,
-         .displayFormat = QStringLiteral(",0.00")},
-        {.fieldName = QStringLiteral("DISTANCIA"),
-         .caption = QStringLiteral("Distância (km)"),
-         .readOnly = true,
-         .width = 100,
-         .displayFormat = QStringLiteral(",0.0")},
-        {.fieldName = QStringLiteral("KM_POR_LITRO"),
-         .caption = QStringLiteral("km/l"),
-         .readOnly = true,
-         .width = 70,
-         .displayFormat = QStringLiteral(",0.00")},
-        {.fieldName = QStringLiteral("CUSTO"),
-         .caption = QStringLiteral("Custo (R$)"),
-         .readOnly = true,
-         .width = 100,
-         .displayFormat = QStringLiteral(",0.00")},
-        {.fieldName = QStringLiteral("CUSTO_POR_KM"),
-         .caption = QStringLiteral("Custo por km"),
-         .readOnly = true,
-         .width = 90,
-         .displayFormat = QStringLiteral(",0.000")},
-        {.fieldName = QStringLiteral("ABASTECIMENTOS"),
-         .caption = QStringLiteral("Abastecimentos"),
-         .readOnly = true,
-         .width = 100},
-        {.fieldName = QStringLiteral("SEM_HODOMETRO"),
-         .caption = QStringLiteral("Sem hodômetro"),
-         .readOnly = true,
-         .width = 100},
-    });
+    cxGridConsumo->setColumns(colunasConsumo());
     cxGridConsumo->setGridStyle(QStringLiteral("Default"));
     cxGridConsumo->setReadOnly(true);
     cxGridConsumo->setDataSource(&DS_MainTable);
