@@ -407,7 +407,7 @@ TEST_F(Alertas, WarningsNameTheImportAndTheLinesNumberInItsFile)
     // The log heads each line's warnings with the same place.
     for (const char* linha : {"1 (identificação A1):", "2 (identificação A2):", "3 (identificação A1):"}) {
         const QString inicio =
-            QStringLiteral("Alertas da importação %1, linha %2").arg(importacao).arg(QLatin1String(linha));
+            QStringLiteral("Alertas da importação %1, linha %2").arg(importacao).arg(QString::fromUtf8(linha));
         EXPECT_TRUE(std::any_of(progresso.lines.cbegin(), progresso.lines.cend(), [&](const RecordedProgress::Line& l) {
             return l.text.startsWith(inicio);
         })) << inicio.toStdString();

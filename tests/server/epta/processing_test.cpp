@@ -453,7 +453,7 @@ TEST_F(ProcessingTest, AFuellingTwiceInOneImportIsRefusedUntilTheRepeatIsDeleted
             continue;
         }
         EXPECT_TRUE(refusal.startsWith(QStringLiteral("ORA-20012: Importação %1, linha 3 (identificação").arg(id))
-                    && refusal.contains(QLatin1String("o abastecimento repete o da linha 1 desta importação;"))
+                    && refusal.contains(QStringLiteral("o abastecimento repete o da linha 1 desta importação;"))
                     && refusal.contains(QLatin1String("Exclua as linhas repetidas antes de processar.")))
             << refusal.toStdString();
         EXPECT_EQ(processingState(conn), before) << "nothing of the refused run is written, stock unchanged";
@@ -476,7 +476,7 @@ TEST_F(ProcessingTest, AFuellingTwiceInOneImportIsRefusedUntilTheRepeatIsDeleted
         if (testdb::onPostgres()) {
             const QString server = errorOf(
                 [&] { conn.queryNative(QStringLiteral("SELECT vorta.gravar_processamento(?1)"), {id}); });
-            EXPECT_TRUE(server.contains(QLatin1String("o lote não tem exatamente uma requisição para cada linha")))
+            EXPECT_TRUE(server.contains(QStringLiteral("o lote não tem exatamente uma requisição para cada linha")))
                 << "refused for its empty batch only: " << server.toStdString();
         }
         EXPECT_EQ(errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", id); }), QString());
