@@ -43,17 +43,29 @@ TEST(EptaTool, ImportsProcessesAndUndoesAnImport)
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Arquivo Importado Com Sucesso!"))) << r.out.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("Importação 1: situação I\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ - Abastecimento repetido nesta importação: linha ")))
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ - Abastecimento repetido nesta importação: importação 1, linha ")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("\n~ 2 abastecimentos com alertas\n"))) << r.out.toStdString();
 
     // Without --yes the question is answered No: nothing is processed.
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1")});
     EXPECT_EQ(r.status, 1);
+    // The fuelling twice would be charged twice: refused until the repeat is deleted.
+    r = epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE((r.out + r.err).contains(QStringLiteral("o abastecimento repete o da linha 1 desta importação")))
+        << r.out.toStdString() << r.err.toStdString();
+    ASSERT_EQ(runTool(QStringLiteral("vorta-sql"),
+                      {QStringLiteral("--database"), db,
+                       QStringLiteral(
+                           "DELETE FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = "
+                           "(SELECT MAX(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM);")})
+                  .status,
+              0);
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
     r = epta("list", {QStringLiteral("--company"), QStringLiteral("1")});
-    EXPECT_TRUE(r.out.contains(QStringLiteral("\tProcessado\t2\t2\t2\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\tProcessado\t1\t1\t"))) << r.out.toStdString();
     // Processing twice is refused before anything reaches the server.
     r = epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")});
     EXPECT_EQ(r.status, 2);

@@ -57,6 +57,11 @@ GradeEPTA gradeItens()
     };
 }
 
+ui::GridColumn colunaLinha()
+{
+    return {.fieldName = QStringLiteral("LINHA"), .caption = QStringLiteral("Linha"), .band = 0, .readOnly = true};
+}
+
 GradeEPTA gradeImportacoes()
 {
     return {

@@ -21,6 +21,9 @@ struct GradeEPTA {
 /// The lines of an import, over sql::importacaoItem(): file fields, vehicle, requisition, the
 /// messages ("Mensagem", MENSAGEM_ERRO) and the warnings ("Alertas", ALERTAS).
 VORTA_EPTA_CORE_EXPORT GradeEPTA gradeItens();
+/// The line's number in its file ("Linha", LINHA: 1 for the import's first line), where a person finds the
+/// line a message names; the detail window shows it first (a whole load of sql::importacaoItem() gives it).
+VORTA_EPTA_CORE_EXPORT ui::GridColumn colunaLinha();
 /// The list of imports, over sql::importacoes(), with the lines imported, processed and with warnings.
 VORTA_EPTA_CORE_EXPORT GradeEPTA gradeImportacoes();
 

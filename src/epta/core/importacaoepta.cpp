@@ -308,8 +308,9 @@ void ImportacaoEPTA::registrarAlertas()
         if (alertas->value(0) != linha) {
             registrarLinha();
             linha = alertas->value(0);
-            texto = QStringLiteral("Alertas da linha %1 (identificação %2):")
-                        .arg(linha.toLongLong())
+            texto = QStringLiteral("Alertas da importação %1, linha %2 (identificação %3):")
+                        .arg(qint64(idCabecalho()))
+                        .arg(alertas->value(3).toLongLong())
                         .arg(alertas->value(1).toString().trimmed());
         }
         texto += QStringLiteral("\r- ") + alertas->value(2).toString();

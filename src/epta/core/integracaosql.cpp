@@ -244,6 +244,10 @@ QStringList importacaoItem(bool alertasPorLinha)
                                 .arg(QChar(13));
     // Read line by line, each line's warnings are found by its key (the table's primary key) and no
     // table of every warning of the import is built; a whole load groups them once.
+    // A whole load also numbers the lines as in their file (their order in the import), where a person
+    // finds the line a message names.
+    if (!alertasPorLinha)
+        l << QStringLiteral("       ROW_NUMBER() OVER (ORDER BY IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM) LINHA,");
     if (alertasPorLinha)
         l << QStringLiteral("       (SELECT %1").arg(alertas)
           << QStringLiteral("          FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA")
@@ -442,10 +446,12 @@ QStringList calcularAlertas()
 QStringList alertasImportacao()
 {
     return lines({
-        "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA",
-        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
-        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI ON IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM",
-        " WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+        "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA, IDEI.LINHA",
+        "  FROM (SELECT I.ID_IMPORTACAO_DADOS_EPTA_ITEM, I.IDENTIFICADOR_CUSTOMIZADO,",
+        "               ROW_NUMBER() OVER (ORDER BY I.ID_IMPORTACAO_DADOS_EPTA_ITEM) LINHA",
+        "          FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM I",
+        "         WHERE I.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA) IDEI",
+        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA ON IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM",
         " ORDER BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEA.TIPO_ALERTA",
     });
 }

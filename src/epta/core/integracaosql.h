@@ -24,7 +24,8 @@ VORTA_EPTA_CORE_EXPORT QStringList importacoes();
 VORTA_EPTA_CORE_EXPORT void importacoesUpdate(db::UpdateSql& upd);
 /// The lines of one import with the product, attendant and driver names and their warnings (ALERTAS).
 /// alertasPorLinha: each line's warnings looked up by its key, for reading the lines one at a time
-/// (an export) without a table of all the import's warnings; else grouped once, for a whole load.
+/// (an export) without a table of all the import's warnings; else grouped once, for a whole load,
+/// which also gives each line's number in its file (LINHA: 1 for the import's first line).
 VORTA_EPTA_CORE_EXPORT QStringList importacaoItem(bool alertasPorLinha = false);
 VORTA_EPTA_CORE_EXPORT void importacaoItemUpdate(db::UpdateSql& upd);
 /// A row when some line of the import has messages.
@@ -58,7 +59,8 @@ VORTA_EPTA_CORE_EXPORT QStringList processarImportacao();
 VORTA_EPTA_CORE_EXPORT QStringList desfazerImportacao();
 /// The server works out the warnings of an import's lines again (no commit: the run's unit commits).
 VORTA_EPTA_CORE_EXPORT QStringList calcularAlertas();
-/// The warnings of an import: line key, its identification and the warning's text, by line.
+/// The warnings of an import: line key, its identification, the warning's text and the line's number in its
+/// file (1 for the import's first line), by line.
 VORTA_EPTA_CORE_EXPORT QStringList alertasImportacao();
 
 // --- parameters and mappings: the lookups (one text each, first column the code) ------------------------

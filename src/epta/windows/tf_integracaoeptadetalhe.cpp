@@ -177,8 +177,9 @@ QWidget* TF_IntegracaoEPTADetalhe::montarGrade()
     dsImportacaoItem.setDataSet(&qryImportacaoItem);
     grdDetalhe = new ui::DataGrid(m_client);
     grdDetalhe->setObjectName(QStringLiteral("grdDetalhe"));
-    // The same columns as the export of the lines.
-    const GradeEPTA grade = gradeItens();
+    // The same columns as the export of the lines, after the line's number in its file.
+    GradeEPTA grade = gradeItens();
+    grade.colunas.prepend(colunaLinha());
     grdDetalhe->setBands(grade.bandas);
     grdDetalhe->setColumns(grade.colunas);
     m_colunaAlertas = grdDetalhe->columnOf(QStringLiteral("ALERTAS"));   // looked up once, not per cell drawn

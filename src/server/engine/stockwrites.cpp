@@ -180,6 +180,30 @@ DECLARE
   v_motivo text;
   v_linhas bigint;
 BEGIN
+  -- The same fuelling on two lines of the import would be charged twice, whatever the batch holds: a
+  -- fuelling is its company, branch and station with the trimmed identification, or without one its
+  -- trimmed plate, date and time and trimmed receipt (a line with neither is no fuelling to compare).
+  -- Lines are named by their number in the file, the order of their keys.
+  SELECT pg_catalog.format('o abastecimento da linha %s repete o da linha %s; exclua as linhas repetidas antes de processar',
+                           t.linha, t.primeira)
+    INTO v_motivo
+    FROM (SELECT n.linha,
+                 pg_catalog.min(n.linha) OVER (PARTITION BY n.identificado, n.empresa, n.filial, n.posto, n.texto, n.data, n.cupom)
+                   AS primeira
+            FROM (SELECT pg_catalog.row_number() OVER (ORDER BY l.id_importacao_dados_epta_item) AS linha,
+                         coalesce(pg_catalog.btrim(l.identificador_customizado), '') <> '' AS identificado,
+                         CASE WHEN coalesce(pg_catalog.btrim(l.identificador_customizado), '') <> '' THEN l.codigo_empresa END AS empresa,
+                         CASE WHEN coalesce(pg_catalog.btrim(l.identificador_customizado), '') <> '' THEN coalesce(l.codigo_filial, -1) END AS filial,
+                         CASE WHEN coalesce(pg_catalog.btrim(l.identificador_customizado), '') <> '' THEN coalesce(l.numero_posto, -1) END AS posto,
+                         coalesce(NULLIF(pg_catalog.btrim(l.identificador_customizado), ''), pg_catalog.btrim(l.identificacao_veiculo)) AS texto,
+                         CASE WHEN coalesce(pg_catalog.btrim(l.identificador_customizado), '') = '' THEN l.data_abastecimento END AS data,
+                         CASE WHEN coalesce(pg_catalog.btrim(l.identificador_customizado), '') = ''
+                              THEN coalesce(pg_catalog.btrim(l.numero_cupom), '') END AS cupom
+                    FROM vorta_fro.importacao_dados_epta_item l WHERE l.id_importacao_dados_epta = p_importacao) n
+           WHERE coalesce(n.texto, '') <> '') t
+   WHERE t.linha <> t.primeira
+   ORDER BY t.linha LIMIT 1;
+  PERFORM vorta.recusar_lote(p_importacao, 'do processamento', v_motivo);
   SELECT pg_catalog.format('a requisição %s/%s não corresponde a uma linha sem requisição desta importação, da empresa %s e do tipo de movimentação %s',
                            r.ano_requisicao, r.numero_requisicao, v_empresa, v_tipo)
     INTO v_motivo

@@ -7,8 +7,9 @@
 // both engines), but on a server they send the rows to the session's batch tables (VORTA.LOTE_*, rows
 // of the current transaction only) and then call VORTA.GRAVAR_PROCESSAMENTO or
 // VORTA.GRAVAR_DESFAZIMENTO. Those functions (SECURITY DEFINER, a fixed search_path) check that the
-// login may process in the import's company, that the import is in the situation the step needs, and
-// that the batch is exactly what the import's lines give: one requisition per line, of the line's
+// login may process in the import's company, that the import is in the situation the step needs (and,
+// to be processed, holds no fuelling on two lines, which would be charged twice), and that the batch
+// is exactly what the import's lines give: one requisition per line, of the line's
 // quantity and its plate's material, account and cost object, its movement and its ledger entry (for an
 // undo: the reversal of each item and of each entry not yet reversed). Only then do they write, with
 // every movement's previous balance and the stock balances taken from the rows they hold locked.

@@ -4,6 +4,7 @@
 #include "server/engine/accounting.h"
 #include "server/engine/decimal.h"
 #include "fuellingidentity.h"
+#include "linenumbers.h"
 #include "platform/db/connection.h"
 #include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
@@ -83,22 +84,15 @@ enum LineColumn {
     L_MENSAGEM,
     L_ANO,
     L_NUMERO,
-    L_EMPRESA
+    L_EMPRESA,
+    L_FILIAL,
+    L_POSTO
 };
 const char* const kLineColumns =
     "ID_IMPORTACAO_DADOS_EPTA_ITEM, IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO, "
     "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL_ABASTECIMENTO, NUMERO_CUPOM, CODIGO_FRENTISTA, "
-    "IDENTIFICADOR_CUSTOMIZADO, MENSAGEM_ERRO, ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA";
-
-QString lineName(qint64 itemId, const QString& identification)
-{
-    return QStringLiteral("Linha %1 (identificação \"%2\")").arg(itemId).arg(identification);
-}
-
-QString lineName(const QVariantList& line)
-{
-    return lineName(line[L_ID].toLongLong(), line[L_IDENTIFICADOR].toString().trimmed());
-}
+    "IDENTIFICADOR_CUSTOMIZADO, MENSAGEM_ERRO, ANO_REQUISICAO, NUMERO_REQUISICAO, CODIGO_EMPRESA, CODIGO_FILIAL, "
+    "NUMERO_POSTO";
 
 QString removeBlanks(const QString& s)
 {
@@ -158,7 +152,23 @@ struct EptaProcessing::Reversal {
 // order and the years' requisition numbers, and writes: another desk waits for those rows only while
 // this one writes, never for its whole run. Everything the call registers carries one moment, its start.
 struct EptaProcessing::Run {
+    Run(db::Connection& conn, qint64 importId) : import(importId), numbers(conn) { }
     const double now = db::toDays(db::nowToSecond());
+    const qint64 import;
+    /// Where a person finds a line (its import's keys read only when a refusal names one).
+    LineNumbers numbers;
+    /// A line of this import as a refusal names it: "Importação 12, linha 3 (identificação "A1")".
+    QString lineName(qint64 itemId, const QString& identification)
+    {
+        return QStringLiteral("Importação %1, linha %2 (identificação \"%3\")")
+            .arg(import)
+            .arg(numbers.number(import, itemId))
+            .arg(identification);
+    }
+    QString lineName(const QVariantList& line)
+    {
+        return lineName(line[L_ID].toLongLong(), line[L_IDENTIFICADOR].toString().trimmed());
+    }
     QHash<QString, std::optional<QVariantList>> plates;   ///< plate without blanks: its parameter row
     QHash<QString, QVariant> mappings;   ///< product code: CODIGO_MATERIAL_PARA
     QHash<qint64, std::optional<QVariantList>> materials;   ///< NOME, SITUACAO
@@ -170,8 +180,10 @@ struct EptaProcessing::Run {
     std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> requisitions;
     std::map<std::pair<qint64, qint64>, std::vector<QVariantList>> entries;
     std::set<std::pair<qint64, qint64>> cancelled;
-    // Processing: the lines whose fuelling another import has already charged, with where.
+    // Processing: the lines whose fuelling another import has already charged, with where; the key of
+    // the first line of each fuelling of this import.
     QHash<qint64, QString> chargedElsewhere;
+    QHash<FuellingKey, qint64> fuellings;
     std::vector<Charge> charges;
     std::vector<Reversal> reversals;
     // Rows written in bulk, a slice of lines at a time, in the order their keys require.
@@ -365,25 +377,40 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
         throw refuse(FuellingAlreadyCharged,
                      QStringLiteral("%1: o abastecimento já foi cobrado na %2; processá-lo de novo "
                                     "o cobraria duas vezes do estoque e da contabilidade.")
-                         .arg(lineName(line), other.value()));
+                         .arg(run.lineName(line), other.value()));
+    // The same fuelling twice in the import: processing would charge it twice. The user removes the
+    // repeats first (the warnings name them).
+    if (const auto key = fuellingKey(line[L_EMPRESA], line[L_FILIAL], line[L_POSTO], line[L_IDENTIFICADOR],
+                                     line[L_PLACA], line[L_DATA], line[L_CUPOM])) {
+        const auto first = run.fuellings.constFind(*key);
+        if (first == run.fuellings.cend())
+            run.fuellings.insert(*key, itemId);
+        else
+            throw refuse(FuellingAlreadyCharged,
+                         QStringLiteral("%1: o abastecimento repete o da linha %2 desta importação; processá-la o "
+                                        "cobraria duas vezes do estoque e da contabilidade. Exclua as linhas repetidas "
+                                        "antes de processar.")
+                             .arg(run.lineName(line))
+                             .arg(run.numbers.number(run.import, first.value())));
+    }
     if (!values::isNull(line[L_MENSAGEM]))
         throw refuse(LineNotProcessable,
                      QStringLiteral("%1 possui mensagens de validação; valide os erros antes "
                                     "de processar.")
-                         .arg(lineName(line)));
+                         .arg(run.lineName(line)));
     if (values::number(line[L_NUMERO]).value_or(0) != 0)
         throw refuse(LineNotProcessable,
                      QStringLiteral("%1 já foi processada (requisição %2/%3).")
-                         .arg(lineName(line), values::text(line[L_ANO]), values::text(line[L_NUMERO])));
+                         .arg(run.lineName(line), values::text(line[L_ANO]), values::text(line[L_NUMERO])));
     if (values::integer(line[L_EMPRESA]).value_or(0) != h.company)
         throw refuse(LineNotProcessable,
                      QStringLiteral("%1 pertence à empresa %2, não à empresa %3 da importação.")
-                         .arg(lineName(line), values::text(line[L_EMPRESA]))
+                         .arg(run.lineName(line), values::text(line[L_EMPRESA]))
                          .arg(h.company));
     const auto quantity = Decimal::fromVariant(line[L_QUANTIDADE], kQuantityScale);
     if (!quantity || *quantity <= Decimal())
         throw refuse(LineNotProcessable,
-                     QStringLiteral("%1 não possui quantidade abastecida válida.").arg(lineName(line)));
+                     QStringLiteral("%1 não possui quantidade abastecida válida.").arg(run.lineName(line)));
 
     const QString plate = removeBlanks(line[L_PLACA].toString());
     const QString product = line[L_PRODUTO].toString();
@@ -399,7 +426,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
         throw refuse(PlateNotParameterized,
                      QStringLiteral("%1: a placa <%2> não está parametrizada na aba "
                                     "Parâmetros da tela principal.")
-                         .arg(lineName(line), plate));
+                         .arg(run.lineName(line), plate));
     const QVariantList& param = *params;
     const qint64 material = param[1].toLongLong();
 
@@ -413,12 +440,12 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
         throw refuse(ProductNotMapped,
                      QStringLiteral("%1: o material <%2> não possui um material correspondente "
                                     "(De Para) configurado na aba Parâmetros da tela principal.")
-                         .arg(lineName(line), product));
+                         .arg(run.lineName(line), product));
     if (mapped.toLongLong() != material)
         throw refuse(ProductNotMapped,
                      QStringLiteral("%1: a placa <%2> está parametrizada para o material %3, mas o "
                                     "produto <%4> corresponde ao material %5.")
-                         .arg(lineName(line), plate)
+                         .arg(run.lineName(line), plate)
                          .arg(material)
                          .arg(product)
                          .arg(mapped.toLongLong()));
@@ -430,7 +457,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
     if (!materialRow || materialRow->at(1).toString() != QLatin1String("D"))
         throw refuse(MaterialInactive,
                      QStringLiteral("%1: o material %2 %3 não está ativo e não pode ser requisitado.")
-                         .arg(lineName(line))
+                         .arg(run.lineName(line))
                          .arg(material)
                          .arg(materialRow ? materialRow->at(0).toString() : QString()));
     const QString materialName = materialRow->at(0).toString();
@@ -449,7 +476,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
         throw refuse(VehicleNotFound,
                      QStringLiteral("%1: o veículo %2 (placa %3), parametrizado para a placa <%4>, "
                                     "não está cadastrado.")
-                         .arg(lineName(line))
+                         .arg(run.lineName(line))
                          .arg(*equipment)
                          .arg(vehiclePlate, plate));
     const auto costObject = optionalKey(param[3]);
@@ -486,7 +513,7 @@ void EptaProcessing::process(const QVariant& importId)
     const Header h = header(importId, QStringLiteral("I"),
                             QStringLiteral("somente importações na situação Importado podem ser processadas."));
     const qint64 type = movementType();
-    Run run;
+    Run run(m_conn, h.id);
     findChargedElsewhere(h.id, run);
     forEachLine(h.id, false, [&](const QVariantList& line) { prepareCharge(line, h, run); });
 
@@ -507,7 +534,7 @@ void EptaProcessing::process(const QVariant& importId)
                 throw refuse(FuellingAlreadyCharged,
                              QStringLiteral("%1: o abastecimento já foi cobrado na %2; processá-lo de novo "
                                             "o cobraria duas vezes do estoque e da contabilidade.")
-                                 .arg(lineName(c.itemId, c.identification), other.value()));
+                                 .arg(run.lineName(c.itemId, c.identification), other.value()));
     }
     takeNumbers(run, years);
 
@@ -543,7 +570,7 @@ void EptaProcessing::writeCharge(const Charge& c, const Header& h, qint64 type, 
         throw refuse(StockInsufficient,
                      QStringLiteral("%1: saldo insuficiente do material %2 - %3 na empresa %4 "
                                     "(saldo %5, requisitado %6).")
-                         .arg(lineName(c.itemId, c.identification))
+                         .arg(run.lineName(c.itemId, c.identification))
                          .arg(c.material)
                          .arg(c.materialName)
                          .arg(h.company)
@@ -677,8 +704,7 @@ void EptaProcessing::findChargedElsewhere(qint64 importId, Run& run)
              m_conn, importId, QStringLiteral("O.NUMERO_REQUISICAO IS NOT NULL AND O.NUMERO_REQUISICAO <> 0"))) {
         const qint64 line = row[0].toLongLong();
         if (!run.chargedElsewhere.contains(line))
-            run.chargedElsewhere.insert(
-                line, QStringLiteral("importação %1, linha %2").arg(values::text(row[1]), values::text(row[2])));
+            run.chargedElsewhere.insert(line, run.numbers.place(row[1].toLongLong(), row[2].toLongLong()));
     }
 }
 
@@ -721,7 +747,7 @@ void EptaProcessing::undo(const QVariant& importId)
     db::UnitOfWork work(m_conn, db::Joined::Savepoint, db::TimeLimit::Long, kRoutineSavepoint);
     const Header h = header(importId, QStringLiteral("R"),
                             QStringLiteral("somente importações na situação Processado podem ser desfeitas."));
-    Run run;
+    Run run(m_conn, h.id);
     forEachLine(
         h.id, true, [&](const QVariantList& line) { prepareReversal(line, run); },
         [&](const QVariant& first, const QVariant& last) { readRequisitions(run, first, last); });
@@ -787,13 +813,15 @@ void EptaProcessing::prepareReversal(const QVariantList& line, Run& run)
     if (reqs.empty())
         throw refuse(RequisitionInvalid,
                      QStringLiteral("%1: a requisição %2/%3 gerada no processamento não existe.")
-                         .arg(lineName(line))
+                         .arg(run.lineName(line))
                          .arg(r.year)
                          .arg(r.number));
     if (reqs.front()[0].toString() != QLatin1String("A") || run.cancelled.count(key))
-        throw refuse(
-            RequisitionInvalid,
-            QStringLiteral("%1: a requisição %2/%3 já está cancelada.").arg(lineName(line)).arg(r.year).arg(r.number));
+        throw refuse(RequisitionInvalid,
+                     QStringLiteral("%1: a requisição %2/%3 já está cancelada.")
+                         .arg(run.lineName(line))
+                         .arg(r.year)
+                         .arg(r.number));
     r.company = reqs.front()[1].toLongLong();
     r.movementType = reqs.front()[2].toLongLong();
     const Decimal zero = Decimal::fromUnits(0, kMoneyScale);

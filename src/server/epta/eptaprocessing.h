@@ -13,6 +13,10 @@
 // (kept with SITUACAO 'C'), its quantity returns to stock with a movement 'E', its ledger entries are
 // reversed by opposite entries, and the line's year and number are cleared.
 //
+// Processing refuses an import holding one fuelling (see fuellingidentity.h) on more than one line, or a
+// fuelling another import has already charged (ORA-20012): it would be charged twice. Refusals name a
+// line by its import and its number in the file ("Importação 12, linha 3 (identificação ...)").
+//
 // Each call is all or nothing and sets the import's SITUACAO ('R' after processing, 'C' after undo)
 // in the same unit of work as its requisitions, stock and ledger. Refusals and failures are
 // ORA-20001..20011 in Portuguese; an accounting refusal is the CTB_ONLINE error of Accounting.

@@ -4,6 +4,7 @@
 
 #include "eptaprocessing.h"
 #include "fuellingidentity.h"
+#include "linenumbers.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
 #include "platform/db/oradate.h"
@@ -54,6 +55,7 @@ struct Line {
     int vehicle = -1;   ///< index of its plate, -1 without one
     int pump = -1;   ///< index of its pump, -1 when the pump is not told
     bool repeated = false;   ///< a later line (by key) of a fuelling already on an earlier one
+    qint64 when = 0;   ///< the date in whole seconds (meaningless without a date)
     double date = kNone, odometer = kNone, hourMeter = kNone, quantity = kNone, unitPrice = kNone, total = kNone,
            totaliser = kNone;
 };
@@ -63,10 +65,29 @@ struct Line {
 struct Reading {
     double value = kNone;
     double date = kNone;
+    qint64 when = 0;   ///< the date in whole seconds
     qint64 line = 0;
     qint64 import = 0;   ///< 0: this import
     bool known() const { return !std::isnan(value); }
 };
+
+/// A date (a day count) in whole seconds: times are compared so, never as fractions of a day.
+qint64 seconds(double days)
+{
+    return std::llround(days * 86400.0);
+}
+
+/// A span of whole seconds as people say it: "59 min 59 s", "60 min".
+QString shownSpan(qint64 span)
+{
+    const qint64 minutes = span / 60, rest = span % 60;
+    return rest == 0 ? QStringLiteral("%1 min").arg(minutes) : QStringLiteral("%1 min %2 s").arg(minutes).arg(rest);
+}
+
+// Meter readings and their limits to the ten-thousandth, litres to the thousandth, as the checks
+// compare them: exactly, so a reading off by exactly a limit is not warned.
+constexpr int kMeterScale = 4;
+constexpr int kLitreScale = 3;
 
 double number(const QVariant& v)
 {
@@ -108,14 +129,6 @@ QString shownMoney(double v)
 QString shownDate(double days)
 {
     return db::fromDays(days).toString(QStringLiteral("dd/MM/yyyy hh:mm"));
-}
-
-/// Where a previous reading comes from, for the text of a warning.
-QString origin(const Reading& r)
-{
-    if (r.import == 0)
-        return QStringLiteral("linha %1, %2").arg(r.line).arg(shownDate(r.date));
-    return QStringLiteral("importação %1, linha %2, %3").arg(r.import).arg(r.line).arg(shownDate(r.date));
 }
 
 }   // namespace
@@ -165,7 +178,9 @@ struct PumpKeyHash {
 
 /// What one computation reads and finds.
 struct EptaWarnings::Run {
+    explicit Run(db::Connection& conn) : numbers(conn) { }
     qint64 id = 0;
+    LineNumbers numbers;   ///< where a person finds a line
     QVariant company;
     Limits limit;
     std::vector<Line> lines;
@@ -183,11 +198,16 @@ struct EptaWarnings::Run {
     {
         found.emplace(std::pair{line, QString::fromLatin1(kind)}, text);
     }
+    /// Where a previous reading comes from, for the text of a warning: its import, line and time.
+    QString origin(const Reading& r)
+    {
+        return QStringLiteral("%1, %2").arg(numbers.place(r.import == 0 ? id : r.import, r.line), shownDate(r.date));
+    }
 };
 
 int EptaWarnings::compute(const QVariant& importId)
 {
-    Run run;
+    Run run(m_conn);
     const auto id = values::integer(importId);
     if (!id)
         throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA não informada."));
@@ -203,6 +223,12 @@ int EptaWarnings::compute(const QVariant& importId)
     run.company = companyRow.front().front();
 
     readLines(run);
+    std::vector<qint64> keys;
+    keys.reserve(run.lines.size());
+    for (const Line& l : run.lines)
+        keys.push_back(l.id);
+    std::sort(keys.begin(), keys.end());
+    run.numbers.know(run.id, std::move(keys));
     warnRepeated(run);
     warnElsewhere(run);
     // Each vehicle's and each pump's fuellings in date and time order.
@@ -211,7 +237,7 @@ int EptaWarnings::compute(const QVariant& importId)
             run.order.push_back(i);
     std::sort(run.order.begin(), run.order.end(), [&run](int a, int b) {
         const Line &x = run.lines[size_t(a)], &y = run.lines[size_t(b)];
-        return x.date < y.date || (x.date == y.date && x.id < y.id);
+        return x.when < y.when || (x.when == y.when && x.id < y.id);
     });
     warnVehicles(run);
     warnPumps(run);
@@ -253,6 +279,7 @@ void EptaWarnings::readLines(Run& run)
         }
         const QVariant date = s->value(C_DATA);
         l.date = number(date);
+        l.when = std::isnan(l.date) ? 0 : seconds(l.date);
         l.odometer = reading(s->value(C_HODOMETRO));
         l.hourMeter = reading(s->value(C_HORIMETRO));
         l.quantity = number(s->value(C_QUANTIDADE));
@@ -274,12 +301,12 @@ void EptaWarnings::readLines(Run& run)
             }
         }
 
-        if (std::isnan(l.quantity) || l.quantity <= 0)
+        if (std::isnan(l.quantity) || Decimal::fromDouble(l.quantity, kLitreScale) <= Decimal())
             run.warn(l.id, "QUANTIDADE",
                      std::isnan(l.quantity)
                          ? QStringLiteral("Quantidade abastecida não informada.")
                          : QStringLiteral("Quantidade abastecida %1 não é positiva.").arg(shown(l.quantity)));
-        if (std::isnan(l.unitPrice) || l.unitPrice <= 0)
+        if (std::isnan(l.unitPrice) || Decimal::fromDouble(l.unitPrice, 4) <= Decimal())
             run.warn(l.id, "VALOR_UNITARIO",
                      std::isnan(l.unitPrice)
                          ? QStringLiteral("Valor unitário não informado.")
@@ -315,10 +342,11 @@ void EptaWarnings::warnRepeated(Run& run)
             QStringList others;
             for (int other : same)
                 if (other != index)
-                    others << QString::number(run.lines[size_t(other)].id);
+                    others << QString::number(run.numbers.number(run.id, run.lines[size_t(other)].id));
             run.warn(line, "REPETIDO_ARQUIVO",
-                     QStringLiteral("Abastecimento repetido nesta importação: %1 %2.")
-                         .arg(others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
+                     QStringLiteral("Abastecimento repetido nesta importação: importação %1, %2 %3.")
+                         .arg(QString::number(run.id),
+                              others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
                               others.join(QStringLiteral(", "))));
         }
     }
@@ -332,8 +360,8 @@ void EptaWarnings::warnElsewhere(Run& run)
          sameFuellingElsewhere(m_conn, run.id, QStringLiteral("H.SITUACAO <> 'C'"), run.identified, run.byReceipt)) {
         QStringList& where = elsewhere[row[0].toLongLong()];
         const QString text = QStringLiteral("importação %1 (%2), linha %3")
-                                 .arg(values::text(row[1]), importSituationCaption(row[3].toString()),
-                                      values::text(row[2]));
+                                 .arg(values::text(row[1]), importSituationCaption(row[3].toString()))
+                                 .arg(run.numbers.number(row[1].toLongLong(), row[2].toLongLong()));
         if (!where.contains(text))
             where << text;
     }
@@ -376,11 +404,11 @@ void EptaWarnings::warnVehicles(Run& run)
             const double when = number(before->value(0));
             const qint64 import = before->value(3).toLongLong(), line = before->value(4).toLongLong();
             if (std::isnan(v.fuelling.date))
-                v.fuelling = Reading{0, when, line, import};
+                v.fuelling = Reading{0, when, seconds(when), line, import};
             if (const double o = reading(before->value(1)); !v.odometer.known() && !std::isnan(o))
-                v.odometer = Reading{o, when, line, import};
+                v.odometer = Reading{o, when, seconds(when), line, import};
             if (const double h = reading(before->value(2)); !v.hourMeter.known() && !std::isnan(h))
-                v.hourMeter = Reading{h, when, line, import};
+                v.hourMeter = Reading{h, when, seconds(when), line, import};
         }
         before->reset();
         before->clearBindings();
@@ -390,18 +418,25 @@ void EptaWarnings::warnVehicles(Run& run)
         if (std::isnan(value))
             return;
         if (last.known()) {
-            if (value < last.value)
+            const Decimal advance = Decimal::fromDouble(value, kMeterScale)
+                - Decimal::fromDouble(last.value, kMeterScale);
+            if (advance.isNegative())
                 run.warn(l.id, back,
                          QStringLiteral("%1 %2 menor que a última leitura do veículo, %3 (%4).")
-                             .arg(name, shown(value), shown(last.value), origin(last)));
-            else if (jump && value - last.value > *jump)
+                             .arg(name, shown(value), shown(last.value), run.origin(last)));
+            else if (jump && advance > Decimal::fromDouble(*jump, kMeterScale))
                 run.warn(l.id, ahead,
                          QStringLiteral("%1 %2 avançou %3 %4 desde a última leitura, %5 (%6); o limite é %7 %4.")
-                             .arg(name, shown(value), shown(value - last.value), unit, shown(last.value), origin(last),
-                                  shown(*jump)));
+                             .arg(name, shown(value), shown(advance.toDouble()), unit, shown(last.value),
+                                  run.origin(last), shown(*jump)));
         }
-        last = Reading{value, l.date, l.id, 0};
+        last = Reading{value, l.date, l.when, l.id, 0};
     };
+    // The limit in whole seconds (a limit with a fraction of a minute rounded to the second).
+    const qint64 minimumSpan = run.limit.minimumInterval
+        ? Decimal::product(Decimal::fromDouble(*run.limit.minimumInterval, kMeterScale), Decimal::fromUnits(60, 0), 0)
+              .units()
+        : 0;
     for (int i : run.order) {
         const Line& l = run.lines[size_t(i)];
         if (l.vehicle < 0)
@@ -410,14 +445,16 @@ void EptaWarnings::warnVehicles(Run& run)
         if (!v.started)
             startVehicle(v, run.vehicleNames[size_t(l.vehicle)], l.date);
         if (run.limit.minimumInterval && !std::isnan(v.fuelling.date)) {
-            const double minutes = (l.date - v.fuelling.date) * 24 * 60;
-            if (minutes < *run.limit.minimumInterval)
+            // In whole seconds: an interval of exactly the limit is not warned, and one a second short of
+            // it is told to the second.
+            const qint64 span = l.when - v.fuelling.when;
+            if (span < minimumSpan)
                 run.warn(
                     l.id, "INTERVALO",
-                    QStringLiteral("Abastecimento %1 min após o anterior do veículo (%2); o intervalo mínimo é %3 min.")
-                        .arg(shown(minutes, 0), origin(v.fuelling), shown(*run.limit.minimumInterval)));
+                    QStringLiteral("Abastecimento %1 após o anterior do veículo (%2); o intervalo mínimo é %3 min.")
+                        .arg(shownSpan(span), run.origin(v.fuelling), shown(*run.limit.minimumInterval)));
         }
-        v.fuelling = Reading{0, l.date, l.id, 0};
+        v.fuelling = Reading{0, l.date, l.when, l.id, 0};
         meter(l, l.odometer, v.odometer, run.limit.odometerJump, "HODOMETRO_REGRESSIVO", "HODOMETRO_SALTO",
               QStringLiteral("Hodômetro"), QStringLiteral("km"));
         meter(l, l.hourMeter, v.hourMeter, run.limit.hourMeterJump, "HORIMETRO_REGRESSIVO", "HORIMETRO_SALTO",
@@ -454,28 +491,29 @@ void EptaWarnings::warnPumps(Run& run)
                 before->bind(4, key.pump, db::ParamType::Unknown);
                 before->bind(5, l.date, db::ParamType::DateTime);
                 before->bind(6, run.id, db::ParamType::Unknown);
-                if (before->step())
-                    previous = Reading{number(before->value(0)), number(before->value(1)),
-                                       before->value(3).toLongLong(), before->value(2).toLongLong()};
+                if (before->step()) {
+                    const double when = number(before->value(1));
+                    previous = Reading{number(before->value(0)), when, seconds(when), before->value(3).toLongLong(),
+                                       before->value(2).toLongLong()};
+                }
                 before->reset();
                 before->clearBindings();
             }
         }
         if (previous->known()) {
             const double quantity = std::isnan(l.quantity) ? 0 : l.quantity;
-            const double expected = previous->value + quantity;
             // Litres to the thousandth, exactly: a totaliser off by exactly the tolerance is not warned.
-            const Decimal off = (Decimal::fromDouble(l.totaliser, 3) - Decimal::fromDouble(previous->value, 3)
-                                 - Decimal::fromDouble(quantity, 3))
-                                    .abs();
-            if (off > Decimal::fromDouble(*run.limit.totaliserTolerance, 3))
+            const Decimal expected = Decimal::fromDouble(previous->value, kLitreScale)
+                + Decimal::fromDouble(quantity, kLitreScale);
+            const Decimal off = Decimal::fromDouble(l.totaliser, kLitreScale) - expected;
+            if (off.abs() > Decimal::fromDouble(*run.limit.totaliserTolerance, kLitreScale))
                 run.warn(l.id, "ENCERRANTE",
                          QStringLiteral("Encerrante da bomba %1 não continua do abastecimento anterior da bomba "
                                         "(%2: %3 + %4 L = %5); diferença de %6 L.")
-                             .arg(shown(l.totaliser), origin(*previous), shown(previous->value), shown(quantity),
-                                  shown(expected), shown(l.totaliser - expected)));
+                             .arg(shown(l.totaliser), run.origin(*previous), shown(previous->value), shown(quantity),
+                                  shown(expected.toDouble()), shown(off.toDouble())));
         }
-        *previous = Reading{l.totaliser, l.date, l.id, 0};
+        *previous = Reading{l.totaliser, l.date, l.when, l.id, 0};
     }
 }
 

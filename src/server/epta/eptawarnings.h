@@ -22,6 +22,10 @@
 // order; before its first one, its latest processed fuelling (of the company, earlier than that first
 // one). A reading of zero or none is no reading. A limit left empty turns its check off. Repeated
 // lines of one fuelling after its first are left out of the vehicle and pump sequences.
+//
+// Limits are compared exactly: dates and times in whole seconds, amounts and readings as decimals, so a
+// difference of exactly a limit is not warned. A text names a line as a person finds it, by its import
+// and its number in the file ("importação 12, linha 3").
 
 #include <QString>
 #include <QVariant>

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/query.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace vorta;
@@ -211,6 +212,58 @@ std::vector<AlertaCaso> alertaCasos()
          "INTERVALO_MINIMO_MINUTOS",
          "NULL"},
         {"ALowerLimitCatchesASmallerJump", {A{}, segunda}, {"2:HODOMETRO_SALTO"}, "LIMITE_HODOMETRO_KM", "300"},
+        // Amounts compared exactly, at the decimal edge: 1.1 h after 1.0 h is exactly a limit of 0.1 h
+        // (not 0.10000000000000009), a thousandth more is beyond it; 1 km after 0.7 km is exactly 0.3 km.
+        {"HourMeterAdvancingExactlyAFractionalLimit",
+         {com({{&A::horimetro, "1,0"}}),
+          com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::horimetro, "1,1"}, {&A::bomba, "00002"}})},
+         {},
+         "LIMITE_HORIMETRO_HORAS",
+         "0.1"},
+        {"HourMeterAdvancingPastAFractionalLimit",
+         {com({{&A::horimetro, "1,0"}}),
+          com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::horimetro, "1,101"}, {&A::bomba, "00002"}})},
+         {"2:HORIMETRO_SALTO"},
+         "LIMITE_HORIMETRO_HORAS",
+         "0.1"},
+        {"OdometerAdvancingExactlyAFractionalLimit",
+         {com({{&A::hodometro, "0,7"}}),
+          com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::hodometro, "1"}, {&A::bomba, "00002"}})},
+         {},
+         "LIMITE_HODOMETRO_KM",
+         "0.3"},
+        {"PumpTotaliserOffByExactlyAFractionalTolerance",
+         {com({{&A::encerrante, "0,100"}}),
+          com({{&A::ident, "A2"},
+               {&A::placa, "DEF4G56"},
+               {&A::produto, "002"},
+               {&A::hodometro, "98765"},
+               {&A::hora, "09:30:00"},
+               {&A::quantidade, "100,000"},
+               {&A::total, "589,00"},
+               {&A::encerrante, "100,400"}})},
+         {},
+         "TOLERANCIA_ENCERRANTE_LITROS",
+         "0.3"},
+        {"PumpTotaliserOffByAThousandthMoreThanTheTolerance",
+         {com({{&A::encerrante, "0,100"}}),
+          com({{&A::ident, "A2"},
+               {&A::placa, "DEF4G56"},
+               {&A::produto, "002"},
+               {&A::hodometro, "98765"},
+               {&A::hora, "09:30:00"},
+               {&A::quantidade, "100,000"},
+               {&A::total, "589,00"},
+               {&A::encerrante, "100,401"}})},
+         {"2:ENCERRANTE"},
+         "TOLERANCIA_ENCERRANTE_LITROS",
+         "0.3"},
+        {"TotalOffByExactlyACentALitreOnAFraction",
+         {com({{&A::quantidade, "0,300"}, {&A::unitario, "0,100"}, {&A::total, "0,04"}})},
+         {}},
+        {"TotalOffByMoreThanACentOnAFraction",
+         {com({{&A::quantidade, "0,300"}, {&A::unitario, "0,100"}, {&A::total, "0,05"}})},
+         {"1:VALOR_TOTAL"}},
     };
 }
 
@@ -234,7 +287,8 @@ TEST_P(AlertasPorCaso, OnASmallFile)
     // The log lists them in orange, before the run's last word, and counts the lines.
     int laranjas = 0;
     for (const auto& l : progresso.lines)
-        laranjas += l.color == ImportacaoEPTA::laranja && l.text.startsWith(QStringLiteral("Alertas da linha"));
+        laranjas += l.color == ImportacaoEPTA::laranja
+            && l.text.startsWith(QStringLiteral("Alertas da importação %1, linha ").arg(qint64(id())));
     std::set<std::string> linhas;
     for (const std::string& a : c.expected)
         linhas.insert(a.substr(0, a.find(':')));
@@ -246,8 +300,119 @@ TEST_P(AlertasPorCaso, OnASmallFile)
                                                    .arg(QLatin1String(linhas.size() == 1 ? "" : "s"))));
 }
 
+// The minimum interval in whole seconds, at any time of day and across midnight, with the default
+// limit of 60 minutes: exactly the limit is not warned, a second short of it is, worded to the second.
+struct IntervaloCaso {
+    const char* name;
+    const char* data1;
+    const char* hora1;
+    const char* data2;
+    const char* hora2;
+    const char* warned;   // the span as the warning words it; nullptr: not warned
+};
+
+void PrintTo(const IntervaloCaso& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const IntervaloCaso kIntervalos[] = {
+    {"AfterMidnight59m59s", "06/01/2025", "00:00:30", "06/01/2025", "01:00:29", "59 min 59 s"},
+    {"AfterMidnight60m", "06/01/2025", "00:00:30", "06/01/2025", "01:00:30", nullptr},
+    {"AfterMidnight60m01s", "06/01/2025", "00:00:30", "06/01/2025", "01:00:31", nullptr},
+    {"AtNoon59m59s", "06/01/2025", "11:59:59", "06/01/2025", "12:59:58", "59 min 59 s"},
+    {"AtNoon60m", "06/01/2025", "11:59:59", "06/01/2025", "12:59:59", nullptr},
+    {"AtNoon60m01s", "06/01/2025", "11:59:59", "06/01/2025", "13:00:00", nullptr},
+    {"AcrossMidnight59m59s", "06/01/2025", "23:59:30", "07/01/2025", "00:59:29", "59 min 59 s"},
+    {"AcrossMidnight60m", "06/01/2025", "23:59:30", "07/01/2025", "00:59:30", nullptr},
+    {"AcrossMidnight60m01s", "06/01/2025", "23:59:30", "07/01/2025", "00:59:31", nullptr},
+    {"WholeMinutesAreWordedWithoutSeconds", "06/01/2025", "07:12:00", "06/01/2025", "07:40:00", "28 min"},
+};
+
+class IntervaloPorCaso : public Alertas, public ::testing::WithParamInterface<IntervaloCaso> { };
+
+TEST_P(IntervaloPorCaso, InWholeSeconds)
+{
+    const IntervaloCaso& c = GetParam();
+    importarAbastecimentos(QStringLiteral("INTERVALO.txt"),
+                           {com({{&A::data, c.data1}, {&A::hora, c.hora1}}),
+                            com({{&A::ident, "A2"},
+                                 {&A::data, c.data2},
+                                 {&A::hora, c.hora2},
+                                 {&A::hodometro, "152400"},
+                                 {&A::bomba, "00002"}})});
+    if (!c.warned) {
+        EXPECT_EQ(alertas(), std::set<std::string>{});
+        return;
+    }
+    EXPECT_EQ(alertas(), std::set<std::string>{"2:INTERVALO"});
+    EXPECT_EQ(texto("INTERVALO"),
+              QStringLiteral("Abastecimento %1 após o anterior do veículo (importação %2, linha 1, %3 %4); o intervalo "
+                             "mínimo é 60 min.")
+                  .arg(QLatin1String(c.warned))
+                  .arg(qint64(id()))
+                  .arg(QLatin1String(c.data1), QLatin1String(c.hora1).left(5)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Alertas, IntervaloPorCaso, ::testing::ValuesIn(kIntervalos),
+                         [](const ::testing::TestParamInfo<IntervaloCaso>& info) {
+                             return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Alertas, AlertasPorCaso, ::testing::ValuesIn(alertaCasos()),
                          [](const ::testing::TestParamInfo<AlertaCaso>& info) { return std::string(info.param.name); });
+
+// A second import in the database: its keys go on from the first's, yet its warnings, and the log that
+// lists them, name its lines by their number in the file, 1 for its first line.
+TEST_F(Alertas, WarningsNameTheImportAndTheLinesNumberInItsFile)
+{
+    importarAbastecimentos(QStringLiteral("DIA1.txt"), {com({{&A::ident, "X1"}}), com({{&A::ident, "X2"}})});
+    novaImportacao();
+    progresso.lines.clear();
+    importarAbastecimentos(
+        QStringLiteral("DIA2.txt"),
+        {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152000"}, {&A::bomba, "00002"}}), A{}});
+    const qint64 importacao = qint64(id());
+    ASSERT_GT(
+        scalar(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                              "WHERE ID_IMPORTACAO_DADOS_EPTA = %1")
+                   .arg(importacao))
+            .toLongLong(),
+        1)
+        << "the keys do not start at 1";
+    EXPECT_EQ(
+        alertas(),
+        (std::set<std::string>{"1:REPETIDO_ARQUIVO", "2:HODOMETRO_REGRESSIVO", "2:INTERVALO", "3:REPETIDO_ARQUIVO"}));
+    const auto mensagem = [&](int linha, const char* tipo) {
+        return scalar(
+                   QStringLiteral("SELECT A.MENSAGEM_ALERTA FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" A "
+                                  "WHERE A.ID_IMPORTACAO_DADOS_EPTA = %1 AND A.TIPO_ALERTA = '%2' AND "
+                                  "A.ID_IMPORTACAO_DADOS_EPTA_ITEM = (SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) + %3 "
+                                  "FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = %1)")
+                       .arg(importacao)
+                       .arg(QLatin1String(tipo))
+                       .arg(linha - 1))
+            .toString();
+    };
+    const QString anterior = QStringLiteral("importação %1, linha 1, 06/01/2025 07:12").arg(importacao);
+    EXPECT_EQ(mensagem(1, "REPETIDO_ARQUIVO"),
+              QStringLiteral("Abastecimento repetido nesta importação: importação %1, linha 3.").arg(importacao));
+    EXPECT_EQ(mensagem(3, "REPETIDO_ARQUIVO"),
+              QStringLiteral("Abastecimento repetido nesta importação: importação %1, linha 1.").arg(importacao));
+    EXPECT_EQ(mensagem(2, "HODOMETRO_REGRESSIVO"),
+              QStringLiteral("Hodômetro 152000 menor que a última leitura do veículo, 152340 (%1).").arg(anterior));
+    EXPECT_EQ(mensagem(2, "INTERVALO"),
+              QStringLiteral("Abastecimento 28 min após o anterior do veículo (%1); o intervalo mínimo é 60 min.")
+                  .arg(anterior));
+    // The log heads each line's warnings with the same place.
+    for (const char* linha : {"1 (identificação A1):", "2 (identificação A2):", "3 (identificação A1):"}) {
+        const QString inicio =
+            QStringLiteral("Alertas da importação %1, linha %2").arg(importacao).arg(QString::fromUtf8(linha));
+        EXPECT_TRUE(std::any_of(progresso.lines.cbegin(), progresso.lines.cend(), [&](const RecordedProgress::Line& l) {
+            return l.text.startsWith(inicio);
+        })) << inicio.toStdString();
+    }
+}
 
 // A warning says what it found, in numbers a person can check.
 TEST_F(Alertas, ATextNamesTheReadingsAndWhereTheyCameFrom)
@@ -268,9 +433,10 @@ TEST_F(Alertas, ATextNamesTheReadingsAndWhereTheyCameFrom)
                    .arg(qint64(id())))
             .toLongLong());
     EXPECT_EQ(texto("ENCERRANTE"),
-              QStringLiteral("Encerrante da bomba 125600 não continua do abastecimento anterior da bomba (linha %1, "
-                             "06/01/2025 07:12: 125478,5 + 100 L = 125578,5); diferença de 21,5 L.")
-                  .arg(primeira));
+              QStringLiteral("Encerrante da bomba 125600 não continua do abastecimento anterior da bomba (importação "
+                             "%1, linha 1, 06/01/2025 07:12: 125478,5 + 100 L = 125578,5); diferença de 21,5 L.")
+                  .arg(qint64(id())));
+    ASSERT_FALSE(primeira.isEmpty());
 }
 
 // The vehicle's last reading before the file comes from its processed fuellings: a file that goes

@@ -979,6 +979,44 @@ TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)
 // "Exportar" of the detail window (button or Ctrl+E): with lines that have messages it first asks
 // whether only those go (Cancel stops there); the save dialog names the file, whose extension gives
 // the format; the outcome is told. A name of another kind is refused and nothing is written.
+// The detail window shows first each line's number in its file, where a person finds the line a message
+// names: 1 for the first line of each import, though the second import's keys go on from the first's.
+TEST_F(Console, TheDetailWindowNumbersTheLinesAsInTheirFileFirst)
+{
+    struct Arquivo {
+        const char* nome;
+        QStringList linhas;
+        QStringList placas;   // in the file's order
+    };
+    const Arquivo arquivos[] = {
+        {"L1.txt", {linha(), linha("DEF4G56", "002")}, {QStringLiteral("ABC1D23"), QStringLiteral("DEF4G56")}},
+        {"L2.txt", {linha("DEF4G56", "002"), linha()}, {QStringLiteral("DEF4G56"), QStringLiteral("ABC1D23")}},
+    };
+    console->show();
+    for (const Arquivo& a : arquivos) {
+        SCOPED_TRACE(a.nome);
+        const QString path = escrever(QLatin1String(a.nome), a.linhas);
+        whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+            dialogs.answerFile(path);
+            w.B_Importar->click();
+            ui::DataGridModel* model = w.grdDetalhe->gridModel();
+            ASSERT_EQ(model->rowCount(), 2);
+            EXPECT_EQ(w.grdDetalhe->columnOf(QStringLiteral("LINHA")), 0);
+            EXPECT_EQ(w.grdDetalhe->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Linha"));
+            const int placa = w.grdDetalhe->columnOf(QStringLiteral("IDENTIFICACAO_VEICULO"));
+            QStringList porLinha(2);
+            for (int r = 0; r < 2; ++r) {
+                const int n = model->data(model->index(r, 0)).toInt();
+                ASSERT_TRUE(n == 1 || n == 2) << model->data(model->index(r, 0)).toString().toStdString();
+                porLinha[n - 1] = model->data(model->index(r, placa)).toString().remove(QLatin1Char(' '));
+            }
+            EXPECT_EQ(porLinha, a.placas);
+        });
+        console->B_Adiciona->click();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
 {
     const QString path = escrever(QStringLiteral("EXP.txt"), {linha(), linha("ZZZ9Z99"), linha("DEF4G56", "002")});

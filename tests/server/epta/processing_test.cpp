@@ -352,13 +352,140 @@ TEST_F(ProcessingTest, AFuellingChargedByAnotherImportIsRefusedUntilThatOneIsUnd
             EXPECT_EQ(refusal, QString());
             continue;
         }
-        EXPECT_TRUE(
-            refusal.startsWith(QLatin1String("ORA-20012"))
-            && refusal.contains(QStringLiteral("importação %1, linha %2").arg(first).arg(firstLine.toLongLong())))
+        // Both imports are named, each line by its number in its file: the second import's keys go on
+        // from the first's, its first line is still line 1.
+        ASSERT_GT(firstLine.toLongLong(), 0);
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("ORA-20012: Importação %1, linha 1 (identificação").arg(second))
+                    && refusal.contains(QStringLiteral("já foi cobrado na importação %1, linha 1;").arg(first)))
             << refusal.toStdString();
         EXPECT_EQ(processingState(conn), before) << "nothing of the refused run is written";
         runImportBlock(conn, "DESFAZER_IMPORTACAO", first);
         EXPECT_EQ(errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", second); }), QString());
+    }
+}
+
+// A refusal names a line as a person finds it: its import and its number in the file (1 for the
+// import's first line), never its key, which goes on from the imports before it.
+TEST_F(ProcessingTest, ARefusalNamesTheImportAndTheLinesNumberInItsFile)
+{
+    insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    const qint64 id = insertImport(c, 1, QStringLiteral("I"), threeFuellings());
+    c.execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET IDENTIFICACAO_VEICULO = 'ZZZ9Z99' "
+                                "WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = (SELECT MAX(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM "
+                                "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1)"),
+                 {id});
+    const QString refusal = errorOf([&] { runImportBlock(c, "PROCESSAR_IMPORTACAO", id); });
+    EXPECT_EQ(refusal,
+              QStringLiteral("ORA-20006: Importação %1, linha 3 (identificação \"EPTA-T%1-000003\"): a placa "
+                             "<ZZZ9Z99> não está parametrizada na aba Parâmetros da tela principal.")
+                  .arg(id));
+}
+
+// The same fuelling twice in one import is refused as a whole, naming the repeat and its first line,
+// nothing written; once the repeat is deleted the import is processed, each fuelling charged once.
+// The second import's keys go on from the first's, its lines are numbered from 1.
+TEST_F(ProcessingTest, AFuellingTwiceInOneImportIsRefusedUntilTheRepeatIsDeleted)
+{
+    struct Case {
+        const char* name;
+        const char* change;   // on the third line, making it the first's fuelling (or not)
+        bool refused;
+        bool withoutIdentification = false;   // no line of the import has one
+    };
+    const Case cases[] = {
+        {"the same identification", "IDENTIFICADOR_CUSTOMIZADO = F.IDENTIFICADOR_CUSTOMIZADO", true},
+        {"the same identification, padded", "IDENTIFICADOR_CUSTOMIZADO = '  ' || F.IDENTIFICADOR_CUSTOMIZADO || ' '",
+         true},
+        {"the same identification at another station",
+         "IDENTIFICADOR_CUSTOMIZADO = F.IDENTIFICADOR_CUSTOMIZADO, NUMERO_POSTO = 2", false},
+        {"no identification, the same plate, time and receipt",
+         "IDENTIFICACAO_VEICULO = F.IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO = F.IDENTIFICADOR_PRODUTO, "
+         "DATA_ABASTECIMENTO = F.DATA_ABASTECIMENTO, NUMERO_CUPOM = F.NUMERO_CUPOM",
+         true, true},
+        {"no identification, the same plate and time, another receipt",
+         "IDENTIFICACAO_VEICULO = F.IDENTIFICACAO_VEICULO, IDENTIFICADOR_PRODUTO = F.IDENTIFICADOR_PRODUTO, "
+         "DATA_ABASTECIMENTO = F.DATA_ABASTECIMENTO",
+         false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TestDatabase fresh;
+        Connection& conn = fresh.conn();
+        insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
+        const qint64 id = insertImport(conn, 1, QStringLiteral("I"), threeFuellings());
+        const auto keys = conn.queryNative(
+            QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA_ITEM FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
+                           "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1 ORDER BY 1"),
+            {id});
+        ASSERT_EQ(keys.size(), 3u);
+        ASSERT_GT(keys[0][0].toLongLong(), 1) << "the keys do not start at 1";
+        conn.execNative(
+            QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET CODIGO_FILIAL = 1, "
+                           "NUMERO_POSTO = 1%1 WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
+                .arg(k.withoutIdentification ? QStringLiteral(", IDENTIFICADOR_CUSTOMIZADO = NULL") : QString()),
+            {id});
+        // The first line's values, copied into the third by the case's change.
+        const auto first = conn.queryNative(
+            QStringLiteral("SELECT IDENTIFICADOR_CUSTOMIZADO, IDENTIFICACAO_VEICULO, DATA_ABASTECIMENTO, NUMERO_CUPOM, "
+                           "IDENTIFICADOR_PRODUTO "
+                           "FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"),
+            {keys[0][0]});
+        QString change = QString::fromLatin1(k.change);
+        const char* const columns[] = {"IDENTIFICADOR_CUSTOMIZADO", "IDENTIFICACAO_VEICULO", "DATA_ABASTECIMENTO",
+                                       "NUMERO_CUPOM", "IDENTIFICADOR_PRODUTO"};
+        QVariantList args{keys[2][0]};
+        for (int i = 0; i < 5; ++i) {
+            const QString from = QStringLiteral("F.") + QLatin1String(columns[i]);
+            if (change.contains(from)) {
+                args << first.front()[i];
+                change.replace(from, QStringLiteral("?%1").arg(args.size()));
+            }
+        }
+        conn.execNative(
+            QStringLiteral(
+                "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET %1 WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1")
+                .arg(change),
+            args);
+        const QString before = processingState(conn);
+        const QString refusal = errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", id); });
+        if (!k.refused) {
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("ORA-20012: Importação %1, linha 3 (identificação").arg(id))
+                    && refusal.contains(QStringLiteral("o abastecimento repete o da linha 1 desta importação;"))
+                    && refusal.contains(QLatin1String("Exclua as linhas repetidas antes de processar.")))
+            << refusal.toStdString();
+        EXPECT_EQ(processingState(conn), before) << "nothing of the refused run is written, stock unchanged";
+
+        if (testdb::onPostgres()) {
+            // The server's own function refuses it too, whatever batch a program hands it.
+            const QString server = errorOf(
+                [&] { conn.queryNative(QStringLiteral("SELECT vorta.gravar_processamento(?1)"), {id}); });
+            EXPECT_TRUE(server.contains(QLatin1String("ORA-20013"))
+                        && server.contains(QLatin1String("o abastecimento da linha 3 repete o da linha 1")))
+                << server.toStdString();
+            EXPECT_EQ(processingState(conn), before);
+        }
+
+        // The repeat deleted, the two fuellings left are each charged once.
+        conn.execNative(
+            QStringLiteral(
+                "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA_ITEM = ?1"),
+            {keys[2][0]});
+        if (testdb::onPostgres()) {
+            const QString server = errorOf(
+                [&] { conn.queryNative(QStringLiteral("SELECT vorta.gravar_processamento(?1)"), {id}); });
+            EXPECT_TRUE(server.contains(QStringLiteral("o lote não tem exatamente uma requisição para cada linha")))
+                << "refused for its empty batch only: " << server.toStdString();
+        }
+        EXPECT_EQ(errorOf([&] { runImportBlock(conn, "PROCESSAR_IMPORTACAO", id); }), QString());
+        EXPECT_EQ(conn.queryValueNative(QStringLiteral("SELECT SITUACAO FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" "
+                                                       "WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+                                        {id})
+                      .toString(),
+                  QStringLiteral("R"));
+        EXPECT_EQ(movements(conn, 'S'), (std::vector<QVariantList>{{101, 100, 30000}, {101, 50, 29900}}));
     }
 }
 
