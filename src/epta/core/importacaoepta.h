@@ -93,6 +93,10 @@ public:
     bool validarRegistro();
     /// Validates every line again and sets the situation from the outcome, as one unit of work.
     void validarErros();
+    /// Works the warnings of the lines out again (after a limit changed) for a pending or imported
+    /// import, as one unit of work, and logs them; the lines' messages and the situation stay as they
+    /// are. A failure of the database undoes it and is raised.
+    void recalcularAlertas();
     /// Processing of an imported import, after the user's yes; true when it is processed afterwards.
     /// The server sets the situation with its work; the header is then read back from the database,
     /// so a failed save afterwards cannot leave it behind.

@@ -405,6 +405,13 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     const QString importedFiles = QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"");
     c.execNative(QStringLiteral("DROP TABLE \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\""));
     EXPECT_THROW(c.queryValueNative(importedFiles), vorta::db::SqlError);
+    // Before version 11 an import kept no fingerprint of its file.
+    const QString fingerprints = QStringLiteral(
+        "SELECT count(SHA256_ARQUIVO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"");
+    if (!testdb::onPostgres())
+        c.execScriptNative(QStringLiteral("DROP INDEX \"IX_IMPORTACAO_EPTA_SHA256\""));
+    c.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" DROP COLUMN SHA256_ARQUIVO"));
+    EXPECT_THROW(c.queryValueNative(fingerprints), vorta::db::SqlError);
     const QString getters = QStringLiteral(
         "SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
@@ -445,6 +452,7 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
             .toInt(),
         0);
     EXPECT_EQ(session->queryValueNative(importedFiles).toInt(), 0);
+    EXPECT_EQ(session->queryValueNative(fingerprints).toInt(), 0);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
 }
 
