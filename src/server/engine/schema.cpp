@@ -296,7 +296,7 @@ void createImportedFiles(db::Connection& conn)
 // LF), so the fingerprint of an import made before can be worked out from that text. The folder import
 // skips a file whose content an import of the company holds.
 const char* const kImportFileIndex = R"SQL(
-CREATE INDEX "IX_IMPORTACAO_EPTA_SHA256" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA" (CODIGO_EMPRESA, SHA256_ARQUIVO);
+CREATE INDEX "IX_IMPORTACAO_EPTA_SHA256" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA" (SHA256_ARQUIVO);
 )SQL";
 
 // What the processing writes: requisitions, stock and the ledger.
@@ -637,11 +637,16 @@ static void fillImportFingerprints(db::Connection& conn, QStringList& notices)
 
 static void addImportFingerprints(db::Connection& conn, QStringList& notices)
 {
+    // The column as a new table has it: on SQLite with the length check the table builder writes.
     if (!hasColumn(conn, "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "SHA256_ARQUIVO"))
         conn.execScriptNative(
-            QStringLiteral("ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ADD COLUMN SHA256_ARQUIVO %1")
-                .arg(conn.engineKind() == db::EngineKind::PostgreSQL ? QStringLiteral("varchar(64)")
-                                                                     : QStringLiteral("VARCHAR2(64)")));
+            conn.engineKind() == db::EngineKind::PostgreSQL
+                ? QStringLiteral(
+                    "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ADD COLUMN SHA256_ARQUIVO varchar(64)")
+                : QStringLiteral(
+                    "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ADD COLUMN SHA256_ARQUIVO VARCHAR2(64) "
+                    "CONSTRAINT \"LEN$VORTA_FRO.IMPORTACAO_DADOS_EPTA.SHA256_ARQUIVO$64\" "
+                    "CHECK (length(SHA256_ARQUIVO) <= 64)"));
     conn.execScriptNative(QString::fromUtf8(kImportFileIndex)
                               .replace(QLatin1String("CREATE INDEX"), QLatin1String("CREATE INDEX IF NOT EXISTS")));
     fillImportFingerprints(conn, notices);

@@ -227,11 +227,15 @@ TEST_F(ImportacaoPastaTest, AFileImportedThroughTheWindowIsSkippedUntilItsImport
               QString::fromLatin1(QCryptographicHash::hash(stored(QStringLiteral("ARQUIVO_IMPORTADO")).toUtf8(),
                                                            QCryptographicHash::Sha256)
                                       .toHex()));
+    // Processed and undone, as the detail window does it.
     const auto cancelar = [&](qint64 importacao) {
-        host->execNative(
-            QStringLiteral(
-                "UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SITUACAO = 'C' WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
-            {importacao});
+        epta::SessaoImportacao s(progresso, false);
+        s.abrir(double(importacao));
+        dialogs.answer(ui::mrYes);
+        EXPECT_TRUE(s.importacao().processar());
+        dialogs.answer(ui::mrYes);
+        EXPECT_TRUE(s.importacao().desfazer());
+        EXPECT_EQ(s.situacao(), QStringLiteral("C"));
     };
     struct Passo {
         const char* nome;

@@ -605,7 +605,7 @@ TEST_F(Console, RecalcularAlertasAppliesAChangedLimitAndKeepsMessagesAndSituatio
         // A message a validation run would take away (the line is valid): only the warnings may change.
         host->execNative(
             QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = 'conferir' "
-                           "WHERE IDENTIFICADOR_CUSTOMIZADO = 'EPTA-SEGUNDA'"));
+                           "WHERE IDENTIFICADOR_CUSTOMIZADO LIKE 'EPTA-SEGUNDA%'"));
         w.B_RecalcularAlertas->click();
         EXPECT_EQ(contar(intervalos), 1);
         EXPECT_EQ(contar(marcadas), 1);
