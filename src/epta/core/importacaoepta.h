@@ -76,7 +76,8 @@ public:
     /// Chooses a file through the dialog service and stores its lines under the header. Imports,
     /// like validation runs, are refused (a warning, then a silent abort) once the import was
     /// processed or cancelled. The run is one unit of work: the lines, their messages, the removal
-    /// of the old lines, the header's situation and file name and the stored text are committed
+    /// of the old lines, the header's situation and file name and the stored text with its
+    /// fingerprint (ArquivoEpta::sha256) are committed
     /// together by the header's save at the end; a failure of the database itself (a full disk, an
     /// I/O error, a lock held too long, a lost session) undoes the whole run.
     void importarArquivo();
