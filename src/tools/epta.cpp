@@ -4,6 +4,7 @@
 //   epta import   --database FILE --company N --file EPTA.txt [--id ID] [--yes] [--verbose]
 //   epta validate --database FILE --id ID
 //   epta validate --database FILE --all --company N [--from D] [--to D]   (every pending import)
+//   epta validate --database FILE (--id ID | --all --company N ...) --warnings-only
 //   epta process  --database FILE --id ID [--yes]
 //   epta undo     --database FILE --id ID [--yes]
 //   epta list     --database FILE --company N [--from dd/mm/yyyy] [--to dd/mm/yyyy] [--all]
@@ -27,6 +28,9 @@
 // (--verbose: the whole log). A new import is created only for a file that can be read. The exit status
 // is 0 when the import ends in the situation the command aims at ('I' after import or validation,
 // 'R' after processing, 'C' after undo), 1 when it does not, 2 on an error; warnings alone do not change it.
+// validate --all exits 1 when some import stays pending, naming each (its id, file and lines with
+// messages). validate --warnings-only works out only the warnings again, of a pending or imported import
+// (after a limit changed), leaving the lines' messages and the situation as they are.
 //
 // On a server the session works for one company (VORTA.PKG_VORTA.SET_EMPRESA): --company, or for the
 // commands that name an import by --id the login's only company. The server refuses a company the login
@@ -389,6 +393,9 @@ void declararOpcoes(QCommandLineParser& parser)
         {QStringLiteral("to"), QStringLiteral("Data final (dd/mm/aaaa)."), QStringLiteral("DATE")},
         {QStringLiteral("all"),
          QStringLiteral("list: também as canceladas; validate: todas as importações pendentes da empresa no período.")},
+        {QStringLiteral("warnings-only"),
+         QStringLiteral(
+             "validate: somente recalcula os alertas (importações pendentes ou importadas), sem mudar as mensagens nem a situação.")},
         {QStringLiteral("verbose"),
          QStringLiteral(
              "No terminal, mostra o registro completo de cada linha (import-folder: o registro de cada importação, na saída de erros).")},
@@ -453,15 +460,32 @@ int consumir(const QCommandLineParser& parser)
     return 0;
 }
 
-/// validate --all: every pending import of the company in the period, each in a session of its own.
+/// validate --all: every pending import of the company in the period, each in a session of its own;
+/// 0 only when every one became Importado, else 1 with each one still pending named. With
+/// --warnings-only: the warnings of every pending or imported import worked out again; 0 when done.
 int validarTodas(const QCommandLineParser& parser, TerminalProgress& progresso)
 {
     const auto [de, ate] = periodo(parser);
+    if (parser.isSet(QStringLiteral("warnings-only"))) {
+        const epta::ResultadoAlertas r = epta::recalcularAlertas(progresso, numero(parser, "company"), de, ate);
+        progresso.apagarBarra();
+        out() << QStringLiteral("Importações com alertas recalculados: %1; abastecimentos com alertas: %2")
+                     .arg(r.importacoes)
+                     .arg(r.linhasComAlertas)
+              << Qt::endl;
+        return 0;
+    }
     const epta::ResultadoPendentes r = epta::validarPendentes(progresso, numero(parser, "company"), de, ate);
     progresso.apagarBarra();
     out() << QStringLiteral("Importações pendentes: %1; passaram a Importado: %2").arg(r.pendentes).arg(r.validadas)
           << Qt::endl;
-    return 0;
+    for (const epta::ImportacaoPendente& p : r.restantes)
+        out() << QStringLiteral("Importação %1 (%2) continua pendente: %3 linha(s) com mensagens")
+                     .arg(p.id, 0, 'f', 0)
+                     .arg(p.arquivo)
+                     .arg(p.linhasComMensagens)
+              << Qt::endl;
+    return r.restantes.isEmpty() ? 0 : 1;
 }
 
 /// import: the named file into a new import (or the one of --id).
@@ -513,6 +537,11 @@ int executarNaImportacao(const QCommandLineParser& parser, const QString& comand
     if (comando == QLatin1String("import")) {
         importarArquivo(parser, sessao);
         alvo = epta::SituacaoImportacao::Importado;
+    } else if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("warnings-only"))) {
+        // Only the warnings again: the situation stays what it was, and is what the run aims at.
+        sessao.abrir(numero(parser, "id"));
+        sessao.importacao().recalcularAlertas();
+        alvo = epta::situacaoDe(sessao.situacao());
     } else if (comando == QLatin1String("validate")) {
         sessao.abrir(numero(parser, "id"));
         sessao.importacao().validarErros();

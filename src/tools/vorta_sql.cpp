@@ -140,7 +140,10 @@ void createOrUpgrade(const QCommandLineParser& parser, const QString& path, QTex
                                                              : QString());
     }
     if (parser.isSet(QStringLiteral("upgrade"))) {
-        const int from = server::upgradeDatabase(path);
+        QStringList notices;
+        const int from = server::upgradeDatabase(path, &notices);
+        for (const QString& notice : notices)
+            err << notice << '\n';
         if (from < server::kFormatVersion)
             err << QStringLiteral("Banco atualizado da versão %1 para a versão %2 do esquema: %3\n")
                        .arg(from)

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "platform/db/connection.h"
+
 #include <map>
 
 namespace {
@@ -330,4 +332,79 @@ TEST(EptaFolder, AKilledRunLeavesWholeFilesOnlyAndTheNextRunImportsTheRest)
     EXPECT_EQ(demo.imports(), files);
     EXPECT_EQ(demo.records(), files);
     EXPECT_EQ(whole(), 0);
+}
+
+// A file imported by hand (epta import) is known to the folder by its content: import-folder skips it,
+// and a copy saved with other line ends, naming the import that holds it. A database of the previous
+// layout gets that knowledge from the upgrade, out of each import's stored text; an import without a
+// stored text gets none, and the upgrade says so.
+TEST(EptaFolder, AFileImportedByHandIsSkippedAlsoAfterAnUpgrade)
+{
+    FolderDemo demo;
+    const QList<QByteArray> linhas{linhaEpta(0), linhaEpta(1)};
+    const QString manual = demo.write(QStringLiteral("MANUAL.txt"), linhas);
+    const ToolRun importada = runTool(QStringLiteral("epta"),
+                                      {QStringLiteral("import"), QStringLiteral("--database"), demo.db,
+                                       QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                                       manual});
+    ASSERT_EQ(importada.status, 0) << importada.out.toStdString() << importada.err.toStdString();
+    {
+        QFile copia(QDir(demo.folder).filePath(QStringLiteral("COPIA_LF.txt")));
+        ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+        copia.write(linhas.join('\n') + '\n');
+    }
+    const QString semTexto = QStringLiteral(
+        "insert into VORTA_FRO.IMPORTACAO_DADOS_EPTA (ID_IMPORTACAO_DADOS_EPTA, CODIGO_EMPRESA, DATA_IMPORTACAO, "
+        "SITUACAO) values (50, 1, SYSDATE, 'P');");
+    const auto previousLayout = [&] {
+        auto conn = vorta::db::Connection::open({demo.db});
+        conn->execScriptNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET SHA256_ARQUIVO = NULL; "
+                                              "UPDATE %1 SET value = '10' WHERE key = 'format_version'")
+                                   .arg(testdb::onPostgres() ? QStringLiteral("vorta_ora.vorta_server_info")
+                                                             : QStringLiteral("vorta_server_info")));
+    };
+    struct Passo {
+        const char* nome;
+        std::function<void()> preparar;
+        const char* upgrade;   ///< what vorta-sql --upgrade says (none: not run)
+    };
+    const std::vector<Passo> passos = {
+        {"imported by hand", [] {}, nullptr},
+        {"the previous layout, upgraded",
+         [&] {
+             demo.sql(semTexto);
+             previousLayout();
+         },
+         "Importação 50: sem o texto do arquivo armazenado, o conteúdo não foi registrado."},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        passo.preparar();
+        if (passo.upgrade) {
+            const ToolRun u = runTool(QStringLiteral("vorta-sql"),
+                                      {QStringLiteral("--database"), demo.db, QStringLiteral("--upgrade")});
+            EXPECT_EQ(u.status, 0) << u.err.toStdString();
+            EXPECT_TRUE(u.err.contains(QString::fromUtf8(passo.upgrade))) << u.err.toStdString();
+            EXPECT_EQ(demo.sql(QStringLiteral("select count(SHA256_ARQUIVO) from VORTA_FRO.IMPORTACAO_DADOS_EPTA;")),
+                      1);
+        }
+        const ToolRun r = demo.run({QStringLiteral("--folder"), demo.folder});
+        EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+        const QStringList saida = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(saida.size(), 3) << r.out.toStdString();
+        EXPECT_EQ(QStringList(saida.mid(1))
+                      .filter(QStringLiteral("MANUAL.txt\tignorado\t1\t"))
+                      .value(0)
+                      .section(QLatin1Char('\t'), -1),
+                  QStringLiteral("já importado na importação 1"))
+            << r.out.toStdString();
+        EXPECT_EQ(QStringList(saida.mid(1))
+                      .filter(QStringLiteral("COPIA_LF.txt\tignorado\t1\t"))
+                      .value(0)
+                      .section(QLatin1Char('\t'), -1),
+                  QStringLiteral("mesmo conteúdo do arquivo MANUAL.txt, importado na importação 1"))
+            << r.out.toStdString();
+        EXPECT_EQ(demo.records(), 0);
+    }
+    EXPECT_EQ(demo.imports(), 2);
 }

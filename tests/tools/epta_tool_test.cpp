@@ -118,6 +118,13 @@ struct EptaDemo {
             f.write(l + "\r\n");
         return path;
     }
+    /// A statement through vorta-sql; its first value (the count of a query).
+    QString sql(const QString& statement) const
+    {
+        const ToolRun r = runTool(QStringLiteral("vorta-sql"), {QStringLiteral("--database"), db, statement});
+        EXPECT_EQ(r.status, 0) << statement.toStdString() << r.err.toStdString();
+        return r.out.section(QLatin1Char('\n'), 1, 1);
+    }
     /// The imports of company 1, listed (cancelled ones too).
     int imports() const
     {
@@ -431,4 +438,154 @@ TEST(EptaTool, ExportWritesTheLinesOfAnImport)
     EXPECT_FALSE(QFileInfo::exists(caminho("x.csv")));
     EXPECT_FALSE(QFileInfo::exists(caminho("x.ods")));
     EXPECT_FALSE(QFileInfo::exists(semPasta));
+}
+
+namespace {
+
+/// The lines of a run's output from the first one that starts with `desde` to the end.
+QStringList linhasDesde(const QString& out, const QString& desde)
+{
+    const QStringList linhas = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < linhas.size(); ++i)
+        if (linhas[i].startsWith(desde))
+            return linhas.mid(i);
+    return {};
+}
+
+}   // namespace
+
+// validate --all, as a scheduled job runs it: 0 only when every pending import became Importado; else
+// 1, naming each import still pending with its file and how many of its lines have messages.
+TEST(EptaTool, ValidateAllExitsOneNamingTheImportsThatStayPending)
+{
+    EptaDemo demo;
+    const QString valida = demo.file(QStringLiteral("OK.txt"), {linhaEpta(0)});
+    const QString invalida = demo.file(QStringLiteral("ERRO.txt"),
+                                       {QByteArray(kLinhaEpta).replace(4, 7, "ZZZ9Z99"), linhaEpta(1)});
+    const auto importar = [&](const QString& path) {
+        demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), path});
+    };
+    const auto pendente = [&](int id) {
+        demo.sql(QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA set SITUACAO = 'P' "
+                                "where ID_IMPORTACAO_DADOS_EPTA = %1;")
+                     .arg(id));
+    };
+    struct Passo {
+        const char* nome;
+        std::function<void()> preparar;
+        int status;
+        QStringList linhas;   ///< the output from its summary on
+    };
+    const std::vector<Passo> passos = {
+        {"nothing pending",
+         [&] { importar(valida); },
+         0,
+         {QStringLiteral("Importações pendentes: 0; passaram a Importado: 0")}},
+        {"a pending import whose lines are valid",
+         [&] { pendente(1); },
+         0,
+         {QStringLiteral("Importações pendentes: 1; passaram a Importado: 1")}},
+        {"an import whose line keeps its message",
+         [&] { importar(invalida); },
+         1,
+         {QStringLiteral("Importações pendentes: 1; passaram a Importado: 0"),
+          QStringLiteral("Importação 2 (ERRO.txt) continua pendente: 1 linha(s) com mensagens")}},
+        {"one of two pending becomes Importado",
+         [&] { pendente(1); },
+         1,
+         {QStringLiteral("Importações pendentes: 2; passaram a Importado: 1"),
+          QStringLiteral("Importação 2 (ERRO.txt) continua pendente: 1 linha(s) com mensagens")}},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        passo.preparar();
+        const ToolRun r = demo.epta("validate",
+                                    {QStringLiteral("--all"), QStringLiteral("--company"), QStringLiteral("1")});
+        EXPECT_EQ(r.status, passo.status) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(linhasDesde(r.out, QStringLiteral("Importações pendentes:")), passo.linhas) << r.out.toStdString();
+        EXPECT_EQ(demo.sql(QStringLiteral("select SITUACAO from VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+                                          "where ID_IMPORTACAO_DADOS_EPTA = 1;")),
+                  QStringLiteral("I"));
+    }
+}
+
+// validate --warnings-only, after a limit changed: the warnings of a pending or imported import are
+// worked out again with the new limit, while the lines' messages and the situations stay as they were
+// (a message a full validation would rewrite is kept). A processed import is refused.
+TEST(EptaTool, ValidateWarningsOnlyAppliesAChangedLimitAndKeepsMessagesAndSituation)
+{
+    EptaDemo demo;
+    demo.sql(QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set INTERVALO_MINIMO_MINUTOS = null;"));
+    // The same vehicle twice at the same moment: too soon once there is a minimum interval.
+    const QString seguidos = demo.file(QStringLiteral("SEGUIDOS.txt"), {linhaEpta(0), linhaEpta(2)});
+    const QString invalida = demo.file(QStringLiteral("ERRO.txt"), {QByteArray(kLinhaEpta).replace(4, 7, "ZZZ9Z99")});
+    for (const QString& path : {seguidos, invalida})
+        demo.epta("import", {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"), path});
+    // A message a validation run would take away (the line is valid): only the warnings may change.
+    demo.sql(
+        QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM set MENSAGEM_ERRO = 'conferir' "
+                       "where ID_IMPORTACAO_DADOS_EPTA = 1 and IDENTIFICADOR_CUSTOMIZADO like 'LINHA-0000000002%';"));
+    const auto estado = [&] {
+        return demo.sql(QStringLiteral(
+            "select (select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA a where a.TIPO_ALERTA = 'INTERVALO') "
+            "|| ' ' || (select SITUACAO from VORTA_FRO.IMPORTACAO_DADOS_EPTA where ID_IMPORTACAO_DADOS_EPTA = 1) "
+            "|| (select SITUACAO from VORTA_FRO.IMPORTACAO_DADOS_EPTA where ID_IMPORTACAO_DADOS_EPTA = 2) "
+            "|| ' ' || (select count(*) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM where MENSAGEM_ERRO = 'conferir') "
+            "|| ' ' || (select count(MENSAGEM_ERRO) from VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM) from dual;"));
+    };
+    ASSERT_EQ(estado(), QStringLiteral("0 IP 1 2"));
+    struct Passo {
+        const char* nome;
+        const char* limite;
+        QStringList opcoes;
+        int status;
+        const char* saida;   ///< the output's last line begins so
+        const char* estado;   ///< INTERVALO warnings, situations of imports 1 and 2, marked line, lines with messages
+    };
+    const std::vector<Passo> passos = {
+        {"a limit set, one imported import",
+         "60",
+         {QStringLiteral("--id"), QStringLiteral("1")},
+         0,
+         "Importação 1: situação I",
+         "1 IP 1 2"},
+        {"the limit off, every pending and imported import",
+         "null",
+         {QStringLiteral("--all"), QStringLiteral("--company"), QStringLiteral("1")},
+         0,
+         "Importações com alertas recalculados: 2;",
+         "0 IP 1 2"},
+        {"the limit again, through --all",
+         "60",
+         {QStringLiteral("--all"), QStringLiteral("--company"), QStringLiteral("1")},
+         0,
+         "Importações com alertas recalculados: 2;",
+         "1 IP 1 2"},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        demo.sql(QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set INTERVALO_MINIMO_MINUTOS = %1;")
+                     .arg(QLatin1String(passo.limite)));
+        const ToolRun r = demo.epta("validate", QStringList{QStringLiteral("--warnings-only")} + passo.opcoes);
+        EXPECT_EQ(r.status, passo.status) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.trimmed().section(QLatin1Char('\n'), -1).startsWith(QString::fromUtf8(passo.saida)))
+            << r.out.toStdString();
+        EXPECT_EQ(estado(), QString::fromLatin1(passo.estado));
+    }
+    // The imported import's log names its warnings as an import run does.
+    demo.sql(QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set INTERVALO_MINIMO_MINUTOS = 60;"));
+    const ToolRun comAlertas = demo.epta(
+        "validate", {QStringLiteral("--warnings-only"), QStringLiteral("--id"), QStringLiteral("1")});
+    EXPECT_TRUE(comAlertas.out.contains(QStringLiteral("\n~ Alertas da linha "))) << comAlertas.out.toStdString();
+
+    // Processed, its warnings stay as the processing left them.
+    demo.sql(QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM set MENSAGEM_ERRO = null "
+                            "where ID_IMPORTACAO_DADOS_EPTA = 1;"));
+    ASSERT_EQ(demo.epta("process", {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--yes")}).status, 0);
+    demo.sql(QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set INTERVALO_MINIMO_MINUTOS = null;"));
+    const ToolRun processada = demo.epta(
+        "validate", {QStringLiteral("--warnings-only"), QStringLiteral("--id"), QStringLiteral("1")});
+    EXPECT_EQ(processada.status, 1);
+    EXPECT_TRUE(processada.err.contains(QStringLiteral("não estão pendentes"))) << processada.err.toStdString();
+    EXPECT_EQ(estado(), QStringLiteral("1 RP 0 1"));
 }

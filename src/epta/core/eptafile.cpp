@@ -2,6 +2,7 @@
 
 #include "frame/routines.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -278,6 +279,11 @@ ArquivoEpta ArquivoEpta::deBytes(const QByteArray& bytes)
         a.acrescentar(bytes.constData(), bytes.size(), true);
     }
     return a;
+}
+
+QString ArquivoEpta::sha256() const
+{
+    return QString::fromLatin1(QCryptographicHash::hash(m_texto, QCryptographicHash::Sha256).toHex());
 }
 
 void ArquivoEpta::acrescentar(const char* dados, qsizetype tamanho, bool windows1252)

@@ -74,6 +74,9 @@ public:
     QString linha(int i) const;
     /// The text kept in the header, UTF-8.
     const QByteArray& textoArmazenado() const { return m_texto; }
+    /// The fingerprint the header keeps of the file: the SHA-256 of the stored text, in hex. A file
+    /// saved again in another encoding or with other line ends has the same one.
+    QString sha256() const;
 
 private:
     void acrescentar(const char* dados, qsizetype tamanho, bool windows1252);

@@ -590,6 +590,7 @@ void ImportacaoEPTA::concluirImportacao(const QString& path, const ArquivoEpta& 
         if (lido) {
             auto texto = m_dados.itens.database().connection().prepare(sql::armazenarArquivo().join(QLatin1Char('\n')));
             texto->bind(QStringLiteral("ARQUIVO"), QVariant(arquivo.textoArmazenado()), db::ParamType::Memo);
+            texto->bind(QStringLiteral("SHA256"), arquivo.sha256(), db::ParamType::String);
             texto->bind(kId, idCabecalho(), db::ParamType::Float);
             texto->execute();
         }
@@ -722,6 +723,36 @@ void ImportacaoEPTA::validarErros()
     abrirItens();
     if (erro)
         std::rethrow_exception(erro);
+}
+
+void ImportacaoEPTA::recalcularAlertas()
+{
+    exigirPendenteOuImportada();
+    m_falhou = false;
+    m_linhasComAlertas = 0;
+    m_progresso.iniciarBarra(0);
+    m_progresso.limparProgresso();
+    logarVazio(verde);
+    m_progresso.adicionarProgresso(QStringLiteral("Recalculando os alertas das linhas."), verde);
+    std::optional<db::UnitOfWork> unidade;
+    try {
+        abrirUnidade(unidade);
+        calcularAlertas();
+        registrarAlertas();
+        unidade->commit();
+    } catch (...) {
+        m_falhou = true;
+        m_linhasComAlertas = 0;
+        unidade.reset();
+        encerrarDesfeita(QStringLiteral("Atualização dos alertas"), std::current_exception());
+    }
+    unidade.reset();
+    logarVazio(verde);
+    m_progresso.adicionarProgresso(m_linhasComAlertas == 0
+                                       ? QStringLiteral("Alertas recalculados: nenhum abastecimento com alertas.")
+                                       : QStringLiteral("Alertas recalculados."),
+                                   verde);
+    abrirItens();
 }
 
 bool ImportacaoEPTA::revalidarLinhas()

@@ -76,7 +76,8 @@ public:
     /// Chooses a file through the dialog service and stores its lines under the header. Imports,
     /// like validation runs, are refused (a warning, then a silent abort) once the import was
     /// processed or cancelled. The run is one unit of work: the lines, their messages, the removal
-    /// of the old lines, the header's situation and file name and the stored text are committed
+    /// of the old lines, the header's situation and file name and the stored text with its
+    /// fingerprint (ArquivoEpta::sha256) are committed
     /// together by the header's save at the end; a failure of the database itself (a full disk, an
     /// I/O error, a lock held too long, a lost session) undoes the whole run.
     void importarArquivo();
@@ -93,6 +94,10 @@ public:
     bool validarRegistro();
     /// Validates every line again and sets the situation from the outcome, as one unit of work.
     void validarErros();
+    /// Works the warnings of the lines out again (after a limit changed) for a pending or imported
+    /// import, as one unit of work, and logs them; the lines' messages and the situation stay as they
+    /// are. A failure of the database undoes it and is raised.
+    void recalcularAlertas();
     /// Processing of an imported import, after the user's yes; true when it is processed afterwards.
     /// The server sets the situation with its work; the header is then read back from the database,
     /// so a failed save afterwards cannot leave it behind.

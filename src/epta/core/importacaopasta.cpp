@@ -57,14 +57,17 @@ struct Registro {
     double importacao = 0;
 };
 
-/// The company's record whose column (SHA256 or NOME_ARQUIVO) holds the value; by a name, the latest.
+/// The company's record whose column (SHA256 or NOME_ARQUIVO) holds the value, of an import not
+/// cancelled; by a name, the latest.
 std::optional<Registro> registro(double empresa, const char* coluna, const QString& valor)
 {
     db::Query q;
-    q.setSqlText(
-        QStringLiteral("SELECT NOME_ARQUIVO, ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO "
-                       "WHERE CODIGO_EMPRESA = :EMPRESA AND %1 = :VALOR ORDER BY ID_IMPORTACAO_DADOS_EPTA DESC")
-            .arg(QLatin1String(coluna)));
+    q.setSqlText(QStringLiteral(
+                     "SELECT A.NOME_ARQUIVO, A.ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO A "
+                     "WHERE A.CODIGO_EMPRESA = :EMPRESA AND A.%1 = :VALOR AND EXISTS (SELECT 1 FROM "
+                     "VORTA_FRO.IMPORTACAO_DADOS_EPTA I WHERE I.ID_IMPORTACAO_DADOS_EPTA = A.ID_IMPORTACAO_DADOS_EPTA "
+                     "AND I.SITUACAO <> 'C') ORDER BY A.ID_IMPORTACAO_DADOS_EPTA DESC")
+                     .arg(QLatin1String(coluna)));
     q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
     q.paramByName(QStringLiteral("VALOR")).setAsString(valor);
     q.open();
@@ -76,6 +79,49 @@ std::optional<Registro> registro(double empresa, const char* coluna, const QStri
 std::optional<Registro> registroPorConteudo(double empresa, const QString& sha256)
 {
     return registro(empresa, "SHA256", sha256);
+}
+
+/// A statement about one content of the company (parameters :EMPRESA and :SHA256).
+void porConteudo(db::Query& q, const QString& sql, double empresa, const QString& sha256)
+{
+    q.setSqlText(sql);
+    q.paramByName(QStringLiteral("EMPRESA")).setAsFloat(empresa);
+    q.paramByName(QStringLiteral("SHA256")).setAsString(sha256);
+}
+
+/// The latest import of the company, not cancelled, that holds the file's text however it came (the
+/// window, epta import, the folder): by the fingerprint its header keeps.
+std::optional<Registro> importacaoPorTexto(double empresa, const QString& impressao)
+{
+    db::Query q;
+    porConteudo(
+        q,
+        QStringLiteral(
+            "SELECT NOME_ARQUIVO, EXTENSAO_ARQUIVO, ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+            "WHERE CODIGO_EMPRESA = :EMPRESA AND SHA256_ARQUIVO = :SHA256 AND SITUACAO <> 'C' "
+            "ORDER BY ID_IMPORTACAO_DADOS_EPTA DESC"),
+        empresa, impressao);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    const QString extensao = q.field(1).asString();
+    return Registro{q.field(0).asString() + (extensao.isEmpty() ? QString() : QLatin1Char('.') + extensao),
+                    q.field(2).asFloat()};
+}
+
+/// The records of the content whose import was cancelled: the content is free again, and the new
+/// record takes its place (in the unit of work of the import).
+void liberarCanceladas(double empresa, const QString& sha256)
+{
+    db::Query q;
+    porConteudo(
+        q,
+        QStringLiteral(
+            "DELETE FROM VORTA_FRO.ARQUIVO_EPTA_IMPORTADO WHERE CODIGO_EMPRESA = :EMPRESA AND SHA256 = :SHA256 "
+            "AND ID_IMPORTACAO_DADOS_EPTA IN (SELECT ID_IMPORTACAO_DADOS_EPTA FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA "
+            "WHERE SITUACAO = 'C')"),
+        empresa, sha256);
+    q.execSql();
 }
 
 /// A skipped file: what holds its content already.
@@ -301,6 +347,8 @@ ArquivoDaPasta ImportacaoPasta::importarUm(const Candidato& c)
     try {
         if (const auto anterior = registroPorConteudo(m_opcoes.codigoEmpresa, sha256))
             return ignorado(r, *anterior);
+        if (const auto anterior = importacaoPorTexto(m_opcoes.codigoEmpresa, ArquivoEpta::deBytes(conteudo).sha256()))
+            return ignorado(r, *anterior);
         return importarConteudo(c, conteudo, sha256);
     } catch (...) {
         r.detalhe = ui::EventGuard::messageOf(std::current_exception());
@@ -326,6 +374,7 @@ ArquivoDaPasta ImportacaoPasta::importarConteudo(const Candidato& c, const QByte
     db::UnitOfWork unidade(sessao.lista.database().connection(), db::Joined::LeaveToOwner, db::TimeLimit::Long);
     try {
         try {
+            liberarCanceladas(empresa, sha256);
             registrarArquivo(empresa, sha256, c.nome, conteudo.size(), id);
         } catch (const db::SqlError& e) {
             if (e.oraCode() != 1)

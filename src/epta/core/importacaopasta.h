@@ -1,9 +1,11 @@
 #pragma once
 // Importing the EPTA folder of a company: every file there that was not imported before, oldest
 // first, each into a new import of its own, and optionally processed. A file counts as imported by
-// its content (SHA-256), kept in VORTA_FRO.ARQUIVO_EPTA_IMPORTADO in the same unit of work as its
-// import: a renamed copy or a file delivered again is skipped, a changed file under an old name is
-// imported, and two runs at once never import one file twice (the second run's record is refused).
+// its content: its SHA-256, kept in VORTA_FRO.ARQUIVO_EPTA_IMPORTADO in the same unit of work as its
+// import, or the fingerprint of its text that every import's header keeps however the file came (the
+// window, epta import). A renamed copy or a file delivered again is skipped while an import that is not
+// cancelled holds it, a changed file under an old name is imported, and two runs at once never import
+// one file twice (the second run's record is refused).
 
 #include "eptacoreexport.h"
 #include "importacaoepta.h"

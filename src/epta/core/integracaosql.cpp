@@ -379,7 +379,8 @@ QStringList armazenarArquivo()
 {
     return lines({
         "   UPDATE VORTA_FRO.IMPORTACAO_DADOS_EPTA                                        ",
-        "   SET ARQUIVO_IMPORTADO  = :ARQUIVO                                             ",
+        "   SET ARQUIVO_IMPORTADO  = :ARQUIVO,                                            ",
+        "       SHA256_ARQUIVO     = :SHA256                                              ",
         " WHERE ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA                      ",
     });
 }

@@ -10,6 +10,9 @@
 #include "platform/db/query.h"
 #include "platform/db/updatesql.h"
 
+#include <QList>
+#include <QString>
+
 #include <memory>
 
 namespace vorta::epta {
@@ -47,10 +50,24 @@ private:
     std::unique_ptr<ImportacaoEPTA> m_importacao;
 };
 
+/// An import that a run over the company's imports left pending.
+struct ImportacaoPendente {
+    double id = 0;
+    QString arquivo;   ///< the file's name as the header keeps it (name and extension)
+    int linhasComMensagens = 0;   ///< lines whose messages keep it pending
+};
+
 /// What revalidating the pending imports of a company gave.
 struct ResultadoPendentes {
     int pendentes = 0;   ///< imports found pending ('P') in the period
     int validadas = 0;   ///< of them, those that became imported ('I')
+    QList<ImportacaoPendente> restantes;   ///< those still pending afterwards, in the order of their ids
+};
+
+/// What working the warnings out again over a company's imports gave.
+struct ResultadoAlertas {
+    int importacoes = 0;   ///< imports pending or imported ('P', 'I') in the period, all recalculated
+    int linhasComAlertas = 0;   ///< lines with warnings afterwards, over all of them
 };
 
 /// Runs the validation run over every pending import of a company imported within the period, each as
@@ -58,5 +75,11 @@ struct ResultadoPendentes {
 /// failure of the database ends it with that error; the imports validated before it keep their result.
 VORTA_EPTA_CORE_EXPORT ResultadoPendentes validarPendentes(ProgressoImportacao& progresso, double codigoEmpresa,
                                                            const QDate& de, const QDate& ate);
+
+/// Works the warnings out again for every import of a company imported within the period that is
+/// pending or imported (after a limit changed), each as its own unit of work; the lines' messages and
+/// the situations are left as they are. A failure of the database ends it with that error.
+VORTA_EPTA_CORE_EXPORT ResultadoAlertas recalcularAlertas(ProgressoImportacao& progresso, double codigoEmpresa,
+                                                          const QDate& de, const QDate& ate);
 
 }   // namespace vorta::epta

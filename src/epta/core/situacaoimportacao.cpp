@@ -43,6 +43,8 @@ AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool
     a.processar = direitos.processar && situacao == SituacaoImportacao::Importado;
     a.desfazer = direitos.processar && situacao == SituacaoImportacao::Processado;
     a.validarErros = direitos.alterar && possuiErros;
+    a.recalcularAlertas = direitos.alterar
+        && (situacao == SituacaoImportacao::Pendente || situacao == SituacaoImportacao::Importado);
     return a;
 }
 

@@ -36,6 +36,7 @@ struct AcoesImportacao {
     bool processar = false;   ///< an imported import, with the process right
     bool desfazer = false;   ///< a processed import, with the process right
     bool validarErros = false;   ///< some line has messages, with the update right
+    bool recalcularAlertas = false;   ///< the warnings again: pending or imported, with the update right
 };
 /// What the situation of an import, its lines' messages and the user's rights allow.
 VORTA_EPTA_CORE_EXPORT AcoesImportacao acoesPermitidas(std::optional<SituacaoImportacao> situacao, bool possuiErros,

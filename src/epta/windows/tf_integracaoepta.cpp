@@ -80,25 +80,30 @@ TF_IntegracaoEPTA::TF_IntegracaoEPTA(QWidget* parent) : forms::TF_EntryGrid5(par
 void TF_IntegracaoEPTA::montarAcoes()
 {
     // The console's own actions, in the toolbar after "Localiza": after a mapping fix, the pending
-    // imports of the company and period validated again; the consumption of each vehicle of the company
+    // imports of the company and period validated again; after a limit changed, the warnings of their
+    // pending and imported imports worked out again; the consumption of each vehicle of the company
     // and period, from their processed fuellings; the list as shown, to a spreadsheet.
     QWidget* barra = B_Localiza->parentWidget();
     auto* layoutBarra = qobject_cast<QBoxLayout*>(barra->layout());
-    montarPainel(*this, barra, layoutBarra, layoutBarra ? layoutBarra->indexOf(B_Localiza) + 1 : -1,
-                 {
-                     {&B_ValidarPendentes, "B_ValidarPendentes", QStringLiteral("&Validar Pendentes"),
-                      QStringLiteral("Valida de novo as importações pendentes da empresa no período"),
-                      QStyle::SP_BrowserReload, [this] { B_ValidarPendentesClick(); }},
-                     {&B_ConsumoVeiculo, "B_ConsumoVeiculo", QStringLiteral("C&onsumo por Veículo"),
-                      QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"),
-                      QStyle::SP_FileDialogInfoView, [this] { B_ConsumoVeiculoClick(); }, "ConsumoVeiculo1",
-                      QKeySequence(Qt::CTRL | Qt::Key_K)},
-                     {&B_Exportar, "B_Exportar", QStringLiteral("&Exportar"),
-                      QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
-                      QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); }, "Exportar1",
-                      QKeySequence(Qt::CTRL | Qt::Key_E)},
-                 },
-                 PopupMenu1);
+    montarPainel(
+        *this, barra, layoutBarra, layoutBarra ? layoutBarra->indexOf(B_Localiza) + 1 : -1,
+        {
+            {&B_ValidarPendentes, "B_ValidarPendentes", QStringLiteral("&Validar Pendentes"),
+             QStringLiteral("Valida de novo as importações pendentes da empresa no período"), QStyle::SP_BrowserReload,
+             [this] { B_ValidarPendentesClick(); }},
+            {&B_RecalcularAlertas, "B_RecalcularAlertas", QStringLiteral("&Recalcular Alertas"),
+             QStringLiteral("Recalcula os alertas das importações pendentes e importadas da empresa no período"),
+             QStyle::SP_BrowserReload, [this] { B_RecalcularAlertasClick(); }},
+            {&B_ConsumoVeiculo, "B_ConsumoVeiculo", QStringLiteral("C&onsumo por Veículo"),
+             QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"),
+             QStyle::SP_FileDialogInfoView, [this] { B_ConsumoVeiculoClick(); }, "ConsumoVeiculo1",
+             QKeySequence(Qt::CTRL | Qt::Key_K)},
+            {&B_Exportar, "B_Exportar", QStringLiteral("&Exportar"),
+             QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
+             QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); }, "Exportar1",
+             QKeySequence(Qt::CTRL | Qt::Key_E)},
+        },
+        PopupMenu1);
 }
 
 QWidget* TF_IntegracaoEPTA::montarFiltro()
@@ -245,15 +250,21 @@ void TF_IntegracaoEPTA::B_LocalizaClick()
     m_parametros->parametros().abrir();
 }
 
+namespace {
+
+/// The runs' own logs belong to the detail window; the console tells only their result.
+struct SemLog : ProgressoImportacao {
+    void limparProgresso() override { }
+    void adicionarProgresso(const QString&, const QColor&) override { }
+    void iniciarBarra(int) override { }
+    void avancarBarra() override { }
+};
+
+}   // namespace
+
 void TF_IntegracaoEPTA::B_ValidarPendentesClick()
 {
-    // The runs' own logs belong to the detail window; here only their result is told.
-    struct SemLog : ProgressoImportacao {
-        void limparProgresso() override { }
-        void adicionarProgresso(const QString&, const QColor&) override { }
-        void iniciarBarra(int) override { }
-        void avancarBarra() override { }
-    } semLog;
+    SemLog semLog;
     const ResultadoPendentes r = validarPendentes(semLog, empresaEscolhida(), edtDataInicial->value(),
                                                   edtDataFinal->value());
     B_LocalizaClick();
@@ -262,6 +273,20 @@ void TF_IntegracaoEPTA::B_ValidarPendentesClick()
                          : QStringLiteral("Importações pendentes validadas: %1. Passaram a Importado: %2.")
                                .arg(r.pendentes)
                                .arg(r.validadas));
+}
+
+void TF_IntegracaoEPTA::B_RecalcularAlertasClick()
+{
+    SemLog semLog;
+    const ResultadoAlertas r = recalcularAlertas(semLog, empresaEscolhida(), edtDataInicial->value(),
+                                                 edtDataFinal->value());
+    B_LocalizaClick();
+    ui::DialogService::instance().information(
+        r.importacoes == 0
+            ? QStringLiteral("Não há importações pendentes ou importadas da empresa no período.")
+            : QStringLiteral("Alertas recalculados em %1 importação(ões): %2 abastecimento(s) com alertas.")
+                  .arg(r.importacoes)
+                  .arg(r.linhasComAlertas));
 }
 
 void TF_IntegracaoEPTA::B_ConsumoVeiculoClick()

@@ -53,6 +53,7 @@ public:
     ui::ToolbarButton* B_Alterar = nullptr;
     ui::ToolbarButton* B_Excluir = nullptr;
     ui::ToolbarButton* B_ValidarPendentes = nullptr;
+    ui::ToolbarButton* B_RecalcularAlertas = nullptr;
     ui::ToolbarButton* B_ConsumoVeiculo = nullptr;
     ui::ToolbarButton* B_Exportar = nullptr;
 
@@ -82,6 +83,7 @@ public:
     /// Validates every pending import of the chosen company and period again (after a mapping fix)
     /// and says how many became imported.
     void B_ValidarPendentesClick();
+    void B_RecalcularAlertasClick();
     /// Opens "Consumo por Veículo" for the chosen company and period (also Ctrl+K).
     void B_ConsumoVeiculoClick();
     /// Exports the list of imports as shown, with its columns, to xlsx or CSV (also Ctrl+E).

@@ -99,13 +99,16 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
 
 void TF_IntegracaoEPTADetalhe::montarBotoes()
 {
-    // The four actions, left of the base's buttons; exporting is also the menu's Ctrl+E.
+    // The five actions, left of the base's buttons; exporting is also the menu's Ctrl+E.
     montarPainel(
         *this, ToolBar1->parentWidget(), ToolBar1, 0,
         {
             {&B_ValidarErros, "B_ValidarErros", QStringLiteral("&Validar Erros"),
              QStringLiteral("Validar se os erros já foram corrigidos"), QStyle::SP_DialogApplyButton,
              [this] { B_ValidarErrosClick(); }},
+            {&B_RecalcularAlertas, "B_RecalcularAlertas", QStringLiteral("&Recalcular Alertas"),
+             QStringLiteral("Recalcular os alertas das linhas com os limites atuais dos Parâmetros"),
+             QStyle::SP_BrowserReload, [this] { B_RecalcularAlertasClick(); }},
             {&B_Processar, "B_Processar", legendaProcessar, QStringLiteral("Processar Dados Importados"),
              QStyle::SP_MediaPlay, [this] { B_ProcessarClick(); }},
             {&B_Importar, "B_Importar", QStringLiteral("&Importar"), QStringLiteral("Importar Arquivo"),
@@ -224,6 +227,12 @@ void TF_IntegracaoEPTADetalhe::B_ValidarErrosClick()
     m_importacao->validarErros();
 }
 
+void TF_IntegracaoEPTADetalhe::B_RecalcularAlertasClick()
+{
+    AtualizaAoSair atualiza(*this, m_executando);
+    m_importacao->recalcularAlertas();
+}
+
 void TF_IntegracaoEPTADetalhe::B_ProcessarClick()
 {
     {
@@ -293,6 +302,7 @@ void TF_IntegracaoEPTADetalhe::atualizarBotoes()
     const bool linhasPorVir = situacao == SituacaoImportacao::Pendente || situacao == SituacaoImportacao::Importado;
     B_Processar->setText(linhasPorVir ? legendaProcessar : legendaDesfazer);
     B_ValidarErros->setEnabled(acoes.validarErros);
+    B_RecalcularAlertas->setEnabled(acoes.recalcularAlertas);
 }
 
 void TF_IntegracaoEPTADetalhe::adicionarProgresso(const QString& texto, const QColor& cor)

@@ -45,6 +45,7 @@ public:
     static const QString legendaDesfazer;   ///< "&Desfazer"
 
     ui::ToolbarButton* B_ValidarErros = nullptr;
+    ui::ToolbarButton* B_RecalcularAlertas = nullptr;
     ui::ToolbarButton* B_Processar = nullptr;
     ui::ToolbarButton* B_Importar = nullptr;
     ui::ToolbarButton* B_Exportar = nullptr;
@@ -69,6 +70,7 @@ public:
     // --- handlers -----------------------------------------------------------------------------------
     void B_ImportarClick();
     void B_ValidarErrosClick();
+    void B_RecalcularAlertasClick();
     void B_ProcessarClick();
     /// Exports the import's lines to xlsx or CSV (also Ctrl+E); when some line has messages, first
     /// asks whether only those lines go.

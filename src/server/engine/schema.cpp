@@ -9,6 +9,9 @@
 #include "server.h"
 #include "tablebuilder.h"
 
+#include <QCryptographicHash>
+#include <QStringList>
+
 namespace vorta::server {
 
 namespace {
@@ -176,7 +179,8 @@ QStringList integrationTables(bool pg)
                       {"NOME_ARQUIVO", "VARCHAR2(255)"},
                       {"EXTENSAO_ARQUIVO", "VARCHAR2(30)"},
                       {"SITUACAO", "VARCHAR2(1)", "NOT NULL"},
-                      {"ARQUIVO_IMPORTADO", "CLOB"}})
+                      {"ARQUIVO_IMPORTADO", "CLOB"},
+                      {"SHA256_ARQUIVO", "VARCHAR2(64)"}})
             .constraint(pk("ID_IMPORTACAO_DADOS_EPTA"))
             .constraint(fk("CODIGO_EMPRESA", "VORTA_FIS.EMPRESA", "CODIGO_EMPRESA"))
             .sql(false, pg),
@@ -286,6 +290,14 @@ void createImportedFiles(db::Connection& conn)
     conn.execNative(importedFilesTable(conn.engineKind() == db::EngineKind::PostgreSQL));
     conn.execScriptNative(QString::fromUtf8(kImportedFilesIndexes));
 }
+
+// Every import's file by its content (layout 11), however it came (the window, epta import, the folder):
+// SHA256_ARQUIVO is the SHA-256 of the file's text as the header stores it (decoded, one line per CR
+// LF), so the fingerprint of an import made before can be worked out from that text. The folder import
+// skips a file whose content an import of the company holds.
+const char* const kImportFileIndex = R"SQL(
+CREATE INDEX "IX_IMPORTACAO_EPTA_SHA256" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA" (SHA256_ARQUIVO);
+)SQL";
 
 // What the processing writes: requisitions, stock and the ledger.
 QStringList processingTables(bool pg)
@@ -590,8 +602,59 @@ static void fixAmountScales(db::Connection& conn)
     }
 }
 
-int upgradeDatabase(const QString& path)
+QString fingerprintOfStoredText(const QString& text)
 {
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+/// The fingerprint of each import that has none, from its stored text; an import without a stored
+/// text gets none, and is named in the notices.
+static void fillImportFingerprints(db::Connection& conn, QStringList& notices)
+{
+    const QString table = QStringLiteral("\"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"");
+    // One text at a time: an import of a large file holds tens of megabytes.
+    const auto ids = conn.queryNative(QStringLiteral("SELECT ID_IMPORTACAO_DADOS_EPTA FROM %1 "
+                                                     "WHERE SHA256_ARQUIVO IS NULL ORDER BY ID_IMPORTACAO_DADOS_EPTA")
+                                          .arg(table));
+    for (const QVariantList& row : ids) {
+        const QVariant id = row.value(0);
+        const QString text =
+            conn.queryValueNative(
+                    QStringLiteral("SELECT ARQUIVO_IMPORTADO FROM %1 WHERE ID_IMPORTACAO_DADOS_EPTA = ?1").arg(table),
+                    {id})
+                .toString();
+        if (text.isEmpty()) {
+            notices << QStringLiteral(
+                           "Importação %1: sem o texto do arquivo armazenado, o conteúdo não foi registrado.")
+                           .arg(id.toLongLong());
+            continue;
+        }
+        conn.execNative(
+            QStringLiteral("UPDATE %1 SET SHA256_ARQUIVO = ?1 WHERE ID_IMPORTACAO_DADOS_EPTA = ?2").arg(table),
+            {fingerprintOfStoredText(text), id});
+    }
+}
+
+static void addImportFingerprints(db::Connection& conn, QStringList& notices)
+{
+    // The column as a new table has it: on SQLite with the length check the table builder writes.
+    if (!hasColumn(conn, "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "SHA256_ARQUIVO"))
+        conn.execScriptNative(
+            conn.engineKind() == db::EngineKind::PostgreSQL
+                ? QStringLiteral(
+                    "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ADD COLUMN SHA256_ARQUIVO varchar(64)")
+                : QStringLiteral(
+                    "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" ADD COLUMN SHA256_ARQUIVO VARCHAR2(64) "
+                    "CONSTRAINT \"LEN$VORTA_FRO.IMPORTACAO_DADOS_EPTA.SHA256_ARQUIVO$64\" "
+                    "CHECK (length(SHA256_ARQUIVO) <= 64)"));
+    conn.execScriptNative(QString::fromUtf8(kImportFileIndex)
+                              .replace(QLatin1String("CREATE INDEX"), QLatin1String("CREATE INDEX IF NOT EXISTS")));
+    fillImportFingerprints(conn, notices);
+}
+
+int upgradeDatabase(const QString& path, QStringList* notices)
+{
+    QStringList said;
     db::ConnectOptions options = db::ConnectOptions::fromSettings(path);
     options.upgrade = true;
     auto conn = db::Connection::open(options);
@@ -621,6 +684,8 @@ int upgradeDatabase(const QString& path)
         // Layout 9 made the owner-rights write functions, layout 10 brought them up to date.
         if (from < 10 && conn->engineKind() == db::EngineKind::PostgreSQL)
             stockwrites::create(*conn);
+        if (from < 11)
+            addImportFingerprints(*conn, said);
         // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
         applyRights(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
@@ -629,6 +694,8 @@ int upgradeDatabase(const QString& path)
         conn->rollback();
         throw;
     }
+    if (notices)
+        *notices << said;
     return from;
 }
 
@@ -660,6 +727,7 @@ void createSchema(db::Connection& conn)
                 .replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
         conn.execScriptNative(indexes);
         conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
+        conn.execScriptNative(QString::fromUtf8(kImportFileIndex));
         createImportedFiles(conn);
         for (const SequenceDef& s : kSequences)
             conn.createSequence(QString::fromLatin1(s.name), 1, 1);

@@ -29,7 +29,8 @@ namespace vorta::server {
 /// server, requisitions, stock and ledger written only through owner-rights functions, and an import's
 /// situation kept consistent with its lines (stockwrites.h). 10: on a server, those functions match the
 /// plates by hash, sort in memory, and a large processing gives what an undo reads fresh statistics.
-constexpr int kFormatVersion = 10;
+/// 11: every import keeps its file's fingerprint (IMPORTACAO_DADOS_EPTA.SHA256_ARQUIVO), however it came.
+constexpr int kFormatVersion = 11;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.
@@ -52,8 +53,12 @@ VORTA_SERVER_EXPORT void createDatabase(const QString& path, bool demo, const QS
 
 /// Brings a database of an older layout to this build's (vorta-sql --upgrade), in one transaction.
 /// Returns the version it was at; throws vorta::db::SqlError when it is not a database of ours or is
-/// newer than this build.
-VORTA_SERVER_EXPORT int upgradeDatabase(const QString& path);
+/// newer than this build. notices receives what the upgrade could not do for some rows (an import
+/// without its stored text gets no fingerprint).
+VORTA_SERVER_EXPORT int upgradeDatabase(const QString& path, QStringList* notices = nullptr);
+
+/// The fingerprint an import keeps of its file: the SHA-256 (hex) of the text the header stores.
+VORTA_SERVER_EXPORT QString fingerprintOfStoredText(const QString& text);
 
 /// The sample EPTA files folder (data/samples) found from a program's folder upwards; empty when
 /// there is none (an installed program has no source tree).

@@ -208,6 +208,84 @@ TEST_F(ImportacaoPastaTest, DeletingAPendingImportFreesItsFileAndProcessingTakes
     EXPECT_EQ(records(), 2);
 }
 
+// A file imported through the detail window's button is known to the folder by the fingerprint of
+// its text, which the import keeps: the same file and a copy saved in UTF-8 with other line ends are
+// skipped, naming that import, until it is cancelled; a cancelled folder import frees its file too.
+TEST_F(ImportacaoPastaTest, AFileImportedThroughTheWindowIsSkippedUntilItsImportIsCancelled)
+{
+    const QStringList linhas{linha({{"IDENTIFICADOR_CUSTOMIZADO", "AÇÃO-01"}}), kOutraValida};
+    const QString manual = arquivo(QStringLiteral("MANUAL.txt"), linhas, 10);
+    {
+        QFile copia(QDir(pasta).filePath(QStringLiteral("COPIA.txt")));
+        ASSERT_TRUE(copia.open(QIODevice::WriteOnly));
+        copia.write(linhas.join(QLatin1Char('\n')).toUtf8());   // no line end after the last one
+    }
+    importar(manual);
+    ASSERT_EQ(situacao(), QStringLiteral("I"));
+    const qint64 manualId = qint64(id());
+    EXPECT_EQ(stored(QStringLiteral("SHA256_ARQUIVO")),
+              QString::fromLatin1(QCryptographicHash::hash(stored(QStringLiteral("ARQUIVO_IMPORTADO")).toUtf8(),
+                                                           QCryptographicHash::Sha256)
+                                      .toHex()));
+    // Processed and undone, as the detail window does it.
+    const auto cancelar = [&](qint64 importacao) {
+        epta::SessaoImportacao s(progresso, false);
+        s.abrir(double(importacao));
+        dialogs.answer(ui::mrYes);
+        EXPECT_TRUE(s.importacao().processar());
+        dialogs.answer(ui::mrYes);
+        EXPECT_TRUE(s.importacao().desfazer());
+        EXPECT_EQ(s.situacao(), QStringLiteral("C"));
+    };
+    struct Passo {
+        const char* nome;
+        std::function<void()> preparar;
+        QStringList esperado;   ///< resumo and detail of each file, %M: the import holding MANUAL.txt's text
+        int importacoes, registros;
+    };
+    qint64 pastaId = 0;
+    const std::vector<Passo> passos = {
+        {"imported through the window",
+         [] {},
+         {QStringLiteral("MANUAL.txt ignorado  0/0 ok=1 já importado na importação %M"),
+          QStringLiteral(
+              "COPIA.txt ignorado  0/0 ok=1 mesmo conteúdo do arquivo MANUAL.txt, importado na importação %M")},
+         1,
+         0},
+        {"its import cancelled: the folder imports the file",
+         [&] { cancelar(manualId); },
+         {QStringLiteral("MANUAL.txt importado I 2/0 ok=1 "),
+          QStringLiteral(
+              "COPIA.txt ignorado  0/0 ok=1 mesmo conteúdo do arquivo MANUAL.txt, importado na importação %M")},
+         2,
+         1},
+        {"the folder's import cancelled: imported again, its record replaced",
+         [&] { cancelar(pastaId); },
+         {QStringLiteral("MANUAL.txt importado I 2/0 ok=1 "),
+          QStringLiteral(
+              "COPIA.txt ignorado  0/0 ok=1 mesmo conteúdo do arquivo MANUAL.txt, importado na importação %M")},
+         3,
+         1},
+    };
+    qint64 titular = manualId;
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        passo.preparar();
+        const QList<ArquivoDaPasta> r = rodar();
+        QStringList obtido;
+        for (const ArquivoDaPasta& a : r) {
+            if (a.nome == QLatin1String("MANUAL.txt") && a.resultado == Resultado::Importado)
+                titular = pastaId = qint64(a.importacao);
+            obtido << resumo(a) + QLatin1Char(' ') + a.detalhe;
+        }
+        QStringList esperado = passo.esperado;
+        esperado.replaceInStrings(QStringLiteral("%M"), QString::number(titular));
+        EXPECT_EQ(obtido, esperado);
+        EXPECT_EQ(count(), passo.importacoes);
+        EXPECT_EQ(records(), passo.registros);
+    }
+}
+
 TEST_F(ImportacaoPastaTest, UnreadableFilesAndFilesBeingWrittenArePassedOverAndTheOthersImported)
 {
     arquivo(QStringLiteral("A.txt"), {kValida}, 4);

@@ -428,7 +428,7 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
         EXPECT_GT(navyPixels(*w.B_Processar), 10);
         dialogs.answer(ui::mrYes);
         w.B_Processar->click();
-        for (ui::ToolbarButton* b : {w.B_Processar, w.B_Importar, w.B_ValidarErros}) {
+        for (ui::ToolbarButton* b : {w.B_Processar, w.B_Importar, w.B_ValidarErros, w.B_RecalcularAlertas}) {
             EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
             EXPECT_EQ(navyPixels(*b), 0) << b->objectName().toStdString();
         }
@@ -569,6 +569,72 @@ TEST_F(Console, ValidarPendentesRevalidatesThePendingImportsOfTheCompanyAndPerio
     console->B_ValidarPendentes->click();
     EXPECT_EQ(dialogs.textsOf(Call::Information).last(),
               QStringLiteral("Não há importações pendentes da empresa no período."));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Recalcular Alertas" after a limit changed: the detail window's button on an imported import (where
+// "Validar Erros" is off), then the console's over the company's imports of the period, work the
+// warnings out again with the new limit; the lines' messages and the situation stay as they were.
+TEST_F(Console, RecalcularAlertasAppliesAChangedLimitAndKeepsMessagesAndSituation)
+{
+    const auto limite = [&](const char* minutos) {
+        host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET INTERVALO_MINIMO_MINUTOS = %1")
+                             .arg(QLatin1String(minutos)));
+    };
+    const auto contar = [&](const char* onde) { return host->queryValueNative(QString::fromLatin1(onde)).toInt(); };
+    const char* const intervalos =
+        "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" WHERE TIPO_ALERTA = 'INTERVALO'";
+    const char* const marcadas =
+        "SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE MENSAGEM_ERRO = 'conferir'";
+    limite("NULL");
+    // The same truck again at the same moment, at another pump: too soon once a minimum interval is set.
+    const QString path = escrever(
+        QStringLiteral("SEGUIDOS.txt"),
+        {linha(),
+         ImportacaoFixture::linha({{QStringLiteral("IDENTIFICADOR_CUSTOMIZADO"), QStringLiteral("EPTA-SEGUNDA")},
+                                   {QStringLiteral("NUMERO_BOMBA"), QStringLiteral("00077")}})});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ASSERT_EQ(contar(intervalos), 0);
+        ASSERT_EQ(contar("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""), 0);
+        EXPECT_FALSE(w.B_ValidarErros->isEnabled());
+        EXPECT_TRUE(w.B_RecalcularAlertas->isEnabled());
+        limite("60");
+        // A message a validation run would take away (the line is valid): only the warnings may change.
+        host->execNative(
+            QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" SET MENSAGEM_ERRO = 'conferir' "
+                           "WHERE IDENTIFICADOR_CUSTOMIZADO LIKE 'EPTA-SEGUNDA%'"));
+        w.B_RecalcularAlertas->click();
+        EXPECT_EQ(contar(intervalos), 1);
+        EXPECT_EQ(contar(marcadas), 1);
+        EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("Alertas da linha ")))
+            << w.richProgresso->toPlainText().toStdString();
+        EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(QStringLiteral("Alertas recalculados.")));
+        // The grid shows the new warning, on one line (the file had none before).
+        ui::DataGridModel* model = w.grdDetalhe->gridModel();
+        const int alertas = w.grdDetalhe->columnOf(QStringLiteral("ALERTAS"));
+        int comAlertas = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            comAlertas += model->data(model->index(row, alertas)).toString().isEmpty() ? 0 : 1;
+        EXPECT_EQ(comAlertas, 1);
+        EXPECT_TRUE(w.B_RecalcularAlertas->isEnabled());
+    });
+    console->B_Adiciona->click();
+    EXPECT_EQ(console->MainTable.fieldByName(QStringLiteral("SITUACAO")).asString(), QStringLiteral("I"));
+
+    // The console's button, the limit off again: every pending and imported import of the period.
+    limite("NULL");
+    console->B_RecalcularAlertas->click();
+    EXPECT_EQ(contar(intervalos), 0);
+    EXPECT_EQ(contar(marcadas), 1);
+    EXPECT_EQ(contar("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" WHERE SITUACAO = 'I'"), 1);
+    ASSERT_FALSE(dialogs.textsOf(Call::Information).isEmpty());
+    EXPECT_TRUE(dialogs.textsOf(Call::Information)
+                    .last()
+                    .startsWith(QStringLiteral("Alertas recalculados em 1 importação(ões):")))
+        << dialogs.textsOf(Call::Information).last().toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/sqlerror.h"
 #include "server/engine/server.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -405,6 +406,19 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     const QString importedFiles = QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\"");
     c.execNative(QStringLiteral("DROP TABLE \"VORTA_FRO.ARQUIVO_EPTA_IMPORTADO\""));
     EXPECT_THROW(c.queryValueNative(importedFiles), vorta::db::SqlError);
+    // Before version 11 an import kept no fingerprint of its file.
+    const QString fingerprints = QStringLiteral(
+        "SELECT count(SHA256_ARQUIVO) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\"");
+    // (SQLite drops no column that has a check: there it is renamed away.)
+    if (testdb::onPostgres()) {
+        c.execScriptNative(
+            QStringLiteral("ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" DROP COLUMN SHA256_ARQUIVO"));
+    } else {
+        c.execScriptNative(QStringLiteral("DROP INDEX \"IX_IMPORTACAO_EPTA_SHA256\""));
+        c.execScriptNative(QStringLiteral(
+            "ALTER TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" RENAME COLUMN SHA256_ARQUIVO TO SHA256_ANTES"));
+    }
+    EXPECT_THROW(c.queryValueNative(fingerprints), vorta::db::SqlError);
     const QString getters = QStringLiteral(
         "SELECT count(*) FROM pg_proc WHERE proname LIKE 'pkg\\_vorta\\_\\_get\\_%' ESCAPE '\\'");
     if (testdb::onPostgres()) {
@@ -445,6 +459,18 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
             .toInt(),
         0);
     EXPECT_EQ(session->queryValueNative(importedFiles).toInt(), 0);
+    EXPECT_EQ(session->queryValueNative(fingerprints).toInt(), 0);
+    // The column takes a SHA-256 in hex and nothing longer, as in a new database.
+    session->execNative(
+        QStringLiteral("INSERT INTO \"VORTA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (901, 'X')"));
+    const auto header = [&](int id, int length) {
+        session->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, "
+                           "CODIGO_EMPRESA, DATA_IMPORTACAO, SITUACAO, SHA256_ARQUIVO) VALUES (?1, 901, ?2, 'P', ?3)"),
+            {id, QDateTime::currentDateTime(), QString(length, QLatin1Char('a'))});
+    };
+    EXPECT_NO_THROW(header(1, 64));
+    EXPECT_THROW(header(2, 65), vorta::db::SqlError);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
 }
 
