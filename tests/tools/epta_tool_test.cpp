@@ -576,7 +576,7 @@ TEST(EptaTool, ValidateWarningsOnlyAppliesAChangedLimitAndKeepsMessagesAndSituat
     demo.sql(QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set INTERVALO_MINIMO_MINUTOS = 60;"));
     const ToolRun comAlertas = demo.epta(
         "validate", {QStringLiteral("--warnings-only"), QStringLiteral("--id"), QStringLiteral("1")});
-    EXPECT_TRUE(comAlertas.out.contains(QStringLiteral("\n~ Alertas da linha "))) << comAlertas.out.toStdString();
+    EXPECT_TRUE(comAlertas.out.contains(QStringLiteral("\n~ Alertas da importação 1, linha 2 "))) << comAlertas.out.toStdString();
 
     // Processed, its warnings stay as the processing left them.
     demo.sql(QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM set MENSAGEM_ERRO = null "

@@ -609,7 +609,7 @@ TEST_F(Console, RecalcularAlertasAppliesAChangedLimitAndKeepsMessagesAndSituatio
         w.B_RecalcularAlertas->click();
         EXPECT_EQ(contar(intervalos), 1);
         EXPECT_EQ(contar(marcadas), 1);
-        EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("Alertas da linha ")))
+        EXPECT_TRUE(w.richProgresso->toPlainText().contains(QStringLiteral("Alertas da importação 1, linha 2 ")))
             << w.richProgresso->toPlainText().toStdString();
         EXPECT_TRUE(w.richProgresso->toPlainText().endsWith(QStringLiteral("Alertas recalculados.")));
         // The grid shows the new warning, on one line (the file had none before).
