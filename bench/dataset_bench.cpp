@@ -5,6 +5,7 @@
 //       explicit transaction) against a plain loop that commits every row;
 //   (b) all rows inside one transaction, against a plain loop in one transaction.
 
+#include "epta/core/integracaosql.h"
 #include "platform/db/connection.h"
 #include "platform/db/database.h"
 #include "platform/db/oradate.h"
@@ -24,32 +25,9 @@ using namespace vorta;
 
 namespace {
 
-const char* kColumns[] = {"ID_IMPORTACAO_DADOS_EPTA_ITEM",
-                          "ID_IMPORTACAO_DADOS_EPTA",
-                          "IDENTIFICACAO_VEICULO",
-                          "HODOMETRO",
-                          "HORIMETRO",
-                          "IDENTIFICADOR_CUSTOMIZADO",
-                          "CODIGO_EMPRESA",
-                          "CODIGO_FILIAL",
-                          "NUMERO_POSTO",
-                          "NUMERO_TANQUE",
-                          "NUMERO_BOMBA",
-                          "NUMERO_BICO",
-                          "IDENTIFICADOR_PRODUTO",
-                          "DATA_ABASTECIMENTO",
-                          "CODIGO_FRENTISTA",
-                          "QUANTIDADE",
-                          "CPF_CNPJ_FRENTISTA",
-                          "CPF_CNPJ_MOTORISTA",
-                          "VALOR_UNITARIO",
-                          "VALOR_TOTAL_ABASTECIMENTO",
-                          "NUMERO_CUPOM",
-                          "ENCERRANTE_BOMBA",
-                          "ANO_REQUISICAO",
-                          "NUMERO_REQUISICAO",
-                          "MENSAGEM_ERRO"};
-constexpr int kColumnCount = 25;
+// The item table's columns, in the order the integration writes them.
+const QStringList& kColumns = epta::sql::colunasItem();
+const int kColumnCount = int(kColumns.size());
 
 /// The values of item row i, column c, as the import assigns them.
 QVariant valueOf(int i, int c, qint64 header)
@@ -109,7 +87,7 @@ double plainLoop(db::Connection& conn, int rows, qint64 header, int offset, bool
     QString sql = QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (");
     QStringList names, marks;
     for (int c = 0; c < kColumnCount; ++c) {
-        names << QString::fromLatin1(kColumns[c]);
+        names << kColumns[c];
         marks << QStringLiteral("?%1").arg(c + 1);
     }
     sql += names.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
@@ -154,8 +132,8 @@ double queryLoop(db::Database& database, int rows, qint64 header, int offset, bo
     db::UpdateSql upd;
     QStringList names, params;
     for (int c = 0; c < kColumnCount; ++c) {
-        names << QString::fromLatin1(kColumns[c]);
-        params << QLatin1Char(':') + QString::fromLatin1(kColumns[c]);
+        names << kColumns[c];
+        params << QLatin1Char(':') + kColumns[c];
     }
     q.setSql({QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")),
               QStringLiteral("  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM"),
