@@ -131,6 +131,19 @@ void PrintTo(const AlertaCaso& c, std::ostream* os)
     *os << c.name;
 }
 
+// Another truck at the first one's pump, 100 litres later on its totaliser reading: only the reading varies.
+A outroVeiculo(const char* encerrante)
+{
+    return com({{&A::ident, "A2"},
+                {&A::placa, "DEF4G56"},
+                {&A::produto, "002"},
+                {&A::hodometro, "98765"},
+                {&A::hora, "09:30:00"},
+                {&A::quantidade, "100,000"},
+                {&A::total, "589,00"},
+                {&A::encerrante, encerrante}});
+}
+
 std::vector<AlertaCaso> alertaCasos()
 {
     const A segunda = com({{&A::ident, "A2"},
@@ -181,28 +194,8 @@ std::vector<AlertaCaso> alertaCasos()
           com({{&A::ident, "A2"}, {&A::hora, "09:30:00"}, {&A::horimetro, "450"}, {&A::bomba, "00002"}}),
           com({{&A::ident, "A3"}, {&A::hora, "12:00:00"}, {&A::horimetro, "700"}, {&A::bomba, "00003"}})},
          {"2:HORIMETRO_REGRESSIVO", "3:HORIMETRO_SALTO"}},
-        {"PumpTotaliserSkippingLitres",
-         {A{},
-          com({{&A::ident, "A2"},
-               {&A::placa, "DEF4G56"},
-               {&A::produto, "002"},
-               {&A::hodometro, "98765"},
-               {&A::hora, "09:30:00"},
-               {&A::quantidade, "100,000"},
-               {&A::total, "589,00"},
-               {&A::encerrante, "125600,000"}})},
-         {"2:ENCERRANTE"}},
-        {"PumpTotaliserWithinTheTolerance",
-         {A{},
-          com({{&A::ident, "A2"},
-               {&A::placa, "DEF4G56"},
-               {&A::produto, "002"},
-               {&A::hodometro, "98765"},
-               {&A::hora, "09:30:00"},
-               {&A::quantidade, "100,000"},
-               {&A::total, "589,00"},
-               {&A::encerrante, "125579,000"}})},
-         {}},
+        {"PumpTotaliserSkippingLitres", {A{}, outroVeiculo("125600,000")}, {"2:ENCERRANTE"}},
+        {"PumpTotaliserWithinTheTolerance", {A{}, outroVeiculo("125579,000")}, {}},
         {"FuelledAgainWithinTheInterval",
          {A{}, com({{&A::ident, "A2"}, {&A::hora, "07:40:00"}, {&A::hodometro, "152400"}, {&A::bomba, "00002"}})},
          {"2:INTERVALO"}},
@@ -233,28 +226,12 @@ std::vector<AlertaCaso> alertaCasos()
          "LIMITE_HODOMETRO_KM",
          "0.3"},
         {"PumpTotaliserOffByExactlyAFractionalTolerance",
-         {com({{&A::encerrante, "0,100"}}),
-          com({{&A::ident, "A2"},
-               {&A::placa, "DEF4G56"},
-               {&A::produto, "002"},
-               {&A::hodometro, "98765"},
-               {&A::hora, "09:30:00"},
-               {&A::quantidade, "100,000"},
-               {&A::total, "589,00"},
-               {&A::encerrante, "100,400"}})},
+         {com({{&A::encerrante, "0,100"}}), outroVeiculo("100,400")},
          {},
          "TOLERANCIA_ENCERRANTE_LITROS",
          "0.3"},
         {"PumpTotaliserOffByAThousandthMoreThanTheTolerance",
-         {com({{&A::encerrante, "0,100"}}),
-          com({{&A::ident, "A2"},
-               {&A::placa, "DEF4G56"},
-               {&A::produto, "002"},
-               {&A::hodometro, "98765"},
-               {&A::hora, "09:30:00"},
-               {&A::quantidade, "100,000"},
-               {&A::total, "589,00"},
-               {&A::encerrante, "100,401"}})},
+         {com({{&A::encerrante, "0,100"}}), outroVeiculo("100,401")},
          {"2:ENCERRANTE"},
          "TOLERANCIA_ENCERRANTE_LITROS",
          "0.3"},
@@ -417,16 +394,7 @@ TEST_F(Alertas, WarningsNameTheImportAndTheLinesNumberInItsFile)
 // A warning says what it found, in numbers a person can check.
 TEST_F(Alertas, ATextNamesTheReadingsAndWhereTheyCameFrom)
 {
-    importarAbastecimentos(QStringLiteral("T.txt"),
-                           {A{},
-                            com({{&A::ident, "A2"},
-                                 {&A::placa, "DEF4G56"},
-                                 {&A::produto, "002"},
-                                 {&A::hodometro, "98765"},
-                                 {&A::hora, "09:30:00"},
-                                 {&A::quantidade, "100,000"},
-                                 {&A::total, "589,00"},
-                                 {&A::encerrante, "125600,000"}})});
+    importarAbastecimentos(QStringLiteral("T.txt"), {A{}, outroVeiculo("125600,000")});
     const QString primeira = QString::number(
         scalar(QStringLiteral("SELECT MIN(ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" "
                               "WHERE ID_IMPORTACAO_DADOS_EPTA = %1")
