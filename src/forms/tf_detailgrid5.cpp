@@ -265,6 +265,20 @@ void TF_DetailGrid5::ExecutaOnExit()
         active->setFocus();
 }
 
+namespace {
+constexpr char kSomenteLeitura[] = "vortaSomenteLeitura";
+}
+
+void TF_DetailGrid5::marcarSomenteLeitura(QObject& acao)
+{
+    acao.setProperty(kSomenteLeitura, true);
+}
+
+bool TF_DetailGrid5::somenteLeitura(const QObject& acao)
+{
+    return acao.property(kSomenteLeitura).toBool();
+}
+
 void TF_DetailGrid5::FormActivate()
 {
     if (!SaveObjectsNow)
@@ -296,13 +310,14 @@ void TF_DetailGrid5::FormActivate()
         const QString cls = QString::fromLatin1(o->metaObject()->className());
         if (cls == QLatin1String("vorta::ui::ToolbarButton")) {
             auto* b = static_cast<QWidget*>(o);
-            if (b == B_Sair)
+            if (b == B_Sair || somenteLeitura(*b))
                 continue;
             save(o, "TSpeedButton", b->isEnabled(), false);
             b->setEnabled(false);
         } else if (cls == QLatin1String("QAction")) {
             auto* a = static_cast<QAction*>(o);
-            if (a->objectName() == QLatin1String("Sair1") || a->isSeparator() || a->objectName().isEmpty())
+            if (a->objectName() == QLatin1String("Sair1") || a->isSeparator() || a->objectName().isEmpty()
+                || somenteLeitura(*a))
                 continue;
             save(o, "TMenuItem", a->isEnabled(), false);
             a->setEnabled(false);

@@ -84,6 +84,10 @@ public:
     const TSavedObjects& savedObjects() const { return SavedObjects; }
     /// Whether the next activation locks the window (read-only mode).
     bool saveObjectsNow() const { return SaveObjectsNow; }
+    /// Marks a button or menu item whose action only reads (an export, a listing): the read-only mode
+    /// leaves it as it is.
+    static void marcarSomenteLeitura(QObject& acao);
+    static bool somenteLeitura(const QObject& acao);
 
     /// Shows the window modally (tests replace it to act while it is "open").
     std::function<void(TF_DetailGrid5&)> showModal;

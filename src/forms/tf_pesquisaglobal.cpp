@@ -358,10 +358,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     B_Localiza = static_cast<ui::ToolbarButton*>(m_botaoPesquisa);
 }
 
-QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int campoResultado, int DefaultField, int DefaultOperator,
                                   pgStyle Style, const QString& OrderField)
 {
-    return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, OrderField);
+    return abre(SQL, campoResultado, DefaultField, DefaultOperator, Style, OrderField);
 }
 
 TF_PesquisaGlobal5* TF_PesquisaGlobal5::moduleInstance()
@@ -397,10 +397,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     B_Pesquisa = m_botaoPesquisa;
 }
 
-QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
+QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int campoResultado, int DefaultField, int DefaultOperator,
                                   pgStyle Style)
 {
-    return abre(SQL, ResultField, DefaultField, DefaultOperator, Style, QString());
+    return abre(SQL, campoResultado, DefaultField, DefaultOperator, Style, QString());
 }
 
 // --- the oldest generation ---------------------------------------------------------------------------

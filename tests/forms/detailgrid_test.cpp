@@ -224,6 +224,11 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
 {
     rights(0, 1, 0);
     w->grid->setReadOnly(false);
+    // An action that only reads (an export) stays as it is, button and menu item.
+    auto* exportar = new ui::ToolbarButton(QStringLiteral("B_Exportar"), QStringLiteral("&Exportar"), QString(), QIcon(), w.get());
+    QAction* exportar1 = w->PopupMenu1->addItem(QStringLiteral("Exportar1"), QStringLiteral("&Exportar"));
+    forms::TF_DetailGrid5::marcarSomenteLeitura(*exportar);
+    forms::TF_DetailGrid5::marcarSomenteLeitura(*exportar1);
     bool closeAsked = false;
     QList<bool> buttons;
     whileOpen([&](CostObjectDetail& self) {
@@ -233,7 +238,9 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
                    self.PopupMenu1->item(QStringLiteral("Grava1"))->isEnabled(),
                    self.PopupMenu1->item(QStringLiteral("Sair1"))->isEnabled(),
                    self.PopupMenu2->item(QStringLiteral("Exclui1"))->isEnabled(),
-                   self.grid->isReadOnly()};
+                   self.grid->isReadOnly(),
+                   exportar->isEnabled(),
+                   exportar1->isEnabled()};
         self.close();
         closeAsked = !dialogs.calls().isEmpty();
     });
@@ -241,7 +248,7 @@ TEST_F(DetailGrid, WithoutTheAlterRightTheWindowIsReadOnlyUntilTheNextNewRecord)
     int saved = 0;
     for (int alter = 1; alter <= 3; ++alter) {
         w->AlteraRegistro(*list);
-        EXPECT_EQ(buttons, (QList<bool>{false, false, true, false, true, false, true})) << "alter " << alter;
+        EXPECT_EQ(buttons, (QList<bool>{false, false, true, false, true, false, true, true, true})) << "alter " << alter;
         EXPECT_FALSE(closeAsked) << "alter " << alter;
         if (alter == 1)
             saved = w->savedObjectsCount();

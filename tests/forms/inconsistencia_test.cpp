@@ -212,8 +212,9 @@ TEST_F(Inconsistencia, TheGridCutsDescriptionsTheReportPrintsThemWhole)
     // The whole description grows its line downwards.
     for (const report::ReportPage& p : pages)
         for (const report::PageItem* i : p.itemsOf(QStringLiteral("ppDB_DESCRICAO_ERRO")))
-            if (i->text == longText)
+            if (i->text == longText) {
                 EXPECT_GT(i->rect.height(), 40);
+            }
     // Margins: 6.35 mm at the left, the footer above 19.05 mm at the bottom.
     const report::PageItem* sistema = pages.first().item(QStringLiteral("ppLabelSistema"));
     ASSERT_NE(sistema, nullptr);

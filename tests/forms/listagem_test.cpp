@@ -146,8 +146,9 @@ TEST_F(Listagem, WideColumnsTurnThePageOnceAndWhatDoesNotFitIsLeftOut)
         EXPECT_EQ(l.QRLabel4->left(), 0) << c.name;
         for (report::DataText* d : l.dataTexts())
             EXPECT_LE(d->right(), l.DetailBand1->width()) << c.name;
-        if (c.kept.size() == 2 && c.widths.size() == 3)   // the narrower column starts where the removed one began
+        if (c.kept.size() == 2 && c.widths.size() == 3) {   // the narrower column starts where the removed one began
             EXPECT_EQ(l.captions().at(1)->left(), 610) << c.name;
+        }
     }
 }
 

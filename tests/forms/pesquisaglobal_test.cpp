@@ -153,26 +153,26 @@ TEST_F(Pesquisa, ShownPanelAboveTheGridAndTheLook)
         EXPECT_LE(panel.bottom(), grid.top());
         EXPECT_GT(grid.height(), 200);
         EXPECT_TRUE(self.rect().contains(self.Word_Search->geometry().translated(self.Panel1->mapTo(&self, QPoint()))));
-        const QString dir = qEnvironmentVariable("VORTA_GRAB_DIR");
-        if (!dir.isEmpty())
-            self.grab().save(dir + QStringLiteral("/pesquisaglobal5.png"));
+        const QString grabDir = qEnvironmentVariable("VORTA_GRAB_DIR");
+        if (!grabDir.isEmpty())
+            self.grab().save(grabDir + QStringLiteral("/pesquisaglobal5.png"));
     });
     w.Open(kMateriais, 1, 2, 3, pgWordSearch, QString());
 
     // The other two generations, for a look only.
-    const QString dir = qEnvironmentVariable("VORTA_GRAB_DIR");
-    if (dir.isEmpty())
+    const QString grabDir = qEnvironmentVariable("VORTA_GRAB_DIR");
+    if (grabDir.isEmpty())
         return;
     TF_PesquisaGlobal2 w2;
     enquantoAberta(
-        w2, [&](TF_PesquisaGlobalBase& self) { self.grab().save(dir + QStringLiteral("/pesquisaglobal2.png")); });
+        w2, [&](TF_PesquisaGlobalBase& self) { self.grab().save(grabDir + QStringLiteral("/pesquisaglobal2.png")); });
     w2.Open(kMateriaisRowId, 1, 2, 3, pgWordSearch);
     TF_PesquisaGlobal w1;
     w1.Query.setSqlText(
         QStringLiteral("SELECT CODIGO_MATERIAL, NOME FROM VORTA_MAT.MATERIAL WHERE UPPER(NOME) LIKE :WordSearch"));
     w1.WordSearch = true;
-    enquantoAberta(w1,
-                   [&](TF_PesquisaGlobalBase& self) { self.grab().save(dir + QStringLiteral("/pesquisaglobal.png")); });
+    enquantoAberta(
+        w1, [&](TF_PesquisaGlobalBase& self) { self.grab().save(grabDir + QStringLiteral("/pesquisaglobal.png")); });
     w1.Open();
 }
 

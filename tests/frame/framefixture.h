@@ -21,10 +21,10 @@ protected:
         vorta::db::RegionalSettings::instance().useBrazilian();
         ASSERT_TRUE(dir.isValid());
         database = std::make_unique<testdb::ScratchDatabase>(dir.path(), QStringLiteral("demo.vdb"));
-        path = database->name();
+        databasePath = database->name();
         vorta::server::install();
-        vorta::server::createDatabase(path, true, dir.path());
-        host = vorta::db::Connection::open({path});
+        vorta::server::createDatabase(databasePath, true, dir.path());
+        host = vorta::db::Connection::open({databasePath});
         dm = std::make_unique<vorta::frame::TDataModule_Library>(nullptr, dir.path());
     }
     void TearDown() override
@@ -44,7 +44,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<testdb::ScratchDatabase> database;
-    QString path;
+    QString databasePath;   ///< what a connection to the test's database is given
     std::shared_ptr<vorta::db::Connection> host;
     std::unique_ptr<vorta::frame::TDataModule_Library> dm;
     vorta::ui::ScriptedDialogService dialogs;

@@ -174,10 +174,10 @@ TEST(RoutinesWithoutDatabase, SubstituiTextoAndIIf)
 TEST_F(Routines, OwnSessionRunsItsAfterConnectSteps)
 {
     // Without a host handle the first query opens a session of its own from the stored parameters.
-    dm->Database1->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("DEFAULT COMPANY=2")});
+    dm->Database1->setParams({QStringLiteral("SERVER NAME=") + databasePath, QStringLiteral("DEFAULT COMPANY=2")});
     EXPECT_EQ(EmpresaAtual(), QVariant(2));
     dm->Database1->close();
-    dm->Database1->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("DEFAULT COMPANY=x")});
+    dm->Database1->setParams({QStringLiteral("SERVER NAME=") + databasePath, QStringLiteral("DEFAULT COMPANY=x")});
     EXPECT_EQ(EmpresaAtual(), QVariant(1));   // not a number: company 1
     const QStringList stored = TDataModule_Library::storedParams();
     EXPECT_TRUE(stored.contains(QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT")));

@@ -41,9 +41,9 @@ void PrintTo(Scenario s, std::ostream* os)
     *os << kScenarioNames[int(s)];
 }
 
-std::string scenarioName(const ::testing::TestParamInfo<Scenario>& info)
+std::string scenarioName(const ::testing::TestParamInfo<Scenario>& caso)
 {
-    return kScenarioNames[int(info.param)];
+    return kScenarioNames[int(caso.param)];
 }
 
 /// Where a fault strikes a run.
@@ -533,7 +533,7 @@ TEST_P(EptaKilled, LeavesTheDataAsBeforeOrAsTheRunMakesItAndTheRunCanBeRepeated)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EptaKilled, ::testing::ValuesIn(kKills),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caso) { return std::string(caso.param.name); });
 
 namespace {
 
@@ -614,7 +614,7 @@ TEST_P(EptaWriteFails, ReportsItAndLeavesTheDataAsBeforeOrAsTheServerCommittedIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EptaWriteFails, ::testing::ValuesIn(kWriteFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caso) { return std::string(caso.param.name); });
 
 namespace {
 
@@ -748,7 +748,7 @@ TEST_P(EptaReadOnly, RefusesToImportWithAClearMessageAndChangesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EptaReadOnly, ::testing::Values(false, true),
-                         [](const auto& info) { return std::string(info.param ? "Folder" : "File"); });
+                         [](const auto& caso) { return std::string(caso.param ? "Folder" : "File"); });
 
 class EptaHeaderSaveRefused : public EptaFaults, public ::testing::WithParamInterface<Scenario> { };
 

@@ -1,5 +1,6 @@
 #include "painelbotoes.h"
 
+#include "forms/tf_detailgrid5.h"
 #include "platform/ui/eventguard.h"
 #include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
@@ -23,12 +24,17 @@ QList<ui::ToolbarButton*> montarPainel(QWidget& janela, QWidget* parent, QBoxLay
             layout->insertWidget(position++, botao);
         if (b.clique)
             ui::EventGuard::connect(botao, &QAbstractButton::clicked, &janela, b.clique);
+        if (b.somenteLeitura)
+            forms::TF_DetailGrid5::marcarSomenteLeitura(*botao);
         feitos << botao;
     }
     if (menu)
         for (const BotaoPainel& b : botoes)
-            if (b.itemMenu && b.clique)
-                menu->addItem(QString::fromLatin1(b.itemMenu), b.legenda, b.atalho, b.clique);
+            if (b.itemMenu && b.clique) {
+                QAction* item = menu->addItem(QString::fromLatin1(b.itemMenu), b.legenda, b.atalho, b.clique);
+                if (b.somenteLeitura)
+                    forms::TF_DetailGrid5::marcarSomenteLeitura(*item);
+            }
     return feitos;
 }
 

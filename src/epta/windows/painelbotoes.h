@@ -32,6 +32,7 @@ struct BotaoPainel {
     std::function<void()> clique;   ///< run inside the event guard when clicked
     const char* itemMenu = nullptr;   ///< the popup menu's item of the same action, named so; none without
     QKeySequence atalho = {};   ///< the menu item's shortcut
+    bool somenteLeitura = false;   ///< the action only reads: a window opened read-only keeps it
 };
 
 /// Builds the buttons of the table in its order, children of parent, with the glyphs of the window's

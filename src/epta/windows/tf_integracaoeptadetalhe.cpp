@@ -115,7 +115,7 @@ void TF_IntegracaoEPTADetalhe::montarBotoes()
              QStyle::SP_DialogOpenButton, [this] { B_ImportarClick(); }},
             {&B_Exportar, "B_Exportar", QStringLiteral("&Exportar"),
              QStringLiteral("Exportar as linhas para o Excel (.xlsx) ou CSV (Ctrl+E)"), QStyle::SP_DialogSaveButton,
-             [this] { B_ExportarClick(); }, "Exportar1", QKeySequence(Qt::CTRL | Qt::Key_E)},
+             [this] { B_ExportarClick(); }, "Exportar1", QKeySequence(Qt::CTRL | Qt::Key_E), true},
         },
         PopupMenu1);
 }

@@ -14,6 +14,7 @@
 // Server routines (package functions and procedures) are C++ callables registered under their
 // Oracle name, e.g. "VORTA.PKG_VORTA.GET_EMPRESA", on every new connection by the initializers.
 
+#include "dbexport.h"
 #include "sqlerror.h"
 
 #include <QHash>
@@ -48,7 +49,7 @@ enum class StatementKind { Select, Dml, Block, Commit, Rollback, Empty };
 using RoutineArgs = QVariantList;
 using Routine = std::function<QVariant(Connection&, const RoutineArgs&)>;
 
-struct ConnectOptions {
+struct VORTA_DB_EXPORT ConnectOptions {
     QString path;   ///< the connection target: a database file or a server (connectiontarget.h)
     bool create = false;   ///< create the file when missing (an empty database; the server fills it)
     QString user;   ///< login; empty means the database's default user
@@ -69,7 +70,7 @@ struct ConnectOptions {
 
 /// The failure of an execution that was queued for a batch (Statement::queueWith): index counts the
 /// executions queued since the last flush, from 0; those before it were kept.
-class QueuedError : public SqlError {
+class VORTA_DB_EXPORT QueuedError : public SqlError {
 public:
     QueuedError(const SqlError& error, int index) : SqlError(error), m_index(index) { }
     int index() const { return m_index; }
@@ -79,9 +80,9 @@ private:
 };
 
 /// ORA-00054 as both engines word it when another session's lock outlasts the wait.
-SqlError busyError(int timeoutMs);
+VORTA_DB_EXPORT SqlError busyError(int timeoutMs);
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class VORTA_DB_EXPORT Connection : public std::enable_shared_from_this<Connection> {
 public:
     /// Opens a session; throws SqlError with an Oracle-shaped message on failure
     /// (missing file, a file that is not a database of ours, a refused login).
@@ -268,7 +269,7 @@ private:
 };
 
 /// A native statement of the connection's cache held for one scope (see Connection::acquireNative).
-class NativeLease {
+class VORTA_DB_EXPORT NativeLease {
 public:
     NativeLease(Connection& conn, const QString& sql) : m_conn(conn), m_stmt(conn.acquireNative(sql)) { }
     ~NativeLease() { m_conn.releaseNative(m_stmt); }
@@ -283,7 +284,7 @@ private:
 };
 
 /// A prepared Oracle statement; reusable: bind, execute (and step through rows for a SELECT), again.
-class Statement {
+class VORTA_DB_EXPORT Statement {
 public:
     ~Statement();
     StatementKind kind() const;

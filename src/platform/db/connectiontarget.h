@@ -9,11 +9,12 @@
 // refused before anything else happens, and every message, log line and caption shows a target only
 // through shown(), which leaves the password out whatever characters it holds.
 
+#include "dbexport.h"
 #include <QString>
 
 namespace vorta::db {
 
-class ConnectionTarget {
+class VORTA_DB_EXPORT ConnectionTarget {
 public:
     enum class Kind { File, ServerUri, ServerKeywords };
 

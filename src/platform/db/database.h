@@ -6,6 +6,7 @@
 // database file, USER NAME and PASSWORD the login) and then runs its after-connect event. Names are
 // compared without regard to case: "Data_Base" and "data_base" reach the same object.
 
+#include "dbexport.h"
 #include "connection.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ namespace vorta::db {
 
 class Query;
 
-class Database {
+class VORTA_DB_EXPORT Database {
 public:
     explicit Database(const QString& databaseName);
     ~Database();

@@ -2,6 +2,7 @@
 // Links data-aware controls to a dataset: tells them when its state, its current record or its
 // data change. A window may also set onStateChange, as the host's framework lets it.
 
+#include "dbexport.h"
 #include <QObject>
 
 #include <functional>
@@ -12,7 +13,7 @@ namespace vorta::db {
 
 class Query;
 
-class DataSource : public QObject {
+class VORTA_DB_EXPORT DataSource : public QObject {
     Q_OBJECT
 public:
     explicit DataSource(QObject* parent = nullptr);

@@ -12,6 +12,7 @@
 // QByteArray; a date-time is a day count since 1899-12-30 (a double) when it is read, and a QDateTime
 // (or a day count bound with ParamType::DateTime) when it is written.
 
+#include "dbexport.h"
 #include "connection.h"
 
 #include <QHash>
@@ -25,7 +26,7 @@
 namespace vorta::db {
 
 /// One compiled statement of an engine. Reusable: bind, step until it gives no row, reset, again.
-class NativeStatement {
+class VORTA_DB_EXPORT NativeStatement {
 public:
     virtual ~NativeStatement() = default;
     virtual int paramCount() const = 0;
@@ -62,7 +63,7 @@ public:
     virtual int queuedCount() const { return 0; }
 };
 
-class Engine {
+class VORTA_DB_EXPORT Engine {
 public:
     virtual ~Engine() = default;
     virtual EngineKind kind() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // One column of a dataset's current record, typed like the database column it reads.
 
+#include "dbexport.h"
 #include "connection.h"
 
 #include <QDateTime>
@@ -13,7 +14,7 @@ class Query;
 
 enum class FieldType { String, Float, Integer, DateTime, Memo, Blob, Boolean };
 
-class Field {
+class VORTA_DB_EXPORT Field {
 public:
     Field(Query* owner, int index, const QString& name, FieldType type, int size);
 

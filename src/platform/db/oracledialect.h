@@ -12,6 +12,7 @@
 // functions registered on the connection. Anything else fails with ORA-03001 naming what is not
 // supported; nothing is run as something else.
 
+#include "dbexport.h"
 #include "connection.h"
 
 #include <QString>
@@ -23,13 +24,13 @@
 namespace vorta::db {
 
 /// A piece of native SQL; parameter k of the owning plan is bound as ?(k+1).
-struct NativeSql {
+struct VORTA_DB_EXPORT NativeSql {
     QString text;
 };
 
 /// A call of a client routine that the engine cannot make from SQL: the client evaluates it before the
 /// statement runs and binds the result as native parameter nativeIndex.
-struct ClientCall {
+struct VORTA_DB_EXPORT ClientCall {
     struct Arg {
         int param = -1;   ///< index into Plan::params, or -1 for a literal
         QVariant literal;
@@ -39,7 +40,7 @@ struct ClientCall {
     int nativeIndex = 0;   ///< ?n of the value in the native text
 };
 
-struct BlockStep {
+struct VORTA_DB_EXPORT BlockStep {
     enum class Type { Sql, Call, Commit, Rollback };
     Type type = Type::Sql;
     NativeSql sql;   ///< Sql: the statement; Call: "SELECT arg1, arg2..." (empty without arguments)
@@ -50,7 +51,7 @@ struct BlockStep {
     std::vector<ClientCall::Arg> clientArgs;
 };
 
-struct Plan {
+struct VORTA_DB_EXPORT Plan {
     StatementKind kind = StatementKind::Empty;
     QStringList params;   ///< distinct names, upper case, in order of first appearance
     NativeSql sql;   ///< Select / Dml
@@ -65,7 +66,7 @@ struct Plan {
 };
 
 /// What the translator needs to know about the database it translates for.
-struct DialectCatalog {
+struct VORTA_DB_EXPORT DialectCatalog {
     std::function<bool(const QString&)> isSchema;   ///< upper-case schema name
     std::function<bool(const QString&)> isRelation;   ///< upper-case "S.O"
     std::function<bool(const QString&)> isFunction;   ///< upper-case routine name
@@ -79,17 +80,17 @@ struct DialectCatalog {
 };
 
 /// Translates one Oracle statement; throws SqlError for what is not supported.
-Plan translateOracle(const QString& sql, const DialectCatalog& catalog);
+VORTA_DB_EXPORT Plan translateOracle(const QString& sql, const DialectCatalog& catalog);
 
 /// The PostgreSQL name of a server routine ("VORTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS" ->
 /// "vorta_fis.pkg_conta_contabil__possui_filhos").
-QString serverFunctionName(const QString& oracleName);
+VORTA_DB_EXPORT QString serverFunctionName(const QString& oracleName);
 
 /// Whether an upper-case name is one of Oracle's built-in functions that the engines provide
 /// (NVL, LPAD, TO_DATE, DECODE...).
-bool isOracleBuiltin(const QString& upperName);
+VORTA_DB_EXPORT bool isOracleBuiltin(const QString& upperName);
 
 /// The SQLite name of a registered routine ("VORTA.PKG_VORTA.GET_EMPRESA" -> "VORTA__PKG_VORTA__GET_EMPRESA").
-QString nativeFunctionName(const QString& oracleName);
+VORTA_DB_EXPORT QString nativeFunctionName(const QString& oracleName);
 
 }   // namespace vorta::db

@@ -2,6 +2,7 @@
 // The tokens of an Oracle statement and the scans the translator's parts share over them. Internal
 // to the data layer: only the Oracle translator's own files include it.
 
+#include "dbexport.h"
 #include "sqlerror.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace vorta::db::dialect {
 
 enum class Tok { Space, Comment, Ident, Quoted, String, Number, Param, Op, End };
 
-struct Token {
+struct VORTA_DB_EXPORT Token {
     Tok type;
     QString text;
     QString upper() const { return type == Tok::Ident ? text.toUpper() : text; }
@@ -24,7 +25,7 @@ struct Token {
 };
 
 /// ORA-03001 naming what the embedded server does not support.
-SqlError unsupported(const QString& what);
+VORTA_DB_EXPORT SqlError unsupported(const QString& what);
 
 /// How deep parentheses may nest in a statement, as Oracle bounds nested subqueries (255). The
 /// translator's passes go into each level, so deeper statements are refused before any of them runs:
@@ -32,26 +33,26 @@ SqlError unsupported(const QString& what);
 constexpr int kMaxNesting = 255;
 
 /// ORA-03001 for a statement nesting parentheses deeper than kMaxNesting.
-SqlError nestingTooDeep();
+VORTA_DB_EXPORT SqlError nestingTooDeep();
 /// ORA-03001 for an expression nesting deeper than the engine's own bound (SQLite's expression depth
 /// and parser stack, PostgreSQL's stack), though within kMaxNesting parentheses.
-SqlError expressionTooDeep();
+VORTA_DB_EXPORT SqlError expressionTooDeep();
 
 /// The tokens of a statement (blanks and comments too); fails on an unterminated string, comment or
 /// quoted name.
-std::vector<Token> tokenize(const QString& s);
+VORTA_DB_EXPORT std::vector<Token> tokenize(const QString& s);
 
 /// Index of the next token that is neither blank nor comment, from i on; tokens.size() when none.
-size_t skipBlank(const std::vector<Token>& t, size_t i);
+VORTA_DB_EXPORT size_t skipBlank(const std::vector<Token>& t, size_t i);
 
 /// The name a part of a dotted name stands for: a quoted one as written, any other upper case.
-QString partName(const Token& t);
+VORTA_DB_EXPORT QString partName(const Token& t);
 
 /// The index of the ')' that closes the '(' at open; to when it is not closed before to.
-size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
+VORTA_DB_EXPORT size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
 
 /// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).
-std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t, const char* sep,
-                                                               size_t from, size_t to);
+VORTA_DB_EXPORT std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t,
+                                                                               const char* sep, size_t from, size_t to);
 
 }   // namespace vorta::db::dialect

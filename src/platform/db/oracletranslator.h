@@ -3,6 +3,7 @@
 // names, routines, sequences, binds, '' as NULL, exact division and Oracle's ||. Internal to the data
 // layer: only the Oracle translator's own files include it.
 
+#include "dbexport.h"
 #include "oracledialect.h"
 #include "oracletokenizer.h"
 
@@ -13,12 +14,12 @@
 namespace vorta::db::dialect {
 
 /// Output piece: a unit of translated SQL with a role used for the || rewrite.
-struct Piece {
+struct VORTA_DB_EXPORT Piece {
     enum Kind { Atom, Open, Close, Concat, Word, Other, Blank } kind;
     QString text;
 };
 
-class Translator {
+class VORTA_DB_EXPORT Translator {
 public:
     /// Names of binds go to params (in order of first appearance), client-evaluated routines to calls.
     Translator(const DialectCatalog& cat, QStringList& params, std::vector<ClientCall>& calls);

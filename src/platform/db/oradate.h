@@ -2,21 +2,22 @@
 // Date-times as the host counts them: days since 1899-12-30, the time of day as the fraction.
 // The embedded server stores Oracle DATE columns as that same number.
 
+#include "dbexport.h"
 #include <QDateTime>
 
 namespace vorta::db {
 
-double toDays(const QDateTime& dt);
+VORTA_DB_EXPORT double toDays(const QDateTime& dt);
 /// The day count of a date and a time of day, without going through a local date-time.
-double toDays(const QDate& date, const QTime& time);
+VORTA_DB_EXPORT double toDays(const QDate& date, const QTime& time);
 /// The date-time of a day count. A count outside the dates Oracle holds (1 January 4712 BC to
 /// 31 December 9999), or not a number at all, fails with ORA-01841 instead of giving another date.
-QDateTime fromDays(double days);
+VORTA_DB_EXPORT QDateTime fromDays(double days);
 /// Whether a day count is a date Oracle holds (fromDays takes it).
-bool isDateInRange(double days);
+VORTA_DB_EXPORT bool isDateInRange(double days);
 /// The day count of a date, failing with ORA-01841 when the date is outside Oracle's range.
-double checkedDays(const QDateTime& dt);
+VORTA_DB_EXPORT double checkedDays(const QDateTime& dt);
 /// The local wall-clock time now, to the second (as SYSDATE gives it).
-QDateTime nowToSecond();
+VORTA_DB_EXPORT QDateTime nowToSecond();
 
 }   // namespace vorta::db

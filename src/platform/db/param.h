@@ -1,6 +1,7 @@
 #pragma once
 // Named statement parameters of a dataset (":NAME", ":1", ":OLD_FIELD"), with their types.
 
+#include "dbexport.h"
 #include "connection.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 
 namespace vorta::db {
 
-class Param {
+class VORTA_DB_EXPORT Param {
 public:
     explicit Param(const QString& name) : m_name(name) { }
     const QString& name() const { return m_name; }
@@ -60,7 +61,7 @@ private:
     QVariant m_value;
 };
 
-class Params {
+class VORTA_DB_EXPORT Params {
 public:
     int count() const { return int(m_items.size()); }
     Param& operator[](int i) { return m_items.at(size_t(i)); }
@@ -77,6 +78,6 @@ private:
 };
 
 /// The parameter names of an Oracle statement, upper case, in order of first appearance.
-QStringList statementParamNames(const QString& sql);
+VORTA_DB_EXPORT QStringList statementParamNames(const QString& sql);
 
 }   // namespace vorta::db

@@ -28,6 +28,7 @@
 // answer at all (stopped, or its network gone): the client then drops the connection, has the server
 // end that session's process, and reports ORA-01013. Either way a unit of work is lost as above.
 
+#include "dbexport.h"
 #include "engine.h"
 
 #include <QHash>
@@ -47,7 +48,7 @@ struct PgBatch;
 struct PgBatchEntry;
 class PgStatement;
 
-class PgEngine final : public Engine {
+class VORTA_DB_EXPORT PgEngine final : public Engine {
 public:
     /// Connects; throws SqlError with a message in Portuguese (wrong URI, refused login, server down).
     /// The target carries no password (Connection::open refused it before).

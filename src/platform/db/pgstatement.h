@@ -4,6 +4,7 @@
 // queued in a batch (a pipeline, or one COPY for a plain insert). Internal to the data layer: only the
 // server engine's own files include it.
 
+#include "dbexport.h"
 #include "pgengine.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@
 namespace vorta::db {
 
 /// One execution's values as the server reads them.
-struct Execution {
+struct VORTA_DB_EXPORT Execution {
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -28,12 +29,12 @@ struct Execution {
 
 /// Executions sent together in one pipeline under one savepoint, their results read when the batch
 /// is settled (before anything else goes to the server, or when it is full).
-struct PgBatchEntry {
+struct VORTA_DB_EXPORT PgBatchEntry {
     PgStatement* statement;
     Execution execution;
 };
 
-struct PgBatch {
+struct VORTA_DB_EXPORT PgBatch {
     using Entry = PgBatchEntry;
     std::vector<Entry> entries;
     QHash<const void*, int> counts;   // entries per statement (asked after every line of an import)
@@ -43,7 +44,7 @@ struct PgBatch {
     QByteArray copyData;
 };
 
-class PgStatement final : public NativeStatement {
+class VORTA_DB_EXPORT PgStatement final : public NativeStatement {
 public:
     PgStatement(PgEngine& engine, const QString& nativeSql);
     ~PgStatement() override;

@@ -3,6 +3,7 @@
 // editing with the states inactive / browse / edit / insert, and cached updates applied through an
 // update object. Events are plain callbacks named as the host's framework names them.
 
+#include "dbexport.h"
 #include "connection.h"
 #include "field.h"
 #include "param.h"
@@ -23,7 +24,7 @@ class UpdateSql;
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
 
-class Query {
+class VORTA_DB_EXPORT Query {
 public:
     explicit Query(const QString& databaseName = QStringLiteral("Data_Base"));
     ~Query();
@@ -192,6 +193,6 @@ private:
 /// beforeCommit, commit; the cache is cleared afterwards. A transaction already open is joined and left
 /// for its owner to commit (a larger unit of work). On any failure the transaction is rolled back and
 /// the error raised, with the record's change still cached.
-void postInTransaction(Query& q, const std::function<void()>& beforeCommit = {});
+VORTA_DB_EXPORT void postInTransaction(Query& q, const std::function<void()>& beforeCommit = {});
 
 }   // namespace vorta::db

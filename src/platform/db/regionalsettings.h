@@ -5,13 +5,14 @@
 // short_date_format);
 // the short date format is "dd/mm/yyyy" from load.
 
+#include "dbexport.h"
 #include <QChar>
 #include <QDateTime>
 #include <QString>
 
 namespace vorta::db {
 
-class RegionalSettings {
+class VORTA_DB_EXPORT RegionalSettings {
 public:
     static RegionalSettings& instance();
 

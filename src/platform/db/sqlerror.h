@@ -1,12 +1,13 @@
 #pragma once
 // A failing statement, carrying the database's own message (Oracle-shaped: "ORA-nnnnn: text").
 
+#include "dbexport.h"
 #include <QString>
 #include <stdexcept>
 
 namespace vorta::db {
 
-class SqlError : public std::runtime_error {
+class VORTA_DB_EXPORT SqlError : public std::runtime_error {
 public:
     explicit SqlError(const QString& message);
 

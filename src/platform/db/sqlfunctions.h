@@ -1,6 +1,7 @@
 #pragma once
 // Value exchange with SQLite and the Oracle built-in functions registered on every connection.
 
+#include "dbexport.h"
 #include "connection.h"
 
 #include <QVariant>
@@ -11,19 +12,20 @@ struct sqlite3_stmt;
 namespace vorta::db {
 
 /// Binds a value Oracle's way: '' and null strings become NULL, date-times become day counts.
-void bindValue(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type);
+VORTA_DB_EXPORT void bindValue(sqlite3_stmt* stmt, int nativeIndex, const QVariant& value, ParamType type);
 /// A column of the current row: null, qlonglong, double, QString or QByteArray.
-QVariant columnValue(sqlite3_stmt* stmt, int col);
+VORTA_DB_EXPORT QVariant columnValue(sqlite3_stmt* stmt, int col);
 
 /// Registers Oracle's built-in functions and the translator's ORA_* helpers on an SQLite handle.
-void registerBuiltins(sqlite3* db, Connection* conn);
+VORTA_DB_EXPORT void registerBuiltins(sqlite3* db, Connection* conn);
 
 /// Makes a server routine callable from SQL under its native name.
-void registerRoutineFunction(sqlite3* db, Connection* conn, const QString& nativeName, int argCount, const Routine& fn);
+VORTA_DB_EXPORT void registerRoutineFunction(sqlite3* db, Connection* conn, const QString& nativeName, int argCount,
+                                             const Routine& fn);
 
 /// Parses text with an Oracle date mask (DD, MM, YYYY, YY, RR, HH24, HH, MI, SS and separators).
 /// Throws ORA-01858/ORA-01861/ORA-01843/ORA-01847 on text that does not fit.
-double parseOracleDate(const QString& text, const QString& mask);
-QString formatOracleDate(double days, const QString& mask);
+VORTA_DB_EXPORT double parseOracleDate(const QString& text, const QString& mask);
+VORTA_DB_EXPORT QString formatOracleDate(double days, const QString& mask);
 
 }   // namespace vorta::db

@@ -3,6 +3,7 @@
 // transactions begun IMMEDIATE). Oracle DATE columns hold a REAL day count; sequences are rows of the
 // table ora_sequences, counted in memory inside a write transaction and written once at commit.
 
+#include "dbexport.h"
 #include "engine.h"
 
 #include <QHash>
@@ -11,7 +12,7 @@ struct sqlite3;
 
 namespace vorta::db {
 
-class SqliteEngine final : public Engine {
+class VORTA_DB_EXPORT SqliteEngine final : public Engine {
 public:
     /// Opens the file; throws SqlError (missing file, not a database, read-only file or folder).
     SqliteEngine(Connection& owner, const ConnectOptions& options);

@@ -28,6 +28,7 @@
 // loses the unit whole: its statements and its commit() raise ORA-03113 ("A conexão com o servidor foi
 // perdida; nada foi gravado. Tente novamente.") and leaving it rolls back what the server kept of it.
 
+#include "dbexport.h"
 #include <QString>
 
 namespace vorta::db {
@@ -40,7 +41,7 @@ enum class Joined { Savepoint, LeaveToOwner, RollBackOwner };
 /// its transaction ends (Connection::useLongTimeLimit), whether the unit opened it or joined it.
 enum class TimeLimit { Usual, Long };
 
-class UnitOfWork {
+class VORTA_DB_EXPORT UnitOfWork {
 public:
     /// Begins the unit: a transaction of its own, or a join of the open one as `joined` says
     /// (a Savepoint unit sets its savepoint now, under `savepoint`).

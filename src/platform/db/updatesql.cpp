@@ -61,9 +61,9 @@ void UpdateSql::apply(Query& q, UpdateKind kind, int recordIndex, bool deletedRe
             values[i] = &q.valueRef(recordIndex, fi, deletedRecord);
         }
     }
-    for (int i = 0, k = 0; i < n; ++i)
+    for (int i = 0, old = 0; i < n; ++i)
         if (!values[i])
-            values[i] = &olds[k++];
+            values[i] = &olds[old++];
     prep->stmt->executeWith(values.data(), prep->types.data(), n);
 }
 

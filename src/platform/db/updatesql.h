@@ -2,6 +2,7 @@
 // Insert, modify and delete statements through which a dataset's cached changes reach the database.
 // Their parameters name the dataset's fields (":FIELD" the new value, ":OLD_FIELD" the old one).
 
+#include "dbexport.h"
 #include <QStringList>
 
 #include <memory>
@@ -12,7 +13,7 @@ class Query;
 class Statement;
 enum class UpdateKind { Modify = 0, Insert = 1, Delete = 2 };
 
-class UpdateSql {
+class VORTA_DB_EXPORT UpdateSql {
 public:
     UpdateSql();
     ~UpdateSql();

@@ -44,13 +44,18 @@ public:
         QObject* source = sender;
         return QObject::connect(sender, signal, context,
                                 [source, handler = std::move(handler)](auto&&... args) mutable {
-                                    run(source, [&] {
-                                        if constexpr (std::is_invocable_v<Handler&, decltype(args)...>)
-                                            std::invoke(handler, std::forward<decltype(args)>(args)...);
-                                        else
-                                            std::invoke(handler);
-                                    });
+                                    run(source, [&] { call(handler, std::forward<decltype(args)>(args)...); });
                                 });
+    }
+
+private:
+    /// Calls handler with the signal's arguments when it takes them, else with none.
+    template <typename Handler, typename... Args> static void call(Handler& handler, Args&&... args)
+    {
+        if constexpr (std::is_invocable_v<Handler&, Args&&...>)
+            std::invoke(handler, std::forward<Args>(args)...);
+        else
+            std::invoke(handler);
     }
 };
 

@@ -58,8 +58,8 @@ QAction* PopupMenu::addItem(const QString& name, const QString& caption, const Q
     m_owner->addAction(action);
     m_handlers.insert(name, std::move(handler));
     EventGuard::connect(action, &QAction::triggered, this, [this, name] {
-        if (const std::function<void()> handler = m_handlers.value(name))
-            handler();
+        if (const std::function<void()> stored = m_handlers.value(name))
+            stored();
     });
     return action;
 }

@@ -370,7 +370,7 @@ void EptaProcessing::forEachLine(qint64 importId, bool onlyProcessed,
     }
 }
 
-void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Run& run)
+Decimal EptaProcessing::checkChargeable(const QVariantList& line, const Header& h, Run& run)
 {
     const qint64 itemId = line[L_ID].toLongLong();
     if (const auto other = run.chargedElsewhere.constFind(itemId); other != run.chargedElsewhere.cend())
@@ -411,7 +411,11 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
     if (!quantity || *quantity <= Decimal())
         throw refuse(LineNotProcessable,
                      QStringLiteral("%1 não possui quantidade abastecida válida.").arg(run.lineName(line)));
+    return *quantity;
+}
 
+void EptaProcessing::findChargedMaterial(const QVariantList& line, Run& run, Charge& c)
+{
     const QString plate = removeBlanks(line[L_PLACA].toString());
     const QString product = line[L_PRODUTO].toString();
     const auto params = cached(run.plates, plate, [&] {
@@ -460,7 +464,7 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
                          .arg(run.lineName(line))
                          .arg(material)
                          .arg(materialRow ? materialRow->at(0).toString() : QString()));
-    const QString materialName = materialRow->at(0).toString();
+    c.materialName = materialRow->at(0).toString();
 
     // The replacement vehicle, when there is one, is the vehicle charged.
     const bool replaced = !values::isNull(param[5]);
@@ -479,30 +483,32 @@ void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Ru
                          .arg(run.lineName(line))
                          .arg(*equipment)
                          .arg(vehiclePlate, plate));
-    const auto costObject = optionalKey(param[3]);
-    const qint64 account = param[2].toLongLong();
+    c.material = material;
+    c.equipment = equipment;
+    c.costObject = optionalKey(param[3]);
+    c.account = param[2].toLongLong();
+    c.vehiclePlate = vehiclePlate;
+}
 
+void EptaProcessing::prepareCharge(const QVariantList& line, const Header& h, Run& run)
+{
+    const Decimal quantity = checkChargeable(line, h, run);
     Charge c;
-    c.itemId = itemId;
+    findChargedMaterial(line, run, c);
+    c.itemId = line[L_ID].toLongLong();
     c.identification = line[L_IDENTIFICADOR].toString().trimmed();
     c.date = values::number(line[L_DATA]).value_or(run.now);
     c.year = db::fromDays(c.date).date().year();
-    c.material = material;
-    c.materialName = materialName;
-    c.quantity = *quantity;
+    c.quantity = quantity;
     // The total as the file gives it; without one, quantity × unit price, rounded once to the cent.
     const auto unitPrice = Decimal::fromVariant(line[L_VALOR_UNITARIO], kPriceScale);
     c.unitPrice = unitPrice ? unitPrice->toVariant() : QVariant();
     const auto total = Decimal::fromVariant(line[L_VALOR_TOTAL], kMoneyScale);
     c.value = total ? *total
                     : Decimal::product(c.quantity, unitPrice.value_or(Decimal::fromUnits(0, kPriceScale)), kMoneyScale);
-    c.equipment = equipment;
-    c.costObject = costObject;
     c.attendant = values::integer(line[L_FRENTISTA]);
-    c.account = account;
-    c.vehiclePlate = vehiclePlate;
     c.history = QStringLiteral("Abastecimento EPTA %1 - placa %2 - cupom %3")
-                    .arg(c.identification, vehiclePlate, values::text(line[L_CUPOM]).trimmed());
+                    .arg(c.identification, c.vehiclePlate, values::text(line[L_CUPOM]).trimmed());
     run.charges.push_back(std::move(c));
 }
 

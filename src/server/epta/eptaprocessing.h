@@ -75,6 +75,12 @@ private:
     void findChargedElsewhere(qint64 importId, Run& run);
     /// Checks a line and keeps what its requisition will hold; nothing is written yet.
     void prepareCharge(const QVariantList& line, const Header& header, Run& run);
+    /// Refuses a line that may not be charged (charged already, here or elsewhere, invalid, of another
+    /// company, without a quantity); gives its quantity.
+    Decimal checkChargeable(const QVariantList& line, const Header& header, Run& run);
+    /// Fills the material, vehicle, account and cost object the line's plate and product are charged
+    /// to, refusing what is not parameterized or registered.
+    void findChargedMaterial(const QVariantList& line, Run& run, Charge& charge);
     /// Writes a line's requisition, stock movement, ledger entry and number.
     void writeCharge(const Charge& charge, const Header& header, qint64 movementType, Run& run, Accounting& accounting);
     /// Reads what undoing a processed line reverses; nothing is written yet.

@@ -271,10 +271,11 @@ TEST_P(AlertasPorCaso, OnASmallFile)
         linhas.insert(a.substr(0, a.find(':')));
     EXPECT_EQ(laranjas, int(linhas.size()));
     EXPECT_EQ(importacao().linhasComAlertas(), int(linhas.size()));
-    if (!linhas.empty())
+    if (!linhas.empty()) {
         EXPECT_TRUE(progresso.texts().contains(QStringLiteral("%1 abastecimento%2 com alertas")
                                                    .arg(linhas.size())
                                                    .arg(QLatin1String(linhas.size() == 1 ? "" : "s"))));
+    }
 }
 
 // The minimum interval in whole seconds, at any time of day and across midnight, with the default
@@ -332,12 +333,12 @@ TEST_P(IntervaloPorCaso, InWholeSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Alertas, IntervaloPorCaso, ::testing::ValuesIn(kIntervalos),
-                         [](const ::testing::TestParamInfo<IntervaloCaso>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<IntervaloCaso>& caso) {
+                             return std::string(caso.param.name);
                          });
 
 INSTANTIATE_TEST_SUITE_P(Alertas, AlertasPorCaso, ::testing::ValuesIn(alertaCasos()),
-                         [](const ::testing::TestParamInfo<AlertaCaso>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AlertaCaso>& caso) { return std::string(caso.param.name); });
 
 // A second import in the database: its keys go on from the first's, yet its warnings, and the log that
 // lists them, name its lines by their number in the file, 1 for its first line.

@@ -28,6 +28,7 @@
 #include "platform/ui/dblookupcombobox.h"
 #include "platform/ui/dbedit.h"
 #include "platform/ui/eventguard.h"
+#include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -1149,12 +1150,13 @@ TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
                     placas << registros[i].value(15);
             }
             EXPECT_EQ(placas, c.placas) << c.nome;
-            if (!c.placas.isEmpty())
+            if (!c.placas.isEmpty()) {
                 EXPECT_EQ(
                     dialogs.textsOf(Call::Information),
                     QStringList(
                         {QStringLiteral("%1 linha(s) exportada(s) para \"%2\".").arg(c.placas.size()).arg(arquivo)}))
                     << c.nome;
+            }
         }
         EXPECT_EQ(
             dialogs.textsOf(Call::Warning),
@@ -1164,6 +1166,39 @@ TEST_F(Console, TheDetailWindowExportsItsLinesToTheFileChosen)
                   QStringList({QStringLiteral("erros.csv"), QStringLiteral("todas.xlsx")}));
     });
     console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Exporting only reads: a user without the right to alter opens an import read-only, and may still
+// export its lines (button and menu item), while nothing that writes is offered.
+TEST_F(Console, AUserWithoutTheAlterRightMayStillExportAnImportsLines)
+{
+    const QString path = escrever(QStringLiteral("LER.txt"), {linha(), linha("DEF4G56", "002")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+    });
+    console->B_Adiciona->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    rights(0, 1, 0);
+    const QString arquivo = dir.filePath(QStringLiteral("somente_leitura.csv"));
+    QList<bool> estados;
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        estados = {w.B_Importar->isEnabled(), w.B_Processar->isEnabled(), w.B_ValidarErros->isEnabled(),
+                   w.B_Exportar->isEnabled(), w.PopupMenu1->item(QStringLiteral("Exportar1"))->isEnabled()};
+        dialogs.clear();
+        dialogs.answerFile(arquivo);
+        w.B_Exportar->click();
+    });
+    console->B_Alterar->click();
+    EXPECT_EQ(estados, (QList<bool>{false, false, false, true, true}));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(leitura::csv(QString::fromUtf8(f.readAll().mid(3))).size(), 3);   // the captions and two lines
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -1235,9 +1270,10 @@ TEST_F(Console, AfterTheServerCutsTheSessionTheWindowsGoOnAndAnImportCutOffIsUnd
         errors << message;
         erro.Translate(sender, message);
     });
-    const auto other = db::Connection::open({path});
+    const auto other = db::Connection::open({databasePath});
     const auto cut = [&] {
-        testpg::terminateBackend(path, host->queryValueNative(QStringLiteral("SELECT pg_backend_pid()")).toLongLong());
+        testpg::terminateBackend(databasePath,
+                                 host->queryValueNative(QStringLiteral("SELECT pg_backend_pid()")).toLongLong());
     };
     header(701, 1, QStringLiteral("P"));
     header(702, 2, QStringLiteral("P"));
@@ -1293,7 +1329,7 @@ TEST_F(Console, AServerThatStopsAnsweringHoldsTheConsoleNoLongerThanTheTimeLimit
     if (!testdb::onPostgres())
         GTEST_SKIP() << "a server's time limit; the embedded file has none";
     db::ConnectOptions limited;
-    limited.path = path;
+    limited.path = databasePath;
     limited.statementTimeoutMs = 1000;
     host = db::Connection::open(limited);
     bind();

@@ -132,8 +132,8 @@ TEST_F(FreshDatabaseTest, TwoAtOnceAreSeparateDatabases)
 
 TEST_F(FreshDatabaseTest, AMissingMaintenanceDatabaseThrowsTheServersMessage)
 {
-    const QString server = testpg::withDatabase(this->server, QStringLiteral("no_such_database"));
-    EXPECT_THAT([&] { testpg::FreshDatabase db(server); },
+    const QString semBanco = testpg::withDatabase(server, QStringLiteral("no_such_database"));
+    EXPECT_THAT([&] { testpg::FreshDatabase db(semBanco); },
                 ThrowsMessage<std::runtime_error>(HasSubstr("database \"no_such_database\" does not exist")));
 }
 

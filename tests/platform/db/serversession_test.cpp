@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(, StatementTimeLimit,
                                            TimeLimitCase{"RowHeldByAnotherSessionInAUnit", Blocker::RowLock, true},
                                            TimeLimitCase{"FrozenServer", Blocker::FrozenServer, false},
                                            TimeLimitCase{"FrozenServerInAUnit", Blocker::FrozenServer, true}),
-                         [](const ::testing::TestParamInfo<TimeLimitCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<TimeLimitCase>& caso) {
+                             return std::string(caso.param.name);
                          });
 
 TEST_F(ServerSession, ALongUnitOfWorkHasTheLongLimitUntilItEnds)

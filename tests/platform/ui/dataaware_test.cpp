@@ -241,11 +241,11 @@ TEST_F(DataAwareTest, BoxesBoundToNoDataSetKeepWhatTheyAreGiven)
     date->setValue(QDate(2026, 12, 15));
     EXPECT_EQ(date->value(), QDate(2026, 12, 15));
     EXPECT_EQ(date->text(), QStringLiteral("15/12/2026"));
-    auto* edit = add(new DbEdit);
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("ABC"));
+    auto* unbound = add(new DbEdit);
+    unbound->setFocus();
+    QTest::keyClicks(unbound, QStringLiteral("ABC"));
     other->setFocus();
-    EXPECT_EQ(edit->text(), QStringLiteral("ABC"));
+    EXPECT_EQ(unbound->text(), QStringLiteral("ABC"));
     EXPECT_EQ(q->state(), DataSetState::Browse);
 }
 

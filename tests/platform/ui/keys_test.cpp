@@ -97,10 +97,10 @@ TEST_F(KeysTest, EnterInAGridMovesThroughItsColumnsWithoutLeavingIt)
     new EnterKeyNavigator(window.get());
     grid->setFocus();
     grid->setFocusedColumn(1);
-    QStringList path;
+    QStringList columns;
     for (int i = 0; i < 3; ++i)
-        path << QString::number(enterFrom(grid) == QLatin1String("grid") ? grid->focusedColumn() : -1);
-    EXPECT_EQ(path, (QStringList{"2", "0", "1"}));
+        columns << QString::number(enterFrom(grid) == QLatin1String("grid") ? grid->focusedColumn() : -1);
+    EXPECT_EQ(columns, (QStringList{"2", "0", "1"}));
 
     // Typed into a cell: Enter commits the value, then moves on.
     for (char ch : {'n', 'o', 'v', 'o'})

@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "SELECT M.CODIGO_MATERIAL FROM VORTA_MAT.MATERIAL M WHERE M.SITUACAO = 'D' AND EXISTS "
                   "(SELECT 1 FROM VORTA_FRO.MATERIAL_DE_PARA_EPTA D WHERE D.CODIGO_MATERIAL_PARA = M.CODIGO_MATERIAL)",
                   "IX_MATERIAL_DE_PARA_PARA"}),
-    [](const ::testing::TestParamInfo<IndexCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<IndexCase>& caso) { return std::string(caso.param.name); });
 
 // Files that are not databases of ours are refused with a clear error, and left as they were.
 struct ForeignFileCase {
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            "INSERT INTO vorta_server_info VALUES ('format_version', '99');");
                           },
                           "layout version 99 is newer than this program reads"}),
-    [](const ::testing::TestParamInfo<ForeignFileCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ForeignFileCase>& caso) { return std::string(caso.param.name); });
 
 // The same refusals on a database server: a database holding another program's tables, one of a newer
 // layout, one that already holds the schema. Opening is refused, creation too, and nothing changes.
@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
             "INSERT INTO vorta_ora.vorta_server_info VALUES ('product', 'VORTA embedded server'), ('format_version', '99')",
             "layout version 99 is newer than this program reads", "ORA-01122"},
         ForeignDatabaseCase{"HoldsTheSchemaAlready", "", "already holds a VORTA schema", "ORA-00955"}),
-    [](const ::testing::TestParamInfo<ForeignDatabaseCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ForeignDatabaseCase>& caso) { return std::string(caso.param.name); });
 
 // A database of an older layout: opening it says which versions and what to run; the upgrade brings it
 // up to date once, and a database already up to date is left as it is.
@@ -443,12 +443,12 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
         session->queryValueNative(QStringLiteral("SELECT value FROM vorta_server_info WHERE key = 'format_version'"))
             .toString(),
         QString::number(vorta::server::kFormatVersion));
-    if (testdb::onPostgres())
+    if (testdb::onPostgres()) {
         EXPECT_EQ(session->queryValueNative(getters).toInt(), 5);   // and GET_NO_PARAMETROS
-    if (testdb::onPostgres())
         EXPECT_EQ(session->queryValueNative(QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'last_day'"))
                       .toInt(),
                   1);
+    }
     // The parameter row kept its values and took the limits' defaults; warnings can be stored.
     EXPECT_EQ(session->queryNative(
                   QStringLiteral("SELECT LIMITE_HODOMETRO_KM, LIMITE_HORIMETRO_HORAS, TOLERANCIA_ENCERRANTE_LITROS, "

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Importação EPTA 424242 não encontrada."},
         WordingCase{"UnknownOracleError", "ORA-00600: internal error code, arguments: [kdsgrp1]", nullptr, "", true},
         WordingCase{"NotFromTheDatabase", "Sequence VORTA_FRO.SQ_X não existe!", nullptr, "", true}),
-    [](const ::testing::TestParamInfo<WordingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WordingCase>& caso) { return std::string(caso.param.name); });
 
 TEST(HostPackages, WordingOfAnApplicationErrorIsItsTextAlone)
 {

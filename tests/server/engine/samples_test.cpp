@@ -206,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Server, SampleTest,
                                                       nullptr},
                                            SampleCase{"ABAST_EMPRESA1_20250108_CTB.txt", 1, {{}, {}}, "CTB_ONLINE"},
                                            SampleCase{"ABAST_EMPRESA2_20250106.txt", 2, {{}, {}}, ""}),
-                         [](const ::testing::TestParamInfo<SampleCase>& info) {
-                             return QString::fromLatin1(info.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
+                         [](const ::testing::TestParamInfo<SampleCase>& caso) {
+                             return QString::fromLatin1(caso.param.file).section(QLatin1Char('.'), 0, 0).toStdString();
                          });
 
 }   // namespace

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoginCase{"PasswordInOtherCase", kConfigured.user, kConfigured.password.toUpper(), false},
                       LoginCase{"NoPassword", kConfigured.user, QString(), false},
                       LoginCase{"UnknownUser", QStringLiteral("VORTA"), kConfigured.password, false}),
-    [](const ::testing::TestParamInfo<LoginCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoginCase>& caso) { return std::string(caso.param.name); });
 
 // A server of its own whose logins (all but the superuser's) need a password, as a deployment's server
 // does: the shared test server trusts every login on its socket.

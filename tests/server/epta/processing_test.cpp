@@ -712,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
                     exec(c, "UPDATE \"VORTA_MAT.REQUISICAO\" SET SITUACAO = 'C' WHERE NUMERO_REQUISICAO = 2");
                 },
                 "DESFAZER_IMPORTACAO", 20011, "requisição 2025/2 já está cancelada"}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& caso) { return std::string(caso.param.name); });
 
 // The error window's road for accounting errors, with the library's own statements.
 TEST(AccountingRoad, RefusedPostingsAreRecordedForTheSessionThenListedAndCleared)
