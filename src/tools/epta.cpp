@@ -11,7 +11,7 @@
 //   epta import-folder --database FILE --company N [--folder DIR] [--pattern GLOB] [--settle-ms MS]
 //                      [--process] [--json] [--verbose]
 //   epta consumption --database FILE --company N --from dd/mm/yyyy --to dd/mm/yyyy [--format csv]
-//   epta export   --database FILE --id ID --output FILE [--format xlsx|csv] [--only-errors]
+//   epta export   --database FILE --id ID --output FILE|- [--format xlsx|csv] [--only-errors]
 //
 // consumption prints the fuel consumption per vehicle of the company's processed fuellings in the
 // period (epta/consumoveiculo.h): tab-separated with a decimal point, or with --format csv separated by
@@ -19,7 +19,9 @@
 //
 // export writes the lines of an import with the columns of the detail window's grid to an xlsx or CSV
 // file (epta/exportacaoimportacao.h); the format is --format, or else the output's extension;
-// --only-errors keeps the lines with messages. It prints how many lines it wrote.
+// --only-errors keeps the lines with messages. It prints how many lines it wrote (to standard error when
+// --output is "-", standard output, which then holds the file). A device, a FIFO or a symbolic link is
+// written through, never replaced.
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
 // --yes. The progress log goes to standard output, red lines prefixed with "! " and the warnings
@@ -331,8 +333,13 @@ int exportar(const QCommandLineParser& parser, double id)
                                      ? "informe --format xlsx ou csv (a extensão de --output não diz o formato)"
                                      : QStringLiteral("--format: use xlsx ou csv, não \"%1\"").arg(nome).toStdString());
     const int linhas = epta::exportarItens(id, saida, *formato, parser.isSet(QStringLiteral("only-errors")));
-    out() << QStringLiteral("Importação %1: %2 linha(s) gravada(s) em %3").arg(id, 0, 'f', 0).arg(linhas).arg(saida)
-          << Qt::endl;
+    const bool saidaPadrao = saida == epta::saidaPadrao;
+    (saidaPadrao ? err() : out()) << QStringLiteral("Importação %1: %2 linha(s) gravada(s) %3")
+                                         .arg(id, 0, 'f', 0)
+                                         .arg(linhas)
+                                         .arg(saidaPadrao ? QStringLiteral("na saída padrão")
+                                                          : QStringLiteral("em ") + saida)
+                                  << Qt::endl;
     return 0;
 }
 
@@ -416,7 +423,8 @@ void declararOpcoes(QCommandLineParser& parser)
          QStringLiteral(
              "consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."),
          QStringLiteral("FORMATO")},
-        {QStringLiteral("output"), QStringLiteral("export: arquivo a gravar (.xlsx ou .csv)."),
+        {QStringLiteral("output"),
+         QStringLiteral("export: arquivo a gravar (.xlsx ou .csv; - para a saída padrão, com --format)."),
          QStringLiteral("ARQUIVO")},
         {QStringLiteral("only-errors"), QStringLiteral("export: somente as linhas com mensagens.")},
     });

@@ -408,6 +408,18 @@ TEST(EptaTool, ExportWritesTheLinesOfAnImport)
             << c.saida;
         EXPECT_EQ(registros(saida), c.registros) << c.saida;
     }
+    // "-": the file on standard output, the count on standard error.
+    {
+        const ToolRun r = demo.epta("export",
+                                    {QStringLiteral("--id"), QStringLiteral("1"), QStringLiteral("--format"),
+                                     QStringLiteral("csv"), QStringLiteral("--output"), QStringLiteral("-")});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("Importação 1: 6 linha(s) gravada(s) na saída padrão\n"));
+        QFile um(caminho("um.csv"));
+        ASSERT_TRUE(um.open(QIODevice::ReadOnly));
+        EXPECT_EQ(r.out, QString::fromUtf8(um.readAll()));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("-"))) << "no file named \"-\" where it ran";
+    }
 
     struct Erro {
         QStringList args;
@@ -576,7 +588,8 @@ TEST(EptaTool, ValidateWarningsOnlyAppliesAChangedLimitAndKeepsMessagesAndSituat
     demo.sql(QStringLiteral("update VORTA_FRO.PARAMETRO_EPTA set INTERVALO_MINIMO_MINUTOS = 60;"));
     const ToolRun comAlertas = demo.epta(
         "validate", {QStringLiteral("--warnings-only"), QStringLiteral("--id"), QStringLiteral("1")});
-    EXPECT_TRUE(comAlertas.out.contains(QStringLiteral("\n~ Alertas da importação 1, linha 2 "))) << comAlertas.out.toStdString();
+    EXPECT_TRUE(comAlertas.out.contains(QStringLiteral("\n~ Alertas da importação 1, linha 2 ")))
+        << comAlertas.out.toStdString();
 
     // Processed, its warnings stay as the processing left them.
     demo.sql(QStringLiteral("update VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM set MENSAGEM_ERRO = null "

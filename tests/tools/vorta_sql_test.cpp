@@ -51,12 +51,13 @@ TEST(VortaSql, RunsOracleStatementsInOneSession)
         {QStringLiteral("--database"), db, QStringLiteral("--create"), QStringLiteral("--demo")},
         "begin\n  VORTA.PKG_VORTA.SET_EMPRESA(2);\nend;\n/\n"
         "select VORTA.PKG_VORTA.Get_Empresa EMPRESA, user \"USER\" from dual;\n"
-        "select CODIGO_EMPRESA, RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA < 3 order by 1;\n");
+        "select CODIGO_EMPRESA, RAZAO_SOCIAL from VORTA_FIS.EMPRESA where CODIGO_EMPRESA < 3 order by 1;\n"
+        "select ADD_MONTHS(DATE '2003-10-31', 1) D, TRUNC(SYSDATE) - TRUNC(SYSDATE) N from dual;\n");
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(
-        r.out,
-        QStringLiteral(
-            "EMPRESA\tUSER\n2\tVORTA\nCODIGO_EMPRESA\tRAZAO_SOCIAL\n1\tTRANSPORTADORA VORTA LTDA\n2\tVORTA AGRONEGÓCIOS S.A.\n"));
+    // A date prints as the session shows dates, not as its count of days.
+    EXPECT_EQ(r.out,
+              QStringLiteral("EMPRESA\tUSER\n2\tVORTA\nCODIGO_EMPRESA\tRAZAO_SOCIAL\n1\tTRANSPORTADORA VORTA "
+                             "LTDA\n2\tVORTA AGRONEGÓCIOS S.A.\nD\tN\n30/11/2003\t0\n"));
 
     // An error goes to standard error and the exit status; the statements before it stay done.
     r = console({QStringLiteral("--database"), db, QStringLiteral("delete VORTA_FIS.EMPRESA where CODIGO_EMPRESA = 1;"),

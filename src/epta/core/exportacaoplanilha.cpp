@@ -15,6 +15,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -299,6 +300,26 @@ QString nomeDeAba(QString nome)
     return nome.isEmpty() ? QStringLiteral("Planilha") : nome;
 }
 
+/// What an export's destination is, and so how the finished file reaches it.
+enum class Alvo {
+    Arquivo,   ///< a regular file, or none yet: the temporary beside it takes its name
+    Dispositivo,   ///< a character device or a FIFO: written through, never replaced
+    SaidaPadrao,   ///< standard output ("-")
+};
+
+/// The path a name stands for, its symbolic links followed to what they name (which may not exist yet):
+/// a link is written through, never replaced by a file of its own.
+std::optional<QString> seguirLigacoes(QString caminho)
+{
+    for (int i = 0; i < 40; ++i) {   // as many as the system itself follows
+        const QFileInfo f(caminho);
+        if (!f.isSymLink())
+            return f.absoluteFilePath();
+        caminho = f.symLinkTarget();
+    }
+    return std::nullopt;
+}
+
 }   // namespace
 
 std::optional<FormatoPlanilha> formatoPeloNome(const QString& nome)
@@ -316,7 +337,9 @@ std::optional<FormatoPlanilha> formatoPelaExtensao(const QString& caminho)
 }
 
 struct ExportacaoPlanilha::Impl {
-    QString destino;
+    QString destino;   ///< the file written: a link's target, a device, empty for standard output
+    QString mostrado;   ///< the destination as messages name it
+    Alvo alvo = Alvo::Arquivo;
     QString temporario;
     QList<Coluna> colunas;
     QList<db::Field*> campos;
@@ -332,33 +355,113 @@ struct ExportacaoPlanilha::Impl {
             QFile::remove(temporario);
         temporario.clear();
     }
+    ErroExportacao erro(const QString& porque) const
+    {
+        if (alvo == Alvo::SaidaPadrao)
+            return ErroExportacao(QStringLiteral("Não foi possível gravar na saída padrão: %1").arg(porque));
+        return ErroExportacao(motivo(mostrado, porque));
+    }
+    /// Gives the finished temporary file the destination's name (a regular file is replaced in one step).
+    void renomear();
+    /// Writes the finished temporary file through to a device, a FIFO or standard output.
+    void copiar();
 };
+
+void ExportacaoPlanilha::Impl::renomear()
+{
+    // As a new file would be created: read and written by its owner, read by the others.
+    QFile::setPermissions(temporario,
+                          QFileInfo::exists(destino) ? QFile::permissions(destino)
+                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                  | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+    std::error_code falha;
+    std::filesystem::rename(std::filesystem::path(temporario.toStdU16String()),
+                            std::filesystem::path(destino.toStdU16String()), falha);
+    if (falha)
+        throw erro(QString::fromLocal8Bit(falha.message().c_str()));
+}
+
+void ExportacaoPlanilha::Impl::copiar()
+{
+    QFile origem(temporario);
+    if (!origem.open(QIODevice::ReadOnly))
+        throw erro(origem.errorString());
+    QFile saida;
+    bool aberta = false;
+    if (alvo == Alvo::SaidaPadrao) {
+        std::fflush(stdout);   // what the program printed before goes first
+        aberta = saida.open(fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::DontCloseHandle);
+    } else {
+        // Never created here: a device that went away is not made a file of that name.
+        saida.setFileName(destino);
+        aberta = saida.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    }
+    if (!aberta)
+        throw erro(saida.errorString());
+    QByteArray bloco;
+    while (!(bloco = origem.read(64 * 1024)).isEmpty())
+        if (saida.write(bloco) != bloco.size())
+            throw erro(saida.errorString());
+    if (origem.error() != QFileDevice::NoError)
+        throw erro(origem.errorString());
+}
 
 ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba,
                                        const QList<ui::GridColumn>& colunas)
     : d(std::make_unique<Impl>())
 {
-    const QFileInfo destino(caminho);
-    d->destino = destino.absoluteFilePath();
-    const QFileInfo pasta(destino.absolutePath());
     if (caminho.trimmed().isEmpty())
         throw ErroExportacao(QStringLiteral("Informe o arquivo a gravar."));
-    if (destino.isDir())
-        throw ErroExportacao(motivo(caminho, QStringLiteral("é uma pasta.")));
-    if (!pasta.isDir())
-        throw ErroExportacao(motivo(
-            caminho, QStringLiteral("a pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(pasta.filePath()))));
-    if (destino.exists() && !destino.isWritable())
-        throw ErroExportacao(motivo(caminho, QStringLiteral("o arquivo é somente leitura.")));
+    // A finished file reaches a device, a FIFO or standard output from a temporary one in the temporary
+    // folder: an xlsx is a zip, which is written by seeking back, and a failure sends nothing half done.
+    QString pastaTemporaria = QDir::tempPath();
+    QString nomeTemporario = QStringLiteral("vorta-exportacao");
+    if (caminho == saidaPadrao) {
+        d->alvo = Alvo::SaidaPadrao;
+    } else {
+        d->mostrado = QFileInfo(caminho).absoluteFilePath();
+        const std::optional<QString> destino = seguirLigacoes(caminho);
+        if (!destino)
+            throw ErroExportacao(motivo(caminho, QStringLiteral("ligações simbólicas demais.")));
+        d->destino = *destino;
+        const QFileInfo arquivo(d->destino);
+        const QFileInfo pasta(arquivo.absolutePath());
+        std::error_code falha;
+        switch (std::filesystem::symlink_status(std::filesystem::path(d->destino.toStdU16String()), falha).type()) {
+        case std::filesystem::file_type::directory:
+            throw ErroExportacao(motivo(caminho, QStringLiteral("é uma pasta.")));
+        case std::filesystem::file_type::character:
+        case std::filesystem::file_type::fifo:
+            d->alvo = Alvo::Dispositivo;
+            if (!arquivo.isWritable())
+                throw ErroExportacao(motivo(caminho, QStringLiteral("sem permissão de gravação.")));
+            break;
+        case std::filesystem::file_type::block:
+            throw ErroExportacao(
+                motivo(caminho, QStringLiteral("é um dispositivo de blocos; escolha um arquivo comum.")));
+        case std::filesystem::file_type::socket:
+        case std::filesystem::file_type::unknown:
+            throw ErroExportacao(motivo(caminho, QStringLiteral("não é um arquivo comum.")));
+        default:   // a regular file, or none yet
+            if (!pasta.isDir())
+                throw ErroExportacao(motivo(
+                    caminho,
+                    QStringLiteral("a pasta \"%1\" não existe.").arg(QDir::toNativeSeparators(pasta.filePath()))));
+            if (arquivo.exists() && !arquivo.isWritable())
+                throw ErroExportacao(motivo(caminho, QStringLiteral("o arquivo é somente leitura.")));
+            pastaTemporaria = pasta.filePath();
+            nomeTemporario = QLatin1Char('.') + arquivo.fileName();
+        }
+    }
 
     // The temporary name is created (and so reserved) here; the writer then writes it again by name.
-    QTemporaryFile reserva(pasta.filePath() + QStringLiteral("/.") + destino.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile reserva(pastaTemporaria + QLatin1Char('/') + nomeTemporario + QStringLiteral(".XXXXXX"));
     reserva.setAutoRemove(false);
     if (!reserva.open())
-        throw ErroExportacao(motivo(caminho,
-                                    pasta.isWritable() ? reserva.errorString()
-                                                       : QStringLiteral("sem permissão de gravação na pasta \"%1\".")
-                                                             .arg(QDir::toNativeSeparators(pasta.filePath()))));
+        throw d->erro(QFileInfo(pastaTemporaria).isWritable()
+                          ? reserva.errorString()
+                          : QStringLiteral("sem permissão de gravação na pasta \"%1\".")
+                                .arg(QDir::toNativeSeparators(pastaTemporaria)));
     d->temporario = reserva.fileName();
     reserva.close();
 
@@ -370,14 +473,14 @@ ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha f
         auto csv = std::make_unique<EscritorCsv>(d->temporario);
         if (!csv->abrir(erro)) {
             d->descartar();
-            throw ErroExportacao(motivo(caminho, erro));
+            throw d->erro(erro);
         }
         d->escritor = std::move(csv);
     } else {
         auto xlsx = std::make_unique<EscritorXlsx>(d->temporario, nomeDeAba(nomeAba));
         if (!xlsx->valido()) {
             d->descartar();
-            throw ErroExportacao(motivo(caminho, QStringLiteral("a planilha não pôde ser criada.")));
+            throw d->erro(QStringLiteral("a planilha não pôde ser criada."));
         }
         d->escritor = std::move(xlsx);
     }
@@ -412,24 +515,20 @@ void ExportacaoPlanilha::concluir()
     QString erro;
     const bool fechou = d->escritor->fechar(erro);
     d->escritor.reset();
-    if (!fechou) {
+    try {
+        if (!fechou)
+            throw d->erro(erro);
+        if (d->alvo == Alvo::Arquivo) {
+            d->renomear();
+            d->temporario.clear();
+        } else {
+            d->copiar();
+            d->descartar();
+        }
+    } catch (...) {
         d->descartar();
-        throw ErroExportacao(motivo(d->destino, erro));
+        throw;
     }
-    // As a new file would be created: read and written by its owner, read by the others.
-    QFile::setPermissions(d->temporario,
-                          QFileInfo::exists(d->destino) ? QFile::permissions(d->destino)
-                                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                  | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-    // Replaces an existing file in one step: the destination is always a whole file.
-    std::error_code falha;
-    std::filesystem::rename(std::filesystem::path(d->temporario.toStdU16String()),
-                            std::filesystem::path(d->destino.toStdU16String()), falha);
-    if (falha) {
-        d->descartar();
-        throw ErroExportacao(motivo(d->destino, QString::fromLocal8Bit(falha.message().c_str())));
-    }
-    d->temporario.clear();
     d->concluida = true;
 }
 

@@ -9,7 +9,10 @@
 //  - CSV: UTF-8 with a byte-order mark, CR LF line ends, the dialect of textocsv.h.
 // The file is written under a temporary name in the destination's folder and takes the
 // destination's name only when it is complete: a failure (or an export given up) leaves the folder as
-// it was, and an existing file of that name is replaced whole or not at all.
+// it was, and an existing file of that name is replaced whole or not at all. A symbolic link is
+// followed (its target is the file replaced). A character device or a FIFO (/dev/null, a named pipe)
+// and standard output ("-") are written through once the file is complete, never replaced by a file;
+// a block device or a socket is refused.
 //
 //     ExportacaoPlanilha planilha(caminho, FormatoPlanilha::Xlsx, QStringLiteral("Importação 12"), gradeItens().colunas);
 //     itens.stream([&] { planilha.escreverLinha(itens, destaque(itens)); });
@@ -37,6 +40,9 @@ enum class FormatoPlanilha { Xlsx, Csv };
 /// How a row stands out, as the grid draws it.
 enum class DestaqueLinha { Nenhum, Erro, Alerta };
 
+/// The destination that stands for standard output.
+inline constexpr QLatin1String saidaPadrao{"-"};
+
 /// A file that cannot be written, in words for the user (Portuguese).
 class VORTA_EPTA_CORE_EXPORT ErroExportacao : public std::runtime_error {
 public:
@@ -51,8 +57,9 @@ VORTA_EPTA_CORE_EXPORT std::optional<FormatoPlanilha> formatoPeloNome(const QStr
 
 class VORTA_EPTA_CORE_EXPORT ExportacaoPlanilha {
 public:
-    /// Creates the temporary file beside `caminho` and writes the header row; raises ErroExportacao
-    /// when the folder does not exist or cannot be written. nomeAba: the xlsx sheet's name (at most 31
+    /// Creates the temporary file (beside the file `caminho` names, or in the temporary folder for a
+    /// device, a FIFO or saidaPadrao) and writes the header row; raises ErroExportacao when the folder
+    /// does not exist or cannot be written, or the destination is of a kind not written to. nomeAba: the xlsx sheet's name (at most 31
     /// characters; characters Excel refuses become "-").
     ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba,
                        const QList<ui::GridColumn>& colunas);
@@ -63,8 +70,8 @@ public:
 
     /// Writes the current record of a data set as the next row (a column whose field it lacks stays empty).
     void escreverLinha(db::Query& registro, DestaqueLinha destaque = DestaqueLinha::Nenhum);
-    /// Completes the file and gives it the destination's name; raises ErroExportacao when that fails
-    /// (nothing is left behind then).
+    /// Completes the file and gives it the destination's name (or writes it through to the device,
+    /// FIFO or standard output); raises ErroExportacao when that fails (nothing is left behind then).
     void concluir();
     /// Rows written below the header.
     int linhas() const;

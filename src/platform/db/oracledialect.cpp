@@ -97,7 +97,7 @@ Plan plainPlan(const std::vector<Token>& t, size_t first, size_t to, const Diale
             throw SqlError::oracle(911, QStringLiteral("invalid character"));
     Translator tr(cat, plan.params, plan.clientCalls);
     if (plan.kind == StatementKind::Select && head.is("SELECT"))
-        plan.columnKinds = queryColumnKinds(t, first, to);
+        plan.columnKinds = resultColumnKinds(t, first, to, cat);
     plan.sql.text = translatePlain(t, first, to, tr);
     return plan;
 }

@@ -5,9 +5,11 @@
 // SET ROLE, and anonymous blocks BEGIN ... END; holding procedure calls, DML, COMMIT, ROLLBACK and
 // NULL. Inside expressions: DUAL, SYSDATE, USER, sequence.NEXTVAL / CURRVAL, schema-qualified tables
 // and views, schema-level and package functions with or without parentheses, '' as NULL, || that
-// treats NULL as empty text, MINUS, exact division (7/2 is 3.5), and a WHERE condition ROWNUM <= n,
-// ROWNUM < n or ROWNUM = n of a query that does not sort, group or aggregate (it becomes the query's
-// LIMIT), UPPER and LOWER of a date (a DATE column, SYSDATE, TO_DATE...) as the session shows the date.
+// treats NULL as empty text, MINUS, exact division (7/2 is 3.5; a zero divisor is ORA-01476), ROWNUM
+// (a WHERE condition ROWNUM <= n, ROWNUM < n or ROWNUM = n becomes the query's LIMIT, taken before a
+// sort, grouping or DISTINCT by a subquery of the query's one relation; in a select list or ORDER BY it
+// is ROW_NUMBER() OVER ()), UPPER, LOWER and TO_CHAR of a date (a DATE column, SYSDATE, TO_DATE...) as
+// the session shows the date, ROUND of a date, DATE '...' literals and TRIM(... FROM ...).
 // Oracle built-in functions (NVL, LPAD, TO_DATE...) are SQL
 // functions registered on the connection. Anything else fails with ORA-03001 naming what is not
 // supported; nothing is run as something else.

@@ -3,10 +3,27 @@
 #include "oracletyping.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vorta::db::dialect {
 
 namespace {
+
+/// Tokens [b, e) become `with`; to follows.
+void replaceTokens(std::vector<Token>& t, size_t b, size_t e, const std::vector<Token>& with, size_t& to)
+{
+    t.erase(t.begin() + long(b), t.begin() + long(e));
+    t.insert(t.begin() + long(b), with.begin(), with.end());
+    to = to - (e - b) + with.size();
+}
+
+/// Tokens [b, e) become the argument of a call of function; to follows.
+void wrapInCall(std::vector<Token>& t, size_t b, size_t e, const QString& function, size_t& to)
+{
+    t.insert(t.begin() + long(e), Token{Tok::Op, QStringLiteral(")")});
+    t.insert(t.begin() + long(b), {Token{Tok::Ident, function}, Token{Tok::Op, QStringLiteral("(")}});
+    to += 3;
+}
 
 /// DELETE without FROM gets its FROM; a table alias of DELETE or UPDATE gets the AS SQLite wants.
 std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to)
@@ -39,7 +56,8 @@ std::vector<Token> withDeleteFrom(std::vector<Token> t, size_t first, size_t& to
 }
 
 /// The ROWNUM conditions of a statement, level by level (a level is the inside of a pair of
-/// parentheses), and the edits that make them LIMIT clauses.
+/// parentheses), and the edits that make them LIMIT clauses; ROWNUM in a select list or an ORDER BY
+/// numbers the rows as they come, before the sort.
 class RownumLimits {
 public:
     RownumLimits(std::vector<Token>& t, size_t from, size_t& to, bool postgres)
@@ -60,12 +78,17 @@ public:
     }
 
 private:
+    static constexpr size_t npos = size_t(-1);
     struct Level {
         size_t start;
         bool select = false;   // the level is a query
         bool where = false;   // its WHERE clause has begun
-        bool limitless = false;   // it sorts, groups, aggregates or joins queries
+        bool inList = false;   // in its select list
+        bool inOrder = false;   // in its ORDER BY
+        bool limitless = false;   // it sorts, groups, aggregates or takes distinct rows
+        bool setOperator = false;   // it joins queries (UNION, MINUS...)
         bool disjunct = false;   // its WHERE has an OR at this level
+        size_t fromAt = npos, whereAt = npos, whereEnd = npos;
         std::vector<std::pair<size_t, size_t>> conditions;   // [begin, end) of ROWNUM conditions
     };
     struct Edit {
@@ -75,8 +98,9 @@ private:
 
     static SqlError refuse()
     {
-        return unsupported(QStringLiteral("ROWNUM other than a condition ROWNUM <= n, ROWNUM < n or ROWNUM = n of the "
-                                          "WHERE clause of a query that does not sort, group or aggregate"));
+        return unsupported(QStringLiteral(
+            "ROWNUM other than in a select list, an ORDER BY or a condition ROWNUM <= n, ROWNUM < n or ROWNUM = n "
+            "of the WHERE clause of a query that reads one table or subquery"));
     }
 
     /// The token i of the statement; returns the index of the last token it took.
@@ -98,20 +122,64 @@ private:
         if (tok.is("SELECT")) {
             l.select = true;
             l.where = false;
-        } else if (tok.is("WHERE")) {
+            l.inList = true;
+            l.inOrder = false;
+        } else if (tok.is("FROM") && l.inList) {
+            l.inList = false;
+            l.fromAt = i;
+        } else if (tok.is("WHERE") && l.select) {
             l.where = true;
-        } else if (tok.is("ORDER") || tok.is("GROUP") || tok.is("HAVING") || tok.is("DISTINCT") || tok.is("UNION")
-                   || tok.is("MINUS") || tok.is("INTERSECT") || tok.is("EXCEPT")) {
+            l.whereAt = i;
+        } else if (tok.is("ORDER") || tok.is("GROUP") || tok.is("HAVING") || tok.is("DISTINCT")) {
             l.limitless = true;
+            if (l.where && l.whereEnd == npos && !tok.is("DISTINCT"))
+                l.whereEnd = i;
+            l.inOrder = tok.is("ORDER");
+        } else if (tok.is("UNION") || tok.is("MINUS") || tok.is("INTERSECT") || tok.is("EXCEPT")) {
+            l.setOperator = true;
+            l.inOrder = false;
         } else if (tok.is("OR") && l.where) {
             l.disjunct = true;
         } else if (tok.is("COUNT") || tok.is("SUM") || tok.is("AVG") || tok.is("MIN") || tok.is("MAX")) {
             const size_t next = skipBlank(m_t, i + 1);
             if (next < m_to && m_t[next].op("("))
                 l.limitless = true;
-        } else if (tok.is("ROWNUM")) {
+        } else if (tok.is("ROWNUM") && !(i > m_from && m_t[i - 1].op("."))) {
+            if (const Level* owner = owningQuery(); owner && (owner->inList || owner->inOrder))
+                return rowNumber(i, *owner);
             return rownumCondition(i) - 1;
         }
+        return i;
+    }
+
+    /// The query a ROWNUM at the current level belongs to: the innermost level that is a query, when
+    /// the levels inside it are only parentheses of expressions.
+    const Level* owningQuery() const
+    {
+        for (size_t k = m_levels.size(); k-- > 0;) {
+            if (m_levels[k].select)
+                return &m_levels[k];
+        }
+        return nullptr;
+    }
+
+    /// ROWNUM at i in a select list or an ORDER BY: the rows numbered as they come, before a sort;
+    /// alone as a column it keeps its name.
+    size_t rowNumber(size_t i, const Level& owner)
+    {
+        std::vector<Token> number = tokenize(QStringLiteral("ROW_NUMBER() OVER ()"));
+        size_t before = i;
+        while (before > m_from && (m_t[before - 1].type == Tok::Space || m_t[before - 1].type == Tok::Comment))
+            --before;
+        const size_t after = skipBlank(m_t, i + 1);
+        const bool alone = owner.inList && &owner == &m_levels.back() && before > m_from
+            && (m_t[before - 1].is("SELECT") || m_t[before - 1].is("DISTINCT") || m_t[before - 1].op(","))
+            && after < m_to && (m_t[after].is("FROM") || m_t[after].op(","));
+        if (alone) {
+            const std::vector<Token> alias = tokenize(QStringLiteral(" ROWNUM"));
+            number.insert(number.end(), alias.begin(), alias.end());
+        }
+        m_edits.push_back({i, i + 1, number});
         return i;
     }
 
@@ -125,7 +193,7 @@ private:
         const bool afterWhere = before > m_from && (m_t[before - 1].is("WHERE") || m_t[before - 1].is("AND"));
         const size_t opAt = skipBlank(m_t, i + 1);
         const bool comparison = opAt < m_to && (m_t[opAt].op("<=") || m_t[opAt].op("<") || m_t[opAt].op("="));
-        if (!l.where || !afterWhere || !comparison || (before > m_from && m_t[before - 1].op(".")))
+        if (!l.where || l.whereEnd != npos || !afterWhere || !comparison)
             throw refuse();
         const size_t end = conditionEnd(skipBlank(m_t, opAt + 1));
         if (end <= skipBlank(m_t, opAt + 1))
@@ -154,17 +222,60 @@ private:
         return j;
     }
 
-    /// The level ends at at: its ROWNUM condition becomes 1 = 1 and a LIMIT there.
+    /// The name a query's only relation goes by (its alias), empty when it has none; npos... as an
+    /// error when the FROM clause does not name exactly one table, view or subquery.
+    std::optional<QString> onlyRelationAlias(const Level& l) const
+    {
+        if (l.fromAt == npos || l.whereAt == npos)
+            return std::nullopt;
+        std::vector<size_t> solid;
+        int depth = 0;
+        for (size_t k = l.fromAt + 1; k < l.whereAt; ++k) {
+            const Token& x = m_t[k];
+            if (x.op("("))
+                ++depth;
+            else if (x.op(")"))
+                --depth;
+            else if (depth == 0 && (x.op(",") || x.is("JOIN")))
+                return std::nullopt;
+            if (depth == 0 && x.type != Tok::Space && x.type != Tok::Comment)
+                solid.push_back(k);
+        }
+        if (solid.size() >= 2) {
+            const Token& last = m_t[solid.back()];
+            const Token& prev = m_t[solid[solid.size() - 2]];
+            if ((last.type == Tok::Ident || last.type == Tok::Quoted) && !prev.op("."))
+                return last.text;
+        }
+        return QString();
+    }
+
+    /// The level ends at at: its ROWNUM condition becomes 1 = 1 and a LIMIT there; in a query that
+    /// sorts, groups, aggregates or takes distinct rows, the rows are first taken from its one relation
+    /// by a subquery that has the condition's LIMIT, numbered as Oracle numbers them before that work.
     void closeLevel(size_t at)
     {
         const Level& l = m_levels.back();
         if (!l.conditions.empty()) {
-            if (!l.select || l.limitless || l.disjunct || l.conditions.size() > 1)
+            if (!l.select || l.setOperator || l.disjunct || l.conditions.size() > 1)
                 throw refuse();
             const auto [b, e] = l.conditions.front();
             const size_t opAt = skipBlank(m_t, b + 1);
             const std::vector<Token> bound(m_t.begin() + long(skipBlank(m_t, opAt + 1)), m_t.begin() + long(e));
-            m_edits.push_back({at, at, limitClause(m_t[opAt], bound)});
+            std::vector<Token> limit = limitClause(m_t[opAt], bound);
+            if (l.limitless) {
+                const std::optional<QString> alias = onlyRelationAlias(l);
+                if (!alias)
+                    throw refuse();
+                // OFFSET 0 keeps SQLite from merging the subquery into the query, which would take the
+                // rows after the sort.
+                const std::vector<Token> close = tokenize(QStringLiteral(" OFFSET 0) ") + *alias + QLatin1Char(' '));
+                limit.insert(limit.end(), close.begin(), close.end());
+                m_edits.push_back({l.fromAt + 1, l.fromAt + 1, tokenize(QStringLiteral(" (SELECT * FROM"))});
+                m_edits.push_back({l.whereEnd == npos ? at : l.whereEnd, l.whereEnd == npos ? at : l.whereEnd, limit});
+            } else {
+                m_edits.push_back({at, at, limit});
+            }
             m_edits.push_back({b, e, tokenize(QStringLiteral("1 = 1"))});
         }
         m_levels.pop_back();
@@ -206,12 +317,15 @@ private:
 
     void applyEdits()
     {
-        std::sort(m_edits.begin(), m_edits.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
-        for (Edit& e : m_edits) {
-            m_t.erase(m_t.begin() + long(e.begin), m_t.begin() + long(e.end));
-            m_t.insert(m_t.begin() + long(e.begin), e.tokens.begin(), e.tokens.end());
-            m_to = m_to - (e.end - e.begin) + e.tokens.size();
-        }
+        std::stable_sort(m_edits.begin(), m_edits.end(),
+                         [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+        // An edit inside the span another replaces (a ROWNUM inside the bound of a ROWNUM condition) would
+        // be copied unedited into the LIMIT and then cut at the wrong tokens: refused.
+        for (size_t k = 1; k < m_edits.size(); ++k)
+            if (m_edits[k - 1].begin < m_edits[k].end)
+                throw refuse();
+        for (const Edit& e : m_edits)
+            replaceTokens(m_t, e.begin, e.end, e.tokens, m_to);
     }
 
     std::vector<Token>& m_t;
@@ -236,39 +350,104 @@ std::vector<Token> withRownumLimits(std::vector<Token> t, size_t from, size_t& t
     return t;
 }
 
-/// Oracle turns a date given to UPPER or LOWER into text in the session's date format; here a date is
-/// a day count, so the argument is wrapped in ORA_DATE_TEXT when it is a date: by its form (SYSDATE,
-/// TO_DATE...) or as a column that is DATE in a table or view the statement reads (and no other
-/// column of the same name there is not).
+/// Oracle turns a date given to UPPER or LOWER, or to TO_CHAR without a mask, into text in the session's
+/// date format; here a date is a day count, so the argument is wrapped in ORA_DATE_TEXT when it is a
+/// date: by its form (SYSDATE, TO_DATE, a date plus days...) or as a column that is DATE in a table or
+/// view the statement reads (and no other column of the same name there is not). ROUND of a date
+/// (ROUND(d), ROUND(d, 'MM')) is ORA_ROUND_DATE: ROUND of a number stays the engine's own.
 std::vector<Token> withDateTexts(std::vector<Token> t, size_t from, size_t& to, const DialectCatalog& cat)
 {
-    std::vector<std::pair<size_t, size_t>> calls;   // the argument ranges of UPPER and LOWER
+    struct Call {
+        size_t name, open, close;
+        std::vector<std::pair<size_t, size_t>> args;
+    };
+    std::vector<Call> calls;   // UPPER, LOWER, TO_CHAR and ROUND
     for (size_t i = from; i < to; ++i) {
-        if (!(t[i].is("UPPER") || t[i].is("LOWER")) || (i > from && t[i - 1].op(".")))
-            continue;
-        const size_t open = skipBlank(t, i + 1);
-        if (open < to && t[open].op("("))
-            calls.push_back({open + 1, matchingClose(t, open, to)});
+        const size_t open = callOpen(t, i, from, to, {"UPPER", "LOWER", "TO_CHAR", "ROUND"});
+        const size_t close = open < to ? matchingClose(t, open, to) : to;
+        if (close < to)
+            calls.push_back({i, open, close, splitOutsideParentheses(t, ",", open + 1, close)});
     }
     if (calls.empty())
         return t;
     const QStringList relations = relationsRead(t, from, to, cat);
-    const auto isDate = [&](size_t b, size_t e) {
-        const char kind = expressionKind(t, b, e);
-        if (kind != '?')
-            return kind == 'D';
-        return columnKindsOf(t, b, e, relations, cat).contains('D');
+    const ColumnKind columns = [&](size_t b, size_t e) {
+        const QSet<char> kinds = columnKindsOf(t, b, e, relations, cat);
+        return kinds.contains('D') ? 'D' : '?';
     };
+    const auto isDate = [&](size_t b, size_t e) { return expressionKind(t, b, e, &columns) == 'D'; };
     std::vector<std::pair<size_t, size_t>> wraps;
-    for (const auto& [b, e] : calls)
-        if (e < to && isDate(b, e))
-            wraps.push_back({b, e});
+    for (const Call& c : calls) {
+        if (t[c.name].is("ROUND")) {
+            const size_t unit = c.args.size() == 2 ? skipBlank(t, c.args[1].first) : to;
+            if ((unit < to && t[unit].type == Tok::String)
+                || (c.args.size() <= 2 && isDate(c.args[0].first, c.args[0].second)))
+                t[c.name].text = QStringLiteral("ORA_ROUND_DATE");
+        } else if (c.args.size() == 1 && isDate(c.open + 1, c.close)) {
+            wraps.push_back({c.open + 1, c.close});
+        }
+    }
     std::sort(wraps.begin(), wraps.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
-    for (const auto& [b, e] : wraps) {
-        t.insert(t.begin() + long(e), Token{Tok::Op, QStringLiteral(")")});
-        t.insert(t.begin() + long(b),
-                 {Token{Tok::Ident, QStringLiteral("ORA_DATE_TEXT")}, Token{Tok::Op, QStringLiteral("(")}});
-        to += 3;
+    for (const auto& [b, e] : wraps)
+        wrapInCall(t, b, e, QStringLiteral("ORA_DATE_TEXT"), to);
+    return t;
+}
+
+/// DATE 'YYYY-MM-DD' and TIMESTAMP 'YYYY-MM-DD HH24:MI:SS' are TO_DATE of their text with that mask.
+std::vector<Token> withDateLiterals(std::vector<Token> t, size_t from, size_t& to)
+{
+    for (size_t i = from; i < to; ++i) {
+        if (!(t[i].is("DATE") || t[i].is("TIMESTAMP")) || (i > from && t[i - 1].op(".")))
+            continue;
+        const size_t text = skipBlank(t, i + 1);
+        if (text >= to || t[text].type != Tok::String)
+            continue;
+        const bool date = t[i].is("DATE");
+        std::vector<Token> call = tokenize(
+            QStringLiteral("TO_DATE(%1, '%2')")
+                .arg(t[text].text, QLatin1String(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS")));
+        replaceTokens(t, i, text + 1, call, to);
+        i += call.size() - 1;
+    }
+    return t;
+}
+
+/// TRIM([LEADING | TRAILING | BOTH] [c] FROM text): LTRIM, RTRIM or TRIM of the text by c (a blank when
+/// not given), as both engines write it. c is one character (ORA-30001).
+std::vector<Token> withTrimFrom(std::vector<Token> t, size_t from, size_t& to, bool postgres)
+{
+    for (size_t i = from; i < to; ++i) {
+        const size_t open = callOpen(t, i, from, to, {"TRIM"});
+        if (open >= to)
+            continue;
+        const size_t close = matchingClose(t, open, to);
+        const size_t fromAt = keywordOutsideParentheses(t, "FROM", open + 1, close);
+        if (close >= to || fromAt >= close)
+            continue;   // not closed: the engine tells what is missing
+        size_t setFrom = skipBlank(t, open + 1);
+        QString function = QLatin1String(postgres ? "BTRIM" : "TRIM");
+        if (t[setFrom].is("LEADING") || t[setFrom].is("TRAILING") || t[setFrom].is("BOTH")) {
+            if (t[setFrom].is("LEADING"))
+                function = QStringLiteral("LTRIM");
+            else if (t[setFrom].is("TRAILING"))
+                function = QStringLiteral("RTRIM");
+            setFrom = skipBlank(t, setFrom + 1);
+        }
+        std::vector<Token> set(t.begin() + long(setFrom), t.begin() + long(fromAt));
+        while (!set.empty() && (set.back().type == Tok::Space || set.back().type == Tok::Comment))
+            set.pop_back();
+        if (set.empty())
+            set = tokenize(QStringLiteral("' '"));
+        else if (set.size() == 1 && set[0].type == Tok::String
+                 && set[0].text.mid(1, set[0].text.size() - 2).replace(QLatin1String("''"), QLatin1String("'")).size()
+                     != 1)
+            throw SqlError::oracle(30001, QStringLiteral("trim set should have only one character"));
+        std::vector<Token> call = tokenize(function + QLatin1Char('('));
+        call.insert(call.end(), t.begin() + long(fromAt) + 1, t.begin() + long(close));
+        call.push_back(Token{Tok::Op, QStringLiteral(",")});
+        call.insert(call.end(), set.begin(), set.end());
+        call.push_back(Token{Tok::Op, QStringLiteral(")")});
+        replaceTokens(t, i, close + 1, call, to);
     }
     return t;
 }
@@ -347,10 +526,8 @@ std::vector<Token> withNvlConversions(std::vector<Token> t, size_t from, size_t&
     QStringList relations;
     bool relationsKnown = false;
     for (size_t i = from; i < to; ++i) {
-        if (!t[i].is("NVL") || (i > from && t[i - 1].op(".")))
-            continue;
-        const size_t open = skipBlank(t, i + 1);
-        if (open >= to || !t[open].op("("))
+        const size_t open = callOpen(t, i, from, to, {"NVL"});
+        if (open >= to)
             continue;
         const size_t close = matchingClose(t, open, to);
         const auto args = splitOutsideParentheses(t, ",", open + 1, close);
@@ -375,12 +552,8 @@ std::vector<Token> withNvlConversions(std::vector<Token> t, size_t from, size_t&
             wraps.push_back({args[1].first, args[1].second, "TO_NUMBER"});
     }
     std::sort(wraps.begin(), wraps.end(), [](const Wrap& x, const Wrap& y) { return x.begin > y.begin; });
-    for (const Wrap& w : wraps) {
-        t.insert(t.begin() + long(w.end), Token{Tok::Op, QStringLiteral(")")});
-        t.insert(t.begin() + long(w.begin),
-                 {Token{Tok::Ident, QString::fromLatin1(w.function)}, Token{Tok::Op, QStringLiteral("(")}});
-        to += 3;
-    }
+    for (const Wrap& w : wraps)
+        wrapInCall(t, w.begin, w.end, QString::fromLatin1(w.function), to);
     return t;
 }
 
@@ -389,10 +562,8 @@ std::vector<Token> withNvlConversions(std::vector<Token> t, size_t from, size_t&
 std::vector<Token> withListagg(std::vector<Token> t, size_t from, size_t& to, bool postgres)
 {
     for (size_t i = from; i < to; ++i) {
-        if (!t[i].is("LISTAGG") || (i > from && t[i - 1].op(".")))
-            continue;
-        const size_t open = skipBlank(t, i + 1);
-        if (open >= to || !t[open].op("("))
+        const size_t open = callOpen(t, i, from, to, {"LISTAGG"});
+        if (open >= to)
             continue;
         const size_t close = matchingClose(t, open, to);
         const size_t within = skipBlank(t, close + 1);
@@ -422,6 +593,8 @@ QString translatePlain(std::vector<Token> t, size_t from, size_t to, Translator&
 {
     const size_t first = skipBlank(t, from);
     t = withDeleteFrom(std::move(t), first, to);
+    t = withDateLiterals(std::move(t), from, to);
+    t = withTrimFrom(std::move(t), from, to, tr.catalog().postgres);
     t = withRownumLimits(std::move(t), from, to, tr.catalog().postgres);
     t = withDateTexts(std::move(t), from, to, tr.catalog());
     t = withNvlConversions(std::move(t), from, to, tr.catalog());

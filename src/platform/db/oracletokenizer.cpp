@@ -158,6 +158,31 @@ size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to)
     return to;
 }
 
+size_t keywordOutsideParentheses(const std::vector<Token>& t, const char* word, size_t from, size_t to)
+{
+    int depth = 0;
+    for (size_t i = from; i < to; ++i) {
+        if (t[i].op("("))
+            ++depth;
+        else if (t[i].op(")"))
+            --depth;
+        else if (depth == 0 && t[i].is(word))
+            return i;
+    }
+    return to;
+}
+
+size_t callOpen(const std::vector<Token>& t, size_t i, size_t from, size_t to, std::initializer_list<const char*> names)
+{
+    if (t[i].type != Tok::Ident || (i > from && t[i - 1].op(".")))
+        return to;
+    bool named = false;
+    for (const char* n : names)
+        named = named || t[i].is(n);
+    const size_t open = named ? skipBlank(t, i + 1) : to;
+    return open < to && t[open].op("(") ? open : to;
+}
+
 std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t, const char* sep,
                                                                size_t from, size_t to)
 {

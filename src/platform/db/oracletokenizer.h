@@ -6,6 +6,7 @@
 #include "sqlerror.h"
 
 #include <QString>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,14 @@ VORTA_DB_EXPORT QString partName(const Token& t);
 
 /// The index of the ')' that closes the '(' at open; to when it is not closed before to.
 VORTA_DB_EXPORT size_t matchingClose(const std::vector<Token>& t, size_t open, size_t to);
+
+/// The index of the keyword word in [from, to) outside parentheses; to when it is not there.
+size_t keywordOutsideParentheses(const std::vector<Token>& t, const char* word, size_t from, size_t to);
+
+/// The index of the '(' of a call of one of names (not a part of a dotted name) whose name is at i; to
+/// when t[i] begins no such call.
+size_t callOpen(const std::vector<Token>& t, size_t i, size_t from, size_t to,
+                std::initializer_list<const char*> names);
 
 /// [begin, end) pieces of [from, to) split at the operator sep outside parentheses (blank ones too).
 VORTA_DB_EXPORT std::vector<std::pair<size_t, size_t>> splitOutsideParentheses(const std::vector<Token>& t,

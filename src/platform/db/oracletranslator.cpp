@@ -47,6 +47,8 @@ QString Translator::translate(const std::vector<Token>& t, size_t from, size_t t
             break;
         }
     }
+    if (!m_cat.postgres)
+        wrapDivisors(s.out);
     rewriteConcat(s.out);
     QString sql;
     for (const Piece& p : s.out)
@@ -311,6 +313,22 @@ bool Translator::isKeyword(const QString& w)
         QStringLiteral("DELETE"),   QStringLiteral("INSERT"), QStringLiteral("COLLATE"),   QStringLiteral("WITH"),
     };
     return words.contains(w);
+}
+
+void Translator::wrapDivisors(std::vector<Piece>& out)
+{
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i].kind != Piece::Other || out[i].text != QLatin1String("*1.0/"))
+            continue;
+        const size_t b = nextSolid(out, i + 1);
+        const size_t e = operandEnd(out, b);
+        QString text = QStringLiteral("ORA_DIVISOR(");
+        for (size_t j = b; j < e; ++j)
+            text += out[j].text;
+        text += QLatin1Char(')');
+        out.erase(out.begin() + long(b), out.begin() + long(e));
+        out.insert(out.begin() + long(b), Piece{Piece::Atom, text});
+    }
 }
 
 void Translator::rewriteConcat(std::vector<Piece>& out) const

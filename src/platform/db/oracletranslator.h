@@ -87,6 +87,10 @@ private:
 
     static bool isKeyword(const QString& w);
 
+    /// SQLite divides by zero into NULL where Oracle fails (ORA-01476): on the embedded engine each divisor
+    /// goes through ORA_DIVISOR, which fails on a zero (PostgreSQL fails by itself).
+    static void wrapDivisors(std::vector<Piece>& out);
+
     /// Oracle's || treats NULL as the empty text: a || b || c becomes
     /// NULLIF(IFNULL(a,'') || IFNULL(b,'') || IFNULL(c,''), '').
     void rewriteConcat(std::vector<Piece>& out) const;

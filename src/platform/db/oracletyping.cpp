@@ -37,7 +37,7 @@ QSet<char> columnKindsOf(const std::vector<Token>& t, size_t b, size_t e, const 
 namespace {
 
 /// CASE ... END: the kind of the first branch whose form decides.
-char caseKind(const std::vector<Token>& t, size_t b, size_t e)
+char caseKind(const std::vector<Token>& t, size_t b, size_t e, const ColumnKind* columns)
 {
     int cases = 0;
     size_t branch = e;
@@ -47,7 +47,7 @@ char caseKind(const std::vector<Token>& t, size_t b, size_t e)
             ++cases;
         } else if (x.is("END") || ((x.is("WHEN") || x.is("ELSE") || x.is("THEN")) && cases == 1)) {
             if (branch < e && cases == 1) {
-                const char k = expressionKind(t, branch, i);
+                const char k = expressionKind(t, branch, i, columns);
                 if (k != '?')
                     return k;
                 branch = e;
@@ -62,11 +62,15 @@ char caseKind(const std::vector<Token>& t, size_t b, size_t e)
 }
 
 /// The kind an operator outside parentheses gives the whole expression: 'T' for ||, 'N' for arithmetic
-/// behind an operand; 0 when there is none.
-char operatorKind(const std::vector<Token>& t, size_t b, size_t e)
+/// behind an operand, 'D' for a date plus or minus days (a date less a date is days); 0 when there is none.
+char operatorKind(const std::vector<Token>& t, size_t b, size_t e, const ColumnKind* columns)
 {
     int depth = 0;
     size_t prevSolid = e;
+    bool arithmetic = false, product = false;
+    std::vector<std::pair<size_t, size_t>> terms;   // the operands of + and - outside parentheses
+    std::vector<bool> minus;   // whether each term after the first is subtracted
+    size_t termStart = b;
     for (size_t i = b; i < e; ++i) {
         const Token& x = t[i];
         if (x.type == Tok::Space || x.type == Tok::Comment)
@@ -82,41 +86,64 @@ char operatorKind(const std::vector<Token>& t, size_t b, size_t e)
             if (p.type == Tok::Number || p.type == Tok::String || p.type == Tok::Quoted || p.type == Tok::Param
                 || p.op(")")
                 || (p.type == Tok::Ident && !p.is("WHEN") && !p.is("THEN") && !p.is("ELSE") && !p.is("CASE")
-                    && !p.is("AND") && !p.is("OR")))
-                return 'N';
+                    && !p.is("AND") && !p.is("OR"))) {
+                arithmetic = true;
+                if (x.op("*") || x.op("/")) {
+                    product = true;
+                } else {
+                    terms.push_back({termStart, i});
+                    minus.push_back(x.op("-"));
+                    termStart = i + 1;
+                }
+            }
         }
         prevSolid = i;
     }
-    return 0;
+    if (!arithmetic)
+        return 0;
+    if (product || terms.empty())
+        return 'N';
+    terms.push_back({termStart, e});
+    // A date plus or minus days is a date; a date less a date is a count of days.
+    char kind = expressionKind(t, terms[0].first, terms[0].second, columns);
+    for (size_t k = 1; k < terms.size(); ++k) {
+        const char next = expressionKind(t, terms[k].first, terms[k].second, columns);
+        if (kind == 'D')
+            kind = next == 'D' && minus[k - 1] ? 'N' : next == 'N' ? 'D' : '?';
+        else if (next == 'D')
+            kind = minus[k - 1] ? 'N' : 'D';
+        else
+            kind = 'N';
+    }
+    return kind == '?' ? 'N' : kind;
 }
 
 /// A parenthesized expression or scalar subquery whose '(' is at open.
-char parenthesizedKind(const std::vector<Token>& t, size_t open, size_t e)
+char parenthesizedKind(const std::vector<Token>& t, size_t open, size_t e, const ColumnKind* columns)
 {
     const size_t close = matchingClose(t, open, e);
     const size_t inner = skipBlank(t, open + 1);
     if (inner < close && t[inner].is("SELECT")) {
-        const QByteArray kinds = queryColumnKinds(t, inner, close);
+        const QByteArray kinds = queryColumnKinds(t, inner, close, columns);
         return kinds.size() == 1 ? kinds[0] : '?';
     }
-    return expressionKind(t, open + 1, close);
+    return expressionKind(t, open + 1, close, columns);
 }
 
 /// A call of the function name whose '(' is at open: by the function, or by the argument whose type
 /// it gives.
-char callKind(const std::vector<Token>& t, const QString& name, size_t open, size_t e)
+char callKind(const std::vector<Token>& t, const QString& name, size_t open, size_t e, const ColumnKind* columns)
 {
     static const QStringList numbers = {
-        QStringLiteral("COUNT"), QStringLiteral("SUM"),
-        QStringLiteral("AVG"),   QStringLiteral("LENGTH"),
-        QStringLiteral("INSTR"), QStringLiteral("TO_NUMBER"),
-        QStringLiteral("ROUND"), QStringLiteral("TRUNC"),
-        QStringLiteral("ABS"),   QStringLiteral("MOD"),
-        QStringLiteral("SIGN"),  QStringLiteral("FLOOR"),
-        QStringLiteral("CEIL"),  QStringLiteral("MONTHS_BETWEEN"),
+        QStringLiteral("COUNT"),          QStringLiteral("SUM"),   QStringLiteral("AVG"),
+        QStringLiteral("LENGTH"),         QStringLiteral("INSTR"), QStringLiteral("TO_NUMBER"),
+        QStringLiteral("REMAINDER"),      QStringLiteral("ABS"),   QStringLiteral("MOD"),
+        QStringLiteral("SIGN"),           QStringLiteral("FLOOR"), QStringLiteral("CEIL"),
+        QStringLiteral("MONTHS_BETWEEN"),
     };
     static const QStringList dates = {QStringLiteral("TO_DATE"), QStringLiteral("ADD_MONTHS"),
-                                      QStringLiteral("LAST_DAY")};
+                                      QStringLiteral("LAST_DAY"), QStringLiteral("NEXT_DAY"),
+                                      QStringLiteral("ORA_ROUND_DATE")};
     static const QStringList texts = {
         QStringLiteral("UPPER"), QStringLiteral("LOWER"),   QStringLiteral("SUBSTR"),  QStringLiteral("LPAD"),
         QStringLiteral("RPAD"),  QStringLiteral("TO_CHAR"), QStringLiteral("REPLACE"), QStringLiteral("TRIM"),
@@ -129,6 +156,13 @@ char callKind(const std::vector<Token>& t, const QString& name, size_t open, siz
     if (texts.contains(name))
         return 'T';
     const auto args = splitOutsideParentheses(t, ",", open + 1, matchingClose(t, open, e));
+    if (name == QLatin1String("TRUNC") || name == QLatin1String("ROUND")) {
+        // of a date (or with a date's unit) a date, of a number a number
+        const size_t unit = args.size() > 1 ? skipBlank(t, args[1].first) : e;
+        const bool date = (unit < e && t[unit].type == Tok::String)
+            || (!args.empty() && expressionKind(t, args[0].first, args[0].second, columns) == 'D');
+        return date ? 'D' : 'N';
+    }
     // These give the type of their first possible result (Oracle converts the others to it).
     size_t result = args.size();
     if (name == QLatin1String("NVL") || name == QLatin1String("COALESCE") || name == QLatin1String("MIN")
@@ -138,35 +172,47 @@ char callKind(const std::vector<Token>& t, const QString& name, size_t open, siz
         result = 1;
     else if (name == QLatin1String("DECODE"))
         result = 2;
-    return result < args.size() ? expressionKind(t, args[result].first, args[result].second) : '?';
+    return result < args.size() ? expressionKind(t, args[result].first, args[result].second, columns) : '?';
 }
 
 /// A name, a dotted name or a call beginning at b.
-char nameKind(const std::vector<Token>& t, size_t b, size_t e)
+char nameKind(const std::vector<Token>& t, size_t b, size_t e, const ColumnKind* columns)
 {
     const Token& f = t[b];
     size_t last = b;
     while (last + 2 < e && t[last + 1].op(".") && t[last + 2].type == Tok::Ident)
         last += 2;
-    if (last != b)
-        return t[last].is("NEXTVAL") || t[last].is("CURRVAL") ? 'N' : '?';
+    if (last != b) {
+        if (t[last].is("NEXTVAL") || t[last].is("CURRVAL"))
+            return 'N';
+        return columns ? (*columns)(b, e) : '?';
+    }
     const size_t open = skipBlank(t, b + 1);
-    if (open >= e || !t[open].op("("))
-        return f.is("SYSDATE") ? 'D' : f.is("USER") ? 'T' : '?';
-    return callKind(t, f.text.toUpper(), open, e);
+    if (open < e && t[open].type == Tok::String && (f.is("DATE") || f.is("TIMESTAMP")))
+        return 'D';   // DATE 'YYYY-MM-DD'
+    if (open >= e || !t[open].op("(")) {
+        if (f.is("SYSDATE"))
+            return 'D';
+        if (f.is("USER"))
+            return 'T';
+        if (f.is("ROWNUM"))
+            return 'N';
+        return columns ? (*columns)(b, e) : '?';
+    }
+    return callKind(t, f.text.toUpper(), open, e, columns);
 }
 
 }   // namespace
 
-char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
+char expressionKind(const std::vector<Token>& t, size_t b, size_t e, const ColumnKind* columns)
 {
     b = skipBlank(t, b);
     if (b >= e)
         return '?';
     const Token& f = t[b];
     if (f.is("CASE"))
-        return caseKind(t, b, e);
-    if (const char k = operatorKind(t, b, e))
+        return caseKind(t, b, e, columns);
+    if (const char k = operatorKind(t, b, e, columns))
         return k;
     if (f.type == Tok::Number)
         return 'N';
@@ -175,29 +221,20 @@ char expressionKind(const std::vector<Token>& t, size_t b, size_t e)
     if (f.op("-") || f.op("+"))
         return 'N';
     if (f.op("("))
-        return parenthesizedKind(t, b, e);
+        return parenthesizedKind(t, b, e, columns);
+    if (f.type == Tok::Quoted)
+        return columns ? (*columns)(b, e) : '?';
     if (f.type != Tok::Ident)
         return '?';
-    return nameKind(t, b, e);
+    return nameKind(t, b, e, columns);
 }
 
-QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to)
+QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to, const ColumnKind* columns)
 {
     size_t listFrom = skipBlank(t, selectAt + 1);
     if (listFrom < to && (t[listFrom].is("DISTINCT") || t[listFrom].is("ALL")))
         ++listFrom;
-    size_t fromAt = to;
-    int depth = 0;
-    for (size_t i = listFrom; i < to; ++i) {
-        if (t[i].op("("))
-            ++depth;
-        else if (t[i].op(")"))
-            --depth;
-        else if (depth == 0 && t[i].is("FROM")) {
-            fromAt = i;
-            break;
-        }
-    }
+    const size_t fromAt = keywordOutsideParentheses(t, "FROM", listFrom, to);
     QByteArray kinds;
     for (auto [b, e] : splitOutsideParentheses(t, ",", listFrom, fromAt)) {
         b = skipBlank(t, b);
@@ -215,7 +252,7 @@ QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t
             const size_t inner = open < to && t[open].op("(") ? skipBlank(t, open + 1) : to;
             if (lastSolid != b || inner >= to || !t[inner].is("SELECT"))
                 return {};
-            const QByteArray innerKinds = queryColumnKinds(t, inner, matchingClose(t, open, to));
+            const QByteArray innerKinds = queryColumnKinds(t, inner, matchingClose(t, open, to), columns);
             if (innerKinds.isEmpty())
                 return {};
             kinds += innerKinds;
@@ -237,9 +274,20 @@ QByteArray queryColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t
                     end = lastSolid;
             }
         }
-        kinds += expressionKind(t, b, end);
+        kinds += expressionKind(t, b, end, columns);
     }
     return kinds;
+}
+
+QByteArray resultColumnKinds(const std::vector<Token>& t, size_t selectAt, size_t to, const DialectCatalog& cat)
+{
+    const QStringList relations = relationsRead(t, selectAt, to, cat);
+    // Only a date is told: a column of another kind is typed by its values, as before.
+    const ColumnKind dates = [&](size_t b, size_t e) {
+        const QSet<char> kinds = columnKindsOf(t, b, e, relations, cat);
+        return kinds.size() == 1 && kinds.contains('D') ? 'D' : '?';
+    };
+    return queryColumnKinds(t, selectAt, to, relations.isEmpty() ? nullptr : &dates);
 }
 
 }   // namespace vorta::db::dialect

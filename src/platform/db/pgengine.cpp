@@ -407,11 +407,15 @@ void PgEngine::syncSession()
     // new server session too.
     const QString user = m_owner.userName();
     const QString mask = dateMask();
-    if (user == m_sentUser && mask == m_sentDateMask && m_settings == m_sentSettings)
+    // The decimal and group characters, as Oracle's NLS_NUMERIC_CHARACTERS (TO_NUMBER's D and G).
+    const RegionalSettings& rs = RegionalSettings::instance();
+    const QString numeric = QString(rs.decimalSeparator()) + rs.thousandSeparator();
+    if (user == m_sentUser && mask == m_sentDateMask && numeric == m_sentNumeric && m_settings == m_sentSettings)
         return;
     QMap<QString, QString> settings = m_settings;
     settings.insert(QStringLiteral("vorta.user"), user);
     settings.insert(QStringLiteral("vorta.date_format"), mask);
+    settings.insert(QStringLiteral("vorta.numeric_characters"), numeric);
     QByteArray sql = "SELECT";
     std::vector<QByteArray> texts;
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
@@ -430,6 +434,7 @@ void PgEngine::syncSession()
     if (ok) {
         m_sentUser = user;
         m_sentDateMask = mask;
+        m_sentNumeric = numeric;
         m_sentSettings = m_settings;
     }
 }
@@ -438,6 +443,7 @@ void PgEngine::forgetSessionSettings()
 {
     m_sentUser.clear();
     m_sentDateMask.clear();
+    m_sentNumeric.clear();
     m_sentSettings.clear();
     m_sentSettings.insert(QString(), QString());   // never equal to the kept ones: sent again
 }

@@ -155,7 +155,7 @@ private:
     bool m_longUnit = false;   // the open transaction has the long time limit
     quint64 m_statementCounter = 0;
     mutable QSet<QString> m_temporaries;   // upper-case "S.O" of the session's temporary tables
-    QString m_sentUser, m_sentDateMask;   // the session settings the server has
+    QString m_sentUser, m_sentDateMask, m_sentNumeric;   // the session settings the server has
     QMap<QString, QString> m_settings, m_sentSettings;   // kept settings (keepSetting), and those the server has
     static constexpr int kSequenceBlock = 1000;
     static constexpr int kSequenceWarmUp = 16;

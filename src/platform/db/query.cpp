@@ -165,10 +165,11 @@ void Query::buildFields(Statement& st, const std::vector<QVector<QVariant>>& row
         if (!decl.isEmpty()) {
             type = typeFromDecl(decl, &size);
         } else {
-            // An expression: its form decides (a count is a number also when no row came back), or,
-            // when it only passes on what the columns it reads give, its values.
+            // An expression: its form decides (a count is a number also when no row came back, a date
+            // expression a date, shown as the session shows dates), or, when it only passes on what the
+            // columns it reads give, its values.
             const char kind = st.columnKind(c);
-            type = kind == 'N' || kind == 'D' ? FieldType::Float : FieldType::String;
+            type = kind == 'D' ? FieldType::DateTime : kind == 'N' ? FieldType::Float : FieldType::String;
             bool decided = kind != '?';
             for (const auto& row : rows) {
                 const QVariant& v = row[c];

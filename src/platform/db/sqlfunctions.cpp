@@ -468,11 +468,152 @@ QVariant fnMonthsBetween(const QVariantList& a)
     return months + (dayX - dayY) / 31.0;
 }
 
+/// Month and day names in a language, upper case; days from Sunday.
+struct DateNames {
+    QStringList months, monthsShort, days, daysShort;
+    int monthWidth, dayWidth;   // the longest name: MONTH and DAY pad to it
+};
+
+const DateNames& namesOf(DateLanguage language)
+{
+    static const DateNames portuguese{
+        {QStringLiteral("JANEIRO"), QStringLiteral("FEVEREIRO"), QStringLiteral("MARÇO"), QStringLiteral("ABRIL"),
+         QStringLiteral("MAIO"), QStringLiteral("JUNHO"), QStringLiteral("JULHO"), QStringLiteral("AGOSTO"),
+         QStringLiteral("SETEMBRO"), QStringLiteral("OUTUBRO"), QStringLiteral("NOVEMBRO"), QStringLiteral("DEZEMBRO")},
+        {QStringLiteral("JAN"), QStringLiteral("FEV"), QStringLiteral("MAR"), QStringLiteral("ABR"),
+         QStringLiteral("MAI"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AGO"),
+         QStringLiteral("SET"), QStringLiteral("OUT"), QStringLiteral("NOV"), QStringLiteral("DEZ")},
+        {QStringLiteral("DOMINGO"), QStringLiteral("SEGUNDA-FEIRA"), QStringLiteral("TERÇA-FEIRA"),
+         QStringLiteral("QUARTA-FEIRA"), QStringLiteral("QUINTA-FEIRA"), QStringLiteral("SEXTA-FEIRA"),
+         QStringLiteral("SÁBADO")},
+        {QStringLiteral("DOM"), QStringLiteral("SEG"), QStringLiteral("TER"), QStringLiteral("QUA"),
+         QStringLiteral("QUI"), QStringLiteral("SEX"), QStringLiteral("SÁB")},
+        9,
+        13};
+    static const DateNames english{
+        {QStringLiteral("JANUARY"), QStringLiteral("FEBRUARY"), QStringLiteral("MARCH"), QStringLiteral("APRIL"),
+         QStringLiteral("MAY"), QStringLiteral("JUNE"), QStringLiteral("JULY"), QStringLiteral("AUGUST"),
+         QStringLiteral("SEPTEMBER"), QStringLiteral("OCTOBER"), QStringLiteral("NOVEMBER"),
+         QStringLiteral("DECEMBER")},
+        {QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"), QStringLiteral("APR"),
+         QStringLiteral("MAY"), QStringLiteral("JUN"), QStringLiteral("JUL"), QStringLiteral("AUG"),
+         QStringLiteral("SEP"), QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC")},
+        {QStringLiteral("SUNDAY"), QStringLiteral("MONDAY"), QStringLiteral("TUESDAY"), QStringLiteral("WEDNESDAY"),
+         QStringLiteral("THURSDAY"), QStringLiteral("FRIDAY"), QStringLiteral("SATURDAY")},
+        {QStringLiteral("SUN"), QStringLiteral("MON"), QStringLiteral("TUE"), QStringLiteral("WED"),
+         QStringLiteral("THU"), QStringLiteral("FRI"), QStringLiteral("SAT")},
+        9,
+        9};
+    return language == DateLanguage::English ? english : portuguese;
+}
+
+/// TO_NUMBER(text, mask): the digits as the mask places them: 9 and 0 a digit, G and D the session's
+/// group and decimal characters, "," and "." themselves, $ or L (R$) a currency symbol, FM, and the sign
+/// as S (either end), MI (a trailing minus), PR (angle brackets) or, without them, a leading minus.
+double numberWithMask(const QString& textIn, const QString& maskIn)
+{
+    const auto invalid = [] { return SqlError::oracle(1722, QStringLiteral("invalid number")); };
+    const RegionalSettings& rs = RegionalSettings::instance();
+    QString mask = maskIn.trimmed().toUpper();
+    if (mask.startsWith(QLatin1String("FM")))
+        mask = mask.mid(2);
+    QString text = textIn.trimmed();
+    bool negative = false;
+    const auto sign = [&](QChar c) {
+        if (c != QLatin1Char('+') && c != QLatin1Char('-'))
+            throw invalid();
+        negative = c == QLatin1Char('-');
+    };
+    if (mask.startsWith(QLatin1Char('S')) && !text.isEmpty()) {
+        mask = mask.mid(1);
+        sign(text[0]);
+        text = text.mid(1);
+    } else if (mask.endsWith(QLatin1String("MI"))) {
+        mask.chop(2);
+        if (text.endsWith(QLatin1Char('-'))) {
+            negative = true;
+            text.chop(1);
+        }
+    } else if (mask.endsWith(QLatin1String("PR"))) {
+        mask.chop(2);
+        if (text.startsWith(QLatin1Char('<')) && text.endsWith(QLatin1Char('>'))) {
+            negative = true;
+            text = text.mid(1, text.size() - 2);
+        }
+    } else if (mask.endsWith(QLatin1Char('S')) && !text.isEmpty()) {
+        mask.chop(1);
+        sign(text.back());
+        text.chop(1);
+    } else if (text.startsWith(QLatin1Char('-'))) {
+        negative = true;
+        text = text.mid(1);
+    }
+    for (const auto& [element, symbol] :
+         {std::pair{QLatin1Char('$'), QStringLiteral("$")}, std::pair{QLatin1Char('L'), QStringLiteral("R$")}}) {
+        if (!mask.contains(element))
+            continue;
+        mask.remove(element);
+        if (text.startsWith(symbol))
+            text = text.mid(symbol.size());
+        else if (text.endsWith(symbol))
+            text.chop(symbol.size());
+    }
+    text = text.trimmed();
+    const qsizetype point = std::max(mask.indexOf(QLatin1Char('D')), mask.indexOf(QLatin1Char('.')));
+    const QString intMask = point < 0 ? mask : mask.left(point);
+    const QString fracMask = point < 0 ? QString() : mask.mid(point + 1);
+    const QChar decimal = point < 0       ? QChar()
+        : mask[point] == QLatin1Char('D') ? rs.decimalSeparator()
+                                          : QLatin1Char('.');
+    for (const QChar c : intMask + fracMask)
+        if (!QStringLiteral("90G,").contains(c) || (fracMask.contains(c) && !QStringLiteral("90").contains(c)))
+            throw SqlError::oracle(1481, QStringLiteral("invalid number format model"));
+    const qsizetype at = decimal.isNull() ? -1 : text.indexOf(decimal);
+    const QString intText = at < 0 ? text : text.left(at);
+    const QString fracText = at < 0 ? QString() : text.mid(at + 1);
+    if (intText.isEmpty() && fracText.isEmpty())
+        throw invalid();
+    // The whole part against the mask from the right: a digit where a digit goes, a group character
+    // where one goes, and no more than the mask holds.
+    QString digits;
+    qsizetype ti = intText.size() - 1;
+    for (qsizetype mi = intMask.size() - 1; mi >= 0 && ti >= 0; --mi, --ti) {
+        const QChar m = intMask[mi];
+        if (m == QLatin1Char('9') || m == QLatin1Char('0')) {
+            if (!intText[ti].isDigit())
+                throw invalid();
+            digits.prepend(intText[ti]);
+        } else if (intText[ti] != (m == QLatin1Char('G') ? rs.thousandSeparator() : QLatin1Char(','))) {
+            throw invalid();
+        }
+    }
+    if (ti >= 0 || fracText.size() > fracMask.size())
+        throw invalid();
+    for (const QChar c : fracText)
+        if (!c.isDigit())
+            throw invalid();
+    const double value = (QStringLiteral("0") + digits + QLatin1Char('.') + fracText + QLatin1Char('0')).toDouble();
+    return negative ? -value : value;
+}
+
 QVariant fnToNumber(const QVariantList& a)
 {
-    if (isNull(a[0]))
+    if (isNull(a[0]) || (a.size() > 1 && isNull(a[1])))
         return {};
+    if (a.size() > 1 && a[0].typeId() == QMetaType::QString)
+        return QVariant(numberWithMask(a[0].toString(), textOf(a[1])));
     return QVariant(toNumber(a[0]));
+}
+
+/// The language of a call's NLS parameter (its third argument): the session's without one.
+DateLanguage languageArgument(const QVariantList& a)
+{
+    if (a.size() < 3 || isNull(a[2]))
+        return DateLanguage::Portuguese;
+    const std::optional<DateLanguage> language = dateLanguage(textOf(a[2]));
+    if (!language)
+        throw SqlError::oracle(12702, QStringLiteral("invalid NLS parameter string used in SQL function"));
+    return *language;
 }
 
 QVariant fnToDate(const QVariantList& a)
@@ -482,16 +623,145 @@ QVariant fnToDate(const QVariantList& a)
     if (a[0].typeId() == QMetaType::Double || a[0].typeId() == QMetaType::LongLong)
         return a[0];
     const QString mask = a.size() > 1 && !isNull(a[1]) ? textOf(a[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
-    return QVariant(parseOracleDate(textOf(a[0]), mask));
+    return QVariant(parseOracleDate(textOf(a[0]), mask, languageArgument(a)));
 }
 
+/// TO_CHAR of a date with a mask (a number has no mask here); without one, a value's text (a date's
+/// is given by ORA_DATE_TEXT, which the translator puts there).
 QVariant fnToChar(const QVariantList& a)
 {
     if (isNull(a[0]))
         return {};
     if (a.size() > 1 && !isNull(a[1]))
-        return QVariant(formatOracleDate(toNumber(a[0]), textOf(a[1])));
+        return QVariant(formatOracleDate(toNumber(a[0]), textOf(a[1]), languageArgument(a)));
     return QVariant(textOf(a[0]));
+}
+
+// The units TRUNC and ROUND take a date to.
+enum class DateUnit { Year, IsoYear, Quarter, Month, YearWeek, IsoWeek, MonthWeek, Day, WeekStart, Hour, Minute };
+
+DateUnit dateUnit(const QString& format)
+{
+    static const std::pair<const char*, DateUnit> units[] = {
+        {"SYYYY", DateUnit::Year},  {"YYYY", DateUnit::Year},     {"YEAR", DateUnit::Year},
+        {"SYEAR", DateUnit::Year},  {"YYY", DateUnit::Year},      {"YY", DateUnit::Year},
+        {"Y", DateUnit::Year},      {"IYYY", DateUnit::IsoYear},  {"IYY", DateUnit::IsoYear},
+        {"IY", DateUnit::IsoYear},  {"I", DateUnit::IsoYear},     {"Q", DateUnit::Quarter},
+        {"MONTH", DateUnit::Month}, {"MON", DateUnit::Month},     {"MM", DateUnit::Month},
+        {"RM", DateUnit::Month},    {"WW", DateUnit::YearWeek},   {"IW", DateUnit::IsoWeek},
+        {"W", DateUnit::MonthWeek}, {"DDD", DateUnit::Day},       {"DD", DateUnit::Day},
+        {"J", DateUnit::Day},       {"DAY", DateUnit::WeekStart}, {"DY", DateUnit::WeekStart},
+        {"D", DateUnit::WeekStart}, {"HH", DateUnit::Hour},       {"HH12", DateUnit::Hour},
+        {"HH24", DateUnit::Hour},   {"MI", DateUnit::Minute},
+    };
+    const QString f = format.trimmed().toUpper();
+    for (const auto& [name, unit] : units)
+        if (f == QLatin1String(name))
+            return unit;
+    throw SqlError::oracle(1821, QStringLiteral("date format not recognized"));
+}
+
+/// Monday of the first week of an ISO year.
+QDate isoYearStart(int year)
+{
+    const QDate jan4(year, 1, 4);
+    return jan4.addDays(1 - jan4.dayOfWeek());
+}
+
+/// The start of the unit a date-time falls in (weeks start on Sunday, as in Brazil; ISO weeks on Monday).
+QDateTime unitStart(const QDateTime& dt, DateUnit unit)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const auto at = [](const QDate& day) { return QDateTime(day, QTime(0, 0)); };
+    switch (unit) {
+    case DateUnit::Year:
+        return at(QDate(d.year(), 1, 1));
+    case DateUnit::IsoYear: {
+        int year = 0;
+        d.weekNumber(&year);
+        return at(isoYearStart(year));
+    }
+    case DateUnit::Quarter:
+        return at(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1));
+    case DateUnit::Month:
+        return at(QDate(d.year(), d.month(), 1));
+    case DateUnit::YearWeek:
+        return at(QDate(d.year(), 1, 1).addDays((d.dayOfYear() - 1) / 7 * 7));
+    case DateUnit::IsoWeek:
+        return at(d.addDays(1 - d.dayOfWeek()));
+    case DateUnit::MonthWeek:
+        return at(QDate(d.year(), d.month(), 1).addDays((d.day() - 1) / 7 * 7));
+    case DateUnit::Day:
+        return at(d);
+    case DateUnit::WeekStart:
+        return at(d.addDays(-(d.dayOfWeek() % 7)));
+    case DateUnit::Hour:
+        return QDateTime(d, QTime(t.hour(), 0));
+    case DateUnit::Minute:
+        return QDateTime(d, QTime(t.hour(), t.minute()));
+    }
+    return dt;
+}
+
+/// The start of the next unit after the one that starts at `start`.
+QDateTime nextUnitStart(const QDateTime& start, DateUnit unit)
+{
+    const QDate d = start.date();
+    switch (unit) {
+    case DateUnit::Year:
+        return start.addYears(1);
+    case DateUnit::IsoYear: {
+        int year = 0;
+        d.weekNumber(&year);
+        return QDateTime(isoYearStart(year + 1), QTime(0, 0));
+    }
+    case DateUnit::Quarter:
+        return start.addMonths(3);
+    case DateUnit::Month:
+        return start.addMonths(1);
+    case DateUnit::YearWeek:
+        return std::min(start.addDays(7), QDateTime(QDate(d.year() + 1, 1, 1), QTime(0, 0)));
+    case DateUnit::MonthWeek:
+        return std::min(start.addDays(7), QDateTime(QDate(d.year(), d.month(), 1).addMonths(1), QTime(0, 0)));
+    case DateUnit::IsoWeek:
+    case DateUnit::WeekStart:
+        return start.addDays(7);
+    case DateUnit::Day:
+        return start.addDays(1);
+    case DateUnit::Hour:
+        return start.addSecs(3600);
+    case DateUnit::Minute:
+        return start.addSecs(60);
+    }
+    return start;
+}
+
+/// ROUND of a date: the year from 1 July on, the quarter from the 16th of its second month, the month
+/// from the 16th; any other unit from its middle on (the day at noon, the hour at 30 minutes...).
+QDateTime roundedDate(const QDateTime& dt, DateUnit unit)
+{
+    const QDateTime start = unitStart(dt, unit);
+    const QDate d = dt.date();
+    bool up = false;
+    switch (unit) {
+    case DateUnit::Year:
+        up = d.month() >= 7;
+        break;
+    case DateUnit::Quarter: {
+        const int inQuarter = (d.month() - 1) % 3;
+        up = inQuarter == 2 || (inQuarter == 1 && d.day() >= 16);
+        break;
+    }
+    case DateUnit::Month:
+        up = d.day() >= 16;
+        break;
+    default: {
+        const double from = toDays(start), to = toDays(nextUnitStart(start, unit));
+        up = toDays(dt) - from >= (to - from) / 2;
+    }
+    }
+    return up ? nextUnitStart(start, unit) : start;
 }
 
 QVariant fnTrunc(const QVariantList& a)
@@ -499,15 +769,8 @@ QVariant fnTrunc(const QVariantList& a)
     if (isNull(a[0]))
         return {};
     const double d = toNumber(a[0]);
-    if (a.size() > 1 && a[1].typeId() == QMetaType::QString) {
-        const QString fmt = a[1].toString().toUpper();
-        const QDate date = fromDays(d).date();
-        if (fmt == QLatin1String("MM") || fmt == QLatin1String("MONTH"))
-            return toDays(QDateTime(QDate(date.year(), date.month(), 1), QTime(0, 0)));
-        if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR") || fmt == QLatin1String("Y"))
-            return toDays(QDateTime(QDate(date.year(), 1, 1), QTime(0, 0)));
-        return std::floor(d);
-    }
+    if (a.size() > 1 && a[1].typeId() == QMetaType::QString)
+        return checkedDays(unitStart(fromDays(d), dateUnit(a[1].toString())));
     const qint64 places = a.size() > 1 && !isNull(a[1]) ? wholeArgument(a[1]) : 0;
     // Beyond a double's range of exponents, the number is kept (more places than it has) or is 0.
     const int digits = int(std::clamp<qint64>(places, -400, 400));
@@ -517,6 +780,48 @@ QVariant fnTrunc(const QVariantList& a)
     if (!std::isfinite(d * f))
         return d;
     return std::trunc(d * f) / f;
+}
+
+/// ROUND of a date (ORA_ROUND_DATE, which the translator writes for it): to the day, or the unit named.
+QVariant fnRoundDate(const QVariantList& a)
+{
+    if (isNull(a[0]) || (a.size() > 1 && isNull(a[1])))
+        return {};
+    const DateUnit unit = a.size() > 1 ? dateUnit(textOf(a[1])) : DateUnit::Day;
+    return checkedDays(roundedDate(fromDays(toNumber(a[0])), unit));
+}
+
+/// NEXT_DAY(date, day): the first later date on that day of the week, the time kept. The day is named
+/// in the session's language, in full or by its abbreviation (what follows the abbreviation is not read).
+QVariant fnNextDay(const QVariantList& a)
+{
+    if (isNull(a[0]) || isNull(a[1]))
+        return {};
+    const QDateTime dt = fromDays(toNumber(a[0]));
+    const QString name = textOf(a[1]).trimmed().toUpper();
+    const QStringList& days = namesOf(DateLanguage::Portuguese).daysShort;
+    for (int k = 0; k < days.size(); ++k)
+        if (name.startsWith(days[k])) {
+            const int ahead = (k - dt.date().dayOfWeek() % 7 + 6) % 7 + 1;
+            return checkedDays(dt.addDays(ahead));
+        }
+    throw SqlError::oracle(1846, QStringLiteral("not a valid day of the week"));
+}
+
+SqlError divisionByZero()
+{
+    return SqlError::oracle(1476, QStringLiteral("divisor is equal to zero"));
+}
+
+/// REMAINDER(n2, n1): n2 - n1 * N, N the whole number nearest n2 / n1 (the even one at a half).
+QVariant fnRemainder(const QVariantList& a)
+{
+    if (isNull(a[0]) || isNull(a[1]))
+        return {};
+    const double n2 = toNumber(a[0]), n1 = toNumber(a[1]);
+    if (n1 == 0)
+        throw divisionByZero();
+    return std::remainder(n2, n1);
 }
 
 QVariant fnDecode(const QVariantList& a)
@@ -588,12 +893,19 @@ const Builtin kBuiltins[] = {
     {"REPLACE", 2, fnReplace, true},
     {"REPLACE", 3, fnReplace, true},
     {"TO_NUMBER", 1, fnToNumber, true},
+    {"TO_NUMBER", 2, fnToNumber, true},
     {"TO_DATE", 1, fnToDate, true},
     {"TO_DATE", 2, fnToDate, true},
+    {"TO_DATE", 3, fnToDate, true},
     {"TO_CHAR", 1, fnToChar, true},
     {"TO_CHAR", 2, fnToChar, true},
+    {"TO_CHAR", 3, fnToChar, true},
     {"TRUNC", 1, fnTrunc, true},
     {"TRUNC", 2, fnTrunc, true},
+    {"ORA_ROUND_DATE", 1, fnRoundDate, true},
+    {"ORA_ROUND_DATE", 2, fnRoundDate, true},
+    {"NEXT_DAY", 2, fnNextDay, true},
+    {"REMAINDER", 2, fnRemainder, true},
     {"DECODE", -1, fnDecode, true},
     {"GREATEST", -1, fnGreatest, true},
     {"LEAST", -1, fnLeast, true},
@@ -656,6 +968,26 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
+/// The divisor of a division (the translator writes a / ORA_DIVISOR(b)): a zero, or a text that reads as
+/// one, is ORA-01476, where SQLite would give NULL; anything else passes as it is.
+void fnDivisor(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_type(v);
+    bool zero = (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_value_double(v) == 0.0;
+    if (type == SQLITE_TEXT) {
+        bool number = false;
+        const double d = fromSqliteValue(v).toString().trimmed().toDouble(&number);
+        zero = number && d == 0.0;
+    }
+    if (zero) {
+        const QByteArray m = divisionByZero().message().toUtf8();
+        sqlite3_result_error(ctx, m.constData(), int(m.size()));
+        return;
+    }
+    sqlite3_result_value(ctx, v);
+}
+
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
 {
     auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
@@ -690,51 +1022,117 @@ void fnCurrval(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 // Date masks ---------------------------------------------------------------------------------------
 
 struct MaskPart {
-    QString token;   // DD, MM, YYYY, YY, RR, HH24, HH, HH12, MI, SS, or a literal separator
+    QString token;   // YYYY, RRRR, YY, RR, MONTH, MON, MM, DAY, DY, DD, HH24, HH12, HH, MI, SS, FM; or a literal
+    QString text;   // as the mask writes it: its case decides a name's (MON, Mon, mon)
     bool literal;
 };
 
 QList<MaskPart> splitMask(const QString& mask)
 {
-    static const QStringList tokens = {QStringLiteral("YYYY"), QStringLiteral("HH24"), QStringLiteral("HH12"),
-                                       QStringLiteral("RRRR"), QStringLiteral("YY"),   QStringLiteral("RR"),
-                                       QStringLiteral("MM"),   QStringLiteral("DD"),   QStringLiteral("HH"),
-                                       QStringLiteral("MI"),   QStringLiteral("SS")};
+    static const QStringList tokens = {
+        QStringLiteral("YYYY"),  QStringLiteral("HH24"), QStringLiteral("HH12"), QStringLiteral("RRRR"),
+        QStringLiteral("MONTH"), QStringLiteral("MON"),  QStringLiteral("DAY"),  QStringLiteral("DY"),
+        QStringLiteral("YY"),    QStringLiteral("RR"),   QStringLiteral("MM"),   QStringLiteral("DD"),
+        QStringLiteral("HH"),    QStringLiteral("MI"),   QStringLiteral("SS"),   QStringLiteral("FM")};
     QList<MaskPart> parts;
     const QString m = mask.toUpper();
-    int i = 0;
+    qsizetype i = 0;
     while (i < m.size()) {
+        if (m[i] == QLatin1Char('"')) {
+            // a quoted text is written as it stands
+            const qsizetype end = m.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype stop = end < 0 ? m.size() : end;
+            for (qsizetype k = i + 1; k < stop; ++k)
+                parts.append({QString(mask[k]), QString(mask[k]), true});
+            i = stop + 1;
+            continue;
+        }
         bool matched = false;
         for (const QString& t : tokens) {
             if (m.mid(i, t.size()) == t) {
-                parts.append({t, false});
-                i += int(t.size());
+                parts.append({t, mask.mid(i, t.size()), false});
+                i += t.size();
                 matched = true;
                 break;
             }
         }
         if (!matched) {
-            parts.append({QString(m[i]), true});
+            parts.append({QString(m[i]), QString(m[i]), true});
             ++i;
         }
     }
     return parts;
 }
 
+/// A name in the case the mask writes its element: "MON" upper, "Mon" capitalised (each word), "mon" lower.
+QString inMaskCase(const QString& name, const QString& element)
+{
+    if (element.isEmpty() || element[0].isLower())
+        return name.toLower();
+    if (element.size() > 1 && element[1].isLower()) {
+        QString s = name.toLower();
+        bool start = true;
+        for (QChar& c : s) {
+            if (start && c.isLetter())
+                c = c.toUpper();
+            start = !c.isLetter();
+        }
+        return s;
+    }
+    return name;
+}
+
+/// The index of the name of `names` that the text at i begins with (case ignored, the longest first); -1.
+int nameAt(const QString& text, qsizetype i, const QStringList& full, const QStringList& shortNames, qsizetype& length)
+{
+    int found = -1;
+    length = 0;
+    for (const QStringList* names : {&full, &shortNames})
+        for (int k = 0; k < names->size(); ++k) {
+            const QString& n = names->at(k);
+            if (n.size() > length && text.mid(i, n.size()).compare(n, Qt::CaseInsensitive) == 0) {
+                found = k;
+                length = n.size();
+            }
+        }
+    return found;
+}
+
 }   // namespace
 
-double parseOracleDate(const QString& textIn, const QString& mask)
+std::optional<DateLanguage> dateLanguage(const QString& nlsParameter)
+{
+    static const QRegularExpression setting(
+        QStringLiteral("^\\s*NLS_DATE_LANGUAGE\\s*=\\s*'?\\s*([A-Z ]*[A-Z])\\s*'?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = setting.match(nlsParameter);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString name = m.captured(1).simplified().toUpper();
+    if (name == QLatin1String("ENGLISH") || name == QLatin1String("AMERICAN"))
+        return DateLanguage::English;
+    if (name == QLatin1String("BRAZILIAN PORTUGUESE") || name == QLatin1String("PORTUGUESE"))
+        return DateLanguage::Portuguese;
+    return std::nullopt;
+}
+
+double parseOracleDate(const QString& textIn, const QString& mask, DateLanguage language)
 {
     const QString text = textIn.trimmed();
+    const DateNames& names = namesOf(language);
     int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     bool haveYear = false;
-    int i = 0;
+    qsizetype i = 0;
     const QList<MaskPart> parts = splitMask(mask);
     for (int p = 0; p < parts.size(); ++p) {
         const MaskPart& part = parts[p];
+        if (part.token == QLatin1String("FM"))
+            continue;
         if (part.literal) {
             if (i < text.size() && !text[i].isLetterOrNumber())
                 ++i;
+            else if (i < text.size() && text[i].toUpper() == part.token[0].toUpper() && part.token[0].isLetter())
+                ++i;   // a letter of a quoted text
             else if (i < text.size())
                 throw SqlError::oracle(1861, QStringLiteral("literal does not match format string"));
             continue;
@@ -746,8 +1144,25 @@ double parseOracleDate(const QString& textIn, const QString& mask)
                 break;
             throw SqlError::oracle(1861, QStringLiteral("literal does not match format string"));
         }
+        if (part.token == QLatin1String("MON") || part.token == QLatin1String("MONTH")) {
+            // either form of the name, whichever the mask asks for, as Oracle takes it
+            qsizetype length = 0;
+            const int k = nameAt(text, i, names.months, names.monthsShort, length);
+            if (k < 0)
+                throw SqlError::oracle(1843, QStringLiteral("not a valid month"));
+            month = k + 1;
+            i += length;
+            continue;
+        }
+        if (part.token == QLatin1String("DAY") || part.token == QLatin1String("DY")) {
+            qsizetype length = 0;
+            if (nameAt(text, i, names.days, names.daysShort, length) < 0)
+                throw SqlError::oracle(1846, QStringLiteral("not a valid day of the week"));
+            i += length;
+            continue;
+        }
         const int maxDigits = part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR") ? 4 : 2;
-        int j = i;
+        qsizetype j = i;
         while (j < text.size() && j - i < maxDigits && text[j].isDigit())
             ++j;
         if (j == i)
@@ -786,29 +1201,52 @@ double parseOracleDate(const QString& textIn, const QString& mask)
     return toDays(QDateTime(QDate(year, month, day), QTime(hour, minute, second)));
 }
 
-QString formatOracleDate(double days, const QString& mask)
+QString formatOracleDate(double days, const QString& mask, DateLanguage language)
 {
     const QDateTime dt = fromDays(days);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    const DateNames& names = namesOf(language);
+    bool fill = true;   // FM turns the padding off, and a second FM on again
+    const auto number = [&fill](int v, int width) {
+        return fill ? QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')) : QString::number(v);
+    };
+    const auto name = [&fill](const QString& n, const QString& element, int width) {
+        const QString s = inMaskCase(n, element);
+        return fill ? s.leftJustified(width) : s;
+    };
+    const int weekDay = d.dayOfWeek() % 7;   // Sunday first
     QString out;
     for (const MaskPart& part : splitMask(mask)) {
+        const QString& k = part.token;
         if (part.literal)
-            out += part.token;
-        else if (part.token == QLatin1String("DD"))
-            out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("MM"))
-            out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR"))
-            out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR"))
-            out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("HH24"))
-            out += QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
-        else if (part.token.startsWith(QLatin1String("HH")))
-            out += QStringLiteral("%1").arg((dt.time().hour() + 11) % 12 + 1, 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("MI"))
-            out += QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
-        else if (part.token == QLatin1String("SS"))
-            out += QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+            out += part.text;
+        else if (k == QLatin1String("FM"))
+            fill = !fill;
+        else if (k == QLatin1String("DD"))
+            out += number(d.day(), 2);
+        else if (k == QLatin1String("MM"))
+            out += number(d.month(), 2);
+        else if (k == QLatin1String("MONTH"))
+            out += name(names.months[d.month() - 1], part.text, names.monthWidth);
+        else if (k == QLatin1String("MON"))
+            out += inMaskCase(names.monthsShort[d.month() - 1], part.text);
+        else if (k == QLatin1String("DAY"))
+            out += name(names.days[weekDay], part.text, names.dayWidth);
+        else if (k == QLatin1String("DY"))
+            out += inMaskCase(names.daysShort[weekDay], part.text);
+        else if (k == QLatin1String("YYYY") || k == QLatin1String("RRRR"))
+            out += number(d.year(), 4);
+        else if (k == QLatin1String("YY") || k == QLatin1String("RR"))
+            out += number(d.year() % 100, 2);
+        else if (k == QLatin1String("HH24"))
+            out += number(t.hour(), 2);
+        else if (k.startsWith(QLatin1String("HH")))
+            out += number((t.hour() + 11) % 12 + 1, 2);
+        else if (k == QLatin1String("MI"))
+            out += number(t.minute(), 2);
+        else if (k == QLatin1String("SS"))
+            out += number(t.second(), 2);
     }
     return out;
 }
@@ -860,6 +1298,8 @@ void registerBuiltins(sqlite3* db, Connection* conn)
     sqlite3_create_function_v2(db, "ORA_SYSDATE", 0, SQLITE_UTF8, conn, fnSysdate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_USER", 0, SQLITE_UTF8, conn, fnUser, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_DATE_TEXT", 1, SQLITE_UTF8, conn, fnDateText, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "ORA_DIVISOR", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnDivisor, nullptr,
+                               nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_NEXTVAL", 1, SQLITE_UTF8, conn, fnNextval, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "ORA_CURRVAL", 1, SQLITE_UTF8, conn, fnCurrval, nullptr, nullptr, nullptr);
 }

@@ -13,6 +13,18 @@
 #include "platform/db/query.h"
 
 #include <QDir>
+#include <QScopeGuard>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 
 using namespace vorta;
 using epta::FormatoPlanilha;
@@ -309,6 +321,169 @@ TEST_F(Exportacao, AnOutputThatCannotBeWrittenIsToldAndLeavesNoFile)
         EXPECT_EQ(arquivosNaSaida(), QStringList()) << int(formato);
     }
 }
+
+#ifndef _WIN32
+namespace {
+
+/// The other end of a FIFO: a thread that reads it to its end, as a program reading the pipe would.
+class LeitorFifo {
+public:
+    explicit LeitorFifo(const QString& caminho)
+        : m_caminho(QFile::encodeName(caminho)),
+          m_leitor([this] {
+              const int fd = ::open(m_caminho.constData(), O_RDONLY);
+              char bloco[65536];
+              for (ssize_t n; fd >= 0 && (n = ::read(fd, bloco, sizeof bloco)) > 0;)
+                  m_lido.append(bloco, n);
+              if (fd >= 0)
+                  ::close(fd);
+          })
+    {
+    }
+    ~LeitorFifo() { lido(); }
+    /// What was read. A reader still waiting for a writer that never came is let go (an end of file).
+    QByteArray lido()
+    {
+        if (m_leitor.joinable()) {
+            const int fd = ::open(m_caminho.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            m_leitor.join();
+        }
+        return m_lido;
+    }
+
+private:
+    QByteArray m_caminho;
+    QByteArray m_lido;
+    std::thread m_leitor;
+};
+
+std::filesystem::file_type tipoDe(const QString& caminho)
+{
+    std::error_code e;
+    return std::filesystem::symlink_status(std::filesystem::path(caminho.toStdU16String()), e).type();
+}
+
+ino_t inodeDe(const QString& caminho)
+{
+    struct stat st { };
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+}   // namespace
+
+// Where an export goes: a regular file, new or already there, is (re)placed whole through the temporary
+// beside it; a symbolic link is followed to its file, and a FIFO and a character device are written
+// through: each stays what it was, and every one of them receives the same bytes.
+TEST_F(Exportacao, OnlyARegularFileIsReplacedAndEveryOutputReceivesTheWholeFile)
+{
+    using std::filesystem::file_type;
+    // Temporary files of a device's export go to the temporary folder: this test's own, to be looked into.
+    const QString temporaria = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporaria));
+    const QByteArray tmpdirAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaria));
+    const auto restaurar = qScopeGuard([&] {
+        if (tmpdirAntes.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpdirAntes);
+    });
+    const QString referencia = dir.filePath(QStringLiteral("referencia.csv"));
+    ASSERT_EQ(epta::exportarItens(id(), referencia, FormatoPlanilha::Csv, false), 3);
+    const QByteArray esperado = [&] {
+        QFile f(referencia);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(esperado.startsWith("\xEF\xBB\xBF"));
+
+    const QString alvoDaLigacao = dir.filePath(QStringLiteral("alvo.csv"));
+    // The null device: run as root, an export that replaced its target would replace /dev/null itself, so
+    // root writes to a node of its own of the same device (none when it may not make one).
+    QString nulo = QStringLiteral("/dev/null");
+    if (::geteuid() == 0) {
+        nulo = dir.filePath(QStringLiteral("nulo"));
+        if (::mknod(QFile::encodeName(nulo).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            nulo.clear();
+    }
+    struct Caso {
+        const char* nome;
+        QString caminho;
+        std::function<void()> preparar;
+        file_type tipoDepois;
+        QString lerDe;   // the file that holds the export afterwards (empty: a FIFO's reader, or nothing)
+        bool novoInode;   // the path names a new file afterwards (the old one replaced)
+    };
+    const auto escrever = [](const QString& caminho) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("o que havia antes, e mais longo que nada\n");
+    };
+    const Caso casos[] = {
+        {"arquivo novo", arquivo(QStringLiteral("novo.csv")), [] {}, file_type::regular,
+         arquivo(QStringLiteral("novo.csv")), true},
+        {"arquivo existente", arquivo(QStringLiteral("existente.csv")),
+         [&] { escrever(arquivo(QStringLiteral("existente.csv"))); }, file_type::regular,
+         arquivo(QStringLiteral("existente.csv")), true},
+        {"ligação para um arquivo", arquivo(QStringLiteral("ligacao.csv")),
+         [&] {
+             escrever(alvoDaLigacao);
+             ASSERT_TRUE(QFile::link(alvoDaLigacao, arquivo(QStringLiteral("ligacao.csv"))));
+         },
+         file_type::symlink, alvoDaLigacao, false},
+        {"ligação para um arquivo que ainda não existe", arquivo(QStringLiteral("pendente.csv")),
+         [&] { ASSERT_TRUE(QFile::link(QStringLiteral("../criado.csv"), arquivo(QStringLiteral("pendente.csv")))); },
+         file_type::symlink, dir.filePath(QStringLiteral("criado.csv")), false},
+        {"FIFO com um leitor", arquivo(QStringLiteral("fifo.csv")),
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(arquivo(QStringLiteral("fifo.csv"))).constData(), 0600), 0); },
+         file_type::fifo, QString(), false},
+        {"/dev/null", nulo, [] {}, file_type::character, QString(), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.caminho.isEmpty()) {
+            std::cout << "[ AVISO ] " << c.nome << ": sem um dispositivo nulo que se possa arriscar\n";
+            continue;
+        }
+        c.preparar();
+        const ino_t antes = inodeDe(c.caminho);
+        std::optional<LeitorFifo> leitor;
+        if (c.tipoDepois == file_type::fifo)
+            leitor.emplace(c.caminho);
+        try {
+            EXPECT_EQ(epta::exportarItens(id(), c.caminho, FormatoPlanilha::Csv, false), 3);
+        } catch (const epta::ErroExportacao& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(tipoDe(c.caminho), c.tipoDepois);
+        EXPECT_EQ(inodeDe(c.caminho) != antes, c.novoInode);
+        if (leitor) {
+            EXPECT_EQ(leitor->lido(), esperado);
+        }
+        if (!c.lerDe.isEmpty()) {
+            QFile f(c.lerDe);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), esperado);
+        }
+        for (const QString& nome : arquivosNaSaida() + QDir(dir.path()).entryList(QDir::Hidden | QDir::Files))
+            EXPECT_FALSE(nome.startsWith(QLatin1Char('.'))) << "a temporary file left: " << nome.toStdString();
+        EXPECT_EQ(QDir(temporaria).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+    // An xlsx, which is written by seeking back, reaches a FIFO whole.
+    {
+        const QString fifo = arquivo(QStringLiteral("fifo.csv"));
+        LeitorFifo leitor(fifo);
+        EXPECT_EQ(epta::exportarItens(id(), fifo, FormatoPlanilha::Xlsx, true), 1);
+        const QString copia = dir.filePath(QStringLiteral("copia.xlsx"));
+        QFile f(copia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(leitor.lido());
+        f.close();
+        EXPECT_EQ(leitura::xlsx(copia).linhas, 2);
+    }
+}
+#endif
 
 // The format a name asks for.
 TEST(FormatoPlanilha, ByExtensionOrName)

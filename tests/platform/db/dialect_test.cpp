@@ -98,7 +98,8 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
         {"substr from end", "select SUBSTR('abcdef', -2) X from dual", QVariant(QStringLiteral("ef"))},
         {"like is case sensitive", "select count(*) X from T.PAI where NOME like 'U%'", QVariant(0.0)},
         {"like asterisk is ordinary", "select count(*) X from dual where '*BDE*LANGUAGE' like '*BDE*%'", QVariant(1.0)},
-        {"to_date day count", "select TO_DATE('31/12/1899', 'DD/MM/YYYY') X from dual", QVariant(1.0)},
+        {"to_date is a date", "select TO_DATE('31/12/1899', 'DD/MM/YYYY') X from dual",
+         QVariant(QDateTime(QDate(1899, 12, 31), QTime(0, 0)))},
         {"date arithmetic",
          "select TO_DATE('01-01-2024','DD-MM-YYYY') + 0.5 - TO_DATE('01-01-2024','DD-MM-YYYY') X from dual",
          QVariant(0.5)},
@@ -167,6 +168,111 @@ TEST_F(DialectTest, ExpressionsGiveOracleResults)
          QVariant(2.0)},
     };
     expectResults(cases);
+}
+
+// Oracle's own results for its date expressions, date units and names, the DATE literal, NEXT_DAY,
+// REMAINDER, TO_NUMBER with a mask, TRIM ... FROM, ROWNUM beside a sort, a grouping or DISTINCT, and a
+// division by zero, each read as vorta-sql prints it (the fields' text, columns joined by " | ", rows by
+// " / "): a date as the session shows dates. Three items, inserted in an order that is not their names'.
+TEST_F(DialectTest, OracleStatementsGiveOraclesResults)
+{
+    conn->execNative(QStringLiteral("INSERT INTO \"T.ITEM\" (ID, ID_PAI, NOME, DATA) VALUES (1, 1, 'Gasolina', ?1), "
+                                    "(2, 1, 'Arla', ?2), (3, 2, 'Diesel', ?3)"),
+                     {toDays(QDate(2024, 3, 5), QTime(10, 30)), toDays(QDate(2024, 3, 20), QTime(18, 0)),
+                      toDays(QDate(2024, 8, 16), QTime(12, 0))});
+    conn->invalidateCatalog();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    struct Case {
+        const char* sql;
+        QString printed;   // or the start of the error
+    };
+    const Case cases[] = {
+        // a date expression prints as a date, with its time when it has one
+        {"SELECT TRUNC(SYSDATE) FROM DUAL", today},
+        {"SELECT ADD_MONTHS(DATE '2003-10-31', 1) FROM DUAL", QStringLiteral("30/11/2003")},
+        {"SELECT TO_CHAR(DATE '2024-03-05') FROM DUAL", QStringLiteral("05/03/2024")},
+        {"SELECT TO_CHAR(DATA) FROM T.ITEM WHERE ID = 1", QStringLiteral("05/03/2024")},
+        {"SELECT MIN(DATA) + 1, MAX(DATA) - 1 FROM T.ITEM",
+         QStringLiteral("06/03/2024 10:30:00 | 15/08/2024 12:00:00")},
+        {"SELECT DATE '2024-02-29' + 1, TIMESTAMP '2024-02-29 18:00:00' - DATE '2024-02-29' FROM DUAL",
+         QStringLiteral("01/03/2024 | 0,75")},
+        // ROUND and TRUNC to a unit
+        {"SELECT ROUND(DATA, 'MM'), ROUND(DATA, 'YYYY'), ROUND(DATA), ROUND(DATA, 'HH') FROM T.ITEM WHERE ID = 3",
+         QStringLiteral("01/09/2024 | 01/01/2025 | 17/08/2024 | 16/08/2024 12:00:00")},
+        {"SELECT ROUND(DATE '2024-05-16', 'Q'), ROUND(DATE '2024-05-15', 'Q'), ROUND(DATE '2024-06-30', 'YEAR') "
+         "FROM DUAL",
+         QStringLiteral("01/07/2024 | 01/04/2024 | 01/01/2024")},
+        {"SELECT TRUNC(DATA, 'Q'), TRUNC(DATA, 'DAY'), TRUNC(DATA, 'IW'), TRUNC(DATA, 'HH'), TRUNC(DATA + 1/96, 'MI') "
+         "FROM T.ITEM WHERE ID = 1",
+         QStringLiteral("01/01/2024 | 03/03/2024 | 04/03/2024 | 05/03/2024 10:00:00 | 05/03/2024 10:45:00")},
+        {"SELECT ROUND(2.5), TRUNC(-2.7) FROM DUAL", QStringLiteral("3 | -2")},
+        {"SELECT TRUNC(DATA, 'XX') FROM T.ITEM", QStringLiteral("ORA-01821")},
+        // month and day names: the session's language (Portuguese), or the one named
+        {"SELECT TO_CHAR(DATA, 'DD-MON-YYYY'), TO_CHAR(DATA, 'Mon'), TO_CHAR(DATA, 'mon') FROM T.ITEM WHERE ID = 1",
+         QStringLiteral("05-MAR-2024 | Mar | mar")},
+        {"SELECT TO_CHAR(DATA, 'DD \"de\" Month \"de\" YYYY'), TO_CHAR(DATA, 'FMDD \"de\" Month \"de\" YYYY') "
+         "FROM T.ITEM WHERE ID = 1",
+         QStringLiteral("05 de Março     de 2024 | 5 de Março de 2024")},
+        {"SELECT TO_CHAR(DATA, 'Dy, DD Mon YYYY', 'NLS_DATE_LANGUAGE = ENGLISH'), TO_CHAR(DATA, 'FMDay') "
+         "FROM T.ITEM WHERE ID = 3",
+         QStringLiteral("Fri, 16 Aug 2024 | Sexta-Feira")},
+        {"SELECT TO_DATE('05-DEZ-2024', 'DD-MON-YYYY'), TO_DATE('5 de março de 2024', 'DD \"de\" MONTH \"de\" YYYY'), "
+         "TO_DATE('05-Dec-2024', 'DD-Mon-YYYY', 'NLS_DATE_LANGUAGE=ENGLISH') FROM DUAL",
+         QStringLiteral("05/12/2024 | 05/03/2024 | 05/12/2024")},
+        {"SELECT TO_DATE('05-Dec-2024', 'DD-Mon-YYYY') FROM DUAL", QStringLiteral("ORA-01843")},
+        // NEXT_DAY (5 March 2024 is a Tuesday), REMAINDER against MOD, TO_NUMBER with a mask, TRIM ... FROM
+        {"SELECT NEXT_DAY(DATA, 'SEXTA'), NEXT_DAY(DATA, 'terça-feira') FROM T.ITEM WHERE ID = 1",
+         QStringLiteral("08/03/2024 10:30:00 | 12/03/2024 10:30:00")},
+        {"SELECT NEXT_DAY(DATE '2024-03-05', 'FRIDAY') FROM DUAL", QStringLiteral("ORA-01846")},
+        {"SELECT REMAINDER(11, 4), REMAINDER(10, 4), REMAINDER(-11, 4), MOD(11, 4) FROM DUAL",
+         QStringLiteral("-1 | 2 | 1 | 3")},
+        {"SELECT TO_NUMBER('1.234,56', '9G999D99'), TO_NUMBER('$1,234.50', '$9,999.99'), TO_NUMBER('1234-', '9999MI'), "
+         "TO_NUMBER('-7', 'S9') FROM DUAL",
+         QStringLiteral("1234,56 | 1234,5 | -1234 | -7")},
+        {"SELECT TO_NUMBER('12,34', '9G999') FROM DUAL", QStringLiteral("ORA-01722")},
+        {"SELECT TRIM('x' FROM 'xxabcxx'), TRIM(LEADING '0' FROM '00120'), TRIM(TRAILING FROM '  a  ') || '|', "
+         "TRIM(BOTH FROM '  b ') FROM DUAL",
+         QStringLiteral("abc | 120 |   a| | b")},
+        {"SELECT TRIM('ab' FROM 'abc') FROM DUAL", QStringLiteral("ORA-30001")},
+        // ROWNUM numbers the rows as the WHERE clause lets them through, before a sort, grouping or DISTINCT
+        {"SELECT ROWNUM, NOME FROM T.ITEM ORDER BY NOME", QStringLiteral("2 | Arla / 3 | Diesel / 1 | Gasolina")},
+        {"SELECT NOME FROM T.ITEM WHERE ROWNUM <= 2 ORDER BY NOME", QStringLiteral("Arla / Gasolina")},
+        {"SELECT COUNT(*), MAX(NOME) FROM T.ITEM WHERE ROWNUM < 3", QStringLiteral("2 | Gasolina")},
+        {"SELECT ID_PAI, COUNT(*) FROM T.ITEM WHERE ROWNUM <= 2 GROUP BY ID_PAI", QStringLiteral("1 | 2")},
+        {"SELECT DISTINCT I.ID_PAI FROM T.ITEM I WHERE I.NOME <> 'Arla' AND ROWNUM <= 1", QStringLiteral("1")},
+        {"SELECT I.NOME, ROWNUM * 10 FROM T.ITEM I WHERE ROWNUM = 1 ORDER BY I.NOME DESC",
+         QStringLiteral("Gasolina | 10")},
+        // a division by zero fails as Oracle's does
+        {"SELECT 1/0 FROM DUAL", QStringLiteral("ORA-01476")},
+        {"SELECT ID / (ID - 1) FROM T.PAI ORDER BY ID", QStringLiteral("ORA-01476")},
+        {"SELECT 7 / 2, NVL(1 / NULL, -1) FROM DUAL", QStringLiteral("3,5 | -1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QString printed;
+        const QString error = oraError([&] {
+            Query q;
+            q.setSqlText(QString::fromUtf8(c.sql));
+            q.open();
+            QStringList rows;
+            for (q.first(); !q.eof(); q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.fieldCount(); ++i)
+                    values << q.field(i).asString();
+                rows << values.join(QStringLiteral(" | "));
+            }
+            printed = rows.join(QStringLiteral(" / "));
+        });
+        if (c.printed.startsWith(QLatin1String("ORA-")))
+            EXPECT_TRUE(error.startsWith(c.printed)) << error.toStdString();
+        else
+            EXPECT_EQ(printed, c.printed) << error.toStdString();
+    }
+    // ROWNUM alone as a column keeps its name.
+    Query q;
+    q.setSqlText(QStringLiteral("SELECT ROWNUM, NOME FROM T.ITEM ORDER BY NOME"));
+    q.open();
+    EXPECT_EQ(q.field(0).fieldName(), QStringLiteral("ROWNUM"));
 }
 
 // A date given to a text function reads as the session shows dates (the regional short date), so a
@@ -463,10 +569,10 @@ TEST_F(DialectTest, UnsupportedFormsAreRefusedByName)
         {"BEGIN X := 1; END;", "assignments"},
         {"BEGIN T.PKG.ADD_PAI(P_ID => 1); END;", "named arguments"},
         {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", "ORA-00911"},
-        {"SELECT ID FROM T.PAI WHERE ROWNUM <= 1 ORDER BY ID", "ROWNUM"},
-        {"SELECT COUNT(*) FROM T.PAI WHERE ROWNUM <= 1", "ROWNUM"},
+        {"SELECT P.ID FROM T.PAI P, T.ITEM I WHERE ROWNUM <= 1 ORDER BY P.ID", "ROWNUM"},
+        {"SELECT COUNT(*) FROM T.PAI P JOIN T.ITEM I ON I.ID_PAI = P.ID WHERE ROWNUM <= 1", "ROWNUM"},
         {"SELECT ID FROM T.PAI WHERE ID = 1 OR ROWNUM <= 1", "ROWNUM"},
-        {"SELECT ROWNUM FROM T.PAI", "ROWNUM"},
+        {"UPDATE T.PAI SET NOME = ROWNUM", "ROWNUM"},
         {"DELETE T.PAI WHERE ROWNUM <= 1", "ROWNUM"},
     };
     for (const Case& c : cases) {

@@ -118,6 +118,138 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
 CREATE OR REPLACE FUNCTION vorta_ora.to_number(x double precision) RETURNS double precision
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
 
+-- TO_NUMBER(text, mask): the digits as the mask places them: 9 and 0 a digit, G and D the session's
+-- group and decimal characters (vorta.numeric_characters, decimal first, from the client), ',' and
+-- '.' themselves, $ or L (R$) a currency symbol, FM, and the sign as S (either end), MI (a trailing
+-- minus), PR (angle brackets) or, without them, a leading minus. As the embedded engine's.
+CREATE OR REPLACE FUNCTION vorta_ora.to_number(x text, mask text) RETURNS numeric
+LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
+DECLARE
+    chars text := coalesce(NULLIF(pg_catalog.current_setting('vorta.numeric_characters', true), ''), ',.');
+    m text := pg_catalog.upper(pg_catalog.btrim(mask));
+    t text := pg_catalog.btrim(x, E' \t\n\r\f\v');
+    negative boolean := false;
+    point integer;
+    int_mask text;
+    frac_mask text;
+    dec_char text;
+    at integer;
+    int_text text;
+    frac_text text;
+    digits text := '';
+    ti integer;
+    mc text;
+    group_char text;
+BEGIN
+    IF x IS NULL OR x = '' OR mask IS NULL OR mask = '' THEN
+        RETURN NULL;
+    END IF;
+    IF pg_catalog.left(m, 2) = 'FM' THEN
+        m := pg_catalog.substr(m, 3);
+    END IF;
+    IF pg_catalog.left(m, 1) = 'S' AND t <> '' THEN
+        m := pg_catalog.substr(m, 2);
+        IF pg_catalog.left(t, 1) NOT IN ('+', '-') THEN
+            RAISE EXCEPTION 'ORA-01722: invalid number';
+        END IF;
+        negative := pg_catalog.left(t, 1) = '-';
+        t := pg_catalog.substr(t, 2);
+    ELSIF pg_catalog.right(m, 2) = 'MI' THEN
+        m := pg_catalog.left(m, -2);
+        IF pg_catalog.right(t, 1) = '-' THEN
+            negative := true;
+            t := pg_catalog.left(t, -1);
+        END IF;
+    ELSIF pg_catalog.right(m, 2) = 'PR' THEN
+        m := pg_catalog.left(m, -2);
+        IF pg_catalog.left(t, 1) = '<' AND pg_catalog.right(t, 1) = '>' THEN
+            negative := true;
+            t := pg_catalog.substr(t, 2, pg_catalog.length(t) - 2);
+        END IF;
+    ELSIF pg_catalog.right(m, 1) = 'S' AND t <> '' THEN
+        m := pg_catalog.left(m, -1);
+        IF pg_catalog.right(t, 1) NOT IN ('+', '-') THEN
+            RAISE EXCEPTION 'ORA-01722: invalid number';
+        END IF;
+        negative := pg_catalog.right(t, 1) = '-';
+        t := pg_catalog.left(t, -1);
+    ELSIF pg_catalog.left(t, 1) = '-' THEN
+        negative := true;
+        t := pg_catalog.substr(t, 2);
+    END IF;
+    IF pg_catalog.strpos(m, '$') > 0 THEN
+        m := pg_catalog.replace(m, '$', '');
+        t := CASE WHEN pg_catalog.left(t, 1) = '$' THEN pg_catalog.substr(t, 2)
+                  WHEN pg_catalog.right(t, 1) = '$' THEN pg_catalog.left(t, -1) ELSE t END;
+    END IF;
+    IF pg_catalog.strpos(m, 'L') > 0 THEN
+        m := pg_catalog.replace(m, 'L', '');
+        t := CASE WHEN pg_catalog.left(t, 2) = 'R$' THEN pg_catalog.substr(t, 3)
+                  WHEN pg_catalog.right(t, 2) = 'R$' THEN pg_catalog.left(t, -2) ELSE t END;
+    END IF;
+    t := pg_catalog.btrim(t);
+    point := GREATEST(pg_catalog.strpos(m, 'D'), pg_catalog.strpos(m, '.'));
+    int_mask := CASE WHEN point = 0 THEN m ELSE pg_catalog.left(m, point - 1) END;
+    frac_mask := CASE WHEN point = 0 THEN '' ELSE pg_catalog.substr(m, point + 1) END;
+    IF int_mask !~ '^[90G,]*$' OR frac_mask !~ '^[90]*$' THEN
+        RAISE EXCEPTION 'ORA-01481: invalid number format model';
+    END IF;
+    dec_char := CASE WHEN point = 0 THEN NULL WHEN pg_catalog.substr(m, point, 1) = 'D' THEN pg_catalog.left(chars, 1)
+                     ELSE '.' END;
+    at := CASE WHEN dec_char IS NULL THEN 0 ELSE pg_catalog.strpos(t, dec_char) END;
+    int_text := CASE WHEN at = 0 THEN t ELSE pg_catalog.left(t, at - 1) END;
+    frac_text := CASE WHEN at = 0 THEN '' ELSE pg_catalog.substr(t, at + 1) END;
+    IF int_text = '' AND frac_text = '' THEN
+        RAISE EXCEPTION 'ORA-01722: invalid number';
+    END IF;
+    -- the whole part against the mask from the right
+    ti := pg_catalog.length(int_text);
+    FOR mi IN REVERSE pg_catalog.length(int_mask) .. 1 LOOP
+        EXIT WHEN ti < 1;
+        mc := pg_catalog.substr(int_mask, mi, 1);
+        IF mc IN ('9', '0') THEN
+            IF pg_catalog.substr(int_text, ti, 1) !~ '^[0-9]$' THEN
+                RAISE EXCEPTION 'ORA-01722: invalid number';
+            END IF;
+            digits := pg_catalog.substr(int_text, ti, 1) || digits;
+        ELSE
+            group_char := CASE WHEN mc = 'G' THEN pg_catalog.substr(chars, 2, 1) ELSE ',' END;
+            IF pg_catalog.substr(int_text, ti, 1) <> group_char THEN
+                RAISE EXCEPTION 'ORA-01722: invalid number';
+            END IF;
+        END IF;
+        ti := ti - 1;
+    END LOOP;
+    IF ti >= 1 OR pg_catalog.length(frac_text) > pg_catalog.length(frac_mask) OR frac_text !~ '^[0-9]*$' THEN
+        RAISE EXCEPTION 'ORA-01722: invalid number';
+    END IF;
+    RETURN pg_catalog.trim_scale(('0' || digits || '.' || frac_text || '0')::numeric) * CASE WHEN negative THEN -1 ELSE 1 END;
+END $$;
+
+-- REMAINDER(n2, n1): n2 - n1 * N, N the whole number nearest n2 / n1 (the even one at a half); a zero
+-- divisor is ORA-01476.
+CREATE OR REPLACE FUNCTION vorta_ora.remainder(n2 numeric, n1 numeric) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    q numeric;
+    n numeric;
+BEGIN
+    IF n2 IS NULL OR n1 IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF n1 = 0 THEN
+        RAISE EXCEPTION 'ORA-01476: divisor is equal to zero';
+    END IF;
+    q := n2 / n1;
+    n := pg_catalog.round(q);
+    IF pg_catalog.abs(q - pg_catalog.trunc(q)) = 0.5 THEN
+        n := 2 * pg_catalog.round(q / 2);
+    END IF;
+    RETURN pg_catalog.trim_scale(n2 - n1 * n);
+END $$;
+CREATE OR REPLACE FUNCTION vorta_ora.remainder(n2 double precision, n1 double precision) RETURNS numeric
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.remainder(n2::numeric, n1::numeric) $$;
+
 -- TRUNC of a number to a count of decimals (none when not given); beyond 400 places either way the
 -- number is kept (it has no more) or is 0.
 CREATE OR REPLACE FUNCTION vorta_ora.trunc(x numeric, digits double precision DEFAULT 0) RETURNS numeric
@@ -427,40 +559,210 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
                 ELSE (extract(day FROM x) + extract(epoch FROM x OPERATOR(pg_catalog.-) pg_catalog.date_trunc('day', x)) / 86400
                       - extract(day FROM y) - extract(epoch FROM y OPERATOR(pg_catalog.-) pg_catalog.date_trunc('day', y)) / 86400) / 31 END $$;
 
--- TRUNC of a date: to the month (MM, MONTH), the year (YYYY, YEAR, Y) or, for any other format or
--- none, the day.
-CREATE OR REPLACE FUNCTION vorta_ora.trunc(d timestamp, fmt text DEFAULT NULL) RETURNS timestamp
+-- The units TRUNC and ROUND take a date to, by their Oracle names; another is ORA-01821.
+CREATE OR REPLACE FUNCTION vorta_ora.date_unit(fmt text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+BEGIN
+    RETURN CASE
+        WHEN fmt IS NULL THEN 'day'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) IN ('SYYYY', 'YYYY', 'YEAR', 'SYEAR', 'YYY', 'YY', 'Y') THEN 'year'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) IN ('IYYY', 'IYY', 'IY', 'I') THEN 'isoyear'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) = 'Q' THEN 'quarter'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) IN ('MONTH', 'MON', 'MM', 'RM') THEN 'month'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) = 'WW' THEN 'yearweek'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) = 'IW' THEN 'isoweek'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) = 'W' THEN 'monthweek'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) IN ('DDD', 'DD', 'J') THEN 'day'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) IN ('DAY', 'DY', 'D') THEN 'weekstart'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) IN ('HH', 'HH12', 'HH24') THEN 'hour'
+        WHEN pg_catalog.upper(pg_catalog.btrim(fmt)) = 'MI' THEN 'minute'
+        ELSE vorta_ora.raise_error('ORA-01821: date format not recognized', NULL::text) END;
+END $$;
+
+-- The start of the unit a date falls in (weeks start on Sunday, as in Brazil; ISO weeks on Monday).
+CREATE OR REPLACE FUNCTION vorta_ora.unit_start(d timestamp, unit text) RETURNS timestamp
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-    SELECT CASE WHEN pg_catalog.upper(fmt) IN ('MM', 'MONTH') THEN pg_catalog.date_trunc('month', d)
-                WHEN pg_catalog.upper(fmt) IN ('YYYY', 'YEAR', 'Y') THEN pg_catalog.date_trunc('year', d)
-                ELSE pg_catalog.date_trunc('day', d) END $$;
+    SELECT CASE unit
+        WHEN 'year' THEN pg_catalog.date_trunc('year', d)
+        WHEN 'isoyear' THEN pg_catalog.date_trunc('week', pg_catalog.make_date(extract(isoyear FROM d)::integer, 1, 4)::timestamp)
+        WHEN 'quarter' THEN pg_catalog.date_trunc('quarter', d)
+        WHEN 'month' THEN pg_catalog.date_trunc('month', d)
+        WHEN 'yearweek' THEN pg_catalog.date_trunc('year', d) + ((extract(doy FROM d)::integer - 1) / 7 * 7) * interval '1 day'
+        WHEN 'isoweek' THEN pg_catalog.date_trunc('week', d)
+        WHEN 'monthweek' THEN pg_catalog.date_trunc('month', d) + ((extract(day FROM d)::integer - 1) / 7 * 7) * interval '1 day'
+        WHEN 'weekstart' THEN pg_catalog.date_trunc('day', d) - extract(dow FROM d)::integer * interval '1 day'
+        WHEN 'hour' THEN pg_catalog.date_trunc('hour', d)
+        WHEN 'minute' THEN pg_catalog.date_trunc('minute', d)
+        ELSE pg_catalog.date_trunc('day', d) END $$;
+
+-- The start of the unit after the one that starts at s.
+CREATE OR REPLACE FUNCTION vorta_ora.unit_next(s timestamp, unit text) RETURNS timestamp
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE unit
+        WHEN 'year' THEN s + interval '1 year'
+        WHEN 'isoyear' THEN pg_catalog.date_trunc('week', pg_catalog.make_date(extract(isoyear FROM s)::integer + 1, 1, 4)::timestamp)
+        WHEN 'quarter' THEN s + interval '3 months'
+        WHEN 'month' THEN s + interval '1 month'
+        WHEN 'yearweek' THEN LEAST(s + interval '7 days', pg_catalog.date_trunc('year', s) + interval '1 year')
+        WHEN 'monthweek' THEN LEAST(s + interval '7 days', pg_catalog.date_trunc('month', s) + interval '1 month')
+        WHEN 'isoweek' THEN s + interval '7 days'
+        WHEN 'weekstart' THEN s + interval '7 days'
+        WHEN 'hour' THEN s + interval '1 hour'
+        WHEN 'minute' THEN s + interval '1 minute'
+        ELSE s + interval '1 day' END $$;
+
+-- TRUNC of a date: to the day, or to the unit its format names.
+CREATE OR REPLACE FUNCTION vorta_ora.trunc(d timestamp, fmt text DEFAULT NULL) RETURNS timestamp
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT vorta_ora.unit_start(d, vorta_ora.date_unit(fmt)) $$;
+
+-- ROUND of a date (ORA_ROUND_DATE, which the translator writes for it): the year from 1 July on, the
+-- quarter from the 16th of its second month, the month from the 16th; any other unit from its middle on
+-- (the day at noon, the hour at 30 minutes...).
+CREATE OR REPLACE FUNCTION vorta_ora.ora_round_date(d timestamp, fmt text DEFAULT NULL) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    unit text := vorta_ora.date_unit(fmt);
+    s timestamp;
+    n timestamp;
+    up boolean;
+BEGIN
+    IF d IS NULL THEN
+        RETURN NULL;
+    END IF;
+    s := vorta_ora.unit_start(d, unit);
+    n := vorta_ora.unit_next(s, unit);
+    up := CASE unit
+        WHEN 'year' THEN extract(month FROM d) >= 7
+        WHEN 'quarter' THEN (extract(month FROM d)::integer - 1) % 3 = 2
+                            OR ((extract(month FROM d)::integer - 1) % 3 = 1 AND extract(day FROM d) >= 16)
+        WHEN 'month' THEN extract(day FROM d) >= 16
+        ELSE (d OPERATOR(pg_catalog.-) s) * 2 >= (n OPERATOR(pg_catalog.-) s) END;
+    RETURN vorta_ora.checked_date(CASE WHEN up THEN n ELSE s END);
+END $$;
+CREATE OR REPLACE FUNCTION vorta_ora.ora_round_date(d text, fmt text DEFAULT NULL) RETURNS timestamp
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT vorta_ora.ora_round_date(NULLIF(d, '')::timestamp, fmt) $$;
+
+-- Month and day names, upper case, in a language ('pt' the session's, 'en'); days from Sunday.
+CREATE OR REPLACE FUNCTION vorta_ora.date_names(lang text, kind text) RETURNS text[]
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE lang || '/' || kind
+        WHEN 'pt/months' THEN ARRAY['JANEIRO', 'FEVEREIRO', 'MARÇO', 'ABRIL', 'MAIO', 'JUNHO', 'JULHO', 'AGOSTO',
+                                    'SETEMBRO', 'OUTUBRO', 'NOVEMBRO', 'DEZEMBRO']
+        WHEN 'pt/mon' THEN ARRAY['JAN', 'FEV', 'MAR', 'ABR', 'MAI', 'JUN', 'JUL', 'AGO', 'SET', 'OUT', 'NOV', 'DEZ']
+        WHEN 'pt/days' THEN ARRAY['DOMINGO', 'SEGUNDA-FEIRA', 'TERÇA-FEIRA', 'QUARTA-FEIRA', 'QUINTA-FEIRA',
+                                  'SEXTA-FEIRA', 'SÁBADO']
+        WHEN 'pt/dy' THEN ARRAY['DOM', 'SEG', 'TER', 'QUA', 'QUI', 'SEX', 'SÁB']
+        WHEN 'en/months' THEN ARRAY['JANUARY', 'FEBRUARY', 'MARCH', 'APRIL', 'MAY', 'JUNE', 'JULY', 'AUGUST',
+                                    'SEPTEMBER', 'OCTOBER', 'NOVEMBER', 'DECEMBER']
+        WHEN 'en/mon' THEN ARRAY['JAN', 'FEB', 'MAR', 'APR', 'MAY', 'JUN', 'JUL', 'AUG', 'SEP', 'OCT', 'NOV', 'DEC']
+        WHEN 'en/days' THEN ARRAY['SUNDAY', 'MONDAY', 'TUESDAY', 'WEDNESDAY', 'THURSDAY', 'FRIDAY', 'SATURDAY']
+        WHEN 'en/dy' THEN ARRAY['SUN', 'MON', 'TUE', 'WED', 'THU', 'FRI', 'SAT'] END $$;
+
+-- The language an NLS parameter names ('NLS_DATE_LANGUAGE = ENGLISH'); the session's without one.
+CREATE OR REPLACE FUNCTION vorta_ora.date_language(nls text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    m text[] := pg_catalog.regexp_match(nls, '^\s*NLS_DATE_LANGUAGE\s*=\s*''?\s*([A-Za-z ]*[A-Za-z])\s*''?\s*$', 'i');
+    name text := pg_catalog.upper(pg_catalog.regexp_replace(m[1], '\s+', ' ', 'g'));
+BEGIN
+    IF nls IS NULL OR nls = '' THEN
+        RETURN 'pt';
+    END IF;
+    IF name IN ('ENGLISH', 'AMERICAN') THEN
+        RETURN 'en';
+    END IF;
+    IF name IN ('BRAZILIAN PORTUGUESE', 'PORTUGUESE') THEN
+        RETURN 'pt';
+    END IF;
+    RAISE EXCEPTION 'ORA-12702: invalid NLS parameter string used in SQL function';
+END $$;
+
+-- A name in the case the mask writes its element: MON upper, Mon capitalised, mon lower.
+CREATE OR REPLACE FUNCTION vorta_ora.in_mask_case(name text, element text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN element ~ '^[[:lower:]]' THEN pg_catalog.lower(name)
+                WHEN pg_catalog.substr(element, 2, 1) ~ '^[[:lower:]]' THEN pg_catalog.initcap(name)
+                ELSE name END $$;
+
+-- The position (1-based) of the name, full or abbreviated, that t begins with at i (case ignored, the
+-- longest first), and its length; 0 when none.
+CREATE OR REPLACE FUNCTION vorta_ora.name_at(t text, i integer, full_names text[], short_names text[],
+                                             OUT idx integer, OUT len integer)
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    names text[] := full_names || short_names;
+BEGIN
+    idx := 0;
+    len := 0;
+    FOR k IN 1 .. pg_catalog.array_length(names, 1) LOOP
+        IF pg_catalog.length(names[k]) > len
+           AND pg_catalog.upper(pg_catalog.substr(t, i, pg_catalog.length(names[k]))) = names[k] THEN
+            idx := (k - 1) % pg_catalog.array_length(full_names, 1) + 1;
+            len := pg_catalog.length(names[k]);
+        END IF;
+    END LOOP;
+END $$;
+
+-- NEXT_DAY(date, day): the first later date on that day of the week, the time kept; the day named in
+-- the session's language, in full or by its abbreviation (what follows the abbreviation is not read).
+CREATE OR REPLACE FUNCTION vorta_ora.next_day(d timestamp, day_name text) RETURNS timestamp
+LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+DECLARE
+    names text[] := vorta_ora.date_names('pt', 'dy');
+    name text := pg_catalog.upper(pg_catalog.btrim(day_name));
+BEGIN
+    IF d IS NULL OR day_name IS NULL OR day_name = '' THEN
+        RETURN NULL;
+    END IF;
+    FOR k IN 1 .. 7 LOOP
+        IF pg_catalog.left(name, pg_catalog.length(names[k])) = names[k] THEN
+            RETURN vorta_ora.checked_date(
+                d + ((k - 1 - extract(dow FROM d)::integer + 6) % 7 + 1) * interval '1 day');
+        END IF;
+    END LOOP;
+    RAISE EXCEPTION 'ORA-01846: not a valid day of the week';
+END $$;
+
 -- A date bound as text, with a format.
 CREATE OR REPLACE FUNCTION vorta_ora.trunc(d text, fmt text) RETURNS timestamp
 LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT vorta_ora.trunc(NULLIF(d, '')::timestamp, fmt) $$;
 
--- The tokens of a date mask, longest first: the mask upper-cased, each token or single character.
+-- The tokens of a date mask, longest first: each token upper-cased (MONTH, MON, DAY and DY followed by
+-- '|' and the mask's own spelling, whose case a name takes), a single character or a character of a
+-- quoted text as a literal, marked with a leading '"'.
 CREATE OR REPLACE FUNCTION vorta_ora.mask_tokens(mask text) RETURNS text[]
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
     m text := pg_catalog.upper(mask);
-    tokens constant text[] := ARRAY['YYYY', 'HH24', 'HH12', 'RRRR', 'YY', 'RR', 'MM', 'DD', 'HH', 'MI', 'SS'];
+    tokens constant text[] := ARRAY['YYYY', 'HH24', 'HH12', 'RRRR', 'MONTH', 'MON', 'DAY', 'DY', 'YY', 'RR', 'MM',
+                                    'DD', 'HH', 'MI', 'SS', 'FM'];
     parts text[] := '{}';
     i integer := 1;
+    stop integer;
     t text;
     matched boolean;
 BEGIN
     WHILE i <= pg_catalog.length(m) LOOP
+        IF pg_catalog.substr(m, i, 1) = '"' THEN
+            stop := pg_catalog.strpos(pg_catalog.substr(m, i + 1), '"');
+            stop := CASE WHEN stop = 0 THEN pg_catalog.length(m) + 1 ELSE i + stop END;
+            FOR k IN i + 1 .. stop - 1 LOOP
+                parts := parts || ('"' || pg_catalog.substr(mask, k, 1));
+            END LOOP;
+            i := stop + 1;
+            CONTINUE;
+        END IF;
         matched := false;
         FOREACH t IN ARRAY tokens LOOP
             IF pg_catalog.substr(m, i, pg_catalog.length(t)) = t THEN
-                parts := parts || t;
+                parts := parts || CASE WHEN t IN ('MONTH', 'MON', 'DAY', 'DY')
+                                       THEN t || '|' || pg_catalog.substr(mask, i, pg_catalog.length(t)) ELSE t END;
                 i := i + pg_catalog.length(t);
                 matched := true;
                 EXIT;
             END IF;
         END LOOP;
         IF NOT matched THEN
-            -- a single character is a literal: marked with a leading '"'
             parts := parts || ('"' || pg_catalog.substr(m, i, 1));
             i := i + 1;
         END IF;
@@ -468,13 +770,15 @@ BEGIN
     RETURN parts;
 END $$;
 
--- TO_DATE(text [, mask]): the masks DD MM YYYY RRRR YY RR HH24 HH12 HH MI SS; the default mask is
--- DD/MM/YYYY HH24:MI:SS. A text may end before the time part of its mask; a year not given is this
--- year's.
-CREATE OR REPLACE FUNCTION vorta_ora.to_date(x text, mask text DEFAULT NULL) RETURNS timestamp
+-- TO_DATE(text [, mask [, nls]]): the masks DD MM MON MONTH DAY DY YYYY RRRR YY RR HH24 HH12 HH MI SS FM
+-- and quoted text; the default mask is DD/MM/YYYY HH24:MI:SS. A month's name or abbreviation in the
+-- session's language (or the one nls names) in either form, case ignored. A text may end before the
+-- time part of its mask; a year not given is this year's.
+CREATE OR REPLACE FUNCTION vorta_ora.to_date(x text, mask text, nls text) RETURNS timestamp
 LANGUAGE plpgsql STABLE PARALLEL SAFE AS $$
 DECLARE
     t text := pg_catalog.btrim(x, E' \t\n\r\f\v');
+    lang text := vorta_ora.date_language(nls);
     parts text[];
     part text;
     i integer := 1;
@@ -488,14 +792,19 @@ DECLARE
     mi integer := 0;
     sec integer := 0;
     have_year boolean := false;
+    named record;
 BEGIN
     IF x IS NULL OR x = '' THEN
         RETURN NULL;
     END IF;
     parts := vorta_ora.mask_tokens(coalesce(NULLIF(mask, ''), 'DD/MM/YYYY HH24:MI:SS'));
     FOREACH part IN ARRAY parts LOOP
+        CONTINUE WHEN part = 'FM';
         IF pg_catalog.left(part, 1) = '"' THEN
             IF i <= pg_catalog.length(t) AND pg_catalog.substr(t, i, 1) !~ '^[[:alnum:]]$' THEN
+                i := i + 1;
+            ELSIF i <= pg_catalog.length(t) AND pg_catalog.substr(part, 2) ~ '^[[:alpha:]]$'
+                  AND pg_catalog.upper(pg_catalog.substr(t, i, 1)) = pg_catalog.upper(pg_catalog.substr(part, 2)) THEN
                 i := i + 1;
             ELSIF i <= pg_catalog.length(t) THEN
                 RAISE EXCEPTION 'ORA-01861: literal does not match format string';
@@ -507,6 +816,23 @@ BEGIN
                 EXIT;
             END IF;
             RAISE EXCEPTION 'ORA-01861: literal does not match format string';
+        END IF;
+        IF pg_catalog.split_part(part, '|', 1) IN ('MONTH', 'MON') THEN
+            named := vorta_ora.name_at(t, i, vorta_ora.date_names(lang, 'months'), vorta_ora.date_names(lang, 'mon'));
+            IF named.idx = 0 THEN
+                RAISE EXCEPTION 'ORA-01843: not a valid month';
+            END IF;
+            mon := named.idx;
+            i := i + named.len;
+            CONTINUE;
+        END IF;
+        IF pg_catalog.split_part(part, '|', 1) IN ('DAY', 'DY') THEN
+            named := vorta_ora.name_at(t, i, vorta_ora.date_names(lang, 'days'), vorta_ora.date_names(lang, 'dy'));
+            IF named.idx = 0 THEN
+                RAISE EXCEPTION 'ORA-01846: not a valid day of the week';
+            END IF;
+            i := i + named.len;
+            CONTINUE;
         END IF;
         max_digits := CASE WHEN part IN ('YYYY', 'RRRR') THEN 4 ELSE 2 END;
         j := i;
@@ -545,42 +871,70 @@ BEGIN
     END IF;
     RETURN pg_catalog.make_timestamp(yr, mon, dy, hr, mi, sec);
 END $$;
+CREATE OR REPLACE FUNCTION vorta_ora.to_date(x text, mask text DEFAULT NULL) RETURNS timestamp
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT vorta_ora.to_date(x, mask, NULL) $$;
 -- A date is already one.
 CREATE OR REPLACE FUNCTION vorta_ora.to_date(x timestamp, mask text DEFAULT NULL) RETURNS timestamp
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
 
--- TO_CHAR(date, mask): each token of the mask replaced by its two or four digits, other characters
--- kept (upper-cased).
-CREATE OR REPLACE FUNCTION vorta_ora.to_char(d timestamp, mask text) RETURNS text
+-- A name padded with blanks to the longest of its kind, unless FM.
+CREATE OR REPLACE FUNCTION vorta_ora.padded_name(name text, width integer, fill boolean) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CASE WHEN fill AND pg_catalog.length(name) < width THEN pg_catalog.rpad(name, width) ELSE name END $$;
+
+-- TO_CHAR(date, mask [, nls]): each token of the mask replaced by its digits or its name (in the
+-- mask's case, MONTH and DAY padded to the longest name unless FM), other characters kept.
+CREATE OR REPLACE FUNCTION vorta_ora.to_char(d timestamp, mask text, nls text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
 DECLARE
+    lang text := vorta_ora.date_language(nls);
     part text;
+    token text;
+    element text;
+    fill boolean := true;
     out text := '';
+    two text;
 BEGIN
     IF d IS NULL THEN
         RETURN NULL;
     END IF;
     IF NULLIF(mask, '') IS NULL THEN
-        RETURN pg_catalog.to_char(d, 'DD/MM/YYYY');
+        RETURN vorta_ora.ora_date_text(d);
     END IF;
     FOREACH part IN ARRAY vorta_ora.mask_tokens(mask) LOOP
+        token := pg_catalog.split_part(part, '|', 1);
+        element := pg_catalog.split_part(part, '|', 2);
+        IF token = 'FM' THEN
+            fill := NOT fill;
+            CONTINUE;
+        END IF;
+        two := CASE WHEN fill THEN 'FM00' ELSE 'FM99' END;
         out := out || CASE
             WHEN pg_catalog.left(part, 1) = '"' THEN pg_catalog.substr(part, 2)
-            WHEN part = 'DD' THEN pg_catalog.to_char(extract(day FROM d), 'FM00')
-            WHEN part = 'MM' THEN pg_catalog.to_char(extract(month FROM d), 'FM00')
-            WHEN part IN ('YYYY', 'RRRR') THEN pg_catalog.to_char(extract(year FROM d), 'FM0000')
-            WHEN part IN ('YY', 'RR') THEN pg_catalog.to_char(extract(year FROM d)::integer % 100, 'FM00')
-            WHEN part = 'HH24' THEN pg_catalog.to_char(extract(hour FROM d), 'FM00')
-            WHEN pg_catalog.left(part, 2) = 'HH' THEN pg_catalog.to_char((extract(hour FROM d)::integer + 11) % 12 + 1, 'FM00')
-            WHEN part = 'MI' THEN pg_catalog.to_char(extract(minute FROM d), 'FM00')
-            WHEN part = 'SS' THEN pg_catalog.to_char(pg_catalog.trunc(extract(second FROM d)), 'FM00')
+            WHEN token = 'DD' THEN pg_catalog.to_char(extract(day FROM d), two)
+            WHEN token = 'MM' THEN pg_catalog.to_char(extract(month FROM d), two)
+            WHEN token = 'MONTH' THEN vorta_ora.padded_name(vorta_ora.in_mask_case(
+                     (vorta_ora.date_names(lang, 'months'))[extract(month FROM d)::integer], element), 9, fill)
+            WHEN token = 'MON' THEN vorta_ora.in_mask_case((vorta_ora.date_names(lang, 'mon'))[extract(month FROM d)::integer], element)
+            WHEN token = 'DAY' THEN vorta_ora.padded_name(vorta_ora.in_mask_case(
+                     (vorta_ora.date_names(lang, 'days'))[extract(dow FROM d)::integer + 1], element),
+                     CASE WHEN lang = 'pt' THEN 13 ELSE 9 END, fill)
+            WHEN token = 'DY' THEN vorta_ora.in_mask_case((vorta_ora.date_names(lang, 'dy'))[extract(dow FROM d)::integer + 1], element)
+            WHEN token IN ('YYYY', 'RRRR') THEN pg_catalog.to_char(extract(year FROM d), CASE WHEN fill THEN 'FM0000' ELSE 'FM9999' END)
+            WHEN token IN ('YY', 'RR') THEN pg_catalog.to_char(extract(year FROM d)::integer % 100, two)
+            WHEN token = 'HH24' THEN pg_catalog.to_char(extract(hour FROM d), two)
+            WHEN pg_catalog.left(token, 2) = 'HH' THEN pg_catalog.to_char((extract(hour FROM d)::integer + 11) % 12 + 1, two)
+            WHEN token = 'MI' THEN pg_catalog.to_char(extract(minute FROM d), two)
+            WHEN token = 'SS' THEN pg_catalog.to_char(pg_catalog.trunc(extract(second FROM d)), two)
         END;
     END LOOP;
     RETURN NULLIF(out, '');
 END $$;
+CREATE OR REPLACE FUNCTION vorta_ora.to_char(d timestamp, mask text) RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT vorta_ora.to_char(d, mask, NULL) $$;
 -- TO_CHAR without a mask: a date in the session's date format, a number as Oracle prints it.
 CREATE OR REPLACE FUNCTION vorta_ora.to_char(d timestamp) RETURNS text
-LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT pg_catalog.to_char(d, 'DD/MM/YYYY') $$;
+LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT vorta_ora.ora_date_text(d) $$;
 CREATE OR REPLACE FUNCTION vorta_ora.to_char(x text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT NULLIF(x, '') $$;
 CREATE OR REPLACE FUNCTION vorta_ora.to_char(x numeric) RETURNS text
