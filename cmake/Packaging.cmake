@@ -98,14 +98,27 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/server/conffiles "${EPTA_INSTALL_SYSCON
 set(CPACK_DEBIAN_COMMON_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/common/conffiles)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/server/conffiles)
 
+# Each package's description: its summary line, then the long one (no ";": CMake would cut there). The
+# project has no DESCRIPTION, which CPack would put before each as the summary of all four.
 set(summary "Integração EPTA-ZNT for the VORTA ERP")
+set(CPACK_DEBIAN_COMMON_DESCRIPTION "${summary}: shared libraries and configuration
+The shared libraries of the programs that import the fleet's EPTA fuel files
+into the VORTA ERP, the system configuration file /etc/epta-znt/epta-znt.conf,
+the sample EPTA files of the demo database and the documentation.")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "${summary}: command-line tools
+epta imports, validates, processes, undoes, lists and exports EPTA fuel files
+and imports an EPTA folder unattended. vorta-sql is the SQL console of the
+database: creating, upgrading, logins and rights.")
+set(CPACK_DEBIAN_DESKTOP_DESCRIPTION "${summary}: workstation program
+vorta-host with the plug-in libIntegracaoEPTA: the console of the EPTA
+imports, their detail, the parameters, the consumption per vehicle and the
+exports.")
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "${summary}: unattended folder import
+A systemd timer per company (epta-import-folder@<company>.timer) that runs
+epta import-folder every 15 minutes, off until the administrator enables it.
+Its options are in /etc/epta-znt/import-folder.conf.")
 include(CPack)
-cpack_add_component(common DISPLAY_NAME "${summary}: common files"
-  DESCRIPTION "${summary} - shared libraries and configuration\n The shared libraries of the programs that import the fleet's EPTA fuel files\n into the VORTA ERP, the system configuration file /etc/epta-znt/epta-znt.conf,\n the sample EPTA files of the demo database and the documentation.")
-cpack_add_component(tools DEPENDS common DISPLAY_NAME "${summary}: command-line tools"
-  DESCRIPTION "${summary} - command-line tools\n epta imports, validates, processes, undoes, lists and exports EPTA fuel files\n and imports an EPTA folder unattended; vorta-sql is the SQL console of the\n database (creating, upgrading, logins and rights).")
-cpack_add_component(desktop DEPENDS common DISPLAY_NAME "${summary}: workstation program"
-  DESCRIPTION "${summary} - workstation program\n vorta-host with the plug-in libIntegracaoEPTA: the console of the EPTA\n imports, their detail, parameters, consumption per vehicle and exports.")
-cpack_add_component(server DEPENDS tools DISPLAY_NAME "${summary}: folder import timer"
-  DESCRIPTION "${summary} - unattended folder import\n A systemd timer per company (epta-import-folder@<company>.timer) that runs\n epta import-folder every 15 minutes, disabled until the administrator\n enables it; its options in /etc/epta-znt/import-folder.conf.")
-
+cpack_add_component(common)
+cpack_add_component(tools DEPENDS common)
+cpack_add_component(desktop DEPENDS common)
+cpack_add_component(server DEPENDS tools)

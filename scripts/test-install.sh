@@ -34,20 +34,21 @@ libdir="$root/usr/lib/$multiarch/epta-znt"
 version=$(dpkg-deb -f build/packages/epta-znt-tools_*.deb Version)
 
 # The programs run as a user of the installed machine: no display, the root's configuration only.
-export VORTA_SYSCONFDIR="$root/etc/epta-znt" XDG_CONFIG_HOME="$work/config" LC_ALL=C.UTF-8
+mkdir -m 700 "$work/runtime"
+export VORTA_SYSCONFDIR="$root/etc/epta-znt" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM VORTA_CONFIG VORTA_DB_SERVER LD_LIBRARY_PATH || true
 run() { "$root/usr/bin/$1" "${@:2}"; }
 
-for program in epta vorta-sql vorta-host "$libdir/libIntegracaoEPTA.so"; do
-  file=$program; [ -e "$file" ] || file="$root/usr/bin/$program"
-  [ -x "$file" ] || [ "${file##*.}" = so ] || { fail "$program is not installed"; continue; }
+outside=0
+for file in "$root/usr/bin/epta" "$root/usr/bin/vorta-sql" "$root/usr/bin/vorta-host" "$libdir/libIntegracaoEPTA.so"; do
+  [ -f "$file" ] || { fail "${file#"$root"} is not installed"; outside=1; continue; }
   deps=$(ldd "$file")
-  if grep -q "not found" <<<"$deps"; then fail "$program: $(grep 'not found' <<<"$deps" | tr -s ' \t' ' ')"; fi
-  if grep -q "libvorta_" <<<"$deps" && grep "libvorta_" <<<"$deps" | grep -vq "=> $libdir/"; then
-    fail "$program loads a library of ours from outside the installed folder: $(grep libvorta_ <<<"$deps" | grep -v "$libdir" | head -1)"
-  fi
+  if grep -q "not found" <<<"$deps"; then fail "${file#"$root"}: $(grep 'not found' <<<"$deps" | tr -s ' \t' ' ')"; outside=1; fi
+  while read -r name path; do
+    [ "$(readlink -f "$path")" = "$(readlink -f "$libdir")/$name" ] || { fail "${file#"$root"} loads $name from $path"; outside=1; }
+  done < <(awk '$1 ~ /^libvorta_/ {print $1, $3}' <<<"$deps")
 done
-pass "the installed programs load our libraries from /usr/lib/$multiarch/epta-znt"
+[ $outside = 0 ] && pass "the installed programs load our libraries from /usr/lib/$multiarch/epta-znt"
 
 out=$(run epta --version) || fail "epta --version"
 [[ "$out" == "epta $version (esquema do banco de dados: versão "*")" ]] && pass "$out" || fail "epta --version said: $out"
@@ -60,14 +61,14 @@ grep -q "interface" <<<"$out" && pass "vorta-host finds the installed plug-in" |
 db="$work/demo.vdb"
 printf '[database]\nserver=%s\n' "$db" >>"$root/etc/epta-znt/epta-znt.conf"
 run vorta-sql --create --demo 2>"$work/err" || fail "vorta-sql --create --demo: $(cat "$work/err")"
-folder=$(run vorta-sql "select CAMINHO_ARQUIVO_EPTA from VORTA_FRO.PARAMETRO_EPTA;" 2>&1 | tail -1)
+folder=$(run vorta-sql "select CAMINHO_ARQUIVO_EPTA from VORTA_FRO.PARAMETRO_EPTA;" 2>/dev/null | sed -n 2p)
 [ "$folder" = "$root/usr/share/epta-znt/samples" ] && pass "demo database, its EPTA folder the installed samples" \
   || fail "the demo's EPTA folder is '$folder'"
 sample="$root/usr/share/epta-znt/samples/ABAST_EMPRESA1_20250106.txt"
 run epta import --company 1 --file "$sample" >"$work/out" 2>&1 || fail "epta import: $(cat "$work/out")"
 run epta process --id 1 --yes >"$work/out" 2>&1 || fail "epta process: $(cat "$work/out")"
 out=$(run epta list --company 1 --from 01/01/2025 --all) || fail "epta list"
-grep -q "ABAST_EMPRESA1_20250106.txt" <<<"$out" && grep -q "Processado" <<<"$out" \
+grep -q "ABAST_EMPRESA1_20250106" <<<"$out" && grep -q "Processado" <<<"$out" \
   && pass "a sample file imported and processed by the installed epta" || fail "epta list said: $out"
 
 # The timer's service for company 1, its folder missing: the command of the installed unit, with the
@@ -98,9 +99,16 @@ if [ "$status" -ne 0 ] && grep -q "A pasta dos arquivos EPTA \"$work/missing\" n
 else
   fail "the service with a missing folder ended $status: $(cat "$work/service.out" "$work/service.err")"
 fi
-if command -v systemd-analyze >/dev/null; then
-  if systemd-analyze verify --root="$root" epta-import-folder@1.service epta-import-folder@1.timer >"$work/verify" 2>&1; then
-    pass "systemd-analyze verify"
+# systemd's own reading of the installed units, in a copy of the root that also holds the machine's
+# units (the targets they name); the instance of company 1.
+if command -v systemd-analyze >/dev/null && [ -d /lib/systemd/system ]; then
+  verify_root="$work/verify-root"
+  mkdir -p "$verify_root/lib/systemd/system"
+  cp -a /lib/systemd/system/. "$verify_root/lib/systemd/system/"
+  cp -a "$root/usr" "$root/etc" "$verify_root/"
+  cp -a "$root/lib/systemd/system/." "$verify_root/lib/systemd/system/"
+  if systemd-analyze verify --root="$verify_root" epta-import-folder@1.service epta-import-folder@1.timer >"$work/verify" 2>&1; then
+    pass "systemd-analyze verify of the service and the timer"
   else
     fail "systemd-analyze verify: $(cat "$work/verify")"
   fi
