@@ -5,6 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh epta vorta-sql vorta-host IntegracaoEPTA
+# A tree configured before the packages existed kept CMake's /usr/local: the packages install under /usr
+# (and the programs' way to their libraries changes with it, so what uses it is built again).
+if ! grep -qx 'CMAKE_INSTALL_PREFIX:PATH=/usr' build/CMakeCache.txt; then
+  cmake build -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  scripts/build.sh epta vorta-sql vorta-host IntegracaoEPTA
+fi
 rm -rf build/packages
 # cpack runs the install rules of the built tree; the programs' RPATH is rewritten, nothing is linked.
 (cd build && cpack -G DEB --config CPackConfig.cmake >/dev/null)
