@@ -93,6 +93,16 @@ foreach(component common tools desktop server)
   install(FILES ${pkg}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/epta-znt-${component} COMPONENT ${component})
 endforeach()
+# The programs' manual pages, compressed as Debian keeps them.
+foreach(page epta:tools vorta-sql:tools vorta-host:desktop)
+  string(REPLACE ":" ";" page ${page})
+  list(GET page 0 name)
+  list(GET page 1 component)
+  configure_file(${pkg}/man/${name}.1 ${CMAKE_BINARY_DIR}/packaging/man/${name}.1 COPYONLY)
+  execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/man/${name}.1)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/man/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT ${component})
+endforeach()
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/common/conffiles "${EPTA_INSTALL_SYSCONFDIR}/epta-znt.conf\n")
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/server/conffiles "${EPTA_INSTALL_SYSCONFDIR}/import-folder.conf\n")
 set(CPACK_DEBIAN_COMMON_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/common/conffiles)
