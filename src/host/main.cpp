@@ -67,13 +67,13 @@ QString semDisplay()
 }
 
 /// Whether the platform is left to Qt (QT_QPA_PLATFORM or -platform); otherwise printing the help or
-/// listing the services runs offscreen, as it opens no window and needs no display. Returns 2 when a
+/// the version or listing the services runs offscreen, as it opens no window and needs no display. Returns 2 when a
 /// window is wanted and there is no display to show it on.
 std::optional<int> escolherPlataforma(int argc, char** argv)
 {
     bool semJanela = false;
     for (int i = 1; i < argc; ++i)
-        for (const char* option : {"--list-services", "--help", "-h", "-?", "--help-all"})
+        for (const char* option : {"--list-services", "--help", "-h", "-?", "--help-all", "--version", "-v"})
             semJanela = semJanela || qstrcmp(argv[i], option) == 0;
     bool plataformaDada = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i)
@@ -92,9 +92,12 @@ std::optional<int> escolherPlataforma(int argc, char** argv)
 /// The options, in the order --help lists them.
 void declareOptions(QCommandLineParser& parser)
 {
+    // The host has no about box: its help says the version.
     parser.setApplicationDescription(
-        QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT."));
+        QStringLiteral("Programa hospedeiro do VORTA ERP com o plug-in Integração EPTA-ZNT.\nVersão %1.")
+            .arg(cli::versionText(server::kFormatVersion)));
     parser.addHelpOption();
+    cli::addVersionOption(parser, server::kFormatVersion);
     parser.addOptions({
         cli::databaseOption(),
         {QStringLiteral("demo"), QStringLiteral("Cria o banco com dados de demonstração quando ele não existe.")},

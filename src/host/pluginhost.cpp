@@ -1,5 +1,7 @@
 #include "pluginhost.h"
 
+#include "programversion.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +15,12 @@ QString PluginHost::defaultPath()
 #else
     const QString name = QStringLiteral("libIntegracaoEPTA.so");
 #endif
-    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    const QDir programs(QCoreApplication::applicationDirPath());
+    // The build tree puts it beside the program; an installed host has it in the private library folder.
+    if (QFileInfo::exists(programs.filePath(name)))
+        return programs.filePath(name);
+    return QDir::cleanPath(
+        programs.filePath(QString::fromLatin1(cli::kPluginFolderFromPrograms) + QLatin1Char('/') + name));
 }
 
 bool PluginHost::load(const QString& path)

@@ -24,7 +24,8 @@ public:
     /// Calls LibExit once, then unloads the library.
     void exitAndUnload();
 
-    /// Where the plug-in is looked for by default: beside the host program.
+    /// Where the plug-in is looked for by default: beside the host program (the build tree), else in
+    /// the installed library folder as seen from the program's (cli::kPluginFolderFromPrograms).
     static QString defaultPath();
 
 private:

@@ -1,9 +1,8 @@
 #include "namespaceroles.h"
 
-#include <QSettings>
+#include "platform/config/settings.h"
 
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace vorta::services {
@@ -53,15 +52,12 @@ QString NamespaceRoles::defaultUri(QChar role)
 NamespaceRoles NamespaceRoles::fromSettings()
 {
     NamespaceRoles roles;
-    const QString configPath = qEnvironmentVariable("VORTA_CONFIG");
-    std::unique_ptr<QSettings> config;
-    if (!configPath.isEmpty())
-        config = std::make_unique<QSettings>(configPath, QSettings::IniFormat);
     for (const char* r = Roles; *r; ++r) {
         const QChar role = QLatin1Char(*r);
+        // A blank variable counts as not set, so the variable is read here rather than by setting().
         QString uri = qEnvironmentVariable(qPrintable(QStringLiteral("VORTA_SOAP_NS_") + role)).trimmed();
-        if (uri.isEmpty() && config)
-            uri = config->value(QStringLiteral("soap/namespace_") + role).toString().trimmed();
+        if (uri.isEmpty())
+            uri = config::setting(QStringLiteral("soap"), QStringLiteral("namespace_") + role, nullptr).trimmed();
         roles.setUri(role, uri.isEmpty() ? defaultUri(role) : uri);
     }
     return roles;

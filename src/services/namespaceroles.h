@@ -9,8 +9,9 @@ namespace vorta::services {
 //   T the common target namespace (ends in "/"), D the data-contract root (ends in "/"),
 //   A the serialization-arrays namespace, M the message namespace, R the Ravex trip service,
 //   S the traceability service (ends in "/"), P the PamCard service (no trailing "/").
-// Each comes from the environment variable VORTA_SOAP_NS_<role>, else from the INI file named by
-// VORTA_CONFIG (group "soap", key "namespace_<role>"), else from the built-in default. The trailing
+// Each comes from the environment variable VORTA_SOAP_NS_<role> (blank counts as not set), else from
+// the configuration files (group "soap", key "namespace_<role>"; platform/config/settings.h), else
+// from the built-in default. The trailing
 // slash rules above are applied to whatever is configured.
 class NamespaceRoles {
 public:

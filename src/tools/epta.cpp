@@ -386,6 +386,7 @@ void declararOpcoes(QCommandLineParser& parser)
     parser.setApplicationDescription(
         QStringLiteral("Integração EPTA-ZNT sem janelas: importar, validar, processar, desfazer, listar."));
     parser.addHelpOption();
+    cli::addVersionOption(parser, server::kFormatVersion);
     parser.addPositionalArgument(
         QStringLiteral("comando"),
         QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));

@@ -97,6 +97,7 @@ void declareOptions(QCommandLineParser& parser)
     parser.setApplicationDescription(
         QStringLiteral("Console SQL do servidor de banco de dados embutido (dialeto Oracle)."));
     parser.addHelpOption();
+    cli::addVersionOption(parser, server::kFormatVersion);
     parser.addOptions({
         cli::databaseOption(),
         {QStringLiteral("create"), QStringLiteral("Cria um banco novo com o esquema.")},

@@ -1,7 +1,10 @@
 #include "programoptions.h"
 
+#include "programversion.h"
+
 #include "platform/db/connection.h"
 #include "platform/db/connectiontarget.h"
+#include "platform/db/settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,7 +21,10 @@ const QString kUser = QStringLiteral("user");
 
 QCommandLineOption databaseOption()
 {
-    return {kDatabase, db::ConnectionTarget::optionHelp(), QStringLiteral("BANCO")};
+    return {kDatabase,
+            db::ConnectionTarget::optionHelp()
+                + QStringLiteral(" Sem ela, o banco da configuração (database/server ou VORTA_DB_SERVER)."),
+            QStringLiteral("BANCO")};
 }
 
 QString sessionUserHelp()
@@ -38,20 +44,36 @@ QCommandLineOption companyOption(const QString& help, const QString& defaultValu
 
 QString database(const QCommandLineParser& parser)
 {
-    return parser.value(kDatabase);
+    if (parser.isSet(kDatabase))
+        return parser.value(kDatabase);
+    return db::setting(QStringLiteral("database"), QStringLiteral("server"), "VORTA_DB_SERVER");
 }
 
 bool requireDatabase(const QCommandLineParser& parser, QTextStream& err)
 {
     if (!database(parser).isEmpty())
         return true;
-    err << QCoreApplication::applicationName() << ": informe --database FILE\n";
+    err << QCoreApplication::applicationName()
+        << ": informe --database FILE (ou o banco na configuração: database/server, VORTA_DB_SERVER)\n";
     return false;
 }
 
 db::ConnectOptions connectOptions(const QCommandLineParser& parser)
 {
     return db::ConnectOptions::fromSettings(database(parser), parser.value(kUser));
+}
+
+QString versionText(int databaseLayout)
+{
+    return QStringLiteral("%1 (esquema do banco de dados: versão %2)")
+        .arg(QString::fromLatin1(kProgramVersion))
+        .arg(databaseLayout);
+}
+
+void addVersionOption(QCommandLineParser& parser, int databaseLayout)
+{
+    QCoreApplication::setApplicationVersion(versionText(databaseLayout));
+    parser.addVersionOption();
 }
 
 std::optional<double> number(const QCommandLineParser& parser, const QString& option)

@@ -1,15 +1,12 @@
 #pragma once
-// Deployment settings: read from the environment first, then from the INI file named by the
-// environment variable VORTA_CONFIG, else the given default. Secrets (passwords) are settings too and
-// are never written to logs or messages by the code that reads them.
+// Deployment settings, for the data layer and what is built on it: the environment, then the
+// configuration files, else the given default (platform/config/settings.h says which files and how).
 
-#include "dbexport.h"
-#include <QString>
+#include "platform/config/settings.h"
 
 namespace vorta::db {
 
 /// e.g. setting("database", "role_password", "VORTA_ROLE_PASSWORD")
-VORTA_DB_EXPORT QString setting(const QString& group, const QString& key, const char* envVar,
-                                const QString& fallback = {});
+using config::setting;
 
 }   // namespace vorta::db

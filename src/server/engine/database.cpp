@@ -68,10 +68,13 @@ void createDatabase(const QString& path, bool demo, const QString& samplesFolder
 
 QString samplesFolderNear(const QString& programFolder)
 {
+    // The source tree's data/samples (a program in build/bin), or the installed copy that the packages
+    // put in share/epta-znt/samples beside bin (cmake/Packaging.cmake).
     QDir d(programFolder);
     for (int i = 0; i < 4; ++i) {
-        if (d.exists(QStringLiteral("data/samples")))
-            return QDir::cleanPath(d.absoluteFilePath(QStringLiteral("data/samples")));
+        for (const QString& folder : {QStringLiteral("data/samples"), QStringLiteral("share/epta-znt/samples")})
+            if (d.exists(folder))
+                return QDir::cleanPath(d.absoluteFilePath(folder));
         if (!d.cdUp())
             break;
     }

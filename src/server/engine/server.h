@@ -60,8 +60,8 @@ VORTA_SERVER_EXPORT int upgradeDatabase(const QString& path, QStringList* notice
 /// The fingerprint an import keeps of its file: the SHA-256 (hex) of the text the header stores.
 VORTA_SERVER_EXPORT QString fingerprintOfStoredText(const QString& text);
 
-/// The sample EPTA files folder (data/samples) found from a program's folder upwards; empty when
-/// there is none (an installed program has no source tree).
+/// The sample EPTA files folder found from a program's folder upwards: the source tree's data/samples,
+/// or the installed share/epta-znt/samples; empty when there is none.
 VORTA_SERVER_EXPORT QString samplesFolderNear(const QString& programFolder);
 
 /// The host's way to set the rights of the current screen for a session (what

@@ -90,7 +90,11 @@ TEST(ProgramOptions, TheHelpTextsAreTheOnesTheProgramsShow)
         QString help, valueName, defaultValue;
     };
     const Case cases[] = {
-        {"database", cli::databaseOption(), db::ConnectionTarget::optionHelp(), "BANCO", {}},
+        {"database",
+         cli::databaseOption(),
+         db::ConnectionTarget::optionHelp() + " Sem ela, o banco da configuração (database/server ou VORTA_DB_SERVER).",
+         "BANCO",
+         {}},
         {"user of the tools", cli::userOption(), "Usuário da sessão (a senha vem de VORTA_DB_PASSWORD).", "NAME", {}},
         {"user of the host",
          cli::userOption(QStringLiteral("Usuário (a senha vem de VORTA_DB_PASSWORD).")),
@@ -113,25 +117,35 @@ TEST(ProgramOptions, AMissingDatabaseIsSaidWithTheProgramsName)
 {
     const QString before = QCoreApplication::applicationName();
     QCoreApplication::setApplicationName(QStringLiteral("vorta-sql"));
+    const QString missing = QStringLiteral(
+        "vorta-sql: informe --database FILE (ou o banco na configuração: database/server, VORTA_DB_SERVER)\n");
     struct Case {
         QStringList arguments;
-        bool given;
+        const char* configured;   // VORTA_DB_SERVER; nullptr: not set
+        QString database;   // what the program opens
         QString said;
     };
     const Case cases[] = {
-        {{}, false, QStringLiteral("vorta-sql: informe --database FILE\n")},
-        {{"--database", ""}, false, QStringLiteral("vorta-sql: informe --database FILE\n")},
-        {{"--database", "demo.vdb"}, true, QString()},
+        {{}, nullptr, {}, missing},
+        {{"--database", ""}, nullptr, {}, missing},
+        {{"--database", "demo.vdb"}, nullptr, "demo.vdb", {}},
+        {{}, "configured.vdb", "configured.vdb", {}},   // the configuration names it
+        {{"--database", "demo.vdb"}, "configured.vdb", "demo.vdb", {}},   // the option wins
+        {{"--database", ""}, "configured.vdb", {}, missing},   // an empty option is not taken as none
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + " / " + (c.configured ? c.configured : "-"));
+        c.configured ? qputenv("VORTA_DB_SERVER", c.configured) : qunsetenv("VORTA_DB_SERVER");
         Parsed p(c.arguments);
         ASSERT_TRUE(p.ok);
         QString said;
         QTextStream err(&said);
-        EXPECT_EQ(cli::requireDatabase(p.parser, err), c.given);
+        EXPECT_EQ(cli::requireDatabase(p.parser, err), !c.database.isEmpty());
         err.flush();
         EXPECT_EQ(said, c.said);
+        EXPECT_EQ(cli::database(p.parser), c.database);
+        EXPECT_EQ(cli::connectOptions(p.parser).path, c.database);
     }
+    qunsetenv("VORTA_DB_SERVER");
     QCoreApplication::setApplicationName(before);
 }
