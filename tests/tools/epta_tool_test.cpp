@@ -481,7 +481,7 @@ TEST(EptaTool, WarningsListsTheCompanysWarningsOfAPeriod)
     const leitura::Planilha p = leitura::xlsx(xlsx);
     EXPECT_EQ(p.linhas, 3);
     EXPECT_EQ(p.nomeAba, QStringLiteral("Alertas"));
-    const QString colunaTipo = QString(QChar(u'A' + titulos.indexOf(QStringLiteral("Tipo"))));
+    const QString colunaTipo = QString(QChar(char16_t(u'A' + titulos.indexOf(QStringLiteral("Tipo")))));
     EXPECT_EQ(p.celula(colunaTipo + QStringLiteral("1")).valor, QStringLiteral("Tipo"));
     EXPECT_EQ(p.celula(colunaTipo + QStringLiteral("3")).valor, QStringLiteral("REPETIDO_ARQUIVO"));
     const QString csv = demo.dir.filePath(QStringLiteral("alertas.csv"));

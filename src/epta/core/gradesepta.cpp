@@ -116,6 +116,13 @@ QList<ui::GridColumn> colunasAlertas()
     return {
         coluna("DATA_ABASTECIMENTO", "Data e Hora", 130),
         coluna("TIPO_ALERTA", "Tipo", 130),
+        // Not a memo column: a double-click on a warning opens its import (a memo column's double-click
+        // opens its text); a warning's text is one line, and the column widens to it.
+        ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ALERTA"),
+                       .caption = QStringLiteral("Alerta"),
+                       .readOnly = true,
+                       .width = 360,
+                       .fitContents = true},
         coluna("PLACA", "Placa", 80),
         coluna("CODIGO_FRENTISTA", "Frentista", 70),
         coluna("NOME_FRENTISTA", "Nome Frentista", 140),
@@ -124,11 +131,6 @@ QList<ui::GridColumn> colunasAlertas()
         coluna("NUMERO_POSTO", "Posto", 60),
         coluna("ID_IMPORTACAO_DADOS_EPTA", "Importação", 80),
         coluna("IDENTIFICADOR_CUSTOMIZADO", "Identificador", 160),
-        // The warning's text takes the width left, as the detail window's warnings do.
-        ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ALERTA"),
-                       .caption = QStringLiteral("Alerta"),
-                       .readOnly = true,
-                       .memo = true},
     };
 }
 

@@ -7,7 +7,7 @@
 
 namespace vorta::epta {
 
-CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout)
+CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout, const QDate& de, const QDate& ate)
 {
     CaixasPeriodo caixas;
     layout->addWidget(new QLabel(QStringLiteral("Período"), parent));
@@ -18,6 +18,10 @@ CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout)
     layout->addWidget(caixas.de);
     layout->addWidget(new QLabel(QStringLiteral("a"), parent));
     layout->addWidget(caixas.ate);
+    if (de.isValid())
+        caixas.de->setValue(de);
+    if (ate.isValid())
+        caixas.ate->setValue(ate);
     return caixas;
 }
 

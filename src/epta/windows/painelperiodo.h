@@ -5,6 +5,8 @@
 
 #include "eptaexport.h"
 
+#include <QDate>
+
 class QBoxLayout;
 class QWidget;
 
@@ -19,7 +21,9 @@ struct CaixasPeriodo {
     ui::DbDateEdit* ate = nullptr;
 };
 
-/// Adds the label and the two boxes, children of parent, at the end of layout.
-VORTA_EPTA_EXPORT CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout);
+/// Adds the label and the two boxes, children of parent, at the end of layout; the boxes show de and
+/// ate when they are valid dates.
+VORTA_EPTA_EXPORT CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout, const QDate& de = {},
+                                              const QDate& ate = {});
 
 }   // namespace vorta::epta

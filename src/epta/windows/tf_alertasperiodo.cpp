@@ -86,11 +86,9 @@ TF_AlertasPeriodo::TF_AlertasPeriodo(double codigoEmpresa, const QString& empres
     layout->setContentsMargins(4, 4, 4, 4);
     // The period, how the groups go and what narrows the list.
     auto* filtro = new QHBoxLayout;
-    const CaixasPeriodo periodo = montarPeriodo(m_client, filtro);
+    const CaixasPeriodo periodo = montarPeriodo(m_client, filtro, de, ate);
     edtDataInicial = periodo.de;
     edtDataFinal = periodo.ate;
-    edtDataInicial->setValue(de);
-    edtDataFinal->setValue(ate);
     filtro->addSpacing(12);
     filtro->addWidget(new QLabel(QStringLiteral("Agrupar por"), m_client));
     cmbAgrupamento = new QComboBox(m_client);

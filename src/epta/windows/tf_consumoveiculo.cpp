@@ -133,11 +133,9 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     layout->setContentsMargins(4, 4, 4, 4);
     // The period of fuelling dates, then what the list holds.
     auto* filtro = new QHBoxLayout;
-    const CaixasPeriodo periodo = montarPeriodo(m_client, filtro);
+    const CaixasPeriodo periodo = montarPeriodo(m_client, filtro, de, ate);
     edtDataInicial = periodo.de;
     edtDataFinal = periodo.ate;
-    edtDataInicial->setValue(de);
-    edtDataFinal->setValue(ate);
     filtro->addSpacing(12);
     lblFiltro = new QLabel(m_client);
     lblFiltro->setObjectName(QStringLiteral("lblFiltro"));

@@ -15,6 +15,7 @@
 #include "frame/routines.h"
 #include "platform/report/reportdatasource.h"
 #include "platform/ui/datagrid.h"
+#include "platform/ui/dbtext.h"
 #include "platform/ui/dbdateedit.h"
 #include "platform/ui/toolbarbutton.h"
 
@@ -192,7 +193,9 @@ TEST_F(AlertasJanela, PrintsAndExportsTheListAsShown)
     const leitura::Planilha p = leitura::xlsx(xlsx);
     EXPECT_EQ(p.nomeAba, QStringLiteral("Alertas"));
     EXPECT_EQ(p.linhas, 3);
-    const auto coluna = [&titulos](const QString& titulo) { return QString(QChar(u'A' + titulos.indexOf(titulo))); };
+    const auto coluna = [&titulos](const QString& titulo) {
+        return QString(QChar(char16_t(u'A' + titulos.indexOf(titulo))));
+    };
     EXPECT_EQ(p.celula(coluna(QStringLiteral("Tipo")) + QStringLiteral("1")).valor, QStringLiteral("Tipo"));
     EXPECT_EQ(p.celula(coluna(QStringLiteral("Placa")) + QStringLiteral("2")).valor, QStringLiteral("ABC1D23"));
     EXPECT_EQ(p.celula(coluna(QStringLiteral("Placa")) + QStringLiteral("3")).valor, QStringLiteral("DEF4G56"));
@@ -275,10 +278,9 @@ TEST_F(AlertasJanela, TheConsoleOpensItAndADoubleClickOpensTheImportAtItsLine)
         w->edtDataFinal->setValue(kAte);
         w->B_Localiza->click();
         // The warning of line 6003 (DEF4G56 on 10/03), fourth in the list.
-        w->MainTable.setRecNo(4);
-        const QModelIndex celula = w->cxGridAlertas->currentIndex();
-        QTest::mouseDClick(w->cxGridAlertas->viewport(), Qt::LeftButton, {},
-                           w->cxGridAlertas->visualRect(celula).center());
+        const QPoint celula = w->cxGridAlertas->visualRect(w->cxGridAlertas->model()->index(3, 0)).center();
+        QTest::mouseClick(w->cxGridAlertas->viewport(), Qt::LeftButton, {}, celula);
+        QTest::mouseDClick(w->cxGridAlertas->viewport(), Qt::LeftButton, {}, celula);
         QApplication::processEvents();
         EXPECT_EQ(w->MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM")).asInteger(), 6003)
             << "the list, read again, stays on the warning";

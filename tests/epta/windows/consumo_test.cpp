@@ -530,8 +530,8 @@ TEST_F(Consumo, TotalsSortKeepsTheVehicleAndTheLineIsDatedWithItsWarningsMarked)
 
     // Under the pointer: the fuelling's moment and its km/l.
     EXPECT_EQ(TF_ConsumoVeiculo::dicaPonto(em(5, 3), 9.5), QStringLiteral("05/03/2025 08:00:00 - 9,50 km/l"));
-    emit linha->hovered(linha->at(0), true);
+    Q_EMIT linha->hovered(linha->at(0), true);
     EXPECT_EQ(QToolTip::text(), TF_ConsumoVeiculo::dicaPonto(em(5, 3), 9.5));
-    emit linha->hovered(linha->at(0), false);
+    Q_EMIT linha->hovered(linha->at(0), false);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
