@@ -114,8 +114,9 @@ QList<ui::GridColumn> colunasAlertas()
                               .width = width};
     };
     return {
-        coluna("DATA_ABASTECIMENTO", "Data e Hora", 130),
-        coluna("TIPO_ALERTA", "Tipo", 130),
+        coluna("DATA_ABASTECIMENTO", "Data e Hora", 150),
+        coluna("TIPO_ALERTA", "Tipo", 150),
+        coluna("PLACA", "Placa", 80),
         // Not a memo column: a double-click on a warning opens its import (a memo column's double-click
         // opens its text); a warning's text is one line, and the column widens to it.
         ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ALERTA"),
@@ -123,7 +124,6 @@ QList<ui::GridColumn> colunasAlertas()
                        .readOnly = true,
                        .width = 360,
                        .fitContents = true},
-        coluna("PLACA", "Placa", 80),
         coluna("CODIGO_FRENTISTA", "Frentista", 70),
         coluna("NOME_FRENTISTA", "Nome Frentista", 140),
         coluna("CPF_CNPJ_MOTORISTA", "Motorista", 120),

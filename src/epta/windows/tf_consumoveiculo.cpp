@@ -267,8 +267,8 @@ void TF_ConsumoVeiculo::mostrarTotais()
     const auto numero = [&rs](double v, int casas) { return rs.formatPicture(picture(casas), v); };
     const QString semValor = QStringLiteral("-");
     lblTotais->setText(
-        QStringLiteral("<b>Total da frota</b>: %1 veículo(s)    Litros: %2    Distância: %3 km    km/l: %4    "
-                       "Custo: R$ %5    Custo por km: %6    Abastecimentos: %7    Sem hodômetro: %8")
+        QStringLiteral("<b>Total da frota</b>: %1 veículo(s) | Litros: %2 | Distância: %3 km | km/l: %4 | "
+                       "Custo: R$ %5 | Custo por km: %6 | Abastecimentos: %7 | Sem hodômetro: %8")
             .arg(t.veiculos)
             .arg(numero(t.litros, 2), numero(t.distancia, 1), t.kmPorLitro ? numero(*t.kmPorLitro, 2) : semValor,
                  numero(t.custo, 2), t.custoPorKm ? numero(*t.custoPorKm, 3) : semValor)
