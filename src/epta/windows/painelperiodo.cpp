@@ -1,6 +1,8 @@
 #include "painelperiodo.h"
 
+#include "forms/tf_entrygrid5.h"
 #include "platform/ui/dbdateedit.h"
+#include "platform/ui/toolbarbutton.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -23,6 +25,24 @@ CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout, const QDate& de
     if (ate.isValid())
         caixas.ate->setValue(ate);
     return caixas;
+}
+
+TopoPeriodo montarTopoPeriodo(forms::TF_EntryGrid5& janela, QWidget* client, const QDate& de, const QDate& ate)
+{
+    // Figures to read, sort and print: nothing to add, alter, delete or filter.
+    janela.B_Novo->setVisible(false);
+    janela.B_Altera->setVisible(false);
+    janela.B_Exclui->setVisible(false);
+    janela.Template_Separator2->setVisible(false);
+    janela.B_Filtro->setVisible(false);
+    TopoPeriodo topo;
+    topo.layout = new QVBoxLayout(client);
+    topo.layout->setContentsMargins(4, 4, 4, 4);
+    topo.linha = new QHBoxLayout;
+    topo.caixas = montarPeriodo(client, topo.linha, de, ate);
+    topo.linha->addSpacing(12);
+    topo.layout->addLayout(topo.linha);
+    return topo;
 }
 
 }   // namespace vorta::epta

@@ -8,7 +8,13 @@
 #include <QDate>
 
 class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 class QWidget;
+
+namespace vorta::forms {
+class TF_EntryGrid5;
+}
 
 namespace vorta::ui {
 class DbDateEdit;
@@ -25,5 +31,16 @@ struct CaixasPeriodo {
 /// ate when they are valid dates.
 VORTA_EPTA_EXPORT CaixasPeriodo montarPeriodo(QWidget* parent, QBoxLayout* layout, const QDate& de = {},
                                               const QDate& ate = {});
+
+/// The top of a window of figures over a period ("Consumo por Veículo", "Alertas do Período"): the
+/// list base's add, alter, delete and filter buttons hidden, and in the client area a layout whose first
+/// row holds the period boxes (more controls go after them in `linha`).
+struct TopoPeriodo {
+    QVBoxLayout* layout = nullptr;
+    QHBoxLayout* linha = nullptr;
+    CaixasPeriodo caixas;
+};
+VORTA_EPTA_EXPORT TopoPeriodo montarTopoPeriodo(forms::TF_EntryGrid5& janela, QWidget* client, const QDate& de,
+                                                const QDate& ate);
 
 }   // namespace vorta::epta

@@ -64,12 +64,8 @@ TF_AlertasPeriodo::TF_AlertasPeriodo(double codigoEmpresa, const QString& empres
       m_alertas(codigoEmpresa, de, ate)
 {
     setObjectName(QStringLiteral("F_AlertasPeriodo"));
-    // Warnings to read, narrow, print and export: nothing to add, alter or delete; the groups filter.
-    B_Novo->setVisible(false);
-    B_Altera->setVisible(false);
-    B_Exclui->setVisible(false);
-    Template_Separator2->setVisible(false);
-    B_Filtro->setVisible(false);
+    // Warnings to read, narrow, print and export; the groups filter.
+    const TopoPeriodo topo = montarTopoPeriodo(*this, m_client, de, ate);
     B_Localiza->setToolTip(QStringLiteral("Mostra os alertas do período escolhido"));
     MainTable.setSql(sql::alertasAbastecimentos());
 
@@ -82,14 +78,11 @@ TF_AlertasPeriodo::TF_AlertasPeriodo(double codigoEmpresa, const QString& empres
           QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); }, "Exportar1", QKeySequence(Qt::CTRL | Qt::Key_E)}},
         PopupMenu1);
 
-    auto* layout = new QVBoxLayout(m_client);
-    layout->setContentsMargins(4, 4, 4, 4);
     // The period, how the groups go and what narrows the list.
-    auto* filtro = new QHBoxLayout;
-    const CaixasPeriodo periodo = montarPeriodo(m_client, filtro, de, ate);
-    edtDataInicial = periodo.de;
-    edtDataFinal = periodo.ate;
-    filtro->addSpacing(12);
+    QVBoxLayout* layout = topo.layout;
+    QHBoxLayout* filtro = topo.linha;
+    edtDataInicial = topo.caixas.de;
+    edtDataFinal = topo.caixas.ate;
     filtro->addWidget(new QLabel(QStringLiteral("Agrupar por"), m_client));
     cmbAgrupamento = new QComboBox(m_client);
     cmbAgrupamento->setObjectName(QStringLiteral("cmbAgrupamento"));
@@ -104,7 +97,6 @@ TF_AlertasPeriodo::TF_AlertasPeriodo(double codigoEmpresa, const QString& empres
                  {{&B_LimparFiltros, "B_LimparFiltros", QStringLiteral("Limpar &filtros"),
                    QStringLiteral("Mostra de novo todos os alertas do período"), QStyle::SP_DialogResetButton,
                    [this] { B_LimparFiltrosClick(); }}});
-    layout->addLayout(filtro);
 
     auto* splitter = new QSplitter(Qt::Vertical, m_client);
     splitter->setObjectName(QStringLiteral("splitter"));

@@ -119,28 +119,18 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
       m_empresa(empresa)
 {
     setObjectName(QStringLiteral("F_ConsumoVeiculo"));
-    // Figures to read, sort and print: nothing to add, alter, delete or filter.
-    B_Novo->setVisible(false);
-    B_Altera->setVisible(false);
-    B_Exclui->setVisible(false);
-    Template_Separator2->setVisible(false);
-    B_Filtro->setVisible(false);
+    // The period of fuelling dates, then what the list holds.
+    const TopoPeriodo topo = montarTopoPeriodo(*this, m_client, de, ate);
     B_Localiza->setToolTip(QStringLiteral("Mostra o consumo do período escolhido"));
     MainTable.setSql(sql::consumoPorVeiculo());
     MainTable.afterScroll = [this](db::Query&) { MainTableAfterScroll(); };
-
-    auto* layout = new QVBoxLayout(m_client);
-    layout->setContentsMargins(4, 4, 4, 4);
-    // The period of fuelling dates, then what the list holds.
-    auto* filtro = new QHBoxLayout;
-    const CaixasPeriodo periodo = montarPeriodo(m_client, filtro, de, ate);
-    edtDataInicial = periodo.de;
-    edtDataFinal = periodo.ate;
-    filtro->addSpacing(12);
+    QVBoxLayout* layout = topo.layout;
+    QHBoxLayout* filtro = topo.linha;
+    edtDataInicial = topo.caixas.de;
+    edtDataFinal = topo.caixas.ate;
     lblFiltro = new QLabel(m_client);
     lblFiltro->setObjectName(QStringLiteral("lblFiltro"));
     filtro->addWidget(lblFiltro, 1);
-    layout->addLayout(filtro);
     mostrarPeriodo(empresa);
 
     splitter = new QSplitter(Qt::Vertical, m_client);

@@ -314,8 +314,9 @@ void TF_IntegracaoEPTA::abrirImportacaoNaLinha(double id, double idItem)
     if (!MainTable.active() || !MainTable.locate(chave, id)) {
         // Outside the list's period or situations: the list shows the import's day in its situation.
         const std::optional<CabecalhoImportacao> cabecalho = lerCabecalho(id);
+        const QString naoEncontrada = QStringLiteral("Importação %1 não encontrada.").arg(id, 0, 'f', 0);
         if (!cabecalho) {
-            ui::DialogService::instance().warning(QStringLiteral("Importação %1 não encontrada.").arg(id, 0, 'f', 0));
+            ui::DialogService::instance().warning(naoEncontrada);
             return;
         }
         edtDataInicial->setValue(cabecalho->data);
@@ -328,8 +329,11 @@ void TF_IntegracaoEPTA::abrirImportacaoNaLinha(double id, double idItem)
             if (situacao == sua)
                 caixa->setChecked(true);
         B_LocalizaClick();
-        if (!MainTable.locate(chave, id))
+        if (!MainTable.locate(chave, id)) {
+            // Another company's (the list shows the chosen one's).
+            ui::DialogService::instance().warning(naoEncontrada);
             return;
+        }
     }
     m_detalhe->selecionarLinha(idItem);
     B_AlteraClick();

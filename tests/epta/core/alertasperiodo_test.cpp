@@ -179,11 +179,16 @@ TEST_F(AlertasDoPeriodo, WeeksCountEachKindFromMondayToSunday)
     EXPECT_EQ(epta::AlertasPorSemana::rotuloSemana(s.semanas[1]), QStringLiteral("10/03"));
 }
 
-// Without fuellings with warnings: an empty list, no groups, the weeks without kinds; not an error.
+// Without fuellings with warnings: an empty list, no groups, the weeks without kinds; not an error, unlike
+// a period upside down or an unknown company.
 TEST_F(AlertasDoPeriodo, AnEmptyPeriodGivesAnEmptyListNotAnError)
 {
     const AlertasPeriodo vazio(1, QDate(2024, 3, 4), QDate(2024, 3, 17));
     EXPECT_TRUE(vazio.conferir().isEmpty());
+    // The period's and the company's checks are conferirPeriodo's (worded as the consumption's).
+    EXPECT_EQ(AlertasPeriodo(1, kAte, kDe).conferir(),
+              QStringLiteral("A data inicial (16/03/2025) é posterior à data final (05/03/2025)."));
+    EXPECT_EQ(AlertasPeriodo(77, kDe, kAte).conferir(), QStringLiteral("Empresa 77 não cadastrada."));
     const QList<AlertaPeriodo> alertas = listar(vazio);
     EXPECT_TRUE(alertas.isEmpty());
     EXPECT_TRUE(AlertasPeriodo::agrupar(alertas, DimensaoAlerta::Tipo).isEmpty());
@@ -191,25 +196,6 @@ TEST_F(AlertasDoPeriodo, AnEmptyPeriodGivesAnEmptyListNotAnError)
     EXPECT_EQ(s.semanas.size(), 2);
     EXPECT_TRUE(s.tipos.isEmpty());
     EXPECT_TRUE(s.quantidades.isEmpty());
-}
-
-TEST_F(AlertasDoPeriodo, APeriodThatCannotBeListedIsToldInWords)
-{
-    struct Caso {
-        const char* nome;
-        double empresa;
-        QDate de, ate;
-        QString mensagem;
-    };
-    const Caso casos[] = {
-        {"valid", 1, kDe, kAte, QString()},
-        {"upside down", 1, kAte, kDe,
-         QStringLiteral("A data inicial (16/03/2025) é posterior à data final (05/03/2025).")},
-        {"no date", 1, kDe, QDate(), QStringLiteral("Informe o período: data inicial e data final.")},
-        {"unknown company", 77, kDe, kAte, QStringLiteral("Empresa 77 não cadastrada.")},
-    };
-    for (const Caso& c : casos)
-        EXPECT_EQ(AlertasPeriodo(c.empresa, c.de, c.ate).conferir(), c.mensagem) << c.nome;
 }
 
 TEST(PeriodoPadrao, TheLastDaysUpToTodayBothIncluded)
