@@ -137,7 +137,13 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     splitter->setObjectName(QStringLiteral("splitter"));
     layout->addWidget(splitter, 1);
 
-    cxGridConsumo = new ui::DataGrid(splitter);
+    // The grid and, under it, its footer row with the fleet's totals (sorting moves the rows, not them).
+    auto* lista = new QWidget(splitter);
+    auto* layoutLista = new QVBoxLayout(lista);
+    layoutLista->setContentsMargins(0, 0, 0, 0);
+    layoutLista->setSpacing(0);
+    cxGridConsumo = new ui::DataGrid(lista);
+    layoutLista->addWidget(cxGridConsumo, 1);
     cxGridConsumo->setObjectName(QStringLiteral("cxGridConsumo"));
     cxGridConsumo->setColumns(colunasConsumo());
     cxGridConsumo->setGridStyle(QStringLiteral("Default"));
@@ -152,12 +158,9 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     ui::EventGuard::connect(cxGridConsumo, &ui::DataGrid::titleClicked, this,
                             [this](int column) { CliqueTituloConsumo(column); });
 
-    // The fleet's totals, below the grid and apart from its rows (sorting moves the rows, not them).
-    lblTotais = new QLabel(splitter);
-    lblTotais->setObjectName(QStringLiteral("lblTotais"));
-    lblTotais->setFrameShape(QFrame::StyledPanel);
-    lblTotais->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblTotais->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QWidget* totais = cxGridConsumo->footerBar();
+    layoutLista->addWidget(totais);
+    totais->show();
 
     auto* graficos = new QSplitter(Qt::Horizontal, splitter);
     auto grafico = [graficos](const char* nome) {
@@ -173,9 +176,8 @@ TF_ConsumoVeiculo::TF_ConsumoVeiculo(double codigoEmpresa, const QString& empres
     // The charts take the larger part; the grid holds a fleet's rows and scrolls past them.
     cxGridConsumo->setMinimumHeight(120);
     splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 0);
-    splitter->setStretchFactor(2, 3);
-    splitter->setSizes({240, 28, 420});
+    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({270, 420});
 
     resize(1200, 760);
 }
@@ -249,21 +251,27 @@ void TF_ConsumoVeiculo::MainTableAfterOpen()
 void TF_ConsumoVeiculo::mostrarTotais()
 {
     if (!m_aberto || !MainTable.active() || MainTable.isEmpty()) {
-        lblTotais->setText(semDados());
+        cxGridConsumo->setFooterSummaries({});
         return;
     }
     const TotalConsumo t = totalConsumo(MainTable);
-    const auto& rs = db::RegionalSettings::instance();
-    const auto numero = [&rs](double v, int casas) { return rs.formatPicture(picture(casas), v); };
-    const QString semValor = QStringLiteral("-");
-    lblTotais->setText(
-        QStringLiteral("<b>Total da frota</b>: %1 veículo(s) | Litros: %2 | Distância: %3 km | km/l: %4 | "
-                       "Custo: R$ %5 | Custo por km: %6 | Abastecimentos: %7 | Sem hodômetro: %8")
-            .arg(t.veiculos)
-            .arg(numero(t.litros, 2), numero(t.distancia, 1), t.kmPorLitro ? numero(*t.kmPorLitro, 2) : semValor,
-                 numero(t.custo, 2), t.custoPorKm ? numero(*t.custoPorKm, 3) : semValor)
-            .arg(t.abastecimentos)
-            .arg(t.semHodometro));
+    // Under each column its total, in the column's picture; km/l and cost per km only when some vehicle
+    // has them.
+    QList<ui::DataGrid::FooterSummary> totais;
+    const auto total = [&totais](const char* campo, const QString& picture, double valor) {
+        totais << ui::DataGrid::FooterSummary{QString::fromLatin1(campo), picture, valor, Qt::AlignRight};
+    };
+    totais << ui::DataGrid::FooterSummary{QStringLiteral("PLACA"), QStringLiteral("Frota: ,0"), double(t.veiculos)};
+    total("LITROS", picture(2), t.litros);
+    total("DISTANCIA", picture(1), t.distancia);
+    if (t.kmPorLitro)
+        total("KM_POR_LITRO", picture(2), *t.kmPorLitro);
+    total("CUSTO", picture(2), t.custo);
+    if (t.custoPorKm)
+        total("CUSTO_POR_KM", picture(3), *t.custoPorKm);
+    total("ABASTECIMENTOS", picture(0), t.abastecimentos);
+    total("SEM_HODOMETRO", picture(0), t.semHodometro);
+    cxGridConsumo->setFooterSummaries(totais);
 }
 
 void TF_ConsumoVeiculo::MainTableAfterScroll()

@@ -41,8 +41,8 @@ public:
     ui::DbDateEdit* edtDataInicial = nullptr;
     ui::DbDateEdit* edtDataFinal = nullptr;
     QLabel* lblFiltro = nullptr;
-    QLabel* lblTotais = nullptr;   ///< the fleet's totals over the period, below the grid
     QSplitter* splitter = nullptr;
+    /// One row per vehicle; its footer row holds the fleet's totals over the period (footerText).
     ui::DataGrid* cxGridConsumo = nullptr;
     QChartView* chartVeiculos = nullptr;   ///< km/l per vehicle, bars
     QChartView* chartEvolucao = nullptr;   ///< the chosen vehicle's km/l over time, a line

@@ -449,7 +449,7 @@ TEST_F(Consumo, TheWindowListsThePeriodOfItsOwnBoxes)
     EXPECT_EQ(w.edtDataInicial->value(), hoje.addDays(-29));
     EXPECT_EQ(w.edtDataFinal->value(), hoje);
     EXPECT_TRUE(w.MainTable.isEmpty());
-    EXPECT_EQ(w.lblTotais->text(), TF_ConsumoVeiculo::semDados());
+    EXPECT_FALSE(w.cxGridConsumo->hasFooter()) << "no totals without vehicles";
 
     w.edtDataInicial->setValue(kDe);
     w.edtDataFinal->setValue(kAte);
@@ -468,7 +468,7 @@ TEST_F(Consumo, TheWindowListsThePeriodOfItsOwnBoxes)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// Below the grid the fleet's totals; a title sort keeps the chosen vehicle chosen (grid and line); the
+// Under the grid the fleet's totals; a title sort keeps the chosen vehicle chosen (grid and line); the
 // line's axis is a date axis whose ticks are whole days apart, each point at its fuelling's moment, its
 // consumption warnings marked and the value under the pointer.
 TEST_F(Consumo, TotalsSortKeepsTheVehicleAndTheLineIsDatedWithItsWarningsMarked)
@@ -476,10 +476,19 @@ TEST_F(Consumo, TotalsSortKeepsTheVehicleAndTheLineIsDatedWithItsWarningsMarked)
     TF_ConsumoVeiculo w(1, QStringLiteral("1-EMPRESA"), kDe, kAte);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QString totais = w.lblTotais->text();
-    for (const char* parte : {"4 veículo(s)", "Litros: 335,00", "Distância: 1.500,0 km", "km/l: 11,11",
-                              "Custo: R$ 2.020,00", "Custo por km: 0,547", "Abastecimentos: 10", "Sem hodômetro: 3"})
-        EXPECT_TRUE(totais.contains(QString::fromUtf8(parte))) << parte << ": " << totais.toStdString();
+    // The footer row: under each column the fleet's total, in the column's picture.
+    const auto totais = [&w] {
+        QStringList t;
+        for (int c = 0; c < w.cxGridConsumo->columns().size(); ++c)
+            t << w.cxGridConsumo->footerText(c);
+        return t;
+    };
+    const QStringList esperados{QStringLiteral("Frota: 4"), QStringLiteral("335,00"),   QStringLiteral("1.500,0"),
+                                QStringLiteral("11,11"),    QStringLiteral("2.020,00"), QStringLiteral("0,547"),
+                                QStringLiteral("10"),       QStringLiteral("3")};
+    EXPECT_EQ(totais(), esperados);
+    EXPECT_TRUE(w.cxGridConsumo->footerBar()->isVisible());
+    EXPECT_EQ(w.cxGridConsumo->footerAlignment(1), Qt::AlignRight);
 
     // DDD4D44 chosen, then the "km/l" title twice: it stays the chosen row wherever it goes.
     w.cxGridConsumo->setCurrentIndex(w.cxGridConsumo->model()->index(3, 0));
@@ -496,7 +505,7 @@ TEST_F(Consumo, TotalsSortKeepsTheVehicleAndTheLineIsDatedWithItsWarningsMarked)
         ASSERT_NE(linhaDe(w), nullptr);
         EXPECT_EQ(linhaDe(w)->name(), QStringLiteral("DDD4D44"));
     }
-    EXPECT_TRUE(w.lblTotais->text().contains(QStringLiteral("Litros: 335,00"))) << "the totals do not move";
+    EXPECT_EQ(totais(), esperados) << "the totals do not move";
     EXPECT_EQ(w.alertasConsumo(), nullptr) << "DDD4D44 has no consumption warning";
 
     // AAA1A11: its three points at their moments on a date axis.
