@@ -39,6 +39,12 @@ bool numerica(DimensaoAlerta d)
     return d == DimensaoAlerta::Frentista || d == DimensaoAlerta::Posto;
 }
 
+/// The label of the warnings without a value in a dimension: "(sem frentista)".
+QString semValor(DimensaoAlerta d)
+{
+    return QStringLiteral("(sem %1)").arg(AlertasPeriodo::nomeDimensao(d).toLower());
+}
+
 QString numeroInteiro(const QVariant& v)
 {
     return QString::number(v.toDouble(), 'f', 0);
@@ -92,7 +98,7 @@ QString AlertasPeriodo::descricaoFiltros() const
     for (auto it = m_filtros.cbegin(); it != m_filtros.cend(); ++it) {
         QString valor;
         if (it.value().isNull())
-            valor = QStringLiteral("(sem valor)");
+            valor = semValor(it.key());
         else if (numerica(it.key()))
             valor = numeroInteiro(it.value());
         else
@@ -105,31 +111,23 @@ QString AlertasPeriodo::descricaoFiltros() const
 void AlertasPeriodo::preparar(db::Query& lista) const
 {
     // Each filter is a condition on its column with the value bound; "without a value" is IS NULL.
+    const auto parametro = [](DimensaoAlerta d) { return QStringLiteral("FILTRO_") + coluna(d); };
     QStringList condicoes;
-    QList<std::pair<QString, QVariant>> valores;
-    QStringList numericos;
-    for (auto it = m_filtros.cbegin(); it != m_filtros.cend(); ++it) {
-        const QString c = coluna(it.key());
-        if (it.value().isNull()) {
-            condicoes << c + QStringLiteral(" IS NULL");
-            continue;
-        }
-        const QString parametro = QStringLiteral("FILTRO_") + c;
-        condicoes << QStringLiteral("%1 = :%2").arg(c, parametro);
-        valores << std::pair{parametro, QVariant(it.value())};
-        if (numerica(it.key()))
-            numericos << parametro;
-    }
+    for (auto it = m_filtros.cbegin(); it != m_filtros.cend(); ++it)
+        condicoes << (it.value().isNull() ? coluna(it.key()) + QStringLiteral(" IS NULL")
+                                          : QStringLiteral("%1 = :%2").arg(coluna(it.key()), parametro(it.key())));
     lista.close();
     lista.setSql(sql::alertasAbastecimentos(condicoes));
     lista.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(m_codigoEmpresa);
     lista.paramByName(QStringLiteral("DATA_INICIAL")).setAsDateTime(QDateTime(m_de, QTime(0, 0)));
     lista.paramByName(QStringLiteral("DATA_FINAL")).setAsDateTime(QDateTime(m_ate, QTime(0, 0)));
-    for (const auto& [nome, valor] : valores) {
-        if (numericos.contains(nome))
-            lista.paramByName(nome).setAsFloat(valor.toDouble());
+    for (auto it = m_filtros.cbegin(); it != m_filtros.cend(); ++it) {
+        if (it.value().isNull())
+            continue;
+        if (numerica(it.key()))
+            lista.paramByName(parametro(it.key())).setAsFloat(it.value().toDouble());
         else
-            lista.paramByName(nome).setAsString(valor.toString());
+            lista.paramByName(parametro(it.key())).setAsString(it.value().toString());
     }
 }
 
@@ -215,7 +213,7 @@ QString AlertasPeriodo::rotulo(const AlertaPeriodo& a, DimensaoAlerta dimensao)
 {
     const QVariant k = chave(a, dimensao);
     if (k.isNull())
-        return QStringLiteral("(sem %1)").arg(nomeDimensao(dimensao).toLower());
+        return semValor(dimensao);
     const auto comNome = [](const QString& codigo, const QString& nome) {
         return nome.isEmpty() ? codigo : QStringLiteral("%1 - %2").arg(codigo, nome);
     };

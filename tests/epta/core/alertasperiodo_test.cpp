@@ -101,7 +101,7 @@ TEST_F(AlertasDoPeriodo, FiltersNarrowTheListByValueOrByTheAbsenceOfOne)
         {"no attendant",
          {{DimensaoAlerta::Frentista, QVariant()}},
          {QStringLiteral("6004 ENCERRANTE")},
-         QStringLiteral("Frentista: (sem valor)")},
+         QStringLiteral("Frentista: (sem frentista)")},
         {"driver",
          {{DimensaoAlerta::Motorista, kAna}},
          {QStringLiteral("6002 CONSUMO"), QStringLiteral("6004 ENCERRANTE")},
@@ -109,7 +109,7 @@ TEST_F(AlertasDoPeriodo, FiltersNarrowTheListByValueOrByTheAbsenceOfOne)
         {"no driver",
          {{DimensaoAlerta::Motorista, QVariant()}},
          {QStringLiteral("6003 CONSUMO")},
-         QStringLiteral("Motorista: (sem valor)")},
+         QStringLiteral("Motorista: (sem motorista)")},
         {"station",
          {{DimensaoAlerta::Posto, 2.0}},
          {QStringLiteral("6003 CONSUMO"), QStringLiteral("6004 ENCERRANTE")},
@@ -117,7 +117,7 @@ TEST_F(AlertasDoPeriodo, FiltersNarrowTheListByValueOrByTheAbsenceOfOne)
         {"no station",
          {{DimensaoAlerta::Posto, QVariant()}},
          {QStringLiteral("6005 QUANTIDADE")},
-         QStringLiteral("Posto: (sem valor)")},
+         QStringLiteral("Posto: (sem posto)")},
         {"nothing matches", {{DimensaoAlerta::Placa, QStringLiteral("ZZZ9Z99")}}, {}, QStringLiteral("Placa: ZZZ9Z99")},
     };
     for (const Caso& c : casos) {
