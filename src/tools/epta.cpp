@@ -12,6 +12,7 @@
 //                      [--process] [--json] [--verbose]
 //   epta consumption --database FILE --company N --from dd/mm/yyyy --to dd/mm/yyyy [--format csv]
 //   epta export   --database FILE --id ID --output FILE|- [--format xlsx|csv] [--only-errors]
+//   epta warnings --database FILE --company N [--from D] [--to D] [--format csv|xlsx] [--output FILE]
 //
 // consumption prints the fuel consumption per vehicle of the company's processed fuellings in the
 // period (epta/consumoveiculo.h): tab-separated with a decimal point, or with --format csv separated by
@@ -22,6 +23,12 @@
 // --only-errors keeps the lines with messages. It prints how many lines it wrote (to standard error when
 // --output is "-", standard output, which then holds the file). A device, a FIFO or a symbolic link is
 // written through, never replaced.
+//
+// warnings lists every warning of the company's fuellings in the period (epta/alertasperiodo.h; the
+// last 7 days up to today unless --from and --to say otherwise), with the columns of the window
+// "Alertas do Período": CSV on standard output (no byte-order mark), or with --output to a CSV or xlsx
+// file (--format, or else the output's extension), printing how many it wrote. A period without
+// warnings gives the header alone and says so on standard error; it is not an error.
 //
 // Questions (overwrite the lines of the same file, process, undo) are answered Yes only with
 // --yes. The progress log goes to standard output, red lines prefixed with "! " and the warnings
@@ -39,9 +46,12 @@
 // was not given, and the commands need the login's rights there: import and import-folder the insert
 // right, validate the update right, process and undo the process right (ORA-01031 otherwise).
 
+#include "epta/core/alertasperiodo.h"
 #include "epta/core/cabecalhoepta.h"
 #include "epta/core/consumoveiculo.h"
 #include "epta/core/exportacaoimportacao.h"
+#include "epta/core/gradesepta.h"
+#include "epta/core/periodo.h"
 #include "epta/core/importacaoepta.h"
 #include "epta/core/importacaopasta.h"
 #include "epta/core/sessaoimportacao.h"
@@ -319,20 +329,26 @@ void consumo(double empresa, const QDate& de, const QDate& ate, bool csv)
               << Qt::endl;
 }
 
-/// export: an import's lines to --output; 0 when written.
-int exportar(const QCommandLineParser& parser, double id)
+/// The format of --format, or else of the output's extension; refused in words when neither says one.
+epta::FormatoPlanilha formatoDaSaida(const QString& nome, const QString& saida)
 {
-    const QString saida = parser.value(QStringLiteral("output"));
-    if (saida.isEmpty())
-        throw std::runtime_error("informe --output com o arquivo a gravar (.xlsx ou .csv)");
-    const QString nome = parser.value(QStringLiteral("format"));
     const std::optional<epta::FormatoPlanilha> formato = nome.isEmpty() ? epta::formatoPelaExtensao(saida)
                                                                         : epta::formatoPeloNome(nome);
     if (!formato)
         throw std::runtime_error(nome.isEmpty()
                                      ? "informe --format xlsx ou csv (a extensão de --output não diz o formato)"
                                      : QStringLiteral("--format: use xlsx ou csv, não \"%1\"").arg(nome).toStdString());
-    const int linhas = epta::exportarItens(id, saida, *formato, parser.isSet(QStringLiteral("only-errors")));
+    return *formato;
+}
+
+/// export: an import's lines to --output ("-": standard output); 0 when written.
+int exportar(const QCommandLineParser& parser, double id)
+{
+    const QString saida = parser.value(QStringLiteral("output"));
+    if (saida.isEmpty())
+        throw std::runtime_error("informe --output com o arquivo a gravar (.xlsx ou .csv)");
+    const epta::FormatoPlanilha formato = formatoDaSaida(parser.value(QStringLiteral("format")), saida);
+    const int linhas = epta::exportarItens(id, saida, formato, parser.isSet(QStringLiteral("only-errors")));
     const bool saidaPadrao = saida == epta::saidaPadrao;
     (saidaPadrao ? err() : out()) << QStringLiteral("Importação %1: %2 linha(s) gravada(s) %3")
                                          .arg(id, 0, 'f', 0)
@@ -389,7 +405,7 @@ void declararOpcoes(QCommandLineParser& parser)
     cli::addVersionOption(parser, server::kFormatVersion);
     parser.addPositionalArgument(
         QStringLiteral("comando"),
-        QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export"));
+        QStringLiteral("import | import-folder | validate | process | undo | list | consumption | export | warnings"));
     parser.addOptions({
         cli::databaseOption(),
         cli::userOption(),
@@ -422,10 +438,10 @@ void declararOpcoes(QCommandLineParser& parser)
         {QStringLiteral("json"), QStringLiteral("import-folder: uma linha JSON por arquivo.")},
         {QStringLiteral("format"),
          QStringLiteral(
-             "consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export: xlsx ou csv (padrão: a extensão de --output)."),
+             "consumption: text (separado por tabulação, padrão) ou csv (\";\" e vírgula decimal); export e warnings: xlsx ou csv (padrão: a extensão de --output; warnings sem --output: csv na saída padrão)."),
          QStringLiteral("FORMATO")},
         {QStringLiteral("output"),
-         QStringLiteral("export: arquivo a gravar (.xlsx ou .csv; - para a saída padrão, com --format)."),
+         QStringLiteral("export e warnings: arquivo a gravar (.xlsx ou .csv; export: - para a saída padrão, com --format)."),
          QStringLiteral("ARQUIVO")},
         {QStringLiteral("only-errors"), QStringLiteral("export: somente as linhas com mensagens.")},
     });
@@ -441,11 +457,13 @@ double numero(const QCommandLineParser& parser, const char* opcao)
     return *v;
 }
 
-/// The period of list, consumption and validate --all: --from and --to, today by default.
-std::pair<QDate, QDate> periodo(const QCommandLineParser& parser)
+/// The period of list, consumption, warnings and validate --all: --from and --to, by default `dias`
+/// days up to today (today alone unless said).
+std::pair<QDate, QDate> periodo(const QCommandLineParser& parser, int dias = 1)
 {
     const auto& rs = db::RegionalSettings::instance();
-    QDate de = QDate::currentDate(), ate = de;
+    const epta::Periodo padrao = epta::ultimosDias(QDate::currentDate(), dias);
+    QDate de = padrao.de, ate = padrao.ate;
     const auto data = [&parser, &rs](const char* opcao, QDate& d) {
         const QString texto = parser.value(QString::fromLatin1(opcao));
         if (parser.isSet(QString::fromLatin1(opcao)) && !rs.parseDate(texto, &d))
@@ -466,6 +484,47 @@ int consumir(const QCommandLineParser& parser)
         throw std::runtime_error(QStringLiteral("--format: use text ou csv, não \"%1\"").arg(formato).toStdString());
     const auto [de, ate] = periodo(parser);
     consumo(numero(parser, "company"), de, ate, formato == QLatin1String("csv"));
+    return 0;
+}
+
+/// warnings: the company's warnings of the period as CSV on standard output, or to --output; 0 when
+/// listed, also when there are none.
+int alertas(const QCommandLineParser& parser)
+{
+    const QString saida = parser.value(QStringLiteral("output"));
+    const QString nome = parser.value(QStringLiteral("format"));
+    // Standard output takes CSV only; a file takes the format it is given or named by.
+    const epta::FormatoPlanilha formato = saida.isEmpty() && nome.isEmpty() ? epta::FormatoPlanilha::Csv
+                                                                            : formatoDaSaida(nome, saida);
+    if (saida.isEmpty() && formato != epta::FormatoPlanilha::Csv)
+        throw std::runtime_error(
+            "informe --output com o arquivo a gravar: uma planilha xlsx não vai para a saída padrão");
+    const auto [de, ate] = periodo(parser, epta::AlertasPeriodo::diasPadrao);
+    const epta::AlertasPeriodo lista(numero(parser, "company"), de, ate);
+    const QString problema = lista.conferir();
+    if (!problema.isEmpty())
+        throw std::runtime_error(problema.toStdString());
+    const auto& rs = db::RegionalSettings::instance();
+    const QString nenhum =
+        QStringLiteral("Não há alertas da empresa no período de %1 a %2.").arg(rs.formatDate(de), rs.formatDate(ate));
+    if (saida.isEmpty()) {
+        out().flush();
+        QFile padrao;
+        if (!padrao.open(stdout, QIODevice::WriteOnly))
+            throw std::runtime_error("não foi possível escrever na saída padrão");
+        epta::ExportacaoPlanilha planilha(padrao, epta::colunasAlertas());
+        const int linhas = lista.exportar(planilha);
+        planilha.concluir();
+        if (linhas == 0)
+            err() << nenhum << Qt::endl;
+        return 0;
+    }
+    epta::ExportacaoPlanilha planilha(saida, formato, epta::AlertasPeriodo::nomeAba(), epta::colunasAlertas());
+    const int linhas = lista.exportar(planilha);
+    planilha.concluir();
+    if (linhas == 0)
+        out() << nenhum << Qt::endl;
+    out() << QStringLiteral("%1 alerta(s) gravado(s) em %2").arg(linhas).arg(saida) << Qt::endl;
     return 0;
 }
 
@@ -597,6 +656,8 @@ int executar(const QCommandLineParser& parser, const QString& comando)
         return consumir(parser);
     if (comando == QLatin1String("export"))
         return exportar(parser, numero(parser, "id"));
+    if (comando == QLatin1String("warnings"))
+        return alertas(parser);
 
     TerminalProgress progresso(saidaNoTerminal(), parser.isSet(QStringLiteral("verbose")));
     if (comando == QLatin1String("validate") && parser.isSet(QStringLiteral("all")))
@@ -617,7 +678,8 @@ int main(int argc, char** argv)
     const QStringList args = parser.positionalArguments();
     if (args.size() != 1 || cli::database(parser).isEmpty()) {
         err()
-            << "uso: epta import|import-folder|validate|process|undo|list|consumption|export --database FILE ... (epta --help)"
+            << "uso: epta import|import-folder|validate|process|undo|list|consumption|export|warnings --database FILE ... "
+               "(epta --help)"
             << Qt::endl;
         return 2;
     }

@@ -2,6 +2,7 @@
 // the exit status telling whether the import reached the situation the command aims at.
 
 #include "toolrun.h"
+#include "leituraplanilha.h"
 #include "testdatabase.h"
 
 #include <QFile>
@@ -450,6 +451,108 @@ TEST(EptaTool, ExportWritesTheLinesOfAnImport)
     EXPECT_FALSE(QFileInfo::exists(caminho("x.csv")));
     EXPECT_FALSE(QFileInfo::exists(caminho("x.ods")));
     EXPECT_FALSE(QFileInfo::exists(semPasta));
+}
+
+// epta warnings: the company's warnings of a period as CSV on standard output, or to an xlsx or CSV file;
+// a period without warnings is an empty list, not an error; bad input ends with status 2, its message
+// and nothing written. The same fuelling twice in a file: each line warns of the other.
+TEST(EptaTool, WarningsListsTheCompanysWarningsOfAPeriod)
+{
+    EptaDemo demo;
+    ASSERT_EQ(demo.epta("import",
+                        {QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--file"),
+                         demo.file(QStringLiteral("REPETIDO.txt"), {kLinhaEpta, kLinhaEpta})})
+                  .status,
+              0);
+    const QStringList periodo{QStringLiteral("--company"),  QStringLiteral("1"),    QStringLiteral("--from"),
+                              QStringLiteral("06/01/2025"), QStringLiteral("--to"), QStringLiteral("12/01/2025")};
+    ToolRun r = demo.epta("warnings", periodo);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    QList<QStringList> registros = leitura::csv(r.out);
+    ASSERT_EQ(registros.size(), 3) << r.out.toStdString();
+    const QStringList titulos = registros[0];
+    const auto campo = [&titulos](const QStringList& registro, const char* titulo) {
+        return registro.value(titulos.indexOf(QString::fromUtf8(titulo)));
+    };
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(campo(registros[i], "Tipo"), QStringLiteral("REPETIDO_ARQUIVO"));
+        EXPECT_EQ(campo(registros[i], "Placa"), QStringLiteral("ABC1D23"));
+        EXPECT_EQ(campo(registros[i], "Data e Hora"), QStringLiteral("06/01/2025 07:12:00"));
+        EXPECT_TRUE(campo(registros[i], "Alerta").startsWith(QStringLiteral("Abastecimento repetido nesta importação")))
+            << campo(registros[i], "Alerta").toStdString();
+    }
+
+    // To files: xlsx by --format, CSV by the extension; the same rows.
+    const QString xlsx = demo.dir.filePath(QStringLiteral("alertas"));
+    r = demo.epta(
+        "warnings",
+        periodo + QStringList{QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--output"), xlsx});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("2 alerta(s) gravado(s) em %1\n").arg(xlsx));
+    const leitura::Planilha p = leitura::xlsx(xlsx);
+    EXPECT_EQ(p.linhas, 3);
+    EXPECT_EQ(p.nomeAba, QStringLiteral("Alertas"));
+    const QString colunaTipo = QString(QChar(char16_t(u'A' + titulos.indexOf(QStringLiteral("Tipo")))));
+    EXPECT_EQ(p.celula(colunaTipo + QStringLiteral("1")).valor, QStringLiteral("Tipo"));
+    EXPECT_EQ(p.celula(colunaTipo + QStringLiteral("3")).valor, QStringLiteral("REPETIDO_ARQUIVO"));
+    const QString csv = demo.dir.filePath(QStringLiteral("alertas.csv"));
+    r = demo.epta("warnings", periodo + QStringList{QStringLiteral("--output"), csv});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(leitura::csv(QString::fromUtf8(bytes.mid(3))), registros);
+
+    // Another company, another week: the header alone and the word on standard error; status 0.
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--from"),
+                      QStringLiteral("06/01/2025"), QStringLiteral("--to"), QStringLiteral("12/01/2025")},
+          QStringList{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"),
+                      QStringLiteral("13/01/2025"), QStringLiteral("--to"), QStringLiteral("19/01/2025")}}) {
+        r = demo.epta("warnings", args);
+        EXPECT_EQ(r.status, 0) << args.join(QLatin1Char(' ')).toStdString() << r.err.toStdString();
+        EXPECT_EQ(leitura::csv(r.out), QList<QStringList>({titulos}));
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("Não há alertas da empresa no período de %1 a %2.").arg(args[3], args[5]));
+    }
+    // Without dates, the last 7 days up to today: the fuellings of 2025 are not among them.
+    r = demo.epta("warnings", {QStringLiteral("--company"), QStringLiteral("1")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(leitura::csv(r.out).size(), 1);
+
+    struct Erro {
+        QStringList args;
+        QString mensagem;
+    };
+    const QString naoGravar = demo.dir.filePath(QStringLiteral("nao.xlsx"));
+    const Erro erros[] = {
+        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("31/02/2025")},
+         QStringLiteral("--from: data inválida \"31/02/2025\" (use dd/mm/aaaa)")},
+        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("ontem")},
+         QStringLiteral("--to: data inválida \"ontem\" (use dd/mm/aaaa)")},
+        {{QStringLiteral("--company"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("12/01/2025"),
+          QStringLiteral("--to"), QStringLiteral("06/01/2025")},
+         QStringLiteral("A data inicial (12/01/2025) é posterior à data final (06/01/2025).")},
+        {periodo + QStringList{QStringLiteral("--format"), QStringLiteral("ods")},
+         QStringLiteral("--format: use xlsx ou csv, não \"ods\"")},
+        {periodo + QStringList{QStringLiteral("--format"), QStringLiteral("xlsx")},
+         QStringLiteral("informe --output com o arquivo a gravar: uma planilha xlsx não vai para a saída padrão")},
+        {periodo + QStringList{QStringLiteral("--output"), demo.dir.filePath(QStringLiteral("alertas.ods"))},
+         QStringLiteral("informe --format xlsx ou csv (a extensão de --output não diz o formato)")},
+        {{QStringLiteral("--company"), QStringLiteral("77"), QStringLiteral("--output"), naoGravar},
+         QStringLiteral("Empresa 77 não cadastrada.")},
+        {{QStringLiteral("--from"), QStringLiteral("06/01/2025")}, QStringLiteral("informe --company com um número")},
+    };
+    for (const Erro& e : erros) {
+        r = demo.epta("warnings", e.args);
+        EXPECT_EQ(r.status, 2) << e.args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.err.trimmed(), e.mensagem);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(naoGravar));
+    EXPECT_FALSE(QFileInfo::exists(demo.dir.filePath(QStringLiteral("alertas.ods"))));
 }
 
 namespace {

@@ -16,6 +16,19 @@
 
 namespace vorta::epta {
 
+std::optional<CabecalhoImportacao> lerCabecalho(double id)
+{
+    db::Query q;
+    q.setSql(sql::cabecalhoImportacao());
+    q.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(id);
+    q.open();
+    if (q.isEmpty())
+        return std::nullopt;
+    return CabecalhoImportacao{q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat(),
+                               q.fieldByName(QStringLiteral("DATA_IMPORTACAO")).asDateTime().date(),
+                               q.fieldByName(QStringLiteral("SITUACAO")).asString()};
+}
+
 void prepararImportacoes(db::Query& lista, db::UpdateSql& upd)
 {
     lista.setSql(sql::importacoes());

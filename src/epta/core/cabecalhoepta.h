@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace vorta::db {
 class Query;
 class UpdateSql;
@@ -20,6 +22,16 @@ struct SituacoesFiltro {
     bool processados = true;
     bool cancelados = false;
 };
+
+/// What the console needs to show an import it does not list: its company, day and situation letter.
+struct CabecalhoImportacao {
+    double codigoEmpresa = 0;
+    QDate data;
+    QString situacao;
+};
+
+/// The header of import id; none when there is no such import.
+VORTA_EPTA_CORE_EXPORT std::optional<CabecalhoImportacao> lerCabecalho(double id);
 
 /// Gives the list data set its statement and update statements, with cached updates.
 VORTA_EPTA_CORE_EXPORT void prepararImportacoes(db::Query& lista, db::UpdateSql& upd);

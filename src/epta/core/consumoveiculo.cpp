@@ -1,10 +1,13 @@
 #include "consumoveiculo.h"
 
+#include "exportacaoimportacao.h"
 #include "integracaosql.h"
+#include "periodo.h"
 
 #include "platform/db/field.h"
 #include "platform/db/query.h"
-#include "platform/db/regionalsettings.h"
+
+#include <cmath>
 
 namespace vorta::epta {
 
@@ -29,20 +32,7 @@ std::optional<double> opcional(db::Query& q, const char* campo)
 
 QString conferirConsumo(double codigoEmpresa, const QDate& de, const QDate& ate)
 {
-    const auto& rs = db::RegionalSettings::instance();
-    if (!de.isValid() || !ate.isValid())
-        return QStringLiteral("Informe o período: data inicial e data final.");
-    if (de > ate)
-        return QStringLiteral("A data inicial (%1) é posterior à data final (%2).")
-            .arg(rs.formatDate(de), rs.formatDate(ate));
-    db::Query empresa;
-    empresa.setSqlText(
-        QStringLiteral("SELECT CODIGO_EMPRESA FROM VORTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-    empresa.paramByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(codigoEmpresa);
-    empresa.open();
-    if (empresa.isEmpty())
-        return QStringLiteral("Empresa %1 não cadastrada.").arg(codigoEmpresa);
-    return {};
+    return conferirPeriodo(codigoEmpresa, de, ate);
 }
 
 void abrirConsumoPorVeiculo(db::Query& consumo, double codigoEmpresa, const QDate& de, const QDate& ate)
@@ -65,7 +55,46 @@ ConsumoVeiculo lerConsumoVeiculo(db::Query& q)
     c.custoPorKm = opcional(q, "CUSTO_POR_KM");
     c.abastecimentos = q.fieldByName(QStringLiteral("ABASTECIMENTOS")).asInteger();
     c.semHodometro = q.fieldByName(QStringLiteral("SEM_HODOMETRO")).asInteger();
+    c.litrosMedia = opcional(q, "LITROS_MEDIA");
+    c.custoMedia = opcional(q, "CUSTO_MEDIA");
     return c;
+}
+
+TotalConsumo totalConsumo(const QList<ConsumoVeiculo>& veiculos)
+{
+    TotalConsumo t;
+    double litrosMedia = 0, custoMedia = 0, distanciaMedia = 0;
+    for (const ConsumoVeiculo& c : veiculos) {
+        ++t.veiculos;
+        t.litros += c.litros;
+        t.distancia += c.distancia.value_or(0);
+        t.custo += c.custo;
+        t.abastecimentos += c.abastecimentos;
+        t.semHodometro += c.semHodometro;
+        if (c.kmPorLitro && c.distancia && c.litrosMedia && c.custoMedia) {
+            distanciaMedia += *c.distancia;
+            litrosMedia += *c.litrosMedia;
+            custoMedia += *c.custoMedia;
+        }
+    }
+    // Rounded as the statement rounds each vehicle's figures.
+    const auto arredondar = [](double v, int casas) {
+        return std::round(v * std::pow(10.0, casas)) / std::pow(10.0, casas);
+    };
+    t.litros = arredondar(t.litros, 2);
+    t.custo = arredondar(t.custo, 2);
+    if (distanciaMedia > 0 && litrosMedia > 0) {
+        t.kmPorLitro = arredondar(distanciaMedia / litrosMedia, 2);
+        t.custoPorKm = arredondar(custoMedia / distanciaMedia, 3);
+    }
+    return t;
+}
+
+TotalConsumo totalConsumo(db::Query& consumo)
+{
+    QList<ConsumoVeiculo> veiculos;
+    percorrerLista(consumo, [&] { veiculos << lerConsumoVeiculo(consumo); });
+    return totalConsumo(veiculos);
 }
 
 QList<ConsumoVeiculo> consumoPorVeiculo(double codigoEmpresa, const QDate& de, const QDate& ate)
@@ -92,9 +121,27 @@ QList<PontoConsumo> consumoAoLongoDoTempo(double codigoEmpresa, const QDate& de,
         p.litros = q.fieldByName(QStringLiteral("QUANTIDADE")).asFloat();
         p.distancia = q.fieldByName(QStringLiteral("DISTANCIA")).asFloat();
         p.kmPorLitro = opcional(q, "KM_POR_LITRO");
+        p.idItem = q.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM")).asFloat();
         pontos << p;
     }
     return pontos;
+}
+
+QList<AlertaAbastecimento> alertasDoVeiculo(double codigoEmpresa, const QDate& de, const QDate& ate,
+                                            const QString& placa, const QString& tipo)
+{
+    db::Query q;
+    q.setSql(
+        sql::alertasAbastecimentos({QStringLiteral("PLACA = :PLACA"), QStringLiteral("TIPO_ALERTA = :TIPO_ALERTA")}));
+    vincularPeriodo(q, codigoEmpresa, de, ate);
+    q.paramByName(QStringLiteral("PLACA")).setAsString(placa.trimmed());
+    q.paramByName(QStringLiteral("TIPO_ALERTA")).setAsString(tipo);
+    QList<AlertaAbastecimento> alertas;
+    for (q.open(); !q.eof(); q.next())
+        alertas << AlertaAbastecimento{q.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM")).asFloat(),
+                                       q.fieldByName(QStringLiteral("DATA_ABASTECIMENTO")).asDateTime(),
+                                       q.fieldByName(QStringLiteral("MENSAGEM_ALERTA")).asString()};
+    return alertas;
 }
 
 }   // namespace vorta::epta

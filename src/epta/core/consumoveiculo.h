@@ -45,6 +45,22 @@ struct ConsumoVeiculo {
     std::optional<double> custoPorKm;   ///< cost of the fuellings in the km/l over the distance
     int abastecimentos = 0;   ///< every fuelling, with or without a reading
     int semHodometro = 0;   ///< fuellings without a reading (null or 0)
+    std::optional<double> litrosMedia;   ///< the litres the km/l divides by; none without a km/l
+    std::optional<double> custoMedia;   ///< the cost the cost per km divides; none without a km/l
+};
+
+/// The fleet's totals over the period: litres, cost, fuellings and those without a reading added up;
+/// the distance of every vehicle that has one; km/l and cost per km of the vehicles that have a km/l,
+/// as one vehicle would (their distances over their litres and cost), none when no vehicle has one.
+struct TotalConsumo {
+    int veiculos = 0;
+    double litros = 0;
+    double distancia = 0;
+    std::optional<double> kmPorLitro;
+    double custo = 0;
+    std::optional<double> custoPorKm;
+    int abastecimentos = 0;
+    int semHodometro = 0;
 };
 
 /// One point of a vehicle's km/l over time: a fuelling with a reading after the first one.
@@ -54,6 +70,14 @@ struct PontoConsumo {
     double litros = 0;
     double distancia = 0;   ///< from the reading before
     std::optional<double> kmPorLitro;   ///< none when the reading did not advance or no litres
+    double idItem = 0;   ///< the line of the fuelling (ID_IMPORTACAO_DADOS_EPTA_ITEM)
+};
+
+/// A warning of a fuelling of one vehicle.
+struct AlertaAbastecimento {
+    double idItem = 0;
+    QDateTime data;
+    QString mensagem;
 };
 
 /// What is wrong with the question, for the user: a company that is not registered, a missing or
@@ -67,10 +91,19 @@ VORTA_EPTA_CORE_EXPORT void abrirConsumoPorVeiculo(db::Query& consumo, double co
 /// The current row of that data set.
 VORTA_EPTA_CORE_EXPORT ConsumoVeiculo lerConsumoVeiculo(db::Query& consumo);
 
+/// The totals of the rows of a data set opened by abrirConsumoPorVeiculo (every row, wherever it stands).
+VORTA_EPTA_CORE_EXPORT TotalConsumo totalConsumo(db::Query& consumo);
+/// The same totals of a list of vehicles.
+VORTA_EPTA_CORE_EXPORT TotalConsumo totalConsumo(const QList<ConsumoVeiculo>& veiculos);
+
 /// Every vehicle's figures, by plate.
 VORTA_EPTA_CORE_EXPORT QList<ConsumoVeiculo> consumoPorVeiculo(double codigoEmpresa, const QDate& de, const QDate& ate);
 /// One vehicle's km/l at each fuelling after its first reading in the period, in date order.
 VORTA_EPTA_CORE_EXPORT QList<PontoConsumo> consumoAoLongoDoTempo(double codigoEmpresa, const QDate& de,
                                                                  const QDate& ate, const QString& placa);
+/// One vehicle's warnings of a kind (TIPO_ALERTA, "CONSUMO" for its consumption) on its fuellings in the
+/// period, in date order; there may be none.
+VORTA_EPTA_CORE_EXPORT QList<AlertaAbastecimento>
+alertasDoVeiculo(double codigoEmpresa, const QDate& de, const QDate& ate, const QString& placa, const QString& tipo);
 
 }   // namespace vorta::epta

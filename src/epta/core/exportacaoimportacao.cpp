@@ -47,24 +47,35 @@ int exportarItens(double id, const QString& caminho, FormatoPlanilha formato, bo
     return planilha.linhas();
 }
 
-int exportarImportacoes(db::Query& lista, const QString& caminho, FormatoPlanilha formato)
+void percorrerLista(db::Query& lista, const std::function<void()>& porLinha)
 {
-    ExportacaoPlanilha planilha(caminho, formato, QStringLiteral("Importações"), gradeImportacoes().colunas);
-    // The list is already in memory: walked without the grid following, and put back where it was.
     const int atual = lista.recNo();
     lista.disableControls();
-    try {
-        for (lista.first(); !lista.eof(); lista.next())
-            planilha.escreverLinha(lista);
-    } catch (...) {
+    const auto devolver = [&] {
         if (atual > 0)
             lista.setRecNo(atual);
         lista.enableControls();
+    };
+    try {
+        for (lista.first(); !lista.eof(); lista.next())
+            porLinha();
+    } catch (...) {
+        devolver();
         throw;
     }
-    if (atual > 0)
-        lista.setRecNo(atual);
-    lista.enableControls();
+    devolver();
+}
+
+int exportarImportacoes(db::Query& lista, const QString& caminho, FormatoPlanilha formato)
+{
+    return exportarLista(lista, caminho, formato, QStringLiteral("Importações"), gradeImportacoes().colunas);
+}
+
+int exportarLista(db::Query& lista, const QString& caminho, FormatoPlanilha formato, const QString& nomeAba,
+                  const QList<ui::GridColumn>& colunas)
+{
+    ExportacaoPlanilha planilha(caminho, formato, nomeAba, colunas);
+    percorrerLista(lista, [&] { planilha.escreverLinha(lista); });
     planilha.concluir();
     return planilha.linhas();
 }

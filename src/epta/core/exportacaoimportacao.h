@@ -1,10 +1,12 @@
 #pragma once
 // The exports of the integration to xlsx or CSV (ExportacaoPlanilha): an import's lines with the
-// columns of the detail window's grid, and the console's list of imports with the columns of its grid.
-// The detail window's "Exportar", the console's "Exportar" and `epta export` run these.
+// columns of the detail window's grid, and a window's list (the console's imports, the warnings of a
+// period) with the columns of its grid. The windows' "Exportar" and `epta export` run these.
 
 #include "eptacoreexport.h"
 #include "exportacaoplanilha.h"
+
+#include <functional>
 
 namespace vorta::db {
 class Query;
@@ -29,5 +31,14 @@ VORTA_EPTA_CORE_EXPORT int exportarItens(double id, const QString& caminho, Form
 /// Writes the rows of an open list of imports (the console's, as filtered and sorted), keeping its
 /// current row; gives the number of rows written.
 VORTA_EPTA_CORE_EXPORT int exportarImportacoes(db::Query& lista, const QString& caminho, FormatoPlanilha formato);
+
+/// Makes each row of an open data set in turn its current row while porLinha runs, without the
+/// controls bound to it following, and puts the current row back afterwards (also after a failure).
+VORTA_EPTA_CORE_EXPORT void percorrerLista(db::Query& lista, const std::function<void()>& porLinha);
+
+/// Writes every row of an open data set (a window's list, as filtered and sorted) with a grid's columns
+/// to a sheet named nomeAba, keeping its current row; gives the number of rows written.
+VORTA_EPTA_CORE_EXPORT int exportarLista(db::Query& lista, const QString& caminho, FormatoPlanilha formato,
+                                         const QString& nomeAba, const QList<ui::GridColumn>& colunas);
 
 }   // namespace vorta::epta

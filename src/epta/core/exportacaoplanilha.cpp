@@ -99,14 +99,19 @@ public:
 
 class EscritorCsv : public Escritor {
 public:
-    explicit EscritorCsv(const QString& caminho) : m_arquivo(caminho) { }
+    /// To a file of its own, which abrir() creates.
+    explicit EscritorCsv(const QString& caminho) : m_proprio(std::make_unique<QFile>(caminho)), m_saida(m_proprio.get())
+    {
+    }
+    /// To a device already open (standard output).
+    explicit EscritorCsv(QIODevice& saida) : m_saida(&saida) { }
     bool abrir(QString& erro)
     {
-        if (!m_arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            erro = m_arquivo.errorString();
+        if (!m_proprio->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            erro = m_proprio->errorString();
             return false;
         }
-        m_arquivo.write("\xEF\xBB\xBF");   // UTF-8, as spreadsheets in Brazil otherwise read Windows-1252
+        m_proprio->write("\xEF\xBB\xBF");   // UTF-8, as spreadsheets in Brazil otherwise read Windows-1252
         return true;
     }
     void cabecalho(const QList<Coluna>& colunas) override
@@ -141,21 +146,24 @@ public:
     }
     bool fechar(QString& erro) override
     {
-        if (!m_arquivo.flush() || m_arquivo.error() != QFileDevice::NoError) {
-            erro = m_arquivo.errorString();
+        auto* arquivo = qobject_cast<QFileDevice*>(m_saida);
+        if (arquivo && (!arquivo->flush() || arquivo->error() != QFileDevice::NoError)) {
+            erro = arquivo->errorString();
             return false;
         }
-        m_arquivo.close();
+        if (m_proprio)
+            m_proprio->close();
         return true;
     }
 
 private:
     void escrever(const QStringList& campos)
     {
-        m_arquivo.write(csv::linha(campos).toUtf8());
-        m_arquivo.write("\r\n");
+        m_saida->write(csv::linha(campos).toUtf8());
+        m_saida->write("\r\n");
     }
-    QFile m_arquivo;
+    std::unique_ptr<QFile> m_proprio;
+    QIODevice* m_saida;
 };
 
 class EscritorXlsx : public Escritor {
@@ -348,6 +356,8 @@ struct ExportacaoPlanilha::Impl {
     int linhas = 0;
     bool concluida = false;
 
+    bool paraDispositivo = false;   ///< CSV to a device: nothing to rename
+
     void descartar()
     {
         escritor.reset();
@@ -487,6 +497,17 @@ ExportacaoPlanilha::ExportacaoPlanilha(const QString& caminho, FormatoPlanilha f
     d->escritor->cabecalho(d->colunas);
 }
 
+ExportacaoPlanilha::ExportacaoPlanilha(QIODevice& saida, const QList<ui::GridColumn>& colunas)
+    : d(std::make_unique<Impl>())
+{
+    d->paraDispositivo = true;
+    for (const ui::GridColumn& g : colunas)
+        if (g.visible)
+            d->colunas << Coluna{g, lerPicture(g.displayFormat)};
+    d->escritor = std::make_unique<EscritorCsv>(saida);
+    d->escritor->cabecalho(d->colunas);
+}
+
 ExportacaoPlanilha::~ExportacaoPlanilha()
 {
     if (!d->concluida)
@@ -518,7 +539,9 @@ void ExportacaoPlanilha::concluir()
     try {
         if (!fechou)
             throw d->erro(erro);
-        if (d->alvo == Alvo::Arquivo) {
+        if (d->paraDispositivo) {
+            // Written straight into the caller's device: nothing to rename or copy.
+        } else if (d->alvo == Alvo::Arquivo) {
             d->renomear();
             d->temporario.clear();
         } else {

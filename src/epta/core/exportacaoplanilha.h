@@ -29,6 +29,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QIODevice;
+
 namespace vorta::db {
 class Query;
 }
@@ -63,6 +65,9 @@ public:
     /// characters; characters Excel refuses become "-").
     ExportacaoPlanilha(const QString& caminho, FormatoPlanilha formato, const QString& nomeAba,
                        const QList<ui::GridColumn>& colunas);
+    /// CSV to a device already open (standard output), with neither a temporary file nor a byte-order
+    /// mark; concluir() flushes it.
+    ExportacaoPlanilha(QIODevice& saida, const QList<ui::GridColumn>& colunas);
     /// Removes the temporary file of an export that was not concluded.
     ~ExportacaoPlanilha();
     ExportacaoPlanilha(const ExportacaoPlanilha&) = delete;

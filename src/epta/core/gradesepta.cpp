@@ -105,4 +105,33 @@ GradeEPTA gradeImportacoes()
     };
 }
 
+QList<ui::GridColumn> colunasAlertas()
+{
+    auto coluna = [](const char* field, const char* caption, int width = 0) {
+        return ui::GridColumn{.fieldName = QString::fromLatin1(field),
+                              .caption = QString::fromUtf8(caption),
+                              .readOnly = true,
+                              .width = width};
+    };
+    return {
+        coluna("DATA_ABASTECIMENTO", "Data e Hora", 150),
+        coluna("TIPO_ALERTA", "Tipo", 150),
+        coluna("PLACA", "Placa", 80),
+        // Not a memo column: a double-click on a warning opens its import (a memo column's double-click
+        // opens its text); a warning's text is one line, and the column widens to it.
+        ui::GridColumn{.fieldName = QStringLiteral("MENSAGEM_ALERTA"),
+                       .caption = QStringLiteral("Alerta"),
+                       .readOnly = true,
+                       .width = 360,
+                       .fitContents = true},
+        coluna("CODIGO_FRENTISTA", "Frentista", 70),
+        coluna("NOME_FRENTISTA", "Nome Frentista", 140),
+        coluna("CPF_CNPJ_MOTORISTA", "Motorista", 120),
+        coluna("NOME_MOTORISTA", "Nome Motorista", 140),
+        coluna("NUMERO_POSTO", "Posto", 60),
+        coluna("ID_IMPORTACAO_DADOS_EPTA", "Importação", 80),
+        coluna("IDENTIFICADOR_CUSTOMIZADO", "Identificador", 160),
+    };
+}
+
 }   // namespace vorta::epta

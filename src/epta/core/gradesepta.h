@@ -26,5 +26,8 @@ VORTA_EPTA_CORE_EXPORT GradeEPTA gradeItens();
 VORTA_EPTA_CORE_EXPORT ui::GridColumn colunaLinha();
 /// The list of imports, over sql::importacoes(), with the lines imported, processed and with warnings.
 VORTA_EPTA_CORE_EXPORT GradeEPTA gradeImportacoes();
+/// The warnings of a period, over sql::alertasAbastecimentos(): the fuelling's date, the warning's kind
+/// and text (a plain column: a double-click on a row opens its import, not a memo popup), the vehicle, attendant, driver and station, and the import the line belongs to.
+VORTA_EPTA_CORE_EXPORT QList<ui::GridColumn> colunasAlertas();
 
 }   // namespace vorta::epta

@@ -170,7 +170,9 @@ QStringList consumoPorVeiculo()
         "       ROUND(CASE WHEN C.DISTANCIA > 0 AND C.LITROS_MEDIA > 0 THEN C.DISTANCIA / C.LITROS_MEDIA END, 2) KM_POR_LITRO,",
         "       C.CUSTO,",
         "       ROUND(CASE WHEN C.DISTANCIA > 0 AND C.LITROS_MEDIA > 0 THEN C.CUSTO_MEDIA / C.DISTANCIA END, 3) CUSTO_POR_KM,",
-        "       C.ABASTECIMENTOS, C.SEM_HODOMETRO",
+        "       C.ABASTECIMENTOS, C.SEM_HODOMETRO,",
+        "       CASE WHEN C.DISTANCIA > 0 AND C.LITROS_MEDIA > 0 THEN ROUND(C.LITROS_MEDIA, 3) END LITROS_MEDIA,",
+        "       CASE WHEN C.DISTANCIA > 0 AND C.LITROS_MEDIA > 0 THEN ROUND(C.CUSTO_MEDIA, 2) END CUSTO_MEDIA",
         "  FROM (SELECT A.PLACA, ROUND(SUM(A.QUANTIDADE), 2) LITROS,",
         "               MAX(CASE WHEN A.COM_HODOMETRO = 1 AND A.DO_FIM = 1 THEN A.HODOMETRO END)",
         "                 - MAX(CASE WHEN A.COM_HODOMETRO = 1 AND A.DO_INICIO = 1 THEN A.HODOMETRO END) DISTANCIA,",
@@ -200,10 +202,11 @@ QStringList consumoPorVeiculo()
 QStringList consumoAoLongoDoTempo()
 {
     QStringList l = lines({
-        "SELECT S.DATA_ABASTECIMENTO, S.HODOMETRO, S.QUANTIDADE, S.HODOMETRO - S.HODOMETRO_ANTERIOR DISTANCIA,",
+        "SELECT S.ID_IMPORTACAO_DADOS_EPTA_ITEM, S.DATA_ABASTECIMENTO, S.HODOMETRO, S.QUANTIDADE,",
+        "       S.HODOMETRO - S.HODOMETRO_ANTERIOR DISTANCIA,",
         "       ROUND(CASE WHEN S.HODOMETRO > S.HODOMETRO_ANTERIOR AND S.QUANTIDADE > 0",
         "                  THEN (S.HODOMETRO - S.HODOMETRO_ANTERIOR) / S.QUANTIDADE END, 2) KM_POR_LITRO",
-        "  FROM (SELECT L.DATA_ABASTECIMENTO, L.HODOMETRO, L.QUANTIDADE,",
+        "  FROM (SELECT L.ID_IMPORTACAO_DADOS_EPTA_ITEM, L.DATA_ABASTECIMENTO, L.HODOMETRO, L.QUANTIDADE,",
         "               LAG(L.HODOMETRO) OVER (ORDER BY L.DATA_ABASTECIMENTO, L.ID_IMPORTACAO_DADOS_EPTA_ITEM) HODOMETRO_ANTERIOR",
         "          FROM (",
     });
@@ -215,6 +218,50 @@ QStringList consumoAoLongoDoTempo()
         " ORDER BY S.DATA_ABASTECIMENTO",
     });
     return l;
+}
+
+QStringList alertasAbastecimentos(const QStringList& condicoes)
+{
+    // The one statement that reads the warnings of lines by their fuelling: the kind and the text as
+    // the warnings' table gives them, beside the line's vehicle, attendant, driver and station. A
+    // cancelled import's lines were undone (and its file may have been imported again), so its
+    // warnings are left out. A derived table, so that the conditions and the order name its columns.
+    QStringList l = lines({
+        "SELECT * FROM (",
+        "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA, IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.DATA_ABASTECIMENTO,",
+        "       IDEA.TIPO_ALERTA, IDEA.MENSAGEM_ALERTA, TRIM(IDEI.IDENTIFICACAO_VEICULO) PLACA,",
+        "       IDEI.CODIGO_FRENTISTA, F.NOME NOME_FRENTISTA, IDEI.CPF_CNPJ_MOTORISTA, E.NOME NOME_MOTORISTA,",
+        "       IDEI.NUMERO_POSTO, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDE.SITUACAO",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
+        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI ON IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
+        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
+        "    ON IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM",
+        "  LEFT JOIN VORTA_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = IDEI.CODIGO_FRENTISTA",
+        "  LEFT JOIN (SELECT LPAD(EN.CPF_CNPJ, 14, '0') CPF_CNPJ, MAX(EN.NOME) NOME",
+        "               FROM VORTA_VEN.ENTIDADE EN",
+        "              GROUP BY LPAD(EN.CPF_CNPJ, 14, '0')) E ON E.CPF_CNPJ = IDEI.CPF_CNPJ_MOTORISTA",
+        " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+        "   AND IDE.SITUACAO <> 'C'",
+        "   AND IDEI.DATA_ABASTECIMENTO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
+        ") ALERTAS",
+        "/* Clausula WHERE */",
+    });
+    for (qsizetype i = 0; i < condicoes.size(); ++i)
+        l << (i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral("   AND ")) + condicoes[i];
+    l << lines({
+        "/* Clausula ORDER BY */",
+        "ORDER BY DATA_ABASTECIMENTO, ID_IMPORTACAO_DADOS_EPTA_ITEM, TIPO_ALERTA",
+    });
+    return l;
+}
+
+QStringList cabecalhoImportacao()
+{
+    return lines({
+        "SELECT IDE.CODIGO_EMPRESA, IDE.DATA_IMPORTACAO, IDE.SITUACAO",
+        "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
+        " WHERE IDE.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+    });
 }
 
 void importacoesUpdate(db::UpdateSql& upd)

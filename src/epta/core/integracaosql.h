@@ -20,6 +20,8 @@ VORTA_EPTA_CORE_EXPORT const QStringList& colunasItem();
 /// Imports of a company and period in the ticked situations, with their line counts (imported,
 /// processed, with warnings), newest first.
 VORTA_EPTA_CORE_EXPORT QStringList importacoes();
+/// One import's company, date and situation (ID_IMPORTACAO_DADOS_EPTA).
+VORTA_EPTA_CORE_EXPORT QStringList cabecalhoImportacao();
 /// Insert, update and delete of the seven header columns (never ARQUIVO_IMPORTADO).
 VORTA_EPTA_CORE_EXPORT void importacoesUpdate(db::UpdateSql& upd);
 /// The lines of one import with the product, attendant and driver names and their warnings (ALERTAS).
@@ -44,11 +46,21 @@ VORTA_EPTA_CORE_EXPORT QStringList empresas();
 // --- consumption per vehicle (parameters CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL) --------------------
 /// Per plate, from the processed fuellings of a company whose date falls within the period: litres,
 /// distance, km/l, cost, cost per km, fuellings and those without odometer (consumoveiculo.h says how
-/// each is worked out). A derived table, so that title sorts and filters apply to its columns.
+/// each is worked out), and the litres and cost the km/l and the cost per km were worked out from
+/// (LITROS_MEDIA, CUSTO_MEDIA: null without a km/l), which the fleet's totals add up. A derived table, so that title sorts and filters apply to its columns.
 VORTA_EPTA_CORE_EXPORT QStringList consumoPorVeiculo();
 /// One plate's (PLACA) fuellings with an odometer reading after its first in the period, in date
-/// order, each with the distance from the reading before and its km/l.
+/// order, each with its line's key, the distance from the reading before and its km/l.
 VORTA_EPTA_CORE_EXPORT QStringList consumoAoLongoDoTempo();
+
+// --- warnings of fuellings (parameters CODIGO_EMPRESA, DATA_INICIAL, DATA_FINAL) -----------------------
+/// Every warning of the lines of a company's imports (not cancelled) whose fuelling date falls within
+/// the period, one row per warning: ID_IMPORTACAO_DADOS_EPTA, ID_IMPORTACAO_DADOS_EPTA_ITEM,
+/// DATA_ABASTECIMENTO, TIPO_ALERTA, MENSAGEM_ALERTA, PLACA, CODIGO_FRENTISTA, NOME_FRENTISTA,
+/// CPF_CNPJ_MOTORISTA, NOME_MOTORISTA, NUMERO_POSTO, IDENTIFICADOR_CUSTOMIZADO, SITUACAO; by fuelling date,
+/// line and kind. condicoes: conditions on those columns, joined by AND (their values bound by the
+/// caller). Every statement that lists warnings by their fuelling reads them through this one.
+VORTA_EPTA_CORE_EXPORT QStringList alertasAbastecimentos(const QStringList& condicoes = {});
 
 // --- issued directly ---------------------------------------------------------------------------------
 VORTA_EPTA_CORE_EXPORT QStringList armazenarArquivo();

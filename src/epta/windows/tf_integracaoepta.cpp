@@ -6,9 +6,11 @@
 #include "epta/core/consumoveiculo.h"
 #include "dialogoexportacao.h"
 #include "painelbotoes.h"
+#include "painelperiodo.h"
 #include "epta/core/exportacaoimportacao.h"
 #include "epta/core/gradesepta.h"
 #include "tabparametrosepta.h"
+#include "tf_alertasperiodo.h"
 #include "tf_consumoveiculo.h"
 #include "tf_integracaoeptadetalhe.h"
 
@@ -82,7 +84,8 @@ void TF_IntegracaoEPTA::montarAcoes()
     // The console's own actions, in the toolbar after "Localiza": after a mapping fix, the pending
     // imports of the company and period validated again; after a limit changed, the warnings of their
     // pending and imported imports worked out again; the consumption of each vehicle of the company
-    // and period, from their processed fuellings; the list as shown, to a spreadsheet.
+    // and period, from their processed fuellings; the warnings of the company's fuellings over a
+    // period, for the weekly review; the list as shown, to a spreadsheet.
     QWidget* barra = B_Localiza->parentWidget();
     auto* layoutBarra = qobject_cast<QBoxLayout*>(barra->layout());
     montarPainel(
@@ -98,6 +101,11 @@ void TF_IntegracaoEPTA::montarAcoes()
              QStringLiteral("Consumo de combustível por veículo da empresa no período (Ctrl+K)"),
              QStyle::SP_FileDialogInfoView, [this] { B_ConsumoVeiculoClick(); }, "ConsumoVeiculo1",
              QKeySequence(Qt::CTRL | Qt::Key_K)},
+            {&B_AlertasPeriodo, "B_AlertasPeriodo", QStringLiteral("Alertas do Perío&do"),
+             QStringLiteral("Alertas dos abastecimentos da empresa num período, por tipo, placa, frentista, "
+                            "motorista e posto (Ctrl+L)"),
+             QStyle::SP_MessageBoxWarning, [this] { B_AlertasPeriodoClick(); }, "AlertasPeriodo1",
+             QKeySequence(Qt::CTRL | Qt::Key_L)},
             {&B_Exportar, "B_Exportar", QStringLiteral("&Exportar"),
              QStringLiteral("Exportar a lista de importações para o Excel (.xlsx) ou CSV (Ctrl+E)"),
              QStyle::SP_DialogSaveButton, [this] { B_ExportarClick(); }, "Exportar1",
@@ -120,14 +128,9 @@ QWidget* TF_IntegracaoEPTA::montarFiltro()
     cmbEmpresa->setMinimumWidth(280);
     filtro->addWidget(cmbEmpresa);
     filtro->addSpacing(12);
-    filtro->addWidget(new QLabel(QStringLiteral("Período"), Panel1));
-    edtDataInicial = new ui::DbDateEdit(Panel1);
-    edtDataInicial->setObjectName(QStringLiteral("edtDataInicial"));
-    edtDataFinal = new ui::DbDateEdit(Panel1);
-    edtDataFinal->setObjectName(QStringLiteral("edtDataFinal"));
-    filtro->addWidget(edtDataInicial);
-    filtro->addWidget(new QLabel(QStringLiteral("a"), Panel1));
-    filtro->addWidget(edtDataFinal);
+    const CaixasPeriodo periodo = montarPeriodo(Panel1, filtro);
+    edtDataInicial = periodo.de;
+    edtDataFinal = periodo.ate;
     filtro->addSpacing(12);
     filtro->addWidget(new QLabel(QStringLiteral("Situação"), Panel1));
     auto caixa = [this, filtro](const char* name, const char* caption, bool ticked) {
@@ -291,18 +294,49 @@ void TF_IntegracaoEPTA::B_RecalcularAlertasClick()
 
 void TF_IntegracaoEPTA::B_ConsumoVeiculoClick()
 {
-    // The period as typed: the focused date box gives its text first.
+    // For the chosen company; the window has its own period of fuelling dates.
     forms::TF_EntryGrid5::B_LocalizaClick();
-    const double codigo = empresaEscolhida();
-    const QDate de = edtDataInicial->value();
-    const QDate ate = edtDataFinal->value();
-    const QString problema = conferirConsumo(codigo, de, ate);
-    if (!problema.isEmpty()) {
-        ui::DialogService::instance().warning(problema);
-        return;
-    }
-    TF_ConsumoVeiculo consumo(codigo, cmbEmpresa->currentText(), de, ate, this);
+    TF_ConsumoVeiculo consumo(empresaEscolhida(), cmbEmpresa->currentText(), this);
     consumo.exec();
+}
+
+void TF_IntegracaoEPTA::B_AlertasPeriodoClick()
+{
+    forms::TF_EntryGrid5::B_LocalizaClick();
+    TF_AlertasPeriodo alertas(empresaEscolhida(), cmbEmpresa->currentText(), this);
+    alertas.abrirLinha = [this](double id, double idItem) { abrirImportacaoNaLinha(id, idItem); };
+    alertas.exec();
+}
+
+void TF_IntegracaoEPTA::abrirImportacaoNaLinha(double id, double idItem)
+{
+    const QString chave = QStringLiteral("ID_IMPORTACAO_DADOS_EPTA");
+    if (!MainTable.active() || !MainTable.locate(chave, id)) {
+        // Outside the list's period or situations: the list shows the import's day in its situation.
+        const std::optional<CabecalhoImportacao> cabecalho = lerCabecalho(id);
+        const QString naoEncontrada = QStringLiteral("Importação %1 não encontrada.").arg(id, 0, 'f', 0);
+        if (!cabecalho) {
+            ui::DialogService::instance().warning(naoEncontrada);
+            return;
+        }
+        edtDataInicial->setValue(cabecalho->data);
+        edtDataFinal->setValue(cabecalho->data);
+        const std::optional<SituacaoImportacao> situacao = situacaoDe(cabecalho->situacao);
+        for (auto [caixa, sua] : {std::pair{ckbPendentes, SituacaoImportacao::Pendente},
+                                  std::pair{ckbImportados, SituacaoImportacao::Importado},
+                                  std::pair{ckbProcessados, SituacaoImportacao::Processado},
+                                  std::pair{ckbCancelados, SituacaoImportacao::Cancelado}})
+            if (situacao == sua)
+                caixa->setChecked(true);
+        B_LocalizaClick();
+        if (!MainTable.locate(chave, id)) {
+            // Another company's (the list shows the chosen one's).
+            ui::DialogService::instance().warning(naoEncontrada);
+            return;
+        }
+    }
+    m_detalhe->selecionarLinha(idItem);
+    B_AlteraClick();
 }
 
 void TF_IntegracaoEPTA::B_ExportarClick()

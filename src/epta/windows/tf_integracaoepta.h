@@ -55,6 +55,7 @@ public:
     ui::ToolbarButton* B_ValidarPendentes = nullptr;
     ui::ToolbarButton* B_RecalcularAlertas = nullptr;
     ui::ToolbarButton* B_ConsumoVeiculo = nullptr;
+    ui::ToolbarButton* B_AlertasPeriodo = nullptr;
     ui::ToolbarButton* B_Exportar = nullptr;
 
     // --- data sets ------------------------------------------------------------------------------------
@@ -84,8 +85,13 @@ public:
     /// and says how many became imported.
     void B_ValidarPendentesClick();
     void B_RecalcularAlertasClick();
-    /// Opens "Consumo por Veículo" for the chosen company and period (also Ctrl+K).
+    /// Opens "Consumo por Veículo" for the chosen company (also Ctrl+K); it has its own period.
     void B_ConsumoVeiculoClick();
+    /// Opens "Alertas do Período" for the chosen company (also Ctrl+L); it has its own period.
+    void B_AlertasPeriodoClick();
+    /// Opens the detail window of import id with its line idItem chosen. An import the list does not
+    /// show (another day or situation) is shown by putting its day and situation in the filter panel.
+    void abrirImportacaoNaLinha(double id, double idItem);
     /// Exports the list of imports as shown, with its columns, to xlsx or CSV (also Ctrl+E).
     void B_ExportarClick();
     void B_AlteraClick() override;

@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vorta::epta {
 
 const QString TF_IntegracaoEPTADetalhe::legendaProcessar = QStringLiteral("&Processar");
@@ -208,6 +210,10 @@ void TF_IntegracaoEPTADetalhe::FormShow()
     // window when it activates, and no action is offered meanwhile.
     m_direitos = saveObjectsNow() ? DireitosImportacao::nenhum() : DireitosImportacao{};
     m_importacao->abrirItens();
+    if (const std::optional<double> linha = std::exchange(m_linhaEscolhida, std::nullopt)) {
+        qryImportacaoItem.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA_ITEM"), *linha);
+        grdDetalhe->scrollTo(grdDetalhe->currentIndex(), QAbstractItemView::PositionAtCenter);
+    }
     limparProgresso();
     iniciarBarra(0);
     m_console.qryParametroPlaca.close();

@@ -64,6 +64,8 @@ public:
     db::Query qryValidaRegistrosErro;
 
     ImportacaoEPTA& importacao() { return *m_importacao; }
+    /// The line (ID_IMPORTACAO_DADOS_EPTA_ITEM) the grid chooses when the window shows next; once.
+    void selecionarLinha(double idItem) { m_linhaEscolhida = idItem; }
     /// Whether one of the window's runs (import, validation, processing) is under way.
     bool executando() const { return m_executando; }
 
@@ -121,6 +123,7 @@ private:
     bool m_executando = false;
     DireitosImportacao m_direitos;   ///< what the user may do with the import shown
     int m_colunaAlertas = -1;   ///< the grid column of the warnings
+    std::optional<double> m_linhaEscolhida;   ///< the line to choose when the window shows
 };
 
 }   // namespace vorta::epta

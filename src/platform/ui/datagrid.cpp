@@ -54,7 +54,7 @@ protected:
                 continue;
             const QRect cell(m_grid->columnViewportPosition(c) + offset, 1, m_grid->columnWidth(c), height() - 2);
             p.setPen(palette().color(QPalette::Text));
-            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | m_grid->footerAlignment(c), text);
         }
     }
 
@@ -541,8 +541,17 @@ QString DataGrid::footerText(int column) const
     const QString field = m_model->columns().value(column).fieldName;
     for (const FooterSummary& s : m_footerSummaries)
         if (!field.isEmpty() && s.fieldName.compare(field, Qt::CaseInsensitive) == 0)
-            return formatSummary(s.displayFormat, m_model->rowCount());
+            return formatSummary(s.displayFormat, s.value ? *s.value : m_model->rowCount());
     return {};
+}
+
+Qt::Alignment DataGrid::footerAlignment(int column) const
+{
+    const QString field = m_model->columns().value(column).fieldName;
+    for (const FooterSummary& s : m_footerSummaries)
+        if (!field.isEmpty() && s.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return s.alignment & Qt::AlignHorizontal_Mask;
+    return Qt::AlignLeft;
 }
 
 QString DataGrid::formatSummary(const QString& format, double value)

@@ -28,6 +28,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 
@@ -107,10 +108,13 @@ public:
     /// Escape or a click outside and deletes itself.
     QDialog* showMemo(int row);
 
-    /// A footer row under the rows: under a column, the number of rows in a display format.
+    /// A footer row under the rows: under a column, the number of rows in a display format, or a value
+    /// the window gives (a total it worked out).
     struct FooterSummary {
         QString fieldName;
         QString displayFormat;   ///< host picture: literal text, then digits ("Total:,0")
+        std::optional<double> value{};   ///< shown instead of the number of rows
+        Qt::Alignment alignment = Qt::AlignLeft;   ///< within the column's cell
     };
     /// The footer row's summaries. The row itself is footerBar(), which the window puts under the grid.
     void setFooterSummaries(const QList<FooterSummary>& summaries);
@@ -120,6 +124,8 @@ public:
     QWidget* footerBar();
     /// The footer's text under a column; empty where there is no summary.
     QString footerText(int column) const;
+    /// Where the footer's text sits in the column's cell.
+    Qt::Alignment footerAlignment(int column) const;
     /// A number in a host display picture, with the regional settings (RegionalSettings::formatPicture).
     static QString formatSummary(const QString& format, double value);
 

@@ -1,6 +1,6 @@
 // Consumption per vehicle: the figures worked out from a small set of fuellings written straight into
 // the import tables, checked against the same figures worked out by hand; the window "Consumo por
-// Veículo" with its grid and charts, shown offscreen; and the console's way to it.
+// Veículo" with its period boxes, grid, totals and charts, shown offscreen; and the console's way to it.
 
 #include "forms/formsfixture.h"
 #include "forms/reportfixture.h"
@@ -11,6 +11,7 @@
 #include "epta/windows/tf_consumoveiculo.h"
 #include "epta/windows/tf_integracaoepta.h"
 #include "forms/tf_listagem5.h"
+#include "frame/routines.h"
 #include "platform/db/oradate.h"
 #include "platform/report/reportdatasource.h"
 #include "platform/report/reportelement.h"
@@ -25,8 +26,11 @@
 #include <QChartView>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -99,6 +103,19 @@ protected:
         linha(903, "AAA1A11", em(15, 3), 10700, 40, 240, 14);   // undone
         cabecalho(904, 1, "I");
         linha(904, "AAA1A11", em(16, 3), 10800, 40, 240, 15);   // not yet processed
+        // Consumption warnings: AAA1A11 on 10/03 (a point of its line) and on 01/03 (its first reading,
+        // no point); another kind on 05/03, not marked.
+        alerta(5004, 901, "CONSUMO");
+        alerta(5001, 901, "CONSUMO");
+        alerta(5002, 901, "QUANTIDADE");
+    }
+
+    void alerta(int item, int importacao, const char* tipo)
+    {
+        host->execNative(
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                           "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) VALUES (?1, ?2, ?3, 'alerta')"),
+            {item, importacao, QString::fromLatin1(tipo)});
     }
 
     void cabecalho(int id, int empresa, const char* situacao)
@@ -169,6 +186,28 @@ TEST_F(Consumo, FiguresPerVehicleMatchTheHandCalculation)
     EXPECT_TRUE(epta::consumoPorVeiculo(1, QDate(2024, 3, 1), QDate(2024, 3, 31)).isEmpty());
 }
 
+// The fleet's totals: litres, cost and fuellings of every vehicle; distance, km/l and cost per km of the
+// vehicles with a km/l: (1200 + 300) km over (115 + 20) L = 11.11 km/l, (700.00 + 120.00) / 1500 = 0.547.
+TEST_F(Consumo, TheFleetsTotalsAddTheVehiclesUp)
+{
+    const epta::TotalConsumo t = epta::totalConsumo(epta::consumoPorVeiculo(1, kDe, kAte));
+    EXPECT_EQ(t.veiculos, 4);
+    EXPECT_NEAR(t.litros, 335.00, 0.005);
+    EXPECT_NEAR(t.distancia, 1500, 0.05);
+    ASSERT_TRUE(t.kmPorLitro.has_value());
+    EXPECT_NEAR(*t.kmPorLitro, 11.11, 0.005);
+    EXPECT_NEAR(t.custo, 2020.00, 0.005);
+    ASSERT_TRUE(t.custoPorKm.has_value());
+    EXPECT_NEAR(*t.custoPorKm, 0.547, 0.0005);
+    EXPECT_EQ(t.abastecimentos, 10);
+    EXPECT_EQ(t.semHodometro, 3);
+    // No vehicle with a km/l: none for the fleet either.
+    const epta::TotalConsumo semMedia = epta::totalConsumo(epta::consumoPorVeiculo(2, kDe, kAte));
+    EXPECT_FALSE(semMedia.kmPorLitro.has_value());
+    EXPECT_FALSE(semMedia.custoPorKm.has_value());
+    EXPECT_EQ(epta::totalConsumo(QList<ConsumoVeiculo>()).veiculos, 0);
+}
+
 // Over time: one point per fuelling with a reading after the first, from the reading before; the
 // fuelling without one in between is skipped, not taken as a reading of 0.
 TEST_F(Consumo, KmPerLitreOverTimeRunsFromEachReadingToTheNext)
@@ -229,10 +268,13 @@ QBarSet* barras(TF_ConsumoVeiculo& w)
     return bar && bar->count() == 1 ? bar->barSets().at(0) : nullptr;
 }
 
+/// The chosen vehicle's line (a scatter series of marks may be beside it; it is a line series too).
 QLineSeries* linhaDe(TF_ConsumoVeiculo& w)
 {
-    const QList<QAbstractSeries*> series = w.chartEvolucao->chart()->series();
-    return series.size() == 1 ? qobject_cast<QLineSeries*>(series[0]) : nullptr;
+    for (QAbstractSeries* s : w.chartEvolucao->chart()->series())
+        if (s->type() == QAbstractSeries::SeriesTypeLine)
+            return static_cast<QLineSeries*>(s);
+    return nullptr;
 }
 
 QStringList placas(TF_ConsumoVeiculo& w)
@@ -367,9 +409,9 @@ TEST_F(Consumo, AnEmptyPeriodShowsChartsThatSaySo)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
-// From the console: the toolbar button and Ctrl+K open the window for the chosen company and period; a
-// period upside down is told, and nothing opens.
-TEST_F(Consumo, TheConsoleOpensItForItsCompanyAndPeriod)
+// From the console: the toolbar button and Ctrl+K open the window for the chosen company over its own
+// period of fuelling dates, the last 30 days up to today, whatever the console's period of imports.
+TEST_F(Consumo, TheConsoleOpensItForItsCompanyOverTheLast30Days)
 {
     epta::TF_IntegracaoEPTA console;
     console.show();
@@ -387,14 +429,118 @@ TEST_F(Consumo, TheConsoleOpensItForItsCompanyAndPeriod)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
     whenModal<TF_ConsumoVeiculo>(olhar);
     QTest::keyClick(&console, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(vistas,
-              QStringList({QStringLiteral("4 Consumo por Veículo - 01/03/2025 a 31/03/2025"),
-                           QStringLiteral("4 Consumo por Veículo - 01/03/2025 a 31/03/2025")}));
+    const QDate hoje = frame::DataHoraServidor().date();
+    const QString titulo = QStringLiteral("0 Consumo por Veículo - %1 a %2")
+                               .arg(hoje.addDays(-29).toString(QStringLiteral("dd/MM/yyyy")),
+                                    hoje.toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(vistas, QStringList({titulo, titulo}));
+    EXPECT_TRUE(dialogs.textsOf(Call::Warning).isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
 
-    console.edtDataInicial->setValue(kAte.addDays(1));
-    console.B_ConsumoVeiculo->click();
+// The window's own period: the boxes start with the last 30 days; another period is listed by
+// "Localiza" and titles the window; one upside down is told and the list stays.
+TEST_F(Consumo, TheWindowListsThePeriodOfItsOwnBoxes)
+{
+    TF_ConsumoVeiculo w(1, QStringLiteral("1-EMPRESA"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QDate hoje = frame::DataHoraServidor().date();
+    EXPECT_EQ(w.edtDataInicial->value(), hoje.addDays(-29));
+    EXPECT_EQ(w.edtDataFinal->value(), hoje);
+    EXPECT_TRUE(w.MainTable.isEmpty());
+    EXPECT_FALSE(w.cxGridConsumo->hasFooter()) << "no totals without vehicles";
+
+    w.edtDataInicial->setValue(kDe);
+    w.edtDataFinal->setValue(kAte);
+    w.B_Localiza->click();
+    EXPECT_EQ(placas(w).size(), 4);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Consumo por Veículo - 01/03/2025 a 31/03/2025"));
+    EXPECT_TRUE(w.lblFiltro->text().contains(QStringLiteral("01/03/2025 a 31/03/2025")))
+        << w.lblFiltro->text().toStdString();
+
+    w.edtDataInicial->setValue(kAte.addDays(1));
+    w.B_Localiza->click();
     EXPECT_EQ(dialogs.textsOf(Call::Warning),
               QStringList({QStringLiteral("A data inicial (01/04/2025) é posterior à data final (31/03/2025).")}));
-    EXPECT_EQ(vistas.size(), 2);
+    EXPECT_EQ(placas(w).size(), 4);
+    EXPECT_EQ(w.de(), kDe);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Under the grid the fleet's totals; a title sort keeps the chosen vehicle chosen (grid and line); the
+// line's axis is a date axis whose ticks are whole days apart, each point at its fuelling's moment, its
+// consumption warnings marked and the value under the pointer.
+TEST_F(Consumo, TotalsSortKeepsTheVehicleAndTheLineIsDatedWithItsWarningsMarked)
+{
+    TF_ConsumoVeiculo w(1, QStringLiteral("1-EMPRESA"), kDe, kAte);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The footer row: under each column the fleet's total, in the column's picture.
+    const auto totais = [&w] {
+        QStringList t;
+        for (int c = 0; c < w.cxGridConsumo->columns().size(); ++c)
+            t << w.cxGridConsumo->footerText(c);
+        return t;
+    };
+    const QStringList esperados{QStringLiteral("Frota: 4"), QStringLiteral("335,00"),   QStringLiteral("1.500,0"),
+                                QStringLiteral("11,11"),    QStringLiteral("2.020,00"), QStringLiteral("0,547"),
+                                QStringLiteral("10"),       QStringLiteral("3")};
+    EXPECT_EQ(totais(), esperados);
+    EXPECT_TRUE(w.cxGridConsumo->footerBar()->isVisible());
+    EXPECT_EQ(w.cxGridConsumo->footerAlignment(1), Qt::AlignRight);
+
+    // DDD4D44 chosen, then the "km/l" title twice: it stays the chosen row wherever it goes.
+    w.cxGridConsumo->setCurrentIndex(w.cxGridConsumo->model()->index(3, 0));
+    QApplication::processEvents();
+    const int coluna = w.cxGridConsumo->columnOf(QStringLiteral("KM_POR_LITRO"));
+    QHeaderView* titulos = w.cxGridConsumo->horizontalHeader();
+    for (int vez = 0; vez < 2; ++vez) {
+        QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                          QPoint(titulos->sectionViewportPosition(coluna) + 5, titulos->height() / 2));
+        QApplication::processEvents();
+        SCOPED_TRACE(vez);
+        EXPECT_EQ(w.MainTable.fieldByName(QStringLiteral("PLACA")).asString(), QStringLiteral("DDD4D44"));
+        EXPECT_EQ(w.cxGridConsumo->currentIndex().row(), placas(w).indexOf(QStringLiteral("DDD4D44")));
+        ASSERT_NE(linhaDe(w), nullptr);
+        EXPECT_EQ(linhaDe(w)->name(), QStringLiteral("DDD4D44"));
+    }
+    EXPECT_EQ(totais(), esperados) << "the totals do not move";
+    EXPECT_EQ(w.alertasConsumo(), nullptr) << "DDD4D44 has no consumption warning";
+
+    // AAA1A11: its three points at their moments on a date axis.
+    w.MainTable.locate(QStringLiteral("PLACA"), QStringLiteral("AAA1A11"));
+    QApplication::processEvents();
+    QLineSeries* linha = linhaDe(w);
+    ASSERT_NE(linha, nullptr);
+    ASSERT_EQ(linha->count(), 3);
+    auto* eixo = qobject_cast<QDateTimeAxis*>(w.chartEvolucao->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(eixo, nullptr) << "a date axis";
+    EXPECT_EQ(linha->attachedAxes().count(eixo), 1);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(linha->at(0).x())), em(5, 3));
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(linha->at(2).x())), em(31, 3, 23, 59, 59));
+    EXPECT_LE(eixo->min(), em(5, 3));
+    EXPECT_GE(eixo->max(), em(31, 3, 23, 59, 59));
+    // Ticks whole days apart (no label repeats a date), at most 8.
+    const qint64 dias = eixo->min().daysTo(eixo->max());
+    ASSERT_GE(eixo->tickCount(), 2);
+    EXPECT_LE(eixo->tickCount(), 8);
+    EXPECT_EQ(dias % (eixo->tickCount() - 1), 0) << dias << " days, " << eixo->tickCount() << " ticks";
+    EXPECT_EQ(eixo->min().time(), QTime(0, 0));
+    EXPECT_EQ(eixo->format(), QStringLiteral("dd/MM/yyyy"));
+
+    // Its consumption warning on 10/03 marked over that point; the one on its first reading has no point.
+    QScatterSeries* marcas = w.alertasConsumo();
+    ASSERT_NE(marcas, nullptr);
+    ASSERT_EQ(marcas->count(), 1);
+    EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(qint64(marcas->at(0).x())), em(10, 3));
+    EXPECT_NEAR(marcas->at(0).y(), 10.40, 0.001);
+    EXPECT_NE(marcas->color(), linha->color());
+
+    // Under the pointer: the fuelling's moment and its km/l.
+    EXPECT_EQ(TF_ConsumoVeiculo::dicaPonto(em(5, 3), 9.5), QStringLiteral("05/03/2025 08:00:00 - 9,50 km/l"));
+    Q_EMIT linha->hovered(linha->at(0), true);
+    EXPECT_EQ(QToolTip::text(), TF_ConsumoVeiculo::dicaPonto(em(5, 3), 9.5));
+    Q_EMIT linha->hovered(linha->at(0), false);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }

@@ -524,7 +524,7 @@ TEST(GridFooter, SummaryPicturesFormatTheCount)
         EXPECT_EQ(DataGrid::formatSummary(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text)) << c.format;
 }
 
-TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
+TEST_F(GridTest, TheFooterCountsTheRowsOrShowsAGivenValueUnderItsColumn)
 {
     useColumns({{.fieldName = "ID", .width = 60}, {.fieldName = "NOME", .width = 100}});
     EXPECT_FALSE(grid->hasFooter());
@@ -545,6 +545,13 @@ TEST_F(GridTest, TheFooterCountsTheRowsUnderItsColumn)
     EXPECT_EQ(grid->footerText(0), QStringLiteral("Total:%1").arg(rows + 1));
     q->cancel();
     EXPECT_EQ(grid->footerText(0), QStringLiteral("Total:%1").arg(rows));
+    // A value the window worked out (a total) stands instead of the count, where the window puts it.
+    grid->setFooterSummaries({{QStringLiteral("id"), QStringLiteral("Total:,0")},
+                              {QStringLiteral("NOME"), QStringLiteral(",0.00"), 1234.5, Qt::AlignRight}});
+    EXPECT_EQ(grid->footerText(0), QStringLiteral("Total:%1").arg(rows));
+    EXPECT_EQ(grid->footerText(1), QStringLiteral("1.234,50"));
+    EXPECT_EQ(grid->footerAlignment(0), Qt::AlignLeft);
+    EXPECT_EQ(grid->footerAlignment(1), Qt::AlignRight);
     grid->setFooterSummaries({});
     EXPECT_FALSE(grid->hasFooter());
     EXPECT_EQ(grid->footerText(0), QString());
