@@ -81,6 +81,10 @@ DataGrid::DataGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::SelectedClicked);
     setWordWrap(false);
+    // Sideways by pixels: stepping by columns gives the thumb a place and size by the count of columns,
+    // so that with one wide column among narrow ones it sits far from the part that shows, and a drag
+    // moves the view the other way than the eye expects.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     setGridStyle(*GridStyle::find(QStringLiteral("Default")));
 

@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -414,6 +416,78 @@ TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
     const QImage image = header->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(100, 4)), QColor(212, 208, 200)) << "band row";
     EXPECT_EQ(QColor(image.pixel(100, header->height() - 4)), QColor(222, 222, 188)) << "title row";
+}
+
+TEST_F(GridTest, TheHorizontalBarsThumbIsWhereTheShownColumnsAre)
+{
+    // Columns of very different widths, wider together than the view: the thumb's place and size on its
+    // track are the shown part's place and size among the columns, with bands or without.
+    for (const QStringList& bands :
+         {QStringList{QStringLiteral("Arquivo"), QStringLiteral("Registros")}, QStringList{}}) {
+        SCOPED_TRACE(bands.isEmpty() ? "without bands" : "with bands");
+        grid->setBands(bands);
+        useColumns({{.fieldName = "ID", .band = 0, .width = 40},
+                    {.fieldName = "NOME", .band = 0, .width = 700},
+                    {.fieldName = "VALOR", .band = 1, .width = 40},
+                    {.fieldName = "DATA", .band = 1, .width = 40}});
+        QScrollBar* bar = grid->horizontalScrollBar();
+        const int total = 820;
+        const int view = grid->viewport()->width();
+        ASSERT_LT(view, total);
+        auto thumb = [bar] {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Horizontal;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        };
+        auto groove = [bar] {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Horizontal;
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        };
+        // Where the thumb sits on its track, and the part of the columns that shows, as fractions.
+        auto conferir = [&](const char* quando) {
+            QApplication::processEvents();
+            const int shownFrom = -grid->columnViewportPosition(0);
+            const double track = groove().width();
+            EXPECT_NEAR((thumb().left() - groove().left()) / track, shownFrom / double(total), 0.03) << quando;
+            EXPECT_NEAR(thumb().width() / track, double(view) / total, 0.05) << quando;
+        };
+
+        bar->setValue(bar->minimum());
+        conferir("at the start");
+        EXPECT_EQ(grid->columnViewportPosition(0), 0);
+        EXPECT_EQ(grid->columnAt(0), 0) << "the first column shows";
+
+        // Dragging the thumb to the right brings later columns, and back to the left the first again.
+        const QPoint from = thumb().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        for (int dx = 10; dx <= 120; dx += 10)
+            QTest::mouseMove(bar, from + QPoint(dx, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(120, 0));
+        conferir("dragged right");
+        EXPECT_GT(bar->value(), bar->minimum());
+        EXPECT_LT(grid->columnViewportPosition(0), 0) << "the view moved right";
+        EXPECT_GT(thumb().left(), from.x() - thumb().width() / 2) << "and the thumb with it";
+
+        bar->setValue(bar->maximum());
+        conferir("at the end");
+        EXPECT_EQ(grid->columnAt(view - 1), 3) << "the last column shows";
+        const QPoint back = thumb().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, back);
+        for (int dx = 10; dx <= 400; dx += 10)
+            QTest::mouseMove(bar, back - QPoint(dx, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, back - QPoint(400, 0));
+        conferir("dragged back to the left");
+        EXPECT_EQ(grid->columnViewportPosition(0), 0);
+    }
 }
 
 TEST_F(GridTest, AColumnButtonMakesItsRowCurrentAndNamesTheColumn)
