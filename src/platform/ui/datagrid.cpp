@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
 
 #include <cmath>
@@ -456,18 +457,62 @@ void DataGrid::setFocusedColumn(int column)
 
 // --- keys, editing, buttons ------------------------------------------------------------------------
 
+bool DataGrid::rowPending() const
+{
+    const db::Query* q = m_model->dataSet();
+    return q && q->isEditing() && !m_model->isReadOnly();
+}
+
+bool DataGrid::event(QEvent* event)
+{
+    // Escape gives up a pending row before a window's own Escape (closing it) takes the key.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && state() != QAbstractItemView::EditingState && rowPending()) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0;
+    const bool editing = state() == QAbstractItemView::EditingState;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == 0 && state() != QAbstractItemView::EditingState) {
+    if (enter && plain && !editing) {
         moveToNextColumn();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && plain && !editing && cancelRow()) {
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
 }
 
+bool DataGrid::cancelRow()
+{
+    if (!rowPending())
+        return false;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    m_rejection = {};
+    EventGuard::run(this, [this] { m_model->dataSet()->cancel(); });
+    return true;
+}
+
 void DataGrid::moveToNextColumn()
+{
+    moveColumn(1);
+}
+
+void DataGrid::moveToPreviousColumn()
+{
+    moveColumn(-1);
+}
+
+void DataGrid::moveColumn(int direction)
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
@@ -480,7 +525,7 @@ void DataGrid::moveToNextColumn()
     }
     const int count = m_model->columnCount();
     for (int step = 1; step <= count; ++step) {
-        const int column = (current.column() + step) % count;
+        const int column = ((current.column() + direction * step) % count + count) % count;
         if (!isColumnHidden(column)) {
             setCurrentIndex(m_model->index(current.row(), column));
             return;

@@ -9,7 +9,9 @@
 // dataset into editing; a committed value goes through the column's validation to the field, and a
 // refused one is shown to the user (its text through the event guard, so the application's
 // exception handler shows it) with the editor opened again on the typed text. The grid posts only
-// when autoPost is set; moving to another row posts, as the dataset does.
+// when autoPost is set; moving to another row posts, as the dataset does. Tab leaves a cell as Enter
+// does. Escape in a cell's editor gives up what was typed in it; Escape with no editor open gives up
+// the row being inserted or edited (the dataset cancels it, unvalidated).
 //
 //     grid->setDataSource(&dsParametroPlaca);
 //     grid->setBands({"De Veículo", "Para Veículo"});
@@ -94,6 +96,11 @@ public:
     /// Commits an open editor, then makes the next shown column of the row current; from the last
     /// back to the first. A refused value keeps the cell.
     void moveToNextColumn();
+    /// As moveToNextColumn, towards the first column; from the first to the last.
+    void moveToPreviousColumn();
+    /// Gives up the row being inserted or edited: an open editor closes without committing and the
+    /// dataset cancels the record, without its checks. False when no row was being inserted or edited.
+    bool cancelRow();
     /// A refused value waits for its message or is being shown: no typed value is committed meanwhile.
     bool isRefusing() const { return m_rejection.pending || m_refusing; }
     /// The glyph button of a column for the current row: closes an open editor without committing it,
@@ -128,6 +135,7 @@ Q_SIGNALS:
     void buttonClicked(int column);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -155,6 +163,10 @@ private:
     void syncFromDataSet();
     void showRejection();
     int firstShownColumn() const;
+    /// Commits an open editor, then makes the next shown column in that direction (+1 or -1) current.
+    void moveColumn(int direction);
+    /// The dataset is inserting or editing a record that the grid may give up.
+    bool rowPending() const;
 
     DataGridModel* m_model;
     BandedHeaderView* m_header;

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -153,30 +154,95 @@ TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseTextAndRefuseAPartOfIt)
         {1, "12", "1,5", "Código '12-' incompleto."},
         {0, "", "", nullptr},
     };
-    for (const Case& c : cases) {
-        errors.clear();
-        validations = 0;
-        grid->setFocusedColumn(c.column);
-        if (*c.typed) {
-            type(QString::fromLatin1(c.typed));
-        } else {   // the text erased
-            press(Qt::Key_F2);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            press(Qt::Key_Delete);
-        }
-        press(Qt::Key_Return);
-        QApplication::processEvents();
-        EXPECT_EQ(field(c.column == 0 ? "NOME" : "VALOR").asString(), QString::fromUtf8(c.stored)) << c.typed;
-        if (c.error) {
-            EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
-            EXPECT_EQ(validations, 0) << c.typed << ": a partial value never reaches the column's validation";
-            ASSERT_NE(editor(), nullptr) << c.typed;
-            press(Qt::Key_Escape);
-        } else {
-            EXPECT_TRUE(errors.isEmpty()) << c.typed << ": " << errors.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(validations, c.column == 0 ? 1 : 0) << c.typed;
+    // The cell left by Enter or by Tab: both go through the same checks.
+    for (Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Enter");
+        for (const Case& c : cases) {
+            errors.clear();
+            validations = 0;
+            grid->setFocusedColumn(c.column);
+            if (*c.typed) {
+                type(QString::fromLatin1(c.typed));
+            } else {   // the text erased
+                press(Qt::Key_F2);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                press(Qt::Key_Delete);
+            }
+            press(leave);
+            QApplication::processEvents();
+            EXPECT_EQ(field(c.column == 0 ? "NOME" : "VALOR").asString(), QString::fromUtf8(c.stored)) << c.typed;
+            if (c.error) {
+                EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
+                EXPECT_EQ(validations, 0) << c.typed << ": a partial value never reaches the column's validation";
+                ASSERT_NE(editor(), nullptr) << c.typed;
+                press(Qt::Key_Escape);
+            } else {
+                EXPECT_TRUE(errors.isEmpty()) << c.typed << ": " << errors.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(validations, c.column == 0 ? 1 : 0) << c.typed;
+                EXPECT_EQ(grid->focusedColumn(), 1 - c.column) << c.typed << ": on to the next column";
+            }
         }
     }
+}
+
+TEST_F(GridTest, EscapeGivesUpTheRowBeingInsertedOrEditedWithoutItsChecks)
+{
+    int validations = 0;
+    int posts = 0;
+    useColumns({{.fieldName = "NOME", .onValidate = [&](CellValidation&) { ++validations; }}, {.fieldName = "VALOR"}});
+    q->beforePost = [&](vorta::db::Query&) {
+        ++posts;
+        throw std::runtime_error("obrigatório informar o valor");
+    };
+    // A window whose own Escape closes it: it must not take the key from a pending row.
+    int closings = 0;
+    auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+    QObject::connect(sair, &QShortcut::activated, [&] { ++closings; });
+
+    struct Case {
+        const char* name;
+        bool insert;   // a new row (as an "Incluir" button makes) or the second row changed
+        bool commit;   // the typed name left with Enter, else its editor still open
+    };
+    const Case cases[] = {
+        {"new row, value committed", true, true},
+        {"new row, editor open", true, false},
+        {"row changed, value committed", false, true},
+        {"row changed, editor open", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        validations = posts = closings = 0;
+        q->setRecNo(2);
+        if (c.insert)
+            q->insert();
+        QApplication::processEvents();
+        grid->setFocusedColumn(0);
+        type(QStringLiteral("novo"));
+        if (c.commit) {
+            press(Qt::Key_Return);
+            EXPECT_EQ(validations, 1);
+        } else {
+            ASSERT_NE(editor(), nullptr);
+            press(Qt::Key_Escape);   // the first gives up the cell only
+            EXPECT_EQ(editor(), nullptr);
+            EXPECT_EQ(q->state(), c.insert ? DataSetState::Insert : DataSetState::Edit);
+        }
+        press(Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(q->state(), DataSetState::Browse);
+        EXPECT_EQ(grid->gridModel()->rowCount(), 3);
+        EXPECT_EQ(grid->gridModel()->text(1, 0), QStringLiteral("dois"));
+        EXPECT_FALSE(q->updatesPending());
+        EXPECT_EQ(posts, 0) << "the row given up is not checked";
+        EXPECT_EQ(validations, c.commit ? 1 : 0);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(closings, 0) << "the window's Escape waited";
+    }
+    // With nothing pending, Escape is the window's again.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(closings, 1);
 }
 
 TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
