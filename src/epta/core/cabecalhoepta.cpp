@@ -85,4 +85,14 @@ void abrirArquivoImportado(double id)
     }
 }
 
+QString perguntaExclusao(double id, const QString& nomeArquivo, const QString& extensao)
+{
+    const QString nome = nomeArquivo.trimmed();
+    const QString ext = extensao.trimmed();
+    const QString arquivo = nome.isEmpty() ? QStringLiteral("sem arquivo")
+                                           : QStringLiteral("arquivo %1").arg(ext.isEmpty() ? nome : nome + u'.' + ext);
+    return QStringLiteral("Deseja Excluir os Itens Importados da importação %1 (%2)?")
+        .arg(QString::number(id, 'f', 0), arquivo);
+}
+
 }   // namespace vorta::epta

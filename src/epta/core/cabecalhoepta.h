@@ -38,5 +38,8 @@ VORTA_EPTA_CORE_EXPORT QString gerarNomeArquivo(double id, const QDateTime& agor
 /// program the workstation associates with it; "Falha ao abrir o arquivo." when that fails. Nothing
 /// happens for an unknown import.
 VORTA_EPTA_CORE_EXPORT void abrirArquivoImportado(double id);
+/// The question before an import is deleted, naming it and its file (name and extension as stored;
+/// "sem arquivo" when it stored none).
+VORTA_EPTA_CORE_EXPORT QString perguntaExclusao(double id, const QString& nomeArquivo, const QString& extensao);
 
 }   // namespace vorta::epta

@@ -342,7 +342,10 @@ void TF_IntegracaoEPTA::B_ExcluiClick()
     forms::TF_EntryGrid5::B_ExcluiClick();
     if (MainTable.isEmpty())
         return;
-    if (ui::DialogService::instance().confirm(QStringLiteral("Deseja Excluir os Itens Importados?")) != ui::mrYes)
+    auto campo = [this](const char* nome) -> db::Field& { return MainTable.fieldByName(QString::fromLatin1(nome)); };
+    const QString pergunta = perguntaExclusao(campo("ID_IMPORTACAO_DADOS_EPTA").asFloat(),
+                                              campo("NOME_ARQUIVO").asString(), campo("EXTENSAO_ARQUIVO").asString());
+    if (ui::DialogService::instance().confirm(pergunta) != ui::mrYes)
         return;
     // The header must not go while lines remain.
     if (!m_detalhe->apagarRegistrosImportados()) {

@@ -37,6 +37,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTabWidget>
@@ -438,6 +439,53 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(Console, TheDetailWindowsLogTakesItsShareOfTheHeightAndARunShowsTheLinesFromTheirStart)
+{
+    const QString path = escrever(QStringLiteral("ABAST0202.txt"), {linha(), linha("DEF4G56", "002")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        auto linhasDoLog = [&w] {
+            QApplication::processEvents();
+            return w.richProgresso->viewport()->height() / w.richProgresso->fontMetrics().lineSpacing();
+        };
+        w.resize(1020, 641);
+        const int pequena = linhasDoLog();
+        EXPECT_GE(pequena, 3);
+        w.resize(1500, 1000);   // about a maximised window
+        const int grande = linhasDoLog();
+        EXPECT_GE(grande, 8) << "the log grows with the window";
+        EXPECT_GT(w.grdDetalhe->height(), w.Panel1->height()) << "the lines keep the larger part";
+        // The user moves the divide.
+        w.divisor->setSizes({600, 300});
+        EXPECT_GT(linhasDoLog(), grande);
+
+        // Lines read from their first column after every run, wherever the last ones were left.
+        w.resize(700, 641);
+        w.setIntervaloProgresso(24 * 3600 * 1000);
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ASSERT_EQ(w.grdDetalhe->gridModel()->rowCount(), 2);
+        QScrollBar* barra = w.grdDetalhe->horizontalScrollBar();
+        ASSERT_GT(barra->maximum(), 0);
+        for (ui::ToolbarButton* run : {w.B_RecalcularAlertas, w.B_ValidarErros}) {
+            if (!run->isEnabled())
+                continue;
+            barra->setValue(barra->maximum());
+            run->click();
+            QApplication::processEvents();
+            EXPECT_EQ(barra->value(), 0) << run->objectName().toStdString();
+            EXPECT_EQ(w.grdDetalhe->columnViewportPosition(0), 0) << run->objectName().toStdString();
+        }
+        barra->setValue(barra->maximum());
+        dialogs.answer(ui::mrYes);
+        w.B_Processar->click();
+        QApplication::processEvents();
+        EXPECT_EQ(barra->value(), 0) << "after processing";
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
 {
     // The application's error handling as the data module's synchronisation installs it.
@@ -809,6 +857,8 @@ TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
     host->execNative(QStringLiteral(
         "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA) "
         "VALUES (1, 711), (2, 712), (3, 712)"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST0712', "
+                                    "EXTENSAO_ARQUIVO = 'txt' WHERE ID_IMPORTACAO_DADOS_EPTA = 712"));
     console->show();
     ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 711));
     dialogs.answer(ui::mrYes);
@@ -829,7 +879,9 @@ TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
     EXPECT_EQ(console->MainTable.recordCount(), 2);
     dialogs.answer(ui::mrYes);
     console->B_Excluir->click();
-    EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Excluir os Itens Importados?"));
+    // The question names the import and its file.
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(),
+              QStringLiteral("Deseja Excluir os Itens Importados da importação 712 (arquivo ABAST0712.txt)?"));
     EXPECT_EQ(console->MainTable.recordCount(), 1);
     EXPECT_EQ(
         scalar(QStringLiteral(
@@ -1033,6 +1085,24 @@ TEST_F(Console, TheProgressBarIsEmptyWhenIdleAndCountsUpToItsMaximum)
     });
     console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ConsoleDeleteQuestion, NamesTheImportAndItsFile)
+{
+    struct Caso {
+        const char* nome;
+        const char* extensao;
+        const char* arquivo;
+    };
+    const Caso casos[] = {{"ABAST0101", "txt", "arquivo ABAST0101.txt"},
+                          {"ABAST0101", "", "arquivo ABAST0101"},
+                          {" ", "txt", "sem arquivo"},
+                          {"", "", "sem arquivo"}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(epta::perguntaExclusao(712, QString::fromLatin1(c.nome), QString::fromLatin1(c.extensao)),
+                  QStringLiteral("Deseja Excluir os Itens Importados da importação 712 (%1)?")
+                      .arg(QString::fromLatin1(c.arquivo)))
+            << c.nome;
 }
 
 TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)
