@@ -13,7 +13,11 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <QHelpEvent>
 
+#include "platform/db/field.h"
 #include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
 
@@ -186,10 +190,62 @@ int DataGrid::naturalWidth(int column) const
     const GridColumn& c = m_model->columns().at(column);
     // A given width still leaves the title whole.
     const int title = m_header->sectionSizeHint(column);
-    if (c.width > 0 && !c.fitContents)
+    if (c.width > 0 && !c.fitContents && !wholeValues(column))
         return std::max(c.width, title);
     // As resizeColumnToContents measures: the rows (the first 200 and those in view) and the title.
     return std::max({c.width, sizeHintForColumn(column), title});
+}
+
+bool DataGrid::wholeValues(int column) const
+{
+    const db::Field* field = m_model->fieldOf(column);
+    if (!field)
+        return false;
+    switch (field->dataType()) {
+    case db::FieldType::Float:
+    case db::FieldType::Integer:
+    case db::FieldType::DateTime:
+    case db::FieldType::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DataGrid::isCut(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    const QString text = m_model->data(index, Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return false;
+    QRect cell = visualRect(index);
+    if (m_model->columns().value(index.column()).button)
+        cell.setRight(DataGridDelegate::buttonRect(cell).left() - 1);
+    // The item delegate's text margins, each side.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    return widest + 2 * margin > cell.width();
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    // A cut cell's text is its tooltip; a tooltip of the model's own (a memo's lines) comes first.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && m_model->data(index, Qt::ToolTipRole).toString().isEmpty()) {
+            if (isCut(index))
+                QToolTip::showText(help->globalPos(), m_model->data(index, Qt::DisplayRole).toString(), viewport(),
+                                   visualRect(index));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void DataGrid::refitContents(int first, int last)
@@ -197,7 +253,7 @@ void DataGrid::refitContents(int first, int last)
     const QList<GridColumn>& columns = m_model->columns();
     bool changed = false;
     for (int c = std::max(first, 0); c <= last && c < columns.size() && c < m_naturalWidths.size(); ++c) {
-        if (!columns.at(c).fitContents || isColumnHidden(c))
+        if (!(columns.at(c).fitContents || wholeValues(c)) || isColumnHidden(c))
             continue;
         const int width = naturalWidth(c);
         if (width == m_naturalWidths.at(c))

@@ -90,6 +90,9 @@ public:
     /// Runs the custom drawing hook for one cell. What it throws is reported once, after the paint.
     void customDrawCell(CustomDrawCell& cell) const;
 
+    /// A cell whose text is wider than the cell shows it: its text is then the cell's tooltip.
+    bool isCut(const QModelIndex& index) const;
+
     /// The column of the current cell, -1 when there is none.
     int focusedColumn() const;
     void setFocusedColumn(int column);
@@ -137,6 +140,7 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     /// With a memo column, the height its lines need (rows are laid out from it); else the view's.
@@ -154,9 +158,11 @@ private:
     void applyColumns();
     void fitColumns();
     void fitMemoColumn();
-    /// A column's own width: the given one, its contents', or the larger (fitContents); never less
-    /// than its title needs.
+    /// A column's own width: the given one, its contents', or the larger (fitContents, and always for
+    /// numbers and dates, which are never cut); never less than its title needs.
     int naturalWidth(int column) const;
+    /// A column of numbers, dates or flags: whole values that are never cut.
+    bool wholeValues(int column) const;
     /// Measures again the fitContents columns among these, after their text changed.
     void refitContents(int first, int last);
     void layoutMemoRows();

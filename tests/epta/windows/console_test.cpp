@@ -481,6 +481,10 @@ TEST_F(Console, TheDetailWindowsLogTakesItsShareOfTheHeightAndARunShowsTheLinesF
         w.B_Processar->click();
         QApplication::processEvents();
         EXPECT_EQ(barra->value(), 0) << "after processing";
+        // The requisition's year the processing wrote shows whole.
+        const int ano = w.grdDetalhe->columnOf(QStringLiteral("ANO_REQUISICAO"));
+        ASSERT_FALSE(w.grdDetalhe->gridModel()->text(0, ano).isEmpty());
+        EXPECT_FALSE(w.grdDetalhe->isCut(w.grdDetalhe->gridModel()->index(0, ano))) << w.grdDetalhe->columnWidth(ano);
     });
     console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();

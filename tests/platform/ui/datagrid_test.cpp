@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -423,6 +425,49 @@ TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
     QApplication::processEvents();
     grid->setColumnAutoWidth(false);
     EXPECT_EQ(grid->columnWidth(1), 150) << "back to the given widths";
+}
+
+TEST_F(GridTest, NumbersAndDatesAreNeverCutAndACutTextShowsWholeAsItsTooltip)
+{
+    q->setRecNo(1);
+    q->edit();
+    field("NOME").setAsString(QStringLiteral("um nome bem mais longo que a sua coluna"));
+    field("VALOR").setAsFloat(1234567.25);
+    field("DATA").setValue(QDateTime(QDate(2026, 1, 8), QTime()));
+    q->post();
+    // Given widths far too narrow for any of them, with short titles.
+    useColumns({{.fieldName = "ID", .caption = "#", .width = 30},
+                {.fieldName = "NOME", .caption = "N", .width = 40},
+                {.fieldName = "VALOR", .caption = "V", .width = 12},
+                {.fieldName = "DATA", .caption = "D", .width = 12}});
+    DataGridModel* m = grid->gridModel();
+    auto tooltipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        QTest::qWait(400);   // a shown tip goes after a moment
+        const QRect cell = grid->visualRect(m->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    for (const char* fieldName : {"VALOR", "DATA"}) {
+        const int column = grid->columnOf(QString::fromLatin1(fieldName));
+        EXPECT_FALSE(grid->isCut(m->index(0, column))) << fieldName << ": " << m->shownText(0, column).toStdString();
+        EXPECT_TRUE(tooltipAt(0, column).isEmpty()) << fieldName;
+    }
+    EXPECT_TRUE(grid->isCut(m->index(0, 1)));
+    EXPECT_EQ(tooltipAt(0, 1), QStringLiteral("um nome bem mais longo que a sua coluna"));
+    EXPECT_FALSE(grid->isCut(m->index(1, 1))) << "dois";
+    EXPECT_TRUE(tooltipAt(1, 1).isEmpty());
+
+    // A longer date or number written later widens its column too.
+    const int before = grid->columnWidth(2);
+    q->setRecNo(2);
+    q->edit();
+    field("VALOR").setAsFloat(98765432109.5);
+    q->post();
+    QApplication::processEvents();
+    EXPECT_GT(grid->columnWidth(2), before);
+    EXPECT_FALSE(grid->isCut(m->index(1, 2)));
 }
 
 TEST_F(GridTest, TheCustomDrawingHookColoursWholeLinesFromTheRowsValues)
