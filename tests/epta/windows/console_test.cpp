@@ -28,6 +28,7 @@
 #include "platform/ui/dblookupcombobox.h"
 #include "platform/ui/dbedit.h"
 #include "platform/ui/eventguard.h"
+#include "platform/ui/textwindow.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -45,6 +46,9 @@
 #include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QFontInfo>
 
 using namespace vorta;
 using epta::TF_IntegracaoEPTA;
@@ -930,6 +934,37 @@ TEST_F(Console, TheStoredFileIsWrittenToTheTemporaryFolderAndOpened)
     dialogs.setTempPath(dir.filePath(QStringLiteral("nao/existe/")));
     console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
     EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList({QStringLiteral("Falha ao abrir o arquivo.")}));
+    EXPECT_EQ(console->findChildren<ui::TextWindow*>().size(), 0) << "the system's viewer opened the others";
+
+    // A workstation without a program for the file: its text in a read-only window of ours.
+    dialogs.setTempPath(dir.path() + QLatin1Char('/'));
+    dialogs.setShellOpenResult(false);
+    ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 721));
+    console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
+    QApplication::processEvents();
+    const auto janelas = console->findChildren<ui::TextWindow*>();
+    ASSERT_EQ(janelas.size(), 1);
+    ui::TextWindow* janela = janelas.first();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("ABAST.txt"));
+    EXPECT_EQ(janela->textBox()->toPlainText(), QStringLiteral("linha Ç\n"));
+    EXPECT_TRUE(janela->textBox()->isReadOnly());
+    EXPECT_TRUE(janela->textBox()->font().fixedPitch() || QFontInfo(janela->textBox()->font()).fixedPitch());
+    EXPECT_TRUE(dialogs.textsOf(Call::Error).size() == 1) << "no error where the file could be shown";
+    QPointer<ui::TextWindow> fechada(janela);
+    janela->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fechada.isNull()) << "closed, the window goes";
+
+    // The copies written to the temporary folder go when the console closes.
+    const QStringList copias = console->copiasTemporarias();
+    EXPECT_EQ(copias.size(), 2);
+    for (const QString& c : copias)
+        EXPECT_TRUE(QFile::exists(c)) << c.toStdString();
+    EXPECT_TRUE(console->close());
+    for (const QString& c : copias)
+        EXPECT_FALSE(QFile::exists(c)) << c.toStdString();
 }
 
 TEST_F(Console, TheParametersTabPicksAMovementTypeAndASearchDiscardsUnsavedEdits)
