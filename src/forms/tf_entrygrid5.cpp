@@ -209,6 +209,20 @@ void TF_EntryGrid5::B_FiltroClick()
     if (!F_FiltroGlobal2)
         return;
     CopiaRegistros(Q_Criterio_Filtro2, F_FiltroGlobal2->Q_Criterio());
+    // The user picks the columns by the titles the grid shows them under.
+    // The grid named for printing, else the one that shows the main table.
+    const ui::DataGrid* grade = Grid ? Grid : (cxGridTV ? cxGridTV : cxGridBandTV);
+    for (const ui::DataGrid* g : findChildren<ui::DataGrid*>()) {
+        if (!grade && g->dataSource() == &DS_MainTable)
+            grade = g;
+    }
+    QHash<QString, QString> legendas;
+    if (grade) {
+        for (const ui::GridColumn& c : grade->columns())
+            if (!c.caption.isEmpty())
+                legendas.insert(c.fieldName.toUpper(), c.caption);
+    }
+    F_FiltroGlobal2->setLegendas(legendas);
     F_FiltroGlobal2->Filtro(MainTable);
     if (F_FiltroGlobal2->OK())
         CopiaRegistros(F_FiltroGlobal2->Q_Criterio(), Q_Criterio_Filtro2);

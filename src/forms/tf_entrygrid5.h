@@ -12,6 +12,8 @@
 #include "platform/db/updatesql.h"
 
 #include <functional>
+#include <QHash>
+
 #include <memory>
 
 namespace vorta::lang {
@@ -32,6 +34,9 @@ class VORTA_FORMS_EXPORT FilterDialog {
 public:
     virtual ~FilterDialog();
     virtual db::Query& Q_Criterio() = 0;
+    /// The titles the list's grid shows its fields under (field name → title), which the dialog
+    /// offers in place of the names; a field without one goes by its name.
+    virtual void setLegendas(const QHash<QString, QString>& legendaDoCampo) { (void)legendaDoCampo; }
     /// May rewrite and reopen the main query.
     virtual void Filtro(db::Query& mainTable) = 0;
     virtual bool OK() const = 0;

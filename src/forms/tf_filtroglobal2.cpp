@@ -140,7 +140,12 @@ void TF_FiltroGlobal2::FormShow()
 
 void TF_FiltroGlobal2::Filtro(db::Query& MTable)
 {
-    DBComboBox1->setItems(MTable.fieldNames());
+    // The columns by their titles in the list's grid; the criterion keeps the field's name.
+    const QStringList campos = MTable.fieldNames();
+    QStringList legendas;
+    for (const QString& campo : campos)
+        legendas << m_legendas.value(campo.toUpper(), campo);
+    DBComboBox1->setItems(legendas, campos);
     ajustarCaixaCampo();
     CampoDefault = MTable.fieldCount() > 0 ? MTable.field(0).fieldName() : QString();
     ParametersValues.clear();

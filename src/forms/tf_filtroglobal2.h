@@ -56,6 +56,7 @@ public:
     /// A statement that does not run shows "Erro no Critério de Seleção!" and leaves MTable as it
     /// was; a text that is not a date shows the date message and ends the action silently.
     void Filtro(db::Query& MTable) override;
+    void setLegendas(const QHash<QString, QString>& legendaDoCampo) override { m_legendas = legendaDoCampo; }
     bool OK() const override { return m_ok; }
 
     // --- handlers -----------------------------------------------------------------------------------
@@ -84,6 +85,7 @@ private:
 
     db::Query m_criterio;
     bool m_ok = false;
+    QHash<QString, QString> m_legendas;   ///< field name (upper case) → the grid's title
     QString CampoDefault;
     /// The list query's own parameters when Filtro started: name, type, value.
     struct SavedParam {

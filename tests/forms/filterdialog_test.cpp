@@ -690,3 +690,32 @@ TEST(FilterStatementRewrite, OnlyWhatFollowsTheMarkerChanges)
     EXPECT_EQ(FilterStatement::build({"S"}, fields, {{"", "A", "PARECIDO", "1", ""}}).outcome(),
               FilterStatement::Outcome::InvalidCriteria);
 }
+
+TEST_F(FilterDialog, TheColumnsAreOfferedByTheGridsTitlesAndFilterByTheirFields)
+{
+    Vehicles w;
+    w.grid->setColumns({{.fieldName = QStringLiteral("CODIGO_EQUIPAMENTO"), .caption = QStringLiteral("Veículo")},
+                        {.fieldName = QStringLiteral("NUMERO_PLACA"), .caption = QStringLiteral("Placa")},
+                        {.fieldName = QStringLiteral("descricao"), .caption = QStringLiteral("Descrição")}});
+    w.show();
+    QString campoGravado;
+    whenDialogOpens([&](TF_FiltroGlobal2& dlg) {
+        // A field the grid has no title for goes by its name.
+        EXPECT_EQ(dlg.DBComboBox1->items(),
+                  (QStringList{"Veículo", "Placa", "Descrição", "CODIGO_OBJETO_CUSTO", "DATA_BAIXA"}));
+        addRow(dlg, {"", "Placa", "INICIADO", "ABC", ""});
+        campoGravado = dlg.Q_Criterio().fieldByName(QStringLiteral("CAMPO")).asString();
+        addRow(dlg, {"OU", "Descrição", "FINALIZADO", "APOIO", ""});
+        // A row kept from before shows its field by the title.
+        dlg.Q_Criterio().first();
+        EXPECT_EQ(dlg.DBComboBox1->currentText(), QStringLiteral("Placa"));
+        dlg.B_OK->click();
+    });
+    w.B_Filtro->click();
+    EXPECT_EQ(campoGravado, QStringLiteral("NUMERO_PLACA"));
+    EXPECT_TRUE(dialogs.calls().isEmpty()) << qPrintable(dialogs.calls().value(0).text);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(QLatin1Char('\n')));
+    EXPECT_EQ(w.codes(), (QList<int>{1, 3, 8}));
+    EXPECT_EQ(w.filterPart(),
+              (QStringList{W, "WHERE ", "  \"NUMERO_PLACA\" LIKE :FILTRO_1", "OR  \"DESCRICAO\" LIKE :FILTRO_2"}));
+}

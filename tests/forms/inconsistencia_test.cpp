@@ -16,6 +16,7 @@
 #include "platform/ui/popupmenu.h"
 #include "platform/ui/toolbarbutton.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QHeaderView>
 
@@ -185,6 +186,15 @@ TEST_F(Inconsistencia, TheGridCutsDescriptionsTheReportPrintsThemWhole)
     EXPECT_EQ(order, sorted);
     ASSERT_GE(longRow, 0);
     EXPECT_EQ(w.cxGrid1DBTableView1->gridModel()->text(longRow, 5), longText.left(250));
+    // Wide or not, every date shows whole; the cut description is whole in its tooltip.
+    for (int largura : {1500, 700}) {
+        w.resize(largura, 600);
+        QApplication::processEvents();
+        for (int r = 0; r < 60; ++r)
+            EXPECT_FALSE(w.cxGrid1DBTableView1->isCut(w.cxGrid1DBTableView1->gridModel()->index(r, 1)))
+                << largura << ": " << w.cxGrid1DBTableView1->gridModel()->text(r, 1).toStdString();
+        EXPECT_TRUE(w.cxGrid1DBTableView1->isCut(w.cxGrid1DBTableView1->gridModel()->index(longRow, 5))) << largura;
+    }
 
     // The company and period lines, then the report.
     const QString today = db::RegionalSettings::instance().formatDate(frame::DataHoraServidor().date());

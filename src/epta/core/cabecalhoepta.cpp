@@ -70,15 +70,16 @@ QString gerarNomeArquivo(double id, const QDateTime& agora)
     return QStringLiteral("ImportacaoEPTA-ZNT") + QString::number(id, 'g', 15) + digitos + QStringLiteral(".txt");
 }
 
-void abrirArquivoImportado(double id)
+ArquivoAberto abrirArquivoImportado(double id)
 {
     db::Query q;
     q.setSql(sql::arquivoImportado());
     q.paramByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).setAsFloat(id);
     q.open();
     if (q.isEmpty())
-        return;
+        return {};
     ui::DialogService& dialogs = ui::DialogService::instance();
+    ArquivoAberto arquivo;
     try {
         QString nome = q.fieldByName(QStringLiteral("NOME_ARQUIVO")).asString().trimmed();
         // Only a name: whatever folder part a stored name might carry stays out of the path.
@@ -86,16 +87,30 @@ void abrirArquivoImportado(double id)
         if (nome.isEmpty() || nome == QLatin1String("."))
             nome = gerarNomeArquivo(id, QDateTime::currentDateTime());
         const QString path = QDir(dialogs.tempPath()).filePath(nome);
+        arquivo.texto = q.fieldByName(QStringLiteral("ARQUIVO_IMPORTADO")).asString();
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error(file.errorString().toStdString());
-        file.write(codificarWindows1252(q.fieldByName(QStringLiteral("ARQUIVO_IMPORTADO")).asString()));
+        file.write(codificarWindows1252(arquivo.texto));
         if (!file.commit())
             throw std::runtime_error(file.errorString().toStdString());
-        dialogs.shellOpen(path);   // what the opened program makes of it is not ours to judge
+        arquivo.caminho = path;
     } catch (const std::exception&) {
         dialogs.error(QStringLiteral("Falha ao abrir o arquivo."));
+        return {};
     }
+    arquivo.aberto = dialogs.shellOpen(arquivo.caminho);
+    return arquivo;
+}
+
+QString perguntaExclusao(double id, const QString& nomeArquivo, const QString& extensao)
+{
+    const QString nome = nomeArquivo.trimmed();
+    const QString ext = extensao.trimmed();
+    const QString arquivo = nome.isEmpty() ? QStringLiteral("sem arquivo")
+                                           : QStringLiteral("arquivo %1").arg(ext.isEmpty() ? nome : nome + u'.' + ext);
+    return QStringLiteral("Deseja Excluir os Itens Importados da importação %1 (%2)?")
+        .arg(QString::number(id, 'f', 0), arquivo);
 }
 
 }   // namespace vorta::epta

@@ -46,9 +46,21 @@ VORTA_EPTA_CORE_EXPORT void preencherNovoCabecalho(db::Query& lista, double codi
 /// id, every digit of the local date and time as the workstation writes them, ".txt".
 VORTA_EPTA_CORE_EXPORT QString gerarNomeArquivo(double id, const QDateTime& agora);
 
+/// What abrirArquivoImportado wrote: the temporary copy (empty when nothing was written), the file's
+/// text, and whether the workstation's program opened it.
+struct ArquivoAberto {
+    QString caminho;
+    QString texto;
+    bool aberto = false;
+};
+
 /// Writes the file an import stored into the temporary folder under its name and opens it with the
-/// program the workstation associates with it; "Falha ao abrir o arquivo." when that fails. Nothing
-/// happens for an unknown import.
-VORTA_EPTA_CORE_EXPORT void abrirArquivoImportado(double id);
+/// program the workstation associates with it; "Falha ao abrir o arquivo." when it cannot be written.
+/// Whether a program opened it is returned, for the caller to show the text itself where none did.
+/// Nothing happens for an unknown import. The copy stays until the caller removes it.
+VORTA_EPTA_CORE_EXPORT ArquivoAberto abrirArquivoImportado(double id);
+/// The question before an import is deleted, naming it and its file (name and extension as stored;
+/// "sem arquivo" when it stored none).
+VORTA_EPTA_CORE_EXPORT QString perguntaExclusao(double id, const QString& nomeArquivo, const QString& extensao);
 
 }   // namespace vorta::epta

@@ -481,7 +481,9 @@ void ParametrosEPTA::btnExcluirPlacaClick()
     if (ui::DialogService::instance().confirm(QStringLiteral("Confirma exclusão da placa?")) != ui::mrYes)
         return;
     Query& placas = m_dados.parametroPlaca;
-    placas.checkBrowseMode();
+    // A plate still being included is given up, unchecked; one being changed is stored first.
+    if (placas.state() != db::DataSetState::Insert)
+        placas.checkBrowseMode();
     placas.deleteRecord();
     aplicar(placas);
 }

@@ -25,10 +25,13 @@
 #include "platform/ui/dialogservice.h"
 #include "platform/ui/eventguard.h"
 #include "platform/ui/popupmenu.h"
+#include "platform/ui/textwindow.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QStyle>
@@ -207,6 +210,7 @@ TF_IntegracaoEPTA::~TF_IntegracaoEPTA()
 
 void TF_IntegracaoEPTA::FormDestroy()
 {
+    removerCopiasTemporarias();
     if (!m_detalhe)
         return;
     forms::TF_EntryGrid5::FormDestroy();
@@ -376,7 +380,10 @@ void TF_IntegracaoEPTA::B_ExcluiClick()
     forms::TF_EntryGrid5::B_ExcluiClick();
     if (MainTable.isEmpty())
         return;
-    if (ui::DialogService::instance().confirm(QStringLiteral("Deseja Excluir os Itens Importados?")) != ui::mrYes)
+    auto campo = [this](const char* nome) -> db::Field& { return MainTable.fieldByName(QString::fromLatin1(nome)); };
+    const QString pergunta = perguntaExclusao(campo("ID_IMPORTACAO_DADOS_EPTA").asFloat(),
+                                              campo("NOME_ARQUIVO").asString(), campo("EXTENSAO_ARQUIVO").asString());
+    if (ui::DialogService::instance().confirm(pergunta) != ui::mrYes)
         return;
     // The header must not go while lines remain.
     if (!m_detalhe->apagarRegistrosImportados()) {
@@ -400,7 +407,29 @@ void TF_IntegracaoEPTA::cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertie
 {
     if (MainTable.isEmpty())
         return;
-    abrirArquivoImportado(MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat());
+    const ArquivoAberto arquivo = abrirArquivoImportado(
+        MainTable.fieldByName(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA")).asFloat());
+    if (arquivo.caminho.isEmpty())
+        return;
+    if (!m_copiasTemporarias.contains(arquivo.caminho))
+        m_copiasTemporarias << arquivo.caminho;
+    // Without a program for the file on this workstation, its text in a window of ours.
+    if (!arquivo.aberto)
+        (new ui::TextWindow(QFileInfo(arquivo.caminho).fileName(), arquivo.texto, this))->show();
+}
+
+void TF_IntegracaoEPTA::removerCopiasTemporarias()
+{
+    for (const QString& caminho : std::as_const(m_copiasTemporarias))
+        QFile::remove(caminho);
+    m_copiasTemporarias.clear();
+}
+
+void TF_IntegracaoEPTA::FormClose(bool& accept)
+{
+    forms::TF_EntryGrid5::FormClose(accept);
+    if (accept)
+        removerCopiasTemporarias();
 }
 
 void TF_IntegracaoEPTA::PageControl1Change()

@@ -102,9 +102,13 @@ public:
     void cxGridImportacoesDBBandedTableView1NOME_ARQUIVOPropertiesButtonClick();
     void PageControl1Change();
     void FormDestroy() override;
+    /// The stored files written to the temporary folder and not yet removed (they go when the console
+    /// closes).
+    const QStringList& copiasTemporarias() const { return m_copiasTemporarias; }
 
 protected:
     void FormShow() override;
+    void FormClose(bool& accept) override;
 
 private:
     /// The company chosen in the filter panel; the conversion error when there is none.
@@ -118,6 +122,8 @@ private:
     std::unique_ptr<TF_IntegracaoEPTADetalhe> m_detalhe;
     TabParametrosEPTA* m_parametros = nullptr;
     std::unique_ptr<forms::TF_PesquisaGlobal5> m_pesquisaPropria;
+    QStringList m_copiasTemporarias;
+    void removerCopiasTemporarias();
 };
 
 }   // namespace vorta::epta

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -53,6 +55,8 @@ struct AtualizaAoSair {
         executando = false;
         try {
             janela.grdDetalhe->gridModel()->releaseViews();
+            // The run's lines are read from their first column, not where the last ones were left.
+            janela.grdDetalhe->horizontalScrollBar()->setValue(0);
             janela.mostrarProgresso();
             janela.atualizarBotoes();
         } catch (...) {
@@ -81,8 +85,16 @@ TF_IntegracaoEPTADetalhe::TF_IntegracaoEPTADetalhe(TF_IntegracaoEPTA& console, Q
     auto* client = new QVBoxLayout(m_client);
     client->setContentsMargins(0, 0, 0, 0);
     client->setSpacing(0);
-    client->addWidget(montarCabecalho());
-    client->addWidget(montarGrade(), 1);
+    // The header (with the runs' log) and the lines share the height: a taller window gives the log
+    // more lines too, and the user moves the divide.
+    divisor = new QSplitter(Qt::Vertical, m_client);
+    divisor->setObjectName(QStringLiteral("divisor"));
+    divisor->setChildrenCollapsible(false);
+    divisor->addWidget(montarCabecalho());
+    divisor->addWidget(montarGrade());
+    divisor->setStretchFactor(0, 1);
+    divisor->setStretchFactor(1, 3);
+    client->addWidget(divisor, 1);
     // The lines are what the window is read for: the focus starts in their grid.
     setActiveControl(grdDetalhe);
 
@@ -127,7 +139,7 @@ QWidget* TF_IntegracaoEPTADetalhe::montarCabecalho()
     // The import's id, date and file, and the progress of the runs.
     Panel1 = new QWidget(m_client);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(141);
+    Panel1->setMinimumHeight(141);
     auto* header = new QHBoxLayout(Panel1);
     auto* fields = new QGridLayout;
     auto texto = [this](const char* name, const char* field) {

@@ -22,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPlainTextEdit;
+class QSplitter;
 
 namespace vorta::ui {
 class DataGrid;
@@ -57,6 +58,8 @@ public:
     QPlainTextEdit* richProgresso = nullptr;
     QProgressBar* barraProgresso = nullptr;
     ui::DataGrid* grdDetalhe = nullptr;
+    /// Between the header with the log and the lines.
+    QSplitter* divisor = nullptr;
 
     db::Query qryImportacaoItem;
     db::DataSource dsImportacaoItem;

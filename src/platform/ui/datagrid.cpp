@@ -13,7 +13,12 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
+#include <QHelpEvent>
 
+#include "platform/db/field.h"
+#include "platform/db/query.h"
 #include "platform/db/regionalsettings.h"
 
 #include <cmath>
@@ -81,6 +86,10 @@ DataGrid::DataGrid(QWidget* parent)
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::SelectedClicked);
     setWordWrap(false);
+    // Sideways by pixels: stepping by columns gives the thumb a place and size by the count of columns,
+    // so that with one wide column among narrow ones it sits far from the part that shows, and a drag
+    // moves the view the other way than the eye expects.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
     setGridStyle(*GridStyle::find(QStringLiteral("Default")));
 
@@ -181,10 +190,62 @@ int DataGrid::naturalWidth(int column) const
     const GridColumn& c = m_model->columns().at(column);
     // A given width still leaves the title whole.
     const int title = m_header->sectionSizeHint(column);
-    if (c.width > 0 && !c.fitContents)
+    if (c.width > 0 && !c.fitContents && !wholeValues(column))
         return std::max(c.width, title);
     // As resizeColumnToContents measures: the rows (the first 200 and those in view) and the title.
     return std::max({c.width, sizeHintForColumn(column), title});
+}
+
+bool DataGrid::wholeValues(int column) const
+{
+    const db::Field* field = m_model->fieldOf(column);
+    if (!field)
+        return false;
+    switch (field->dataType()) {
+    case db::FieldType::Float:
+    case db::FieldType::Integer:
+    case db::FieldType::DateTime:
+    case db::FieldType::Boolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DataGrid::isCut(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    const QString text = m_model->data(index, Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return false;
+    QRect cell = visualRect(index);
+    if (m_model->columns().value(index.column()).button)
+        cell.setRight(DataGridDelegate::buttonRect(cell).left() - 1);
+    // The item delegate's text margins, each side.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    return widest + 2 * margin > cell.width();
+}
+
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    // A cut cell's text is its tooltip; a tooltip of the model's own (a memo's lines) comes first.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (index.isValid() && m_model->data(index, Qt::ToolTipRole).toString().isEmpty()) {
+            if (isCut(index))
+                QToolTip::showText(help->globalPos(), m_model->data(index, Qt::DisplayRole).toString(), viewport(),
+                                   visualRect(index));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void DataGrid::refitContents(int first, int last)
@@ -192,7 +253,7 @@ void DataGrid::refitContents(int first, int last)
     const QList<GridColumn>& columns = m_model->columns();
     bool changed = false;
     for (int c = std::max(first, 0); c <= last && c < columns.size() && c < m_naturalWidths.size(); ++c) {
-        if (!columns.at(c).fitContents || isColumnHidden(c))
+        if (!(columns.at(c).fitContents || wholeValues(c)) || isColumnHidden(c))
             continue;
         const int width = naturalWidth(c);
         if (width == m_naturalWidths.at(c))
@@ -452,18 +513,62 @@ void DataGrid::setFocusedColumn(int column)
 
 // --- keys, editing, buttons ------------------------------------------------------------------------
 
+bool DataGrid::rowPending() const
+{
+    const db::Query* q = m_model->dataSet();
+    return q && q->isEditing() && !m_model->isReadOnly();
+}
+
+bool DataGrid::event(QEvent* event)
+{
+    // Escape gives up a pending row before a window's own Escape (closing it) takes the key.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && state() != QAbstractItemView::EditingState && rowPending()) {
+        event->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == 0;
+    const bool editing = state() == QAbstractItemView::EditingState;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == 0 && state() != QAbstractItemView::EditingState) {
+    if (enter && plain && !editing) {
         moveToNextColumn();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && plain && !editing && cancelRow()) {
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
 }
 
+bool DataGrid::cancelRow()
+{
+    if (!rowPending())
+        return false;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    m_rejection = {};
+    EventGuard::run(this, [this] { m_model->dataSet()->cancel(); });
+    return true;
+}
+
 void DataGrid::moveToNextColumn()
+{
+    moveColumn(1);
+}
+
+void DataGrid::moveToPreviousColumn()
+{
+    moveColumn(-1);
+}
+
+void DataGrid::moveColumn(int direction)
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
@@ -476,7 +581,7 @@ void DataGrid::moveToNextColumn()
     }
     const int count = m_model->columnCount();
     for (int step = 1; step <= count; ++step) {
-        const int column = (current.column() + step) % count;
+        const int column = ((current.column() + direction * step) % count + count) % count;
         if (!isColumnHidden(column)) {
             setCurrentIndex(m_model->index(current.row(), column));
             return;

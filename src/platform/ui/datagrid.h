@@ -9,7 +9,9 @@
 // dataset into editing; a committed value goes through the column's validation to the field, and a
 // refused one is shown to the user (its text through the event guard, so the application's
 // exception handler shows it) with the editor opened again on the typed text. The grid posts only
-// when autoPost is set; moving to another row posts, as the dataset does.
+// when autoPost is set; moving to another row posts, as the dataset does. Tab leaves a cell as Enter
+// does. Escape in a cell's editor gives up what was typed in it; Escape with no editor open gives up
+// the row being inserted or edited (the dataset cancels it, unvalidated).
 //
 //     grid->setDataSource(&dsParametroPlaca);
 //     grid->setBands({"De Veículo", "Para Veículo"});
@@ -89,12 +91,20 @@ public:
     /// Runs the custom drawing hook for one cell. What it throws is reported once, after the paint.
     void customDrawCell(CustomDrawCell& cell) const;
 
+    /// A cell whose text is wider than the cell shows it: its text is then the cell's tooltip.
+    bool isCut(const QModelIndex& index) const;
+
     /// The column of the current cell, -1 when there is none.
     int focusedColumn() const;
     void setFocusedColumn(int column);
     /// Commits an open editor, then makes the next shown column of the row current; from the last
     /// back to the first. A refused value keeps the cell.
     void moveToNextColumn();
+    /// As moveToNextColumn, towards the first column; from the first to the last.
+    void moveToPreviousColumn();
+    /// Gives up the row being inserted or edited: an open editor closes without committing and the
+    /// dataset cancels the record, without its checks. False when no row was being inserted or edited.
+    bool cancelRow();
     /// A refused value waits for its message or is being shown: no typed value is committed meanwhile.
     bool isRefusing() const { return m_rejection.pending || m_refusing; }
     /// The glyph button of a column for the current row: closes an open editor without committing it,
@@ -134,7 +144,9 @@ Q_SIGNALS:
     void buttonClicked(int column);
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     /// With a memo column, the height its lines need (rows are laid out from it); else the view's.
@@ -152,15 +164,21 @@ private:
     void applyColumns();
     void fitColumns();
     void fitMemoColumn();
-    /// A column's own width: the given one, its contents', or the larger (fitContents); never less
-    /// than its title needs.
+    /// A column's own width: the given one, its contents', or the larger (fitContents, and always for
+    /// numbers and dates, which are never cut); never less than its title needs.
     int naturalWidth(int column) const;
+    /// A column of numbers, dates or flags: whole values that are never cut.
+    bool wholeValues(int column) const;
     /// Measures again the fitContents columns among these, after their text changed.
     void refitContents(int first, int last);
     void layoutMemoRows();
     void syncFromDataSet();
     void showRejection();
     int firstShownColumn() const;
+    /// Commits an open editor, then makes the next shown column in that direction (+1 or -1) current.
+    void moveColumn(int direction);
+    /// The dataset is inserting or editing a record that the grid may give up.
+    bool rowPending() const;
 
     DataGridModel* m_model;
     BandedHeaderView* m_header;

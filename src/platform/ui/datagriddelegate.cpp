@@ -190,9 +190,20 @@ bool DataGridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, con
 
 bool DataGridDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
-        m_grid->moveToNextColumn();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Tab leaves the cell as Enter does, through the column's checks: Qt's own handling keeps a
+        // partly filled mask silently.
+        const bool tab = key->key() == Qt::Key_Tab && (key->modifiers() & ~Qt::KeypadModifier) == 0;
+        const bool backtab = key->key() == Qt::Key_Backtab;
+        if (isEnter(key) || tab) {
+            m_grid->moveToNextColumn();
+            return true;
+        }
+        if (backtab) {
+            m_grid->moveToPreviousColumn();
+            return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }

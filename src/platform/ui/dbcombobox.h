@@ -23,6 +23,9 @@ public:
 
     /// Replaces the items (sorted when sorting is on) and shows the field again.
     void setItems(const QStringList& items);
+    /// Items that show one text and write another: values[i] is what texts[i] writes to the field
+    /// (and the field's value shows its text).
+    void setItems(const QStringList& texts, const QStringList& values);
     QStringList items() const;
     bool sorted() const { return m_sorted; }
     void setSorted(bool on);
@@ -36,6 +39,7 @@ private:
 
     FieldLink* m_link;
     QStringList m_items;
+    QStringList m_values;   ///< per item, what it writes; empty: its text
     bool m_sorted = false;
 };
 

@@ -6,6 +6,12 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace vorta::ui {
 
@@ -31,6 +37,18 @@ void FileListGuard::apply(QObject& window)
         dialog->setOption(QFileDialog::DontUseCustomDirectoryIcons);
         if (dialog->iconProvider() != &provider)
             dialog->setIconProvider(&provider);   // also refreshes the side bar
+        // The name takes the width the size, type and date leave, and the dialog is wide enough for
+        // long names (a fuel file's ends in its date) to show whole. After the dialog's own showing,
+        // which restores the list's header as it was last left.
+        QTimer::singleShot(0, dialog, [dialog] {
+            if (const QScreen* screen = dialog->screen())
+                dialog->resize(std::max(dialog->width(), std::min(960, screen->availableGeometry().width() - 40)),
+                               dialog->height());
+            if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                details->header()->setStretchLastSection(false);
+                details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+            }
+        });
     }
     for (QFileSystemModel* model : window.findChildren<QFileSystemModel*>()) {
         if (model->iconProvider() != &provider)

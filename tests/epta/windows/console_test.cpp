@@ -29,6 +29,7 @@
 #include "platform/ui/dbedit.h"
 #include "platform/ui/eventguard.h"
 #include "platform/ui/popupmenu.h"
+#include "platform/ui/textwindow.h"
 #include "platform/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTabWidget>
@@ -45,6 +47,9 @@
 #include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QFontInfo>
 
 using namespace vorta;
 using epta::TF_IntegracaoEPTA;
@@ -439,6 +444,57 @@ TEST_F(Console, AnImportAddedAndRunThroughTheDetailWindow)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(Console, TheDetailWindowsLogTakesItsShareOfTheHeightAndARunShowsTheLinesFromTheirStart)
+{
+    const QString path = escrever(QStringLiteral("ABAST0202.txt"), {linha(), linha("DEF4G56", "002")});
+    console->show();
+    whileOpen([&](TF_IntegracaoEPTADetalhe& w) {
+        auto linhasDoLog = [&w] {
+            QApplication::processEvents();
+            return w.richProgresso->viewport()->height() / w.richProgresso->fontMetrics().lineSpacing();
+        };
+        w.resize(1020, 641);
+        const int pequena = linhasDoLog();
+        EXPECT_GE(pequena, 3);
+        w.resize(1500, 1000);   // about a maximised window
+        const int grande = linhasDoLog();
+        EXPECT_GE(grande, 8) << "the log grows with the window";
+        EXPECT_GT(w.grdDetalhe->height(), w.Panel1->height()) << "the lines keep the larger part";
+        // The user moves the divide.
+        w.divisor->setSizes({600, 300});
+        EXPECT_GT(linhasDoLog(), grande);
+
+        // Lines read from their first column after every run, wherever the last ones were left.
+        w.resize(700, 641);
+        w.setIntervaloProgresso(24 * 3600 * 1000);
+        dialogs.answerFile(path);
+        w.B_Importar->click();
+        ASSERT_EQ(w.grdDetalhe->gridModel()->rowCount(), 2);
+        QScrollBar* barra = w.grdDetalhe->horizontalScrollBar();
+        ASSERT_GT(barra->maximum(), 0);
+        for (ui::ToolbarButton* run : {w.B_RecalcularAlertas, w.B_ValidarErros}) {
+            if (!run->isEnabled())
+                continue;
+            barra->setValue(barra->maximum());
+            run->click();
+            QApplication::processEvents();
+            EXPECT_EQ(barra->value(), 0) << run->objectName().toStdString();
+            EXPECT_EQ(w.grdDetalhe->columnViewportPosition(0), 0) << run->objectName().toStdString();
+        }
+        barra->setValue(barra->maximum());
+        dialogs.answer(ui::mrYes);
+        w.B_Processar->click();
+        QApplication::processEvents();
+        EXPECT_EQ(barra->value(), 0) << "after processing";
+        // The requisition's year the processing wrote shows whole.
+        const int ano = w.grdDetalhe->columnOf(QStringLiteral("ANO_REQUISICAO"));
+        ASSERT_FALSE(w.grdDetalhe->gridModel()->text(0, ano).isEmpty());
+        EXPECT_FALSE(w.grdDetalhe->isCut(w.grdDetalhe->gridModel()->index(0, ano))) << w.grdDetalhe->columnWidth(ano);
+    });
+    console->B_Adiciona->click();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(Console, AnAccountingRefusalOfTheProcessingListsTheInconsistencies)
 {
     // The application's error handling as the data module's synchronisation installs it.
@@ -810,6 +866,8 @@ TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
     host->execNative(QStringLiteral(
         "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA) "
         "VALUES (1, 711), (2, 712), (3, 712)"));
+    host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" SET NOME_ARQUIVO = 'ABAST0712', "
+                                    "EXTENSAO_ARQUIVO = 'txt' WHERE ID_IMPORTACAO_DADOS_EPTA = 712"));
     console->show();
     ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 711));
     dialogs.answer(ui::mrYes);
@@ -830,7 +888,9 @@ TEST_F(Console, DeletingRemovesOnlyAPendingImportWithItsLines)
     EXPECT_EQ(console->MainTable.recordCount(), 2);
     dialogs.answer(ui::mrYes);
     console->B_Excluir->click();
-    EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(), QStringLiteral("Deseja Excluir os Itens Importados?"));
+    // The question names the import and its file.
+    EXPECT_EQ(dialogs.textsOf(Call::Confirm).last(),
+              QStringLiteral("Deseja Excluir os Itens Importados da importação 712 (arquivo ABAST0712.txt)?"));
     EXPECT_EQ(console->MainTable.recordCount(), 1);
     EXPECT_EQ(
         scalar(QStringLiteral(
@@ -875,6 +935,37 @@ TEST_F(Console, TheStoredFileIsWrittenToTheTemporaryFolderAndOpened)
     dialogs.setTempPath(dir.filePath(QStringLiteral("nao/existe/")));
     console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
     EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList({QStringLiteral("Falha ao abrir o arquivo.")}));
+    EXPECT_EQ(console->findChildren<ui::TextWindow*>().size(), 0) << "the system's viewer opened the others";
+
+    // A workstation without a program for the file: its text in a read-only window of ours.
+    dialogs.setTempPath(dir.path() + QLatin1Char('/'));
+    dialogs.setShellOpenResult(false);
+    ASSERT_TRUE(console->MainTable.locate(QStringLiteral("ID_IMPORTACAO_DADOS_EPTA"), 721));
+    console->cxGridImportacoes->clickButton(console->cxGridImportacoes->columnOf(QStringLiteral("NOME_ARQUIVO")));
+    QApplication::processEvents();
+    const auto janelas = console->findChildren<ui::TextWindow*>();
+    ASSERT_EQ(janelas.size(), 1);
+    ui::TextWindow* janela = janelas.first();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("ABAST.txt"));
+    EXPECT_EQ(janela->textBox()->toPlainText(), QStringLiteral("linha Ç\n"));
+    EXPECT_TRUE(janela->textBox()->isReadOnly());
+    EXPECT_TRUE(janela->textBox()->font().fixedPitch() || QFontInfo(janela->textBox()->font()).fixedPitch());
+    EXPECT_TRUE(dialogs.textsOf(Call::Error).size() == 1) << "no error where the file could be shown";
+    QPointer<ui::TextWindow> fechada(janela);
+    janela->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fechada.isNull()) << "closed, the window goes";
+
+    // The copies written to the temporary folder go when the console closes.
+    const QStringList copias = console->copiasTemporarias();
+    EXPECT_EQ(copias.size(), 2);
+    for (const QString& c : copias)
+        EXPECT_TRUE(QFile::exists(c)) << c.toStdString();
+    EXPECT_TRUE(console->close());
+    for (const QString& c : copias)
+        EXPECT_FALSE(QFile::exists(c)) << c.toStdString();
 }
 
 TEST_F(Console, TheParametersTabPicksAMovementTypeAndASearchDiscardsUnsavedEdits)
@@ -1034,6 +1125,24 @@ TEST_F(Console, TheProgressBarIsEmptyWhenIdleAndCountsUpToItsMaximum)
     });
     console->B_Adiciona->click();
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(ConsoleDeleteQuestion, NamesTheImportAndItsFile)
+{
+    struct Caso {
+        const char* nome;
+        const char* extensao;
+        const char* arquivo;
+    };
+    const Caso casos[] = {{"ABAST0101", "txt", "arquivo ABAST0101.txt"},
+                          {"ABAST0101", "", "arquivo ABAST0101"},
+                          {" ", "txt", "sem arquivo"},
+                          {"", "", "sem arquivo"}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(epta::perguntaExclusao(712, QString::fromLatin1(c.nome), QString::fromLatin1(c.extensao)),
+                  QStringLiteral("Deseja Excluir os Itens Importados da importação 712 (%1)?")
+                      .arg(QString::fromLatin1(c.arquivo)))
+            << c.nome;
 }
 
 TEST(ConsoleFileName, GeneratedNameCarriesTheIdAndTheDigitsOfTheMoment)

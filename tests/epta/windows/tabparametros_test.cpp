@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -285,6 +286,62 @@ TEST_F(TabParametrosTest, APartlyTypedPlateIsRefusedInBothPlateColumnsAndNotStor
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA LIKE 'ZZ%'"))
                   .toInt(),
               0);
+}
+
+TEST_F(TabParametrosTest, ANewPlateIsGivenUpByEscapeOrExcluirWithoutItsChecksAndTabRefusesAPartOfIt)
+{
+    using Call = vorta::ui::ScriptedDialogService::Call;
+    tab->PageControl2->setCurrentWidget(tab->tabPlacas);
+    DataGrid* grid = tab->cxGridPlacas;
+    const int linhas = grid->gridModel()->rowCount();
+    auto gravadas = [this] {
+        return scalar(
+                   QStringLiteral("SELECT COUNT(*) FROM \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" WHERE PLACA = 'QRS 4T56'"))
+            .toInt();
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> desistir;
+    };
+    const Caso casos[] = {
+        {"Esc", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Excluir Placa",
+         [this] {
+             dialogs.answer(vorta::ui::mrYes);
+             clicar(tab->btnExcluirPlaca);
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        clicar(tab->btnIncluirPlaca);
+        ASSERT_EQ(qryParametroPlaca.state(), DataSetState::Insert);
+        digitarNaCelula(grid, qryParametroPlaca.recNo() - 1, QStringLiteral("PLACA"), QStringLiteral("qrs4t56"));
+        ASSERT_EQ(texto(qryParametroPlaca, "PLACA"), "QRS 4T56");
+        c.desistir();
+        QApplication::processEvents();
+        EXPECT_EQ(qryParametroPlaca.state(), DataSetState::Browse);
+        EXPECT_EQ(grid->gridModel()->rowCount(), linhas);
+        EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList()) << "no account is asked of the plate given up";
+        clicar(tab->btnGravarConfiguracao);
+        EXPECT_EQ(dialogs.textsOf(Call::Error), QStringList());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gravadas(), 0);
+        if (tab->btnGravarConfiguracao->text() == QLatin1String("&Editar"))
+            clicar(tab->btnGravarConfiguracao);   // the area open again for the next case
+    }
+
+    // Tab out of a partly typed plate is refused as Enter is, and the cell stays open to complete it.
+    clicar(tab->btnIncluirPlaca);
+    grid->setFocus();
+    grid->setCurrentIndex(
+        grid->gridModel()->index(qryParametroPlaca.recNo() - 1, grid->columnOf(QStringLiteral("PLACA"))));
+    for (QChar ch : QStringLiteral("qrs4"))
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{ParametrosEPTA::placaIncompleta.arg(QStringLiteral("QRS 4"))});
+    EXPECT_TRUE(valor(qryParametroPlaca, "PLACA").isNull());
+    EXPECT_NE(grid->indexWidget(grid->currentIndex()), nullptr);
 }
 
 TEST_F(TabParametrosTest, ThePlatesDescriptionsShowWhole)

@@ -18,7 +18,12 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QLineEdit>
+#include <QShortcut>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -151,30 +156,95 @@ TEST_F(GridTest, MaskedColumnsStoreTheMaskedUpperCaseTextAndRefuseAPartOfIt)
         {1, "12", "1,5", "Código '12-' incompleto."},
         {0, "", "", nullptr},
     };
-    for (const Case& c : cases) {
-        errors.clear();
-        validations = 0;
-        grid->setFocusedColumn(c.column);
-        if (*c.typed) {
-            type(QString::fromLatin1(c.typed));
-        } else {   // the text erased
-            press(Qt::Key_F2);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            press(Qt::Key_Delete);
-        }
-        press(Qt::Key_Return);
-        QApplication::processEvents();
-        EXPECT_EQ(field(c.column == 0 ? "NOME" : "VALOR").asString(), QString::fromUtf8(c.stored)) << c.typed;
-        if (c.error) {
-            EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
-            EXPECT_EQ(validations, 0) << c.typed << ": a partial value never reaches the column's validation";
-            ASSERT_NE(editor(), nullptr) << c.typed;
-            press(Qt::Key_Escape);
-        } else {
-            EXPECT_TRUE(errors.isEmpty()) << c.typed << ": " << errors.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(validations, c.column == 0 ? 1 : 0) << c.typed;
+    // The cell left by Enter or by Tab: both go through the same checks.
+    for (Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(leave == Qt::Key_Tab ? "Tab" : "Enter");
+        for (const Case& c : cases) {
+            errors.clear();
+            validations = 0;
+            grid->setFocusedColumn(c.column);
+            if (*c.typed) {
+                type(QString::fromLatin1(c.typed));
+            } else {   // the text erased
+                press(Qt::Key_F2);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+                press(Qt::Key_Delete);
+            }
+            press(leave);
+            QApplication::processEvents();
+            EXPECT_EQ(field(c.column == 0 ? "NOME" : "VALOR").asString(), QString::fromUtf8(c.stored)) << c.typed;
+            if (c.error) {
+                EXPECT_EQ(errors, QStringList{QString::fromUtf8(c.error)}) << c.typed;
+                EXPECT_EQ(validations, 0) << c.typed << ": a partial value never reaches the column's validation";
+                ASSERT_NE(editor(), nullptr) << c.typed;
+                press(Qt::Key_Escape);
+            } else {
+                EXPECT_TRUE(errors.isEmpty()) << c.typed << ": " << errors.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(validations, c.column == 0 ? 1 : 0) << c.typed;
+                EXPECT_EQ(grid->focusedColumn(), 1 - c.column) << c.typed << ": on to the next column";
+            }
         }
     }
+}
+
+TEST_F(GridTest, EscapeGivesUpTheRowBeingInsertedOrEditedWithoutItsChecks)
+{
+    int validations = 0;
+    int posts = 0;
+    useColumns({{.fieldName = "NOME", .onValidate = [&](CellValidation&) { ++validations; }}, {.fieldName = "VALOR"}});
+    q->beforePost = [&](vorta::db::Query&) {
+        ++posts;
+        throw std::runtime_error("obrigatório informar o valor");
+    };
+    // A window whose own Escape closes it: it must not take the key from a pending row.
+    int closings = 0;
+    auto* sair = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+    QObject::connect(sair, &QShortcut::activated, [&] { ++closings; });
+
+    struct Case {
+        const char* name;
+        bool insert;   // a new row (as an "Incluir" button makes) or the second row changed
+        bool commit;   // the typed name left with Enter, else its editor still open
+    };
+    const Case cases[] = {
+        {"new row, value committed", true, true},
+        {"new row, editor open", true, false},
+        {"row changed, value committed", false, true},
+        {"row changed, editor open", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        validations = posts = closings = 0;
+        q->setRecNo(2);
+        if (c.insert)
+            q->insert();
+        QApplication::processEvents();
+        grid->setFocusedColumn(0);
+        type(QStringLiteral("novo"));
+        if (c.commit) {
+            press(Qt::Key_Return);
+            EXPECT_EQ(validations, 1);
+        } else {
+            ASSERT_NE(editor(), nullptr);
+            press(Qt::Key_Escape);   // the first gives up the cell only
+            EXPECT_EQ(editor(), nullptr);
+            EXPECT_EQ(q->state(), c.insert ? DataSetState::Insert : DataSetState::Edit);
+        }
+        press(Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(q->state(), DataSetState::Browse);
+        EXPECT_EQ(grid->gridModel()->rowCount(), 3);
+        EXPECT_EQ(grid->gridModel()->text(1, 0), QStringLiteral("dois"));
+        EXPECT_FALSE(q->updatesPending());
+        EXPECT_EQ(posts, 0) << "the row given up is not checked";
+        EXPECT_EQ(validations, c.commit ? 1 : 0);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(closings, 0) << "the window's Escape waited";
+    }
+    // With nothing pending, Escape is the window's again.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(closings, 1);
 }
 
 TEST_F(GridTest, ARefusedValueIsShownAndTheEditorOpensAgainOnTheTypedText)
@@ -357,6 +427,49 @@ TEST_F(GridTest, AutoWidthColumnsShareTheViewInProportion)
     EXPECT_EQ(grid->columnWidth(1), 150) << "back to the given widths";
 }
 
+TEST_F(GridTest, NumbersAndDatesAreNeverCutAndACutTextShowsWholeAsItsTooltip)
+{
+    q->setRecNo(1);
+    q->edit();
+    field("NOME").setAsString(QStringLiteral("um nome bem mais longo que a sua coluna"));
+    field("VALOR").setAsFloat(1234567.25);
+    field("DATA").setValue(QDateTime(QDate(2026, 1, 8), QTime()));
+    q->post();
+    // Given widths far too narrow for any of them, with short titles.
+    useColumns({{.fieldName = "ID", .caption = "#", .width = 30},
+                {.fieldName = "NOME", .caption = "N", .width = 40},
+                {.fieldName = "VALOR", .caption = "V", .width = 12},
+                {.fieldName = "DATA", .caption = "D", .width = 12}});
+    DataGridModel* m = grid->gridModel();
+    auto tooltipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        QTest::qWait(400);   // a shown tip goes after a moment
+        const QRect cell = grid->visualRect(m->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    for (const char* fieldName : {"VALOR", "DATA"}) {
+        const int column = grid->columnOf(QString::fromLatin1(fieldName));
+        EXPECT_FALSE(grid->isCut(m->index(0, column))) << fieldName << ": " << m->shownText(0, column).toStdString();
+        EXPECT_TRUE(tooltipAt(0, column).isEmpty()) << fieldName;
+    }
+    EXPECT_TRUE(grid->isCut(m->index(0, 1)));
+    EXPECT_EQ(tooltipAt(0, 1), QStringLiteral("um nome bem mais longo que a sua coluna"));
+    EXPECT_FALSE(grid->isCut(m->index(1, 1))) << "dois";
+    EXPECT_TRUE(tooltipAt(1, 1).isEmpty());
+
+    // A longer date or number written later widens its column too.
+    const int before = grid->columnWidth(2);
+    q->setRecNo(2);
+    q->edit();
+    field("VALOR").setAsFloat(98765432109.5);
+    q->post();
+    QApplication::processEvents();
+    EXPECT_GT(grid->columnWidth(2), before);
+    EXPECT_FALSE(grid->isCut(m->index(1, 2)));
+}
+
 TEST_F(GridTest, TheCustomDrawingHookColoursWholeLinesFromTheRowsValues)
 {
     useColumns({{.fieldName = "NOME", .width = 120}, {.fieldName = "VALOR", .width = 120}});
@@ -414,6 +527,78 @@ TEST_F(GridTest, TitleClicksNameTheColumnAndBandsSpanTheirColumns)
     const QImage image = header->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(100, 4)), QColor(212, 208, 200)) << "band row";
     EXPECT_EQ(QColor(image.pixel(100, header->height() - 4)), QColor(222, 222, 188)) << "title row";
+}
+
+TEST_F(GridTest, TheHorizontalBarsThumbIsWhereTheShownColumnsAre)
+{
+    // Columns of very different widths, wider together than the view: the thumb's place and size on its
+    // track are the shown part's place and size among the columns, with bands or without.
+    for (const QStringList& bands :
+         {QStringList{QStringLiteral("Arquivo"), QStringLiteral("Registros")}, QStringList{}}) {
+        SCOPED_TRACE(bands.isEmpty() ? "without bands" : "with bands");
+        grid->setBands(bands);
+        useColumns({{.fieldName = "ID", .band = 0, .width = 40},
+                    {.fieldName = "NOME", .band = 0, .width = 700},
+                    {.fieldName = "VALOR", .band = 1, .width = 40},
+                    {.fieldName = "DATA", .band = 1, .width = 40}});
+        QScrollBar* bar = grid->horizontalScrollBar();
+        const int total = 820;
+        const int view = grid->viewport()->width();
+        ASSERT_LT(view, total);
+        auto thumb = [bar] {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Horizontal;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.sliderPosition = bar->sliderPosition();
+            option.sliderValue = bar->value();
+            option.pageStep = bar->pageStep();
+            option.singleStep = bar->singleStep();
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        };
+        auto groove = [bar] {
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Horizontal;
+            return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        };
+        // Where the thumb sits on its track, and the part of the columns that shows, as fractions.
+        auto conferir = [&](const char* quando) {
+            QApplication::processEvents();
+            const int shownFrom = -grid->columnViewportPosition(0);
+            const double track = groove().width();
+            EXPECT_NEAR((thumb().left() - groove().left()) / track, shownFrom / double(total), 0.03) << quando;
+            EXPECT_NEAR(thumb().width() / track, double(view) / total, 0.05) << quando;
+        };
+
+        bar->setValue(bar->minimum());
+        conferir("at the start");
+        EXPECT_EQ(grid->columnViewportPosition(0), 0);
+        EXPECT_EQ(grid->columnAt(0), 0) << "the first column shows";
+
+        // Dragging the thumb to the right brings later columns, and back to the left the first again.
+        const QPoint from = thumb().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        for (int dx = 10; dx <= 120; dx += 10)
+            QTest::mouseMove(bar, from + QPoint(dx, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, from + QPoint(120, 0));
+        conferir("dragged right");
+        EXPECT_GT(bar->value(), bar->minimum());
+        EXPECT_LT(grid->columnViewportPosition(0), 0) << "the view moved right";
+        EXPECT_GT(thumb().left(), from.x() - thumb().width() / 2) << "and the thumb with it";
+
+        bar->setValue(bar->maximum());
+        conferir("at the end");
+        EXPECT_EQ(grid->columnAt(view - 1), 3) << "the last column shows";
+        const QPoint back = thumb().center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, back);
+        for (int dx = 10; dx <= 400; dx += 10)
+            QTest::mouseMove(bar, back - QPoint(dx, 0));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, back - QPoint(400, 0));
+        conferir("dragged back to the left");
+        EXPECT_EQ(grid->columnViewportPosition(0), 0);
+    }
 }
 
 TEST_F(GridTest, AColumnButtonMakesItsRowCurrentAndNamesTheColumn)

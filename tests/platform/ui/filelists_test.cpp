@@ -7,12 +7,17 @@
 #include "platform/db/connection.h"
 #include "platform/report/report.h"
 #include "platform/report/reportoutput.h"
+#include "platform/ui/filelistguard.h"
 #include "platform/ui/qtdialogservice.h"
 #include "server/engine/server.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QProcess>
@@ -158,4 +163,37 @@ TEST(FileLists, ListingTheDatabasesFolderKeepsTheSessionsLocks)
         r = otherProcess(database, {QStringLiteral("select count(*) N from T.MARCA;")});
         EXPECT_EQ(r.out.toStdString(), "N\n4\n") << r.err.toStdString();
     }
+}
+
+// The file dialog's name column takes the width the size, type and date leave, so that a fuel file's
+// long name, which ends in its date, shows whole.
+TEST(FileLists, TheFileDialogsNamesTakeTheFreeWidth)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString name = QStringLiteral("ABASTECIMENTOS_EPTA_FROTA_PESADA_20260108_1530.txt");
+    QFile file(folder.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    ui::FileListGuard guard;
+    QFileDialog dialog(nullptr, QStringLiteral("Arquivo EPTA"), folder.path());
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (details->model()->rowCount(details->rootIndex()) == 0 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    ASSERT_GT(details->model()->rowCount(details->rootIndex()), 0);
+
+    QHeaderView* header = details->header();
+    int columns = 0;
+    for (int c = 0; c < header->count(); ++c)
+        columns += header->isSectionHidden(c) ? 0 : header->sectionSize(c);
+    EXPECT_NEAR(columns, details->viewport()->width(), 2) << "the columns fill the list";
+    EXPECT_GT(header->sectionSize(0), header->sectionSize(header->count() - 1)) << "the name has the free width";
+    EXPECT_GE(header->sectionSize(0), details->fontMetrics().horizontalAdvance(name) + 24) << "the name whole";
 }
