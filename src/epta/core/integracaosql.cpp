@@ -107,7 +107,8 @@ QStringList importacoes()
     // are counted by a subquery on the item table's index (import, requisition number), which holds
     // all it reads: no join of every line with its header to group and sort, and a header without
     // lines counts 0. A line without a requisition number is not processed (NULL <> 0 is not true).
-    // QTDE_ALERTAS counts the lines that have warnings.
+    // QTDE_ALERTAS counts the lines that have warnings: a line's warning of the first kind, found by the
+    // warnings' key (no set of distinct lines is built per import).
     return lines({
         "SELECT * FROM (",
         "SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
@@ -119,8 +120,11 @@ QStringList importacoes()
         "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
         "         WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
         "           AND IDEI.NUMERO_REQUISICAO <> 0) QTDE_PROCESSADOS,",
-        "       (SELECT COUNT(DISTINCT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
-        "         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA) QTDE_ALERTAS",
+        "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR IDEA",
+        "         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
+        "           AND NOT EXISTS (SELECT 1 FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR IDEO",
+        "                            WHERE IDEO.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM",
+        "                              AND IDEO.TIPO_ALERTA < IDEA.TIPO_ALERTA)) QTDE_ALERTAS",
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
         " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
         "   AND IDE.DATA_IMPORTACAO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
@@ -444,17 +448,20 @@ QStringList calcularAlertas()
     });
 }
 
-QStringList alertasImportacao()
+QStringList alertasImportacao(int fatia)
 {
+    // A slice of the import's warnings after a line, in the order of the warnings' index (line, kind):
+    // nothing is sorted, and no more than a slice is held at a time (a server sends a result whole).
     return lines({
-        "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA, IDEI.LINHA",
-        "  FROM (SELECT I.ID_IMPORTACAO_DADOS_EPTA_ITEM, I.IDENTIFICADOR_CUSTOMIZADO,",
-        "               ROW_NUMBER() OVER (ORDER BY I.ID_IMPORTACAO_DADOS_EPTA_ITEM) LINHA",
-        "          FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM I",
-        "         WHERE I.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA) IDEI",
-        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA ON IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM",
-        " ORDER BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEA.TIPO_ALERTA",
-    });
+               "SELECT * FROM (",
+               "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA, IDEA.LINHA",
+               "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
+               "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI ON IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM",
+               " WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+               "   AND IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM > :DEPOIS_DA_LINHA",
+               " ORDER BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEA.TIPO_ALERTA)",
+           })
+        << QStringLiteral(" WHERE ROWNUM <= %1").arg(fatia);
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 namespace vorta::db {
 
 double toDays(const QDateTime& dt);
@@ -12,6 +14,9 @@ double toDays(const QDate& date, const QTime& time);
 /// The date-time of a day count. A count outside the dates Oracle holds (1 January 4712 BC to
 /// 31 December 9999), or not a number at all, fails with ORA-01841 instead of giving another date.
 QDateTime fromDays(double days);
+/// The day and the time of day a day count holds, as fromDays gives them but without a time zone to
+/// consult (a local date and time is read as it is, also one that a change of clocks skips).
+std::pair<QDate, QTime> dateAndTimeOf(double days);
 /// Whether a day count is a date Oracle holds (fromDays takes it).
 bool isDateInRange(double days);
 /// The day count of a date, failing with ORA-01841 when the date is outside Oracle's range.

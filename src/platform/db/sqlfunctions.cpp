@@ -788,27 +788,39 @@ double parseOracleDate(const QString& textIn, const QString& mask)
 
 QString formatOracleDate(double days, const QString& mask)
 {
-    const QDateTime dt = fromDays(days);
+    // A date is the day and the time of day it holds, with no time zone to consult (a view that words
+    // a date on every row must not ask the system's zone each time); the mask read once per text.
+    const auto [date, time] = dateAndTimeOf(days);
+    thread_local QString lastMask;
+    thread_local QList<MaskPart> lastParts;
+    if (mask != lastMask || lastParts.isEmpty()) {
+        lastParts = splitMask(mask);
+        lastMask = mask;
+    }
     QString out;
-    for (const MaskPart& part : splitMask(mask)) {
+    const auto two = [&out](int n) {
+        out += QLatin1Char(char('0' + n / 10 % 10));
+        out += QLatin1Char(char('0' + n % 10));
+    };
+    for (const MaskPart& part : std::as_const(lastParts)) {
         if (part.literal)
             out += part.token;
         else if (part.token == QLatin1String("DD"))
-            out += QStringLiteral("%1").arg(dt.date().day(), 2, 10, QLatin1Char('0'));
+            two(date.day());
         else if (part.token == QLatin1String("MM"))
-            out += QStringLiteral("%1").arg(dt.date().month(), 2, 10, QLatin1Char('0'));
+            two(date.month());
         else if (part.token == QLatin1String("YYYY") || part.token == QLatin1String("RRRR"))
-            out += QStringLiteral("%1").arg(dt.date().year(), 4, 10, QLatin1Char('0'));
+            out += QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
         else if (part.token == QLatin1String("YY") || part.token == QLatin1String("RR"))
-            out += QStringLiteral("%1").arg(dt.date().year() % 100, 2, 10, QLatin1Char('0'));
+            out += QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0'));
         else if (part.token == QLatin1String("HH24"))
-            out += QStringLiteral("%1").arg(dt.time().hour(), 2, 10, QLatin1Char('0'));
+            two(time.hour());
         else if (part.token.startsWith(QLatin1String("HH")))
-            out += QStringLiteral("%1").arg((dt.time().hour() + 11) % 12 + 1, 2, 10, QLatin1Char('0'));
+            two((time.hour() + 11) % 12 + 1);
         else if (part.token == QLatin1String("MI"))
-            out += QStringLiteral("%1").arg(dt.time().minute(), 2, 10, QLatin1Char('0'));
+            two(time.minute());
         else if (part.token == QLatin1String("SS"))
-            out += QStringLiteral("%1").arg(dt.time().second(), 2, 10, QLatin1Char('0'));
+            two(time.second());
     }
     return out;
 }

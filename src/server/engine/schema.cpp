@@ -8,6 +8,7 @@
 #include "stockwrites.h"
 #include "server.h"
 #include "tablebuilder.h"
+#include "warningstore.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -215,8 +216,9 @@ QStringList integrationTables(bool pg)
             .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM"))
             .constraint(fk("ID_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "ID_IMPORTACAO_DADOS_EPTA"))
             .sql(false, pg),
-        // The warnings of a line, apart from its messages: one row per kind. They go with their line.
-        warningsTable(pg),
+        // The warnings of a line, apart from its messages: one row per kind, its figures (the text is
+        // made when read, by the view of the old table's name). They go with their line.
+        warningValuesTable(pg),
         // The movement type may hold a code that no longer exists (the screen lets it be stored); the
         // processing checks it.
         TableBuilder("VORTA_FRO.PARAMETRO_EPTA",
@@ -469,9 +471,11 @@ CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_VEICULO_DATA" ON "VORTA_FRO.IMPOR
 
 // The warnings (layout 4): their table, the limits in the parameters, and the readings of processed
 // fuellings by pump. An index only of processed lines costs an import nothing; a vehicle's readings
-// are found through its index by plate and date.
-const char* const kWarningIndexes = R"SQL(
+// are found through its index by plate and date. (Layout 12 keeps the warnings in another table.)
+const char* const kWarningTableIndex = R"SQL(
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ALERTA_IMPORTACAO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA" (ID_IMPORTACAO_DADOS_EPTA);
+)SQL";
+const char* const kWarningIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_BOMBA_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, CODIGO_FILIAL, NUMERO_POSTO, NUMERO_BOMBA, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
 )SQL";
 
@@ -495,6 +499,7 @@ void addWarnings(db::Connection& conn)
             conn.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" ADD COLUMN %1 %2 %3")
                                       .arg(QLatin1String(c.name), number, QLatin1String(c.constraint)));
     conn.execNative(warningsTable(pg, true));
+    conn.execScriptNative(QString::fromUtf8(kWarningTableIndex));
     conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
 }
 
@@ -674,6 +679,9 @@ int upgradeDatabase(const QString& path, QStringList* notices)
             conn->execScriptNative(QString::fromUtf8(kFuellingIndexes));
         if (from < 4)
             addWarnings(*conn);
+        // Layout 12 keeps the warnings compactly; done here, before the rights of layout 8 name its table.
+        if (from < 12)
+            moveWarningsToValues(*conn);
         if (from < 5)
             createImportedFiles(*conn);
         if (from < 6)
@@ -686,6 +694,9 @@ int upgradeDatabase(const QString& path, QStringList* notices)
             stockwrites::create(*conn);
         if (from < 11)
             addImportFingerprints(*conn, said);
+        // The row security of the warnings' new table (a database before layout 9 got it above).
+        if (from >= 9 && from < 12 && conn->engineKind() == db::EngineKind::PostgreSQL)
+            rights::createCompanyRights(*conn);
         // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
         applyRights(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
@@ -719,6 +730,7 @@ void createSchema(db::Connection& conn)
             for (const QString& ddl : group)
                 conn.execNative(ddl);
         conn.execScriptNative(QString::fromUtf8(kViews));
+        conn.execScriptNative(warningsViewSql(pg));
         // The expression indexes are written as the translated queries write them: on PostgreSQL the
         // Oracle functions are those of schema vorta_ora.
         QString indexes = QString::fromUtf8(kIndexes);
@@ -727,6 +739,7 @@ void createSchema(db::Connection& conn)
                 .replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
         conn.execScriptNative(indexes);
         conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
+        conn.execScriptNative(warningValuesIndexSql());
         conn.execScriptNative(QString::fromUtf8(kImportFileIndex));
         createImportedFiles(conn);
         for (const SequenceDef& s : kSequences)

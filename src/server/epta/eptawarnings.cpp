@@ -7,13 +7,11 @@
 #include "linenumbers.h"
 #include "platform/db/connection.h"
 #include "platform/db/engine.h"
-#include "platform/db/oradate.h"
 #include "platform/db/sqlerror.h"
 #include "platform/db/unitofwork.h"
 #include "server/engine/values.h"
 
 #include <QHash>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -77,13 +75,6 @@ qint64 seconds(double days)
     return std::llround(days * 86400.0);
 }
 
-/// A span of whole seconds as people say it: "59 min 59 s", "60 min".
-QString shownSpan(qint64 span)
-{
-    const qint64 minutes = span / 60, rest = span % 60;
-    return rest == 0 ? QStringLiteral("%1 min").arg(minutes) : QStringLiteral("%1 min %2 s").arg(minutes).arg(rest);
-}
-
 // Meter readings and their limits to the ten-thousandth, litres to the thousandth, as the checks
 // compare them: exactly, so a reading off by exactly a limit is not warned.
 constexpr int kMeterScale = 4;
@@ -100,35 +91,6 @@ double reading(const QVariant& v)
 {
     const double n = number(v);
     return n > 0 ? n : kNone;
-}
-
-QString shown(double v, int decimals = 3)
-{
-    static const QLocale brazil = [] {
-        QLocale l(QLocale::Portuguese, QLocale::Brazil);
-        l.setNumberOptions(QLocale::OmitGroupSeparator);
-        return l;
-    }();
-    QString s = brazil.toString(v, 'f', decimals);
-    if (s.contains(brazil.decimalPoint())) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(brazil.decimalPoint()))
-            s.chop(1);
-    }
-    return s;
-}
-
-/// An amount of money, with its cents.
-QString shownMoney(double v)
-{
-    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-    return brazil.toString(v, 'f', 2).remove(brazil.groupSeparator());
-}
-
-QString shownDate(double days)
-{
-    return db::fromDays(days).toString(QStringLiteral("dd/MM/yyyy hh:mm"));
 }
 
 }   // namespace
@@ -178,7 +140,7 @@ struct PumpKeyHash {
 
 /// What one computation reads and finds.
 struct EptaWarnings::Run {
-    explicit Run(db::Connection& conn) : numbers(conn) { }
+    explicit Run(db::Connection& conn) : numbers(conn), insert(conn, insertSql()) { }
     qint64 id = 0;
     LineNumbers numbers;   ///< where a person finds a line
     QVariant company;
@@ -188,20 +150,50 @@ struct EptaWarnings::Run {
     std::vector<QString> vehicleNames;
     std::unordered_map<PumpKey, int, PumpKeyHash> pumps;   ///< pump: its index
     std::vector<PumpKey> pumpKeys;
-    QHash<FuellingKey, int> fuellings;   ///< a fuelling: the index of the first line read with it
-    std::map<int, std::vector<int>> repeated;   ///< a repeated fuelling's first index: all its lines' indexes
+    std::map<int, std::vector<int>> repeated;   ///< a repeated fuelling's first index: all its lines' indexes, in order
     std::vector<int> order;   ///< lines of the sequences, in date and time order
-    std::map<std::pair<qint64, QString>, QString> found;   ///< by line and kind (the table's key): the text
     bool identified = false, byReceipt = false;   ///< some line is identified so, or by its receipt
+    db::NativeLease insert;   ///< a warning's row, written as it is found
+    std::vector<bool> warned;   ///< by line (in key order): it has a warning
+    int withWarnings = 0;
 
-    void warn(qint64 line, const char* kind, const QString& text)
+    static QString insertSql()
     {
-        found.emplace(std::pair{line, QString::fromLatin1(kind)}, text);
+        return QStringLiteral(
+            "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\" "
+            "(ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, VALOR_1, VALOR_2, "
+            "VALOR_3, VALOR_4, VALOR_5, ORIGEM_IMPORTACAO, ORIGEM_LINHA, ORIGEM_DATA, DETALHE, LINHA) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
     }
-    /// Where a previous reading comes from, for the text of a warning: its import, line and time.
-    QString origin(const Reading& r)
+    /// Stores a warning of line `index` (in key order): its kind, its figures (NaN: none), where the
+    /// reading it compares with came from, and a list it names. Its text is made when it is shown.
+    void warn(int index, const char* kind, std::initializer_list<double> figures, const Reading* origin = nullptr,
+              const QString& detail = QString())
     {
-        return QStringLiteral("%1, %2").arg(numbers.place(r.import == 0 ? id : r.import, r.line), shownDate(r.date));
+        insert->bind(1, lines[size_t(index)].id, db::ParamType::Unknown);
+        insert->bind(2, id, db::ParamType::Unknown);
+        insert->bind(3, QString::fromLatin1(kind), db::ParamType::String);
+        int at = 4;
+        for (const double f : figures)
+            insert->bind(at++, std::isnan(f) ? QVariant() : QVariant(f), db::ParamType::Unknown);
+        for (; at <= 8; ++at)
+            insert->bind(at, QVariant(), db::ParamType::Unknown);
+        if (origin) {
+            const qint64 import = origin->import == 0 ? id : origin->import;
+            insert->bind(9, import, db::ParamType::Unknown);
+            insert->bind(10, numbers.number(import, origin->line), db::ParamType::Unknown);
+            insert->bind(11, origin->date, db::ParamType::DateTime);
+        } else {
+            for (int k = 9; k <= 11; ++k)
+                insert->bind(k, QVariant(), k == 11 ? db::ParamType::DateTime : db::ParamType::Unknown);
+        }
+        insert->bind(12, detail.left(1000), db::ParamType::String);
+        insert->bind(13, index + 1, db::ParamType::Unknown);
+        insert->queue();
+        if (!warned[size_t(index)]) {
+            warned[size_t(index)] = true;
+            ++withWarnings;
+        }
     }
 };
 
@@ -221,14 +213,15 @@ int EptaWarnings::compute(const QVariant& importId)
     if (companyRow.empty())
         throw db::SqlError::oracle(20001, QStringLiteral("Importação EPTA %1 não encontrada.").arg(run.id));
     run.company = companyRow.front().front();
+    // The warnings worked out before go first; each found now is written as it is found.
+    m_conn.execNative(
+        QStringLiteral(
+            "DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
+        {run.id});
 
     readLines(run);
-    std::vector<qint64> keys;
-    keys.reserve(run.lines.size());
-    for (const Line& l : run.lines)
-        keys.push_back(l.id);
-    std::sort(keys.begin(), keys.end());
-    run.numbers.know(run.id, std::move(keys));
+    run.warned.assign(run.lines.size(), false);
+    warnLines(run);
     warnRepeated(run);
     warnElsewhere(run);
     // Each vehicle's and each pump's fuellings in date and time order.
@@ -241,20 +234,22 @@ int EptaWarnings::compute(const QVariant& importId)
     });
     warnVehicles(run);
     warnPumps(run);
-    const int withWarnings = store(run);
+    run.insert->flushQueue();
     work.commit();
-    return withWarnings;
+    return run.withWarnings;
 }
 
 void EptaWarnings::readLines(Run& run)
 {
     // The lines, read once, in whatever order the index gives them (sorting the rows would cost more
-    // than sorting what is kept of them); the checks of one line on the way.
+    // than sorting what is kept of them), then put in key order: a line's index is then its number in
+    // the file less one.
     db::NativeLease s(
         m_conn,
         QStringLiteral("SELECT %1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1")
             .arg(QLatin1String(kColumns)));
     s->bind(1, run.id, db::ParamType::Unknown);
+    QHash<FuellingKey, int> fuellings;   // a fuelling: the index of the first line read with it
     while (s->step()) {
         Line l;
         l.id = s->value(C_ID).toLongLong();
@@ -290,9 +285,9 @@ void EptaWarnings::readLines(Run& run)
                                          s->value(C_CUPOM))) {
             (key->byReceipt ? run.byReceipt : run.identified) = true;
             const int index = int(run.lines.size());
-            const auto first = run.fuellings.constFind(*key);
-            if (first == run.fuellings.cend()) {
-                run.fuellings.insert(*key, index);
+            const auto first = fuellings.constFind(*key);
+            if (first == fuellings.cend()) {
+                fuellings.insert(*key, index);
             } else {
                 auto& same = run.repeated[*first];
                 if (same.empty())
@@ -300,17 +295,45 @@ void EptaWarnings::readLines(Run& run)
                 same.push_back(index);
             }
         }
+        run.lines.push_back(l);
+    }
+    // Key order, and the repeated fuellings' indexes with it.
+    std::vector<int> byKey(run.lines.size());
+    for (int i = 0; i < int(byKey.size()); ++i)
+        byKey[size_t(i)] = i;
+    std::sort(byKey.begin(), byKey.end(),
+              [&run](int a, int b) { return run.lines[size_t(a)].id < run.lines[size_t(b)].id; });
+    std::vector<int> moved(byKey.size());
+    std::vector<Line> sorted;
+    sorted.reserve(run.lines.size());
+    std::vector<qint64> keys;
+    keys.reserve(run.lines.size());
+    for (int k = 0; k < int(byKey.size()); ++k) {
+        moved[size_t(byKey[size_t(k)])] = k;
+        sorted.push_back(run.lines[size_t(byKey[size_t(k)])]);
+        keys.push_back(sorted.back().id);
+    }
+    run.lines = std::move(sorted);
+    std::map<int, std::vector<int>> repeated;
+    for (auto& [first, same] : run.repeated) {
+        for (int& index : same)
+            index = moved[size_t(index)];
+        std::sort(same.begin(), same.end());
+        repeated.emplace(same.front(), std::move(same));
+    }
+    run.repeated = std::move(repeated);
+    run.numbers.know(run.id, std::move(keys));
+}
 
+void EptaWarnings::warnLines(Run& run)
+{
+    // What a line tells on its own.
+    for (int i = 0; i < int(run.lines.size()); ++i) {
+        const Line& l = run.lines[size_t(i)];
         if (std::isnan(l.quantity) || Decimal::fromDouble(l.quantity, kLitreScale) <= Decimal())
-            run.warn(l.id, "QUANTIDADE",
-                     std::isnan(l.quantity)
-                         ? QStringLiteral("Quantidade abastecida não informada.")
-                         : QStringLiteral("Quantidade abastecida %1 não é positiva.").arg(shown(l.quantity)));
+            run.warn(i, "QUANTIDADE", {l.quantity});
         if (std::isnan(l.unitPrice) || Decimal::fromDouble(l.unitPrice, 4) <= Decimal())
-            run.warn(l.id, "VALOR_UNITARIO",
-                     std::isnan(l.unitPrice)
-                         ? QStringLiteral("Valor unitário não informado.")
-                         : QStringLiteral("Valor unitário %1 não é positivo.").arg(shown(l.unitPrice)));
+            run.warn(i, "VALOR_UNITARIO", {l.unitPrice});
         if (!std::isnan(l.quantity) && !std::isnan(l.unitPrice) && !std::isnan(l.total)) {
             // A cent per litre, and at least a cent (the total is rounded to cents); in exact decimals,
             // so a difference of exactly the tolerance is not warned.
@@ -319,35 +342,24 @@ void EptaWarnings::readLines(Run& run)
             const Decimal cent = Decimal::fromUnits(1, 2);
             const Decimal tolerance = std::max(Decimal::product(quantity.abs(), cent, 5), cent);
             if ((Decimal::fromDouble(l.total, 2) - expected).abs() > tolerance)
-                run.warn(l.id, "VALOR_TOTAL",
-                         QStringLiteral("Valor total %1 difere de quantidade × valor unitário (%2 × %3 = %4).")
-                             .arg(shownMoney(l.total), shown(l.quantity), shown(l.unitPrice),
-                                  shownMoney(expected.rescaled(2).toDouble())));
+                run.warn(i, "VALOR_TOTAL", {l.total, l.quantity, l.unitPrice, expected.rescaled(2).toDouble()});
         }
-        run.lines.push_back(l);
     }
 }
 
 void EptaWarnings::warnRepeated(Run& run)
 {
     // The same fuelling twice in this import. Its first line (by key) stays in the vehicle's and the
-    // pump's sequences; the others are left out.
-    for (auto& [first, same] : run.repeated) {
-        std::sort(same.begin(), same.end(),
-                  [&run](int a, int b) { return run.lines[size_t(a)].id < run.lines[size_t(b)].id; });
+    // pump's sequences; the others are left out. Each line names the others by their numbers.
+    for (const auto& [first, same] : run.repeated) {
         for (size_t k = 1; k < same.size(); ++k)
             run.lines[size_t(same[k])].repeated = true;
         for (int index : same) {
-            const qint64 line = run.lines[size_t(index)].id;
             QStringList others;
             for (int other : same)
                 if (other != index)
-                    others << QString::number(run.numbers.number(run.id, run.lines[size_t(other)].id));
-            run.warn(line, "REPETIDO_ARQUIVO",
-                     QStringLiteral("Abastecimento repetido nesta importação: importação %1, %2 %3.")
-                         .arg(QString::number(run.id),
-                              others.size() == 1 ? QStringLiteral("linha") : QStringLiteral("linhas"),
-                              others.join(QStringLiteral(", "))));
+                    others << QString::number(other + 1);
+            run.warn(index, "REPETIDO_ARQUIVO", {double(others.size())}, nullptr, others.join(QStringLiteral(", ")));
         }
     }
 }
@@ -370,7 +382,7 @@ void EptaWarnings::warnElsewhere(Run& run)
         QString text = QStringList(where.mid(0, shownPlaces)).join(QStringLiteral("; "));
         if (where.size() > shownPlaces)
             text += QStringLiteral(" e mais %1").arg(where.size() - shownPlaces);
-        run.warn(line, "OUTRA_IMPORTACAO", QStringLiteral("Abastecimento já importado: %1.").arg(text));
+        run.warn(int(run.numbers.number(run.id, line)) - 1, "OUTRA_IMPORTACAO", {}, nullptr, text);
     }
 }
 
@@ -413,22 +425,18 @@ void EptaWarnings::warnVehicles(Run& run)
         before->reset();
         before->clearBindings();
     };
-    const auto meter = [&](const Line& l, double value, Reading& last, const std::optional<double>& jump,
-                           const char* back, const char* ahead, const QString& name, const QString& unit) {
+    const auto meter = [&](int i, double value, Reading& last, const std::optional<double>& jump, const char* back,
+                           const char* ahead) {
         if (std::isnan(value))
             return;
+        const Line& l = run.lines[size_t(i)];
         if (last.known()) {
             const Decimal advance = Decimal::fromDouble(value, kMeterScale)
                 - Decimal::fromDouble(last.value, kMeterScale);
             if (advance.isNegative())
-                run.warn(l.id, back,
-                         QStringLiteral("%1 %2 menor que a última leitura do veículo, %3 (%4).")
-                             .arg(name, shown(value), shown(last.value), run.origin(last)));
+                run.warn(i, back, {value, last.value}, &last);
             else if (jump && advance > Decimal::fromDouble(*jump, kMeterScale))
-                run.warn(l.id, ahead,
-                         QStringLiteral("%1 %2 avançou %3 %4 desde a última leitura, %5 (%6); o limite é %7 %4.")
-                             .arg(name, shown(value), shown(advance.toDouble()), unit, shown(last.value),
-                                  run.origin(last), shown(*jump)));
+                run.warn(i, ahead, {value, advance.toDouble(), last.value, *jump}, &last);
         }
         last = Reading{value, l.date, l.when, l.id, 0};
     };
@@ -449,16 +457,11 @@ void EptaWarnings::warnVehicles(Run& run)
             // it is told to the second.
             const qint64 span = l.when - v.fuelling.when;
             if (span < minimumSpan)
-                run.warn(
-                    l.id, "INTERVALO",
-                    QStringLiteral("Abastecimento %1 após o anterior do veículo (%2); o intervalo mínimo é %3 min.")
-                        .arg(shownSpan(span), run.origin(v.fuelling), shown(*run.limit.minimumInterval)));
+                run.warn(i, "INTERVALO", {double(span), *run.limit.minimumInterval}, &v.fuelling);
         }
         v.fuelling = Reading{0, l.date, l.when, l.id, 0};
-        meter(l, l.odometer, v.odometer, run.limit.odometerJump, "HODOMETRO_REGRESSIVO", "HODOMETRO_SALTO",
-              QStringLiteral("Hodômetro"), QStringLiteral("km"));
-        meter(l, l.hourMeter, v.hourMeter, run.limit.hourMeterJump, "HORIMETRO_REGRESSIVO", "HORIMETRO_SALTO",
-              QStringLiteral("Horímetro"), QStringLiteral("h"));
+        meter(i, l.odometer, v.odometer, run.limit.odometerJump, "HODOMETRO_REGRESSIVO", "HODOMETRO_SALTO");
+        meter(i, l.hourMeter, v.hourMeter, run.limit.hourMeterJump, "HORIMETRO_REGRESSIVO", "HORIMETRO_SALTO");
     }
 }
 
@@ -507,35 +510,11 @@ void EptaWarnings::warnPumps(Run& run)
                 + Decimal::fromDouble(quantity, kLitreScale);
             const Decimal off = Decimal::fromDouble(l.totaliser, kLitreScale) - expected;
             if (off.abs() > Decimal::fromDouble(*run.limit.totaliserTolerance, kLitreScale))
-                run.warn(l.id, "ENCERRANTE",
-                         QStringLiteral("Encerrante da bomba %1 não continua do abastecimento anterior da bomba "
-                                        "(%2: %3 + %4 L = %5); diferença de %6 L.")
-                             .arg(shown(l.totaliser), run.origin(*previous), shown(previous->value), shown(quantity),
-                                  shown(expected.toDouble()), shown(off.toDouble())));
+                run.warn(i, "ENCERRANTE", {l.totaliser, previous->value, quantity, expected.toDouble(), off.toDouble()},
+                         &*previous);
         }
         *previous = Reading{l.totaliser, l.date, l.when, l.id, 0};
     }
-}
-
-int EptaWarnings::store(Run& run)
-{
-    // The import's warnings as worked out now.
-    m_conn.execNative(
-        QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" WHERE ID_IMPORTACAO_DADOS_EPTA = ?1"),
-        {run.id});
-    const QString insert = QStringLiteral(
-        "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" "
-        "(ID_IMPORTACAO_DADOS_EPTA_ITEM, ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) "
-        "VALUES (?1, ?2, ?3, ?4)");
-    int withWarnings = 0;
-    qint64 previousLine = 0;
-    for (const auto& [key, text] : run.found) {
-        if (key.first != previousLine)
-            ++withWarnings;
-        previousLine = key.first;
-        m_conn.queueNative(insert, {key.first, run.id, key.second, text.left(1000)});
-    }
-    return withWarnings;
 }
 
 }   // namespace vorta::server
