@@ -1,6 +1,7 @@
 #include "warningstore.h"
 
 #include "platform/db/connection.h"
+#include "platform/db/sqlerror.h"
 #include "tablebuilder.h"
 
 #include <QStringList>
@@ -132,6 +133,22 @@ std::vector<KindText> kindTexts()
          QStringLiteral("'Encerrante da bomba ' || %1 || ' não continua do abastecimento anterior da bomba (' || %2 || "
                         "': ' || %3 || ' + ' || %4 || ' L = ' || %5 || '); diferença de ' || %6 || ' L.'")
              .arg(f(1), origin(), f(2), f(3), f(4), f(5))},
+        {"CONSUMO",
+         QStringLiteral("'Consumo de ' || %1 || ' ' || A.DETALHE || ' desde a leitura anterior (' || %2 || '), fora da "
+                        "mediana do veículo nos seus últimos ' || %3 || ' períodos, ' || %4 || ' ' || A.DETALHE || '.'")
+             .arg(f(1), origin(), whole(v(3)), f(2))},
+        {"CAPACIDADE",
+         QStringLiteral(
+             "'Quantidade abastecida ' || %1 || ' L acima da capacidade do tanque do veículo, ' || %2 || ' L, "
+             "com a tolerância de ' || %3 || ' %.'")
+             .arg(f(1), f(2), f(3))},
+        {"PRODUTO",
+         QStringLiteral("'Produto ' || A.DETALHE || ' diferente dos últimos ' || %1 || ' abastecimentos do veículo.'")
+             .arg(whole(v(1)))},
+        {"PRECO",
+         QStringLiteral("'Valor unitário ' || %1 || ' difere mais de ' || %2 || ' % da mediana do produto no posto nos "
+                        "últimos 7 dias, ' || %3 || ' (' || %4 || ' abastecimentos).'")
+             .arg(f(1), f(3), f(2), whole(v(4)))},
         {"INTERVALO",
          QStringLiteral("'Abastecimento ' || %1 || ' após o anterior do veículo (' || %2 || '); o intervalo mínimo é ' "
                         "|| %3 || ' min.'")
@@ -198,6 +215,13 @@ void moveWarningsToValues(db::Connection& conn)
     const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
     conn.execNative(warningValuesTable(pg, true));
     conn.execScriptNative(warningValuesIndexSql());
+    // Done already when the name is the view (it shows the figures; the old table had none).
+    try {
+        conn.queryNative(QStringLiteral("SELECT VALOR_1 FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" WHERE 1 = 0"));
+        return;
+    } catch (const db::SqlError&) {
+        // the table of texts: moved below (a failed statement of a transaction is undone alone)
+    }
     // Each with its line's number in the file (its order among its import's lines).
     conn.execNative(QStringLiteral(
         "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "

@@ -27,7 +27,23 @@
 //                         1 totaliser, 2 previous, 3 quantity, 4 previous + quantity, 5 difference; origin
 //   INTERVALO             the vehicle fuelled again within INTERVALO_MINIMO_MINUTOS
 //                         1 seconds since the previous fuelling, 2 limit; origin
+//   CONSUMO               the vehicle's consumption since its last reading (km/l; litres an hour for a
+//                         line with an hour meter) below CONSUMO_FATOR_MINIMO or above CONSUMO_FATOR_MAXIMO
+//                         times the median of its last CONSUMO_PERIODOS periods (at least 3; fewer: the
+//                         median of those there are). A period is a reading after an earlier one with
+//                         its own litres (the full-tank rule); a line without the reading is not checked.
+//                         1 this period's figure, 2 the median, 3 periods; DETALHE the unit; origin
+//   CAPACIDADE            more litres than the plate's tank capacity (PARAMETRO_PLACA_EPTA.
+//                         CAPACIDADE_TANQUE_LITROS; empty: not checked) plus TOLERANCIA_CAPACIDADE_PERCENTUAL
+//                         1 quantity, 2 capacity, 3 tolerance
+//   PRODUTO               a product none of the vehicle's last PRODUTO_ABASTECIMENTOS fuellings had (at
+//                         least 3 of them)                     1 fuellings looked at; DETALHE the product
+//   PRECO                 a unit price further than TOLERANCIA_PRECO_PERCENTUAL from the median price of the
+//                         same product at the same station (company, branch, station) in the 7 days before
+//                         it: processed fuellings and this import's earlier ones (at least 3)
+//                         1 price, 2 median, 3 tolerance, 4 prices
 //
+// A vehicle's history before its first fuelling here is its processed fuellings (up to its last hundred).
 // The last reading of a vehicle (or pump) is its previous fuelling in this import in date and time
 // order; before its first one, its latest processed fuelling (of the company, earlier than that first
 // one). A reading of zero or none is no reading. A limit left empty turns its check off. Repeated
@@ -56,6 +72,12 @@ public:
         std::optional<double> hourMeterJump;   ///< hours
         std::optional<double> totaliserTolerance;   ///< litres
         std::optional<double> minimumInterval;   ///< minutes
+        std::optional<double> consumptionPeriods;   ///< how many of a vehicle's last periods give its median
+        std::optional<double> consumptionLow;   ///< times the median
+        std::optional<double> consumptionHigh;   ///< times the median
+        std::optional<double> capacityTolerance;   ///< percent of the tank's capacity
+        std::optional<double> productFuellings;   ///< how many of a vehicle's last fuellings
+        std::optional<double> priceTolerance;   ///< percent of the station's median price
     };
 
     explicit EptaWarnings(db::Connection& conn);
@@ -75,6 +97,7 @@ private:
     void warnElsewhere(Run& run);
     void warnVehicles(Run& run);
     void warnPumps(Run& run);
+    void warnPrices(Run& run);
 
     db::Connection& m_conn;
 };
