@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 using namespace vorta;
@@ -512,6 +513,33 @@ TEST_F(Alertas, TheGuardsTextsNameWhatTheyCompared)
     EXPECT_EQ(texto("PRECO"),
               QStringLiteral("Valor unitário 6,48 difere mais de 10 % da mediana do produto no posto "
                              "nos últimos 7 dias, 5,89 (4 abastecimentos)."));
+}
+
+// The log reads the warnings a slice at a time: a file with more of them than a slice still lists every
+// warned line once, with all its warnings, in the order of the file.
+TEST_F(Alertas, TheLogListsEveryWarnedLineOnceAlsoBeyondOneSlice)
+{
+    // Each line without quantity and price; after the first, each also the truck again within the hour.
+    std::vector<Abastecimento> file;
+    for (int i = 0; i < 2100; ++i) {
+        const QByteArray ident = "Z" + QByteArray::number(i);
+        file.push_back(com(
+            {{&A::ident, ident.constData()}, {&A::quantidade, "0,000"}, {&A::unitario, "0,000"}, {&A::total, "0,00"}}));
+    }
+    importarAbastecimentos(QStringLiteral("MUITOS.txt"), file);
+    std::vector<int> linhas;
+    int alertasListados = 0;
+    const QString inicio = QStringLiteral("Alertas da importação %1, linha ").arg(qint64(id()));
+    for (const auto& l : progresso.lines)
+        if (l.color == ImportacaoEPTA::laranja && l.text.startsWith(inicio)) {
+            linhas.push_back(l.text.mid(inicio.size()).section(QLatin1Char(' '), 0, 0).toInt());
+            alertasListados += int(l.text.count(QStringLiteral("\r- ")));
+        }
+    std::vector<int> esperadas(file.size());
+    std::iota(esperadas.begin(), esperadas.end(), 1);
+    EXPECT_EQ(linhas, esperadas);
+    EXPECT_EQ(alertasListados, 2 + 3 * (int(file.size()) - 1));
+    EXPECT_EQ(importacao().linhasComAlertas(), int(file.size()));
 }
 
 // A second import in the database: its keys go on from the first's, yet its warnings, and the log that
