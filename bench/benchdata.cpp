@@ -27,11 +27,17 @@ void QuietProgress::adicionarProgresso(const QString& texto, const QColor& cor)
         ultimoErro = texto;
 }
 
-QByteArray validLine(int i)
+namespace {
+
+/// Line i of a file of two trucks at one pump; `warned` makes every line a few warnings' worth.
+QByteArray fuellingLine(int i, bool warned)
 {
     // Two trucks at one pump, every 31 minutes in turn: each truck's odometer goes on by 300 km a
     // fuelling and the pump's totaliser by the 350 litres of each, so the file is a plausible day's
-    // work with no warnings, as most files are.
+    // work with no warnings, as most files are. Warned, every 29 minutes (each truck again within the
+    // hour), the odometer going back 300 km a fuelling, the totaliser 10 litres ahead of the quantity
+    // and the total off by more than a cent a litre: four warnings a line, each naming where its
+    // reading came from.
     const bool first = i % 2 == 0;
     QString l = QStringLiteral(
         "0001ABC1D23    152340         0EPTA-20250106-0001010010010000100001000010000100106/01/202507:12:000000000000000000501    350,000"
@@ -41,22 +47,48 @@ QByteArray validLine(int i)
         l.replace(77, 3, QStringLiteral("002"));
     }
     l.replace(31, 20, QStringLiteral("BENCH-%1").arg(i, 10, 10, QLatin1Char('0')).leftJustified(20));
-    const QDateTime when = QDateTime(QDate(2025, 1, 6), QTime(0, 0)).addSecs(qint64(i) * 31 * 60);
+    const QDateTime when = QDateTime(QDate(2025, 1, 6), QTime(0, 0)).addSecs(qint64(i) * (warned ? 29 : 31) * 60);
     l.replace(80, 10, when.toString(QStringLiteral("dd/MM/yyyy")));
     l.replace(90, 8, when.toString(QStringLiteral("hh:mm:ss")));
-    l.replace(11, 10, QString::number(100000 + qint64(i / 2) * 300).rightJustified(10));
-    l.replace(182, 20, (QString::number(100000 + (qint64(i) + 1) * 350) + QStringLiteral(",000")).rightJustified(20));
+    const qint64 odometer = warned ? 100000000 - qint64(i / 2) * 300 : 100000 + qint64(i / 2) * 300;
+    l.replace(11, 10, QString::number(odometer).rightJustified(10));
+    const qint64 totaliser = 100000 + (qint64(i) + 1) * (warned ? 360 : 350);
+    l.replace(182, 20, (QString::number(totaliser) + QStringLiteral(",000")).rightJustified(20));
+    if (warned)
+        l.replace(165, 7, QStringLiteral("2070,00"));
     return l.toLatin1();
 }
 
-bool writeValidFile(const QString& path, int n)
+bool writeFile(const QString& path, int n, bool warned)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     for (int i = 0; i < n; ++i)
-        f.write(validLine(i) + "\r\n");
+        f.write(fuellingLine(i, warned) + "\r\n");
     return f.error() == QFileDevice::NoError;
+}
+
+}   // namespace
+
+QByteArray validLine(int i)
+{
+    return fuellingLine(i, false);
+}
+
+QByteArray warnedLine(int i)
+{
+    return fuellingLine(i, true);
+}
+
+bool writeWarnedFile(const QString& path, int n)
+{
+    return writeFile(path, n, true);
+}
+
+bool writeValidFile(const QString& path, int n)
+{
+    return writeFile(path, n, false);
 }
 
 bool ChildRun::succeeded() const
@@ -98,6 +130,8 @@ ChildRun waitProgram(const Spawned& s)
     wait4(s.pid, &c.status, 0, &usage);
     c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count();
     c.maxRssKb = usage.ru_maxrss;
+    c.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return c;
 }
 

@@ -29,12 +29,17 @@ struct QuietProgress : vorta::epta::ProgressoImportacao {
 
 /// Line i of a valid file (company 1, a mapped plate and product, an active attendant).
 QByteArray validLine(int i);
+/// Line i of a file whose every line is warned (the same trucks and pump, readings and amounts off).
+QByteArray warnedLine(int i);
 /// Writes lines 0 .. n-1, each ended by CR LF; false when the file cannot be written.
 bool writeValidFile(const QString& path, int n);
+/// The same with warnedLine.
+bool writeWarnedFile(const QString& path, int n);
 /// How a program run as a child went: its exit status (as wait gives it), wall time and peak memory.
 struct ChildRun {
     int status = -1;
     double seconds = 0;
+    double cpuSeconds = 0;   ///< user and system time of the child
     long maxRssKb = 0;
     bool succeeded() const;
 };

@@ -2,7 +2,7 @@
 // default), written with plain SQL in one transaction, then the list data set opened through the
 // real Query for the widest period (every import, every situation), as the console's "Localiza" does.
 // Prints the best and the median of five openings in milliseconds, the statement's query plan, and the
-// engine's own time for it.
+// engine's own time for it, beside the same statement without the count of lines with warnings.
 //
 //   bench_list [imports] [lines]
 
@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -152,19 +153,35 @@ int main(int argc, char** argv)
     // The engine alone, for comparison: the translated statement stepped to its end, the same values bound
     // by position (company, first day, last day, the four situation boxes).
     sqlite3* handle = database.conn().nativeHandle();
-    sqlite3_stmt* st = nullptr;
-    check(handle, sqlite3_prepare_v2(handle, native.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
     const double values[] = {
         1, db::toDays(QDateTime(kFirstDay, QTime(0, 0))), db::toDays(QDateTime(lastDay, QTime(0, 0))), 1, 1, 1, 1};
-    for (int i = 0; i < 7; ++i)
-        sqlite3_bind_double(st, i + 1, values[i]);
-    const std::vector<double> engine = timed([&] {
-        while (sqlite3_step(st) == SQLITE_ROW) { }
-        sqlite3_reset(st);
-    });
-    sqlite3_finalize(st);
+    const auto engineAlone = [&](const QString& statement) {
+        sqlite3_stmt* st = nullptr;
+        check(handle, sqlite3_prepare_v2(handle, statement.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+        for (int i = 0; i < 7; ++i)
+            sqlite3_bind_double(st, i + 1, values[i]);
+        const std::vector<double> best = timed([&] {
+            while (sqlite3_step(st) == SQLITE_ROW) { }
+            sqlite3_reset(st);
+        });
+        sqlite3_finalize(st);
+        return best;
+    };
+    const std::vector<double> engine = engineAlone(native);
+    // The peer in the same run: the same statement without the count of lines with warnings, what the
+    // list cost before it had that column.
+    QString withoutWarnings = list.sql().join(QLatin1Char('\n'));
+    withoutWarnings.replace(
+        QRegularExpression(
+            QStringLiteral(
+                R"(\(SELECT COUNT\(\*\) FROM VORTA_FRO\.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR.*\)\) QTDE_ALERTAS)"),
+            QRegularExpression::DotMatchesEverythingOption),
+        QStringLiteral("0 QTDE_ALERTAS"));
+    const std::vector<double> peerMs = engineAlone(database.conn().translate(withoutWarnings));
 
     std::printf("engine alone: best %.1f ms\n", engine.front());
+    std::printf("engine alone without the count of lines with warnings: best %.1f ms (the count costs %.0f %%)\n",
+                peerMs.front(), 100.0 * (engine.front() - peerMs.front()) / peerMs.front());
     std::printf("list of the widest period: best %.1f ms, median %.1f ms (%d runs)\n", ms.front(), ms[ms.size() / 2],
                 int(ms.size()));
     std::printf("rows %d, lines counted %lld, processed %lld\n", rows, counted, countedProcessed);

@@ -11,9 +11,11 @@ QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" build/bin/bench_window_import "$
 build/bin/bench_processing 100000
 build/bin/bench_list 5000 1000000
 build/bin/bench_epta 100000 200000
+build/bin/bench_warnings 200000
 # PostgreSQL beside SQLite: on the server named by VORTA_BENCH_PG_URI, or on a throwaway cluster.
 if [ -n "${VORTA_BENCH_PG_URI:-}" ]; then
   build/bin/bench_pg "$VORTA_BENCH_PG_URI" 100000
+  build/bin/bench_warnings 200000 "$VORTA_BENCH_PG_URI"
 else
   cluster=$(mktemp -d)
   chmod o+x "$cluster"   # the server runs as another user when this one is root
@@ -21,4 +23,5 @@ else
   # The server's default durable settings: every commit reaches the disk, as at a customer's.
   uri=$(scripts/pg-cluster.sh start "$cluster/pg" --durable)
   build/bin/bench_pg "$uri" 100000
+  build/bin/bench_warnings 200000 "$uri"
 fi

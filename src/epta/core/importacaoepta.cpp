@@ -293,9 +293,9 @@ void ImportacaoEPTA::calcularAlertas()
 void ImportacaoEPTA::registrarAlertas()
 {
     m_linhasComAlertas = 0;
-    auto alertas = m_dados.itens.database().connection().prepare(sql::alertasImportacao().join(QLatin1Char('\n')));
-    alertas->bind(0, idCabecalho(), db::ParamType::Float);
-    alertas->execute();
+    // In slices of whole lines: a full slice's last line may go on in the next, so it is read again there.
+    constexpr int fatia = 4096;
+    auto alertas = m_dados.itens.database().connection().prepare(sql::alertasImportacao(fatia).join(QLatin1Char('\n')));
     QVariant linha;
     QString texto;
     const auto registrarLinha = [&] {
@@ -304,16 +304,36 @@ void ImportacaoEPTA::registrarAlertas()
         ++m_linhasComAlertas;
         m_progresso.adicionarProgresso(texto, laranja);
     };
-    while (alertas->next()) {
-        if (alertas->value(0) != linha) {
-            registrarLinha();
-            linha = alertas->value(0);
-            texto = QStringLiteral("Alertas da importação %1, linha %2 (identificação %3):")
-                        .arg(qint64(idCabecalho()))
-                        .arg(alertas->value(3).toLongLong())
-                        .arg(alertas->value(1).toString().trimmed());
+    QVariant depois = 0;
+    for (bool mais = true; mais;) {
+        struct Alerta {
+            QVariant linha, identificacao, numero;
+            QString texto;
+        };
+        std::vector<Alerta> lidos;
+        alertas->bind(0, idCabecalho(), db::ParamType::Float);
+        alertas->bind(1, depois, db::ParamType::Float);
+        alertas->execute();
+        while (alertas->next())
+            lidos.push_back({alertas->value(0), alertas->value(1), alertas->value(3), alertas->value(2).toString()});
+        mais = int(lidos.size()) == fatia && lidos.front().linha != lidos.back().linha;
+        if (mais) {
+            const QVariant ultima = lidos.back().linha;
+            while (lidos.back().linha == ultima)
+                lidos.pop_back();
+            depois = lidos.back().linha;
         }
-        texto += QStringLiteral("\r- ") + alertas->value(2).toString();
+        for (const Alerta& a : lidos) {
+            if (a.linha != linha) {
+                registrarLinha();
+                linha = a.linha;
+                texto = QStringLiteral("Alertas da importação %1, linha %2 (identificação %3):")
+                            .arg(qint64(idCabecalho()))
+                            .arg(a.numero.toLongLong())
+                            .arg(a.identificacao.toString().trimmed());
+            }
+            texto += QStringLiteral("\r- ") + a.texto;
+        }
     }
     registrarLinha();
     if (m_linhasComAlertas > 0) {

@@ -62,7 +62,8 @@ const QStringList& colunasPlaca()
                                      QStringLiteral("CODIGO_OBJETO_CUSTO"),
                                      QStringLiteral("CODIGO_EQUIPAMENTO"),
                                      QStringLiteral("PLACA_PARA"),
-                                     QStringLiteral("CODIGO_EQUIPAMENTO_PARA")};
+                                     QStringLiteral("CODIGO_EQUIPAMENTO_PARA"),
+                                     QStringLiteral("CAPACIDADE_TANQUE_LITROS")};
     return columns;
 }
 
@@ -107,7 +108,8 @@ QStringList importacoes()
     // are counted by a subquery on the item table's index (import, requisition number), which holds
     // all it reads: no join of every line with its header to group and sort, and a header without
     // lines counts 0. A line without a requisition number is not processed (NULL <> 0 is not true).
-    // QTDE_ALERTAS counts the lines that have warnings.
+    // QTDE_ALERTAS counts the lines that have warnings: a line's warning of the first kind, found by the
+    // warnings' key (no set of distinct lines is built per import).
     return lines({
         "SELECT * FROM (",
         "SELECT IDE.ID_IMPORTACAO_DADOS_EPTA, IDE.CODIGO_EMPRESA, IDE.USUARIO_IMPORTACAO, IDE.DATA_IMPORTACAO,",
@@ -119,8 +121,11 @@ QStringList importacoes()
         "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI",
         "         WHERE IDEI.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
         "           AND IDEI.NUMERO_REQUISICAO <> 0) QTDE_PROCESSADOS,",
-        "       (SELECT COUNT(DISTINCT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
-        "         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA) QTDE_ALERTAS",
+        "       (SELECT COUNT(*) FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR IDEA",
+        "         WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = IDE.ID_IMPORTACAO_DADOS_EPTA",
+        "           AND NOT EXISTS (SELECT 1 FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR IDEO",
+        "                            WHERE IDEO.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM",
+        "                              AND IDEO.TIPO_ALERTA < IDEA.TIPO_ALERTA)) QTDE_ALERTAS",
         "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA IDE",
         " WHERE IDE.CODIGO_EMPRESA = :CODIGO_EMPRESA",
         "   AND IDE.DATA_IMPORTACAO BETWEEN :DATA_INICIAL AND :DATA_FINAL + 0.99999",
@@ -342,9 +347,11 @@ QStringList validaRegistrosErro()
 
 const QStringList& colunasParametros()
 {
-    static const QStringList columns = lines({"ID_PARAMETRO_EPTA", "CODIGO_TIPO_MOVIMENTACAO_REQ",
-                                              "CAMINHO_ARQUIVO_EPTA", "LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS",
-                                              "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"});
+    static const QStringList columns = lines(
+        {"ID_PARAMETRO_EPTA", "CODIGO_TIPO_MOVIMENTACAO_REQ", "CAMINHO_ARQUIVO_EPTA", "LIMITE_HODOMETRO_KM",
+         "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS", "CONSUMO_PERIODOS",
+         "CONSUMO_FATOR_MINIMO", "CONSUMO_FATOR_MAXIMO", "TOLERANCIA_CAPACIDADE_PERCENTUAL", "PRODUTO_ABASTECIMENTOS",
+         "TOLERANCIA_PRECO_PERCENTUAL"});
     return columns;
 }
 
@@ -353,6 +360,8 @@ QStringList parametros()
     return lines({
         "SELECT P.ID_PARAMETRO_EPTA, P.CODIGO_TIPO_MOVIMENTACAO_REQ, P.CAMINHO_ARQUIVO_EPTA,",
         "       P.LIMITE_HODOMETRO_KM, P.LIMITE_HORIMETRO_HORAS, P.TOLERANCIA_ENCERRANTE_LITROS, P.INTERVALO_MINIMO_MINUTOS,",
+        "       P.CONSUMO_PERIODOS, P.CONSUMO_FATOR_MINIMO, P.CONSUMO_FATOR_MAXIMO, P.TOLERANCIA_CAPACIDADE_PERCENTUAL,",
+        "       P.PRODUTO_ABASTECIMENTOS, P.TOLERANCIA_PRECO_PERCENTUAL,",
         "       TM.DESCRICAO DESCRICAO_TIPO_MOVIMENTACAO",
         "  FROM VORTA_FRO.PARAMETRO_EPTA P",
         "  LEFT JOIN VORTA_MAT.TIPO_MOVIMENTACAO TM ON TM.CODIGO_TIPO_MOVIMENTACAO = P.CODIGO_TIPO_MOVIMENTACAO_REQ",
@@ -390,6 +399,7 @@ QStringList parametroPlaca()
     return lines({
         "SELECT PP.ID_PARAMETRO_PLACA_EPTA, PP.PLACA, REPLACE(PP.PLACA, ' ', '') PLACA_PESQUISA, PP.CODIGO_MATERIAL,",
         "       PP.CODIGO_CONTA_CONTABIL, PP.CODIGO_OBJETO_CUSTO, PP.CODIGO_EQUIPAMENTO, PP.PLACA_PARA, PP.CODIGO_EQUIPAMENTO_PARA,",
+        "       PP.CAPACIDADE_TANQUE_LITROS,",
         "       EQ.CODIGO_OBJETO_CUSTO CODIGO_OBJETO_CUSTO_VEICULO, OCV.DESCRICAO DESC_OBJETO_CUSTO_VEICULO,",
         "       CC.CONTA CONTA_CONTABIL, CC.POSSUI_CENTRO_CUSTO, CC.DESCRICAO DESCRICAO_CONTA_CONTABIL,",
         "       OC.DESCRICAO DESC_OBJETO_CUSTO, M.NOME",
@@ -491,17 +501,20 @@ QStringList calcularAlertas()
     });
 }
 
-QStringList alertasImportacao()
+QStringList alertasImportacao(int fatia)
 {
+    // A slice of the import's warnings after a line, in the order of the warnings' index (line, kind):
+    // nothing is sorted, and no more than a slice is held at a time (a server sends a result whole).
     return lines({
-        "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA, IDEI.LINHA",
-        "  FROM (SELECT I.ID_IMPORTACAO_DADOS_EPTA_ITEM, I.IDENTIFICADOR_CUSTOMIZADO,",
-        "               ROW_NUMBER() OVER (ORDER BY I.ID_IMPORTACAO_DADOS_EPTA_ITEM) LINHA",
-        "          FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM I",
-        "         WHERE I.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA) IDEI",
-        "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA ON IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM",
-        " ORDER BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEA.TIPO_ALERTA",
-    });
+               "SELECT * FROM (",
+               "SELECT IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEI.IDENTIFICADOR_CUSTOMIZADO, IDEA.MENSAGEM_ALERTA, IDEA.LINHA",
+               "  FROM VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA IDEA",
+               "  JOIN VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM IDEI ON IDEI.ID_IMPORTACAO_DADOS_EPTA_ITEM = IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM",
+               " WHERE IDEA.ID_IMPORTACAO_DADOS_EPTA = :ID_IMPORTACAO_DADOS_EPTA",
+               "   AND IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM > :DEPOIS_DA_LINHA",
+               " ORDER BY IDEA.ID_IMPORTACAO_DADOS_EPTA_ITEM, IDEA.TIPO_ALERTA)",
+           })
+        << QStringLiteral(" WHERE ROWNUM <= %1").arg(fatia);
 }
 
 namespace {

@@ -72,8 +72,9 @@ VORTA_EPTA_CORE_EXPORT QStringList desfazerImportacao();
 /// The server works out the warnings of an import's lines again (no commit: the run's unit commits).
 VORTA_EPTA_CORE_EXPORT QStringList calcularAlertas();
 /// The warnings of an import: line key, its identification, the warning's text and the line's number in its
-/// file (1 for the import's first line), by line.
-VORTA_EPTA_CORE_EXPORT QStringList alertasImportacao();
+/// file (1 for the import's first line), by line and kind; at most `fatia` of them, of the lines after the
+/// key :DEPOIS_DA_LINHA (0 for the first slice).
+VORTA_EPTA_CORE_EXPORT QStringList alertasImportacao(int fatia);
 
 // --- parameters and mappings: the lookups (one text each, first column the code) ------------------------
 VORTA_EPTA_CORE_EXPORT QString pesquisaTipoMovimentacao();

@@ -159,33 +159,37 @@ void ParametrosEPTA::habilitarEdicaoParametros(bool edicao)
 
 namespace {
 
-/// The limits of the warnings, their captions and the values a new parameter row starts with (the
-/// database's defaults for the columns).
-struct LimiteAlerta {
-    const char* campo;
-    const char* nome;
-    double padrao;
-};
-const LimiteAlerta kLimites[] = {
+const ParametrosEPTA::LimiteAlerta kLimites[] = {
     {"LIMITE_HODOMETRO_KM", "Salto Hodômetro (km)", 2000},
     {"LIMITE_HORIMETRO_HORAS", "Salto Horímetro (h)", 100},
     {"TOLERANCIA_ENCERRANTE_LITROS", "Tolerância Encerrante (L)", 1},
     {"INTERVALO_MINIMO_MINUTOS", "Intervalo Mínimo (min)", 60},
+    {"CONSUMO_PERIODOS", "Consumo: Períodos", 10},
+    {"CONSUMO_FATOR_MINIMO", "Consumo: Mínimo (× mediana)", 0.6},
+    {"CONSUMO_FATOR_MAXIMO", "Consumo: Máximo (× mediana)", 1.6},
+    {"TOLERANCIA_CAPACIDADE_PERCENTUAL", "Tolerância Capacidade (%)", 5},
+    {"PRODUTO_ABASTECIMENTOS", "Produto: Abastecimentos", 10},
+    {"TOLERANCIA_PRECO_PERCENTUAL", "Tolerância Preço (%)", 10},
 };
 
 }   // namespace
+
+std::span<const ParametrosEPTA::LimiteAlerta> ParametrosEPTA::limitesAlerta()
+{
+    return kLimites;
+}
 
 void ParametrosEPTA::parametroInserido()
 {
     campo(m_dados.parametros, "ID_PARAMETRO_EPTA")
         .setAsFloat(frame::ProximaSequencia(QStringLiteral("VORTA_FRO.SQ_PARAMETRO_EPTA")));
-    for (const LimiteAlerta& l : kLimites)
+    for (const ParametrosEPTA::LimiteAlerta& l : kLimites)
         campo(m_dados.parametros, l.campo).setAsFloat(l.padrao);
 }
 
 void ParametrosEPTA::qryParametrosBeforePost()
 {
-    for (const LimiteAlerta& l : kLimites) {
+    for (const ParametrosEPTA::LimiteAlerta& l : kLimites) {
         const db::Field& f = campo(m_dados.parametros, l.campo);
         if (!f.isNull() && f.asFloat() < 0) {
             ui::DialogService::instance().error(
@@ -506,6 +510,10 @@ void ParametrosEPTA::qryParametroPlacaBeforePost()
     if (campo(placas, "POSSUI_CENTRO_CUSTO").asFloat() == 1 && campo(placas, "CODIGO_OBJETO_CUSTO").isNull())
         recusar(QStringLiteral(
             "Operação não permitida! A Conta Contábil informada exige um Objeto de Custo. Por favor verifique."));
+    if (const db::Field& capacidade = campo(placas, "CAPACIDADE_TANQUE_LITROS");
+        !capacidade.isNull() && capacidade.asFloat() < 0)
+        recusar(QStringLiteral("Operação não permitida! A capacidade do tanque não pode ser negativa; deixe-a vazia "
+                               "para não verificar a capacidade. Por favor verifique."));
 }
 
 void ParametrosEPTA::placaInserida()

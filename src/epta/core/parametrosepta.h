@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <span>
+
 namespace vorta::db {
 class Query;
 class UpdateSql;
@@ -121,11 +123,22 @@ public:
     void btnAlterarPlacaClick();
     /// Asks, then stores a pending plate edit (with its checks) and deletes the current plate.
     void btnExcluirPlacaClick();
-    /// The checks before a plate row is stored: an error box, then a silent abort.
+    /// The checks before a plate row is stored (a negative tank capacity is refused): an error box,
+    /// then a silent abort.
     void qryParametroPlacaBeforePost();
     /// The check before the parameter row is stored: a limit of the warnings is empty (that check
     /// off) or not negative; otherwise an error box, then a silent abort.
     void qryParametrosBeforePost();
+
+    /// A limit of the warnings: its column of the parameter row, its caption in the "Alertas" group and
+    /// the value a new parameter row starts with (the database's default for the column).
+    struct LimiteAlerta {
+        const char* campo;
+        const char* nome;
+        double padrao;
+    };
+    /// Every limit, in the order the group shows them.
+    static std::span<const LimiteAlerta> limitesAlerta();
 
 private:
     void parametroInserido();

@@ -65,6 +65,10 @@ QList<ui::GridColumn> colunasPlacas(ParametrosEPTA& p)
          .band = kDe,
          .readOnly = true,
          .width = 55},
+        {.fieldName = QStringLiteral("CAPACIDADE_TANQUE_LITROS"),
+         .caption = QStringLiteral("Capacidade Tanque (L)"),
+         .band = kDe,
+         .width = 85},
         {.fieldName = QStringLiteral("CODIGO_OBJETO_CUSTO_VEICULO"),
          .caption = QStringLiteral("Obj. Custo"),
          .band = kDe,
@@ -164,10 +168,10 @@ TabParametrosEPTA::~TabParametrosEPTA()
     cxGridDeParaProdutos->setDataSource(nullptr);
     cxGridPlacas->setDataSource(nullptr);
     for (ui::FieldLink* link :
-         {&edtTipoMovimentacaoREQ->dataLink(), &txtTipoMovimentacaoREQ->dataLink(), &edtCaminhoArquivo->dataLink(),
-          &edtLimiteHodometro->dataLink(), &edtLimiteHorimetro->dataLink(), &edtToleranciaEncerrante->dataLink(),
-          &edtIntervaloMinimo->dataLink()})
+         {&edtTipoMovimentacaoREQ->dataLink(), &txtTipoMovimentacaoREQ->dataLink(), &edtCaminhoArquivo->dataLink()})
         link->setDataSource(nullptr);
+    for (ui::DbEdit* edit : std::as_const(edtLimites))
+        edit->dataLink().setDataSource(nullptr);
 }
 
 void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
@@ -225,24 +229,23 @@ void TabParametrosEPTA::criarParametros(db::DataSource& dsParametros)
     grpAlertas->setObjectName(QStringLiteral("grpAlertas"));
     grpAlertas->setToolTip(
         QStringLiteral("Limites dos alertas dos abastecimentos; um limite vazio desliga a verificação."));
-    auto* alertas = new QHBoxLayout(grpAlertas);
+    // The limits in rows of five, each caption before its field.
+    auto* alertas = new QGridLayout(grpAlertas);
     alertas->setContentsMargins(6, 2, 6, 4);
-    const auto limite = [&](const char* nome, const char* campo, const char* legenda) {
+    alertas->setHorizontalSpacing(6);
+    constexpr int porLinha = 5;
+    int n = 0;
+    for (const ParametrosEPTA::LimiteAlerta& l : ParametrosEPTA::limitesAlerta()) {
         auto* edit = new ui::DbEdit(grpAlertas);
-        edit->setObjectName(QString::fromLatin1(nome));
+        edit->setObjectName(QStringLiteral("edt") + QString::fromLatin1(l.campo));
         edit->setFixedWidth(70);
-        edit->dataLink().bind(&dsParametros, QString::fromLatin1(campo));
-        alertas->addWidget(rotulo(QString::fromUtf8(legenda), grpAlertas));
-        alertas->addWidget(edit);
-        alertas->addSpacing(12);
-        return edit;
-    };
-    edtLimiteHodometro = limite("edtLimiteHodometro", "LIMITE_HODOMETRO_KM", "Salto Hodômetro (km)");
-    edtLimiteHorimetro = limite("edtLimiteHorimetro", "LIMITE_HORIMETRO_HORAS", "Salto Horímetro (h)");
-    edtToleranciaEncerrante = limite("edtToleranciaEncerrante", "TOLERANCIA_ENCERRANTE_LITROS",
-                                     "Tolerância Encerrante (L)");
-    edtIntervaloMinimo = limite("edtIntervaloMinimo", "INTERVALO_MINIMO_MINUTOS", "Intervalo Mínimo (min)");
-    alertas->addStretch();
+        edit->dataLink().bind(&dsParametros, QString::fromLatin1(l.campo));
+        alertas->addWidget(rotulo(QString::fromUtf8(l.nome), grpAlertas), n / porLinha, 2 * (n % porLinha));
+        alertas->addWidget(edit, n / porLinha, 2 * (n % porLinha) + 1);
+        edtLimites << edit;
+        ++n;
+    }
+    alertas->setColumnStretch(2 * porLinha, 1);
     grid->addWidget(grpAlertas, 2, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(2, 90);
@@ -331,8 +334,9 @@ void TabParametrosEPTA::mostrarEstado()
 {
     const EstadoParametros& e = m_parametros.estado();
     const QColor fundo = QApplication::palette().color(e.corEdicao);
-    for (ui::DbEdit* edit : {edtTipoMovimentacaoREQ, edtCaminhoArquivo, edtLimiteHodometro, edtLimiteHorimetro,
-                             edtToleranciaEncerrante, edtIntervaloMinimo}) {
+    QList<ui::DbEdit*> edits{edtTipoMovimentacaoREQ, edtCaminhoArquivo};
+    edits << edtLimites;
+    for (ui::DbEdit* edit : std::as_const(edits)) {
         edit->setReadOnly(!e.edicao);
         QPalette p = edit->palette();
         p.setColor(QPalette::Base, fundo);

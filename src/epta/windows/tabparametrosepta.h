@@ -53,10 +53,8 @@ public:
     ui::ToolbarButton* btnGravarConfiguracao = nullptr;
     /// The limits of the warnings; empty turns a check off.
     QGroupBox* grpAlertas = nullptr;
-    ui::DbEdit* edtLimiteHodometro = nullptr;
-    ui::DbEdit* edtLimiteHorimetro = nullptr;
-    ui::DbEdit* edtToleranciaEncerrante = nullptr;
-    ui::DbEdit* edtIntervaloMinimo = nullptr;
+    /// One per limit, in ParametrosEPTA::limitesAlerta()'s order, each named "edt" and its column.
+    QList<ui::DbEdit*> edtLimites;
     QTabWidget* PageControl2 = nullptr;
     QWidget* tabDeParaProdutos = nullptr;
     QWidget* tabPlacas = nullptr;

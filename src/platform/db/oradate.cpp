@@ -48,7 +48,7 @@ double checkedDays(const QDateTime& dt)
     return days;
 }
 
-QDateTime fromDays(double days)
+std::pair<QDate, QTime> dateAndTimeOf(double days)
 {
     if (!isDateInRange(days))
         throw outOfDateRange();
@@ -58,8 +58,13 @@ QDateTime fromDays(double days)
         whole += 1;
         ms -= qint64(kMsPerDay);
     }
-    const QDate date = QDate::fromJulianDay(kEpochJulian + qint64(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return {QDate::fromJulianDay(kEpochJulian + qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms))};
+}
+
+QDateTime fromDays(double days)
+{
+    const auto [date, time] = dateAndTimeOf(days);
+    return QDateTime(date, time);
 }
 
 QDateTime nowToSecond()

@@ -5,6 +5,8 @@
 #include "dbexport.h"
 #include <QDateTime>
 
+#include <utility>
+
 namespace vorta::db {
 
 VORTA_DB_EXPORT double toDays(const QDateTime& dt);
@@ -13,6 +15,9 @@ VORTA_DB_EXPORT double toDays(const QDate& date, const QTime& time);
 /// The date-time of a day count. A count outside the dates Oracle holds (1 January 4712 BC to
 /// 31 December 9999), or not a number at all, fails with ORA-01841 instead of giving another date.
 VORTA_DB_EXPORT QDateTime fromDays(double days);
+/// The day and the time of day a day count holds, as fromDays gives them but without a time zone to
+/// consult (a local date and time is read as it is, also one that a change of clocks skips).
+VORTA_DB_EXPORT std::pair<QDate, QTime> dateAndTimeOf(double days);
 /// Whether a day count is a date Oracle holds (fromDays takes it).
 VORTA_DB_EXPORT bool isDateInRange(double days);
 /// The day count of a date, failing with ORA-01841 when the date is outside Oracle's range.

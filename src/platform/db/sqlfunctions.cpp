@@ -1203,9 +1203,15 @@ double parseOracleDate(const QString& textIn, const QString& mask, DateLanguage 
 
 QString formatOracleDate(double days, const QString& mask, DateLanguage language)
 {
-    const QDateTime dt = fromDays(days);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    // The day and the time of day a count holds, with no time zone to consult (a view that words a date
+    // on every row must not ask the system's zone each time); the mask read once per text.
+    const auto [d, t] = dateAndTimeOf(days);
+    thread_local QString lastMask;
+    thread_local QList<MaskPart> lastParts;
+    if (mask != lastMask || lastParts.isEmpty()) {
+        lastParts = splitMask(mask);
+        lastMask = mask;
+    }
     const DateNames& names = namesOf(language);
     bool fill = true;   // FM turns the padding off, and a second FM on again
     const auto number = [&fill](int v, int width) {
@@ -1217,7 +1223,7 @@ QString formatOracleDate(double days, const QString& mask, DateLanguage language
     };
     const int weekDay = d.dayOfWeek() % 7;   // Sunday first
     QString out;
-    for (const MaskPart& part : splitMask(mask)) {
+    for (const MaskPart& part : std::as_const(lastParts)) {
         const QString& k = part.token;
         if (part.literal)
             out += part.text;

@@ -261,6 +261,30 @@ Decimal Decimal::product(const Decimal& a, const Decimal& b, int scale)
     return Decimal(signedUnits(negative && r != 0, r), scale);
 }
 
+Decimal Decimal::quotient(const Decimal& a, const Decimal& b, int scale)
+{
+    checkScale(scale);
+    if (b.m_units == 0)
+        throw db::SqlError::oracle(1476, QStringLiteral("divisor is equal to zero"));
+    const bool negative = (a.m_units < 0) != (b.m_units < 0);
+    // |a| × 10^(scale - a.scale + b.scale) / |b|; the scales are at most kMaxScale, so the power is at
+    // most 10^18 either way.
+    const int shift = scale - a.m_scale + b.m_scale;
+    const U128 numerator = U128::mul(magnitudeOf(a.m_units), kPow10[std::max(shift, 0)]);
+    const U128 denominator = U128::mul(magnitudeOf(b.m_units), kPow10[std::max(-shift, 0)]);
+    if (denominator.hi)
+        return Decimal(0, scale);   // beyond twice any |a|: rounds to zero
+    quint64 rem = 0;
+    U128 q = numerator.divmod(denominator.lo, &rem);
+    if (rem >= denominator.lo - rem) {   // half rounds away from zero
+        if (++q.lo == 0)
+            ++q.hi;
+    }
+    if (q.hi)
+        tooLarge();
+    return Decimal(signedUnits(negative && q.lo != 0, q.lo), scale);
+}
+
 Decimal Decimal::operator+(const Decimal& other) const
 {
     const int scale = std::max(m_scale, other.m_scale);

@@ -43,6 +43,8 @@ public:
     Decimal rescaled(int scale) const;
     /// a × b rounded once to scale.
     static Decimal product(const Decimal& a, const Decimal& b, int scale);
+    /// a / b rounded once to scale (half away from zero); ORA-01476 when b is zero.
+    static Decimal quotient(const Decimal& a, const Decimal& b, int scale);
 
     Decimal operator+(const Decimal& other) const;
     Decimal operator-(const Decimal& other) const;

@@ -310,7 +310,7 @@ const CompanyTable kCompanyTables[] = {
     {"vorta_fro.importacao_dados_epta", "codigo_empresa", "{incluir}", "{incluir,alterar,processar}", "{excluir}"},
     {"vorta_fro.importacao_dados_epta_item", VORTA_IMPORT_COMPANY("importacao_dados_epta_item"), "{incluir}",
      "{incluir,alterar,processar}", "{incluir,excluir}"},
-    {"vorta_fro.importacao_dados_epta_alerta", VORTA_IMPORT_COMPANY("importacao_dados_epta_alerta"),
+    {"vorta_fro.importacao_dados_epta_alerta_valor", VORTA_IMPORT_COMPANY("importacao_dados_epta_alerta_valor"),
      "{incluir,alterar,processar}", "{incluir,alterar,processar}", "{incluir,alterar,excluir,processar}"},
     {"vorta_fro.arquivo_epta_importado", "codigo_empresa", "{incluir}", "{incluir}", "{incluir,excluir}"},
 };

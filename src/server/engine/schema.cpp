@@ -8,6 +8,7 @@
 #include "stockwrites.h"
 #include "server.h"
 #include "tablebuilder.h"
+#include "warningstore.h"
 
 #include <QCryptographicHash>
 #include <QStringList>
@@ -68,7 +69,18 @@ const LimitColumn kWarningLimits[] = {
     {"LIMITE_HORIMETRO_HORAS", "DEFAULT 100 CHECK (LIMITE_HORIMETRO_HORAS >= 0)"},
     {"TOLERANCIA_ENCERRANTE_LITROS", "DEFAULT 1 CHECK (TOLERANCIA_ENCERRANTE_LITROS >= 0)"},
     {"INTERVALO_MINIMO_MINUTOS", "DEFAULT 60 CHECK (INTERVALO_MINIMO_MINUTOS >= 0)"},
+    // Layout 12: a vehicle's consumption against the median of its last 10 periods (warned below 0.6
+    // times it or above 1.6 times); a fuelling above the tank's capacity by more than 5 %; a product none
+    // of the vehicle's last 10 fuellings had; a unit price more than 10 % away from the station's median.
+    {"CONSUMO_PERIODOS", "DEFAULT 10 CHECK (CONSUMO_PERIODOS >= 0)"},
+    {"CONSUMO_FATOR_MINIMO", "DEFAULT 0.6 CHECK (CONSUMO_FATOR_MINIMO >= 0)"},
+    {"CONSUMO_FATOR_MAXIMO", "DEFAULT 1.6 CHECK (CONSUMO_FATOR_MAXIMO >= 0)"},
+    {"TOLERANCIA_CAPACIDADE_PERCENTUAL", "DEFAULT 5 CHECK (TOLERANCIA_CAPACIDADE_PERCENTUAL >= 0)"},
+    {"PRODUTO_ABASTECIMENTOS", "DEFAULT 10 CHECK (PRODUTO_ABASTECIMENTOS >= 0)"},
+    {"TOLERANCIA_PRECO_PERCENTUAL", "DEFAULT 10 CHECK (TOLERANCIA_PRECO_PERCENTUAL >= 0)"},
 };
+
+const LimitColumn kTankCapacity = {"CAPACIDADE_TANQUE_LITROS", "CHECK (CAPACIDADE_TANQUE_LITROS >= 0)"};
 
 QString warningsTable(bool pg, bool ifNotExists = false)
 {
@@ -215,8 +227,9 @@ QStringList integrationTables(bool pg)
             .constraint(pk("ID_IMPORTACAO_DADOS_EPTA_ITEM"))
             .constraint(fk("ID_IMPORTACAO_DADOS_EPTA", "VORTA_FRO.IMPORTACAO_DADOS_EPTA", "ID_IMPORTACAO_DADOS_EPTA"))
             .sql(false, pg),
-        // The warnings of a line, apart from its messages: one row per kind. They go with their line.
-        warningsTable(pg),
+        // The warnings of a line, apart from its messages: one row per kind, its figures (the text is
+        // made when read, by the view of the old table's name). They go with their line.
+        warningValuesTable(pg),
         // The movement type may hold a code that no longer exists (the screen lets it be stored); the
         // processing checks it.
         TableBuilder("VORTA_FRO.PARAMETRO_EPTA",
@@ -227,7 +240,13 @@ QStringList integrationTables(bool pg)
                       {kWarningLimits[0].name, "NUMBER", kWarningLimits[0].constraint},
                       {kWarningLimits[1].name, "NUMBER", kWarningLimits[1].constraint},
                       {kWarningLimits[2].name, "NUMBER", kWarningLimits[2].constraint},
-                      {kWarningLimits[3].name, "NUMBER", kWarningLimits[3].constraint}})
+                      {kWarningLimits[3].name, "NUMBER", kWarningLimits[3].constraint},
+                      {kWarningLimits[4].name, "NUMBER", kWarningLimits[4].constraint},
+                      {kWarningLimits[5].name, "NUMBER", kWarningLimits[5].constraint},
+                      {kWarningLimits[6].name, "NUMBER", kWarningLimits[6].constraint},
+                      {kWarningLimits[7].name, "NUMBER", kWarningLimits[7].constraint},
+                      {kWarningLimits[8].name, "NUMBER", kWarningLimits[8].constraint},
+                      {kWarningLimits[9].name, "NUMBER", kWarningLimits[9].constraint}})
             .constraint(pk("ID_PARAMETRO_EPTA"))
             .sql(false, pg),
         TableBuilder("VORTA_FRO.MATERIAL_DE_PARA_EPTA",
@@ -248,7 +267,9 @@ QStringList integrationTables(bool pg)
                       {"CODIGO_OBJETO_CUSTO", "NUMBER"},
                       {"CODIGO_EQUIPAMENTO", "NUMBER"},
                       {"PLACA_PARA", "VARCHAR2(8)"},
-                      {"CODIGO_EQUIPAMENTO_PARA", "NUMBER"}})
+                      {"CODIGO_EQUIPAMENTO_PARA", "NUMBER"},
+                      // The tank's capacity in litres (empty: not checked).
+                      {kTankCapacity.name, "NUMBER", kTankCapacity.constraint}})
             .constraint(pk("ID_PARAMETRO_PLACA_EPTA"))
             .constraint(fk("CODIGO_MATERIAL", "VORTA_MAT.MATERIAL", "CODIGO_MATERIAL"))
             .constraint(fk("CODIGO_CONTA_CONTABIL", "VORTA_FIS.CONTA_CONTABIL", "CODIGO_CONTA_CONTABIL"))
@@ -469,10 +490,16 @@ CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_VEICULO_DATA" ON "VORTA_FRO.IMPOR
 
 // The warnings (layout 4): their table, the limits in the parameters, and the readings of processed
 // fuellings by pump. An index only of processed lines costs an import nothing; a vehicle's readings
-// are found through its index by plate and date.
-const char* const kWarningIndexes = R"SQL(
+// are found through its index by plate and date. (Layout 12 keeps the warnings in another table.)
+const char* const kWarningTableIndex = R"SQL(
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ALERTA_IMPORTACAO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA" (ID_IMPORTACAO_DADOS_EPTA);
+)SQL";
+const char* const kWarningIndexes = R"SQL(
 CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_BOMBA_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, CODIGO_FILIAL, NUMERO_POSTO, NUMERO_BOMBA, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
+)SQL";
+// The prices of a product at a station (layout 12), of processed fuellings only.
+const char* const kPriceIndex = R"SQL(
+CREATE INDEX IF NOT EXISTS "IX_IMPORTACAO_ITEM_POSTO_PRODUTO_PROCESSADO" ON "VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM" (CODIGO_EMPRESA, CODIGO_FILIAL, NUMERO_POSTO, IDENTIFICADOR_PRODUTO, DATA_ABASTECIMENTO) WHERE NUMERO_REQUISICAO <> 0;
 )SQL";
 
 bool hasColumn(db::Connection& conn, const char* table, const char* column)
@@ -486,15 +513,28 @@ bool hasColumn(db::Connection& conn, const char* table, const char* column)
     }
 }
 
+/// The limits' columns a database does not have yet, with their defaults; and the plates' capacity.
+void addWarningLimits(db::Connection& conn)
+{
+    const QString number = conn.engineKind() == db::EngineKind::PostgreSQL ? QStringLiteral("numeric")
+                                                                           : QStringLiteral("NUMBER");
+    const auto add = [&](const char* table, const LimitColumn& c) {
+        if (!hasColumn(conn, table, c.name))
+            conn.execScriptNative(
+                QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN %2 %3 %4")
+                    .arg(QLatin1String(table), QLatin1String(c.name), number, QLatin1String(c.constraint)));
+    };
+    for (const LimitColumn& c : kWarningLimits)
+        add("VORTA_FRO.PARAMETRO_EPTA", c);
+    add("VORTA_FRO.PARAMETRO_PLACA_EPTA", kTankCapacity);
+}
+
 void addWarnings(db::Connection& conn)
 {
     const bool pg = conn.engineKind() == db::EngineKind::PostgreSQL;
-    const QString number = pg ? QStringLiteral("numeric") : QStringLiteral("NUMBER");
-    for (const LimitColumn& c : kWarningLimits)
-        if (!hasColumn(conn, "VORTA_FRO.PARAMETRO_EPTA", c.name))
-            conn.execScriptNative(QStringLiteral("ALTER TABLE \"VORTA_FRO.PARAMETRO_EPTA\" ADD COLUMN %1 %2 %3")
-                                      .arg(QLatin1String(c.name), number, QLatin1String(c.constraint)));
+    addWarningLimits(conn);
     conn.execNative(warningsTable(pg, true));
+    conn.execScriptNative(QString::fromUtf8(kWarningTableIndex));
     conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
 }
 
@@ -674,6 +714,12 @@ int upgradeDatabase(const QString& path, QStringList* notices)
             conn->execScriptNative(QString::fromUtf8(kFuellingIndexes));
         if (from < 4)
             addWarnings(*conn);
+        // Layout 12 keeps the warnings compactly; done here, before the rights of layout 8 name its table.
+        if (from < 12) {
+            moveWarningsToValues(*conn);
+            addWarningLimits(*conn);
+            conn->execScriptNative(QString::fromUtf8(kPriceIndex));
+        }
         if (from < 5)
             createImportedFiles(*conn);
         if (from < 6)
@@ -686,6 +732,9 @@ int upgradeDatabase(const QString& path, QStringList* notices)
             stockwrites::create(*conn);
         if (from < 11)
             addImportFingerprints(*conn, said);
+        // The row security of the warnings' new table (a database before layout 9 got it above).
+        if (from >= 9 && from < 12 && conn->engineKind() == db::EngineKind::PostgreSQL)
+            rights::createCompanyRights(*conn);
         // Layout 7 has the roles; every upgrade gives what it made the same owner and grants.
         applyRights(*conn);
         catalog::setInfo(*conn, QStringLiteral("format_version"), QString::number(kFormatVersion));
@@ -719,6 +768,7 @@ void createSchema(db::Connection& conn)
             for (const QString& ddl : group)
                 conn.execNative(ddl);
         conn.execScriptNative(QString::fromUtf8(kViews));
+        conn.execScriptNative(warningsViewSql(pg));
         // The expression indexes are written as the translated queries write them: on PostgreSQL the
         // Oracle functions are those of schema vorta_ora.
         QString indexes = QString::fromUtf8(kIndexes);
@@ -727,6 +777,8 @@ void createSchema(db::Connection& conn)
                 .replace(QLatin1String("(LPAD("), QLatin1String("(vorta_ora.lpad("));
         conn.execScriptNative(indexes);
         conn.execScriptNative(QString::fromUtf8(kWarningIndexes));
+        conn.execScriptNative(warningValuesIndexSql());
+        conn.execScriptNative(QString::fromUtf8(kPriceIndex));
         conn.execScriptNative(QString::fromUtf8(kImportFileIndex));
         createImportedFiles(conn);
         for (const SequenceDef& s : kSequences)

@@ -30,7 +30,9 @@ namespace vorta::server {
 /// situation kept consistent with its lines (stockwrites.h). 10: on a server, those functions match the
 /// plates by hash, sort in memory, and a large processing gives what an undo reads fresh statistics.
 /// 11: every import keeps its file's fingerprint (IMPORTACAO_DADOS_EPTA.SHA256_ARQUIVO), however it came.
-constexpr int kFormatVersion = 11;
+/// 12: the warnings are kept compactly (kind and figures, IMPORTACAO_DADOS_EPTA_ALERTA_VALOR) and worded
+/// by the view VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA (warningstore.h).
+constexpr int kFormatVersion = 12;
 
 /// Installs the connection initializer (idempotent). Loading the library already does this; call it
 /// to make the dependency explicit.

@@ -9,6 +9,7 @@
 #include "platform/db/query.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 using namespace vorta;
@@ -339,6 +340,208 @@ INSTANTIATE_TEST_SUITE_P(Alertas, IntervaloPorCaso, ::testing::ValuesIn(kInterva
 
 INSTANTIATE_TEST_SUITE_P(Alertas, AlertasPorCaso, ::testing::ValuesIn(alertaCasos()),
                          [](const ::testing::TestParamInfo<AlertaCaso>& caso) { return std::string(caso.param.name); });
+
+// The guards against a vehicle's own history and the station's prices, each warned and not warned at
+// its edge, off when its limit is empty, and not checked on too short a history. A series is truck
+// ABC 1D23 fuelling every hour 100 litres at 5,890 (3 km/l, its odometer 300 km on each time), without a
+// totaliser reading; a case changes its last fuelling. Demo limits: the median of the last 10 periods,
+// warned below 0.6 or above 1.6 times it; 5 % over the tank's capacity; a product none of the last 10
+// fuellings had; a price 10 % away from the station's median of the last 7 days.
+struct GuardaCaso {
+    const char* name;
+    int earlier;   ///< fuellings of the series before the last one
+    std::vector<std::pair<QString Abastecimento::*, const char*>> last;   ///< the last one's changes
+    bool warned;   ///< the last line has the kind's warning (no other line has any warning)
+    const char* kind;
+    std::vector<std::pair<const char*, const char*>> limits = {};   ///< column and value changed first
+    const char* capacity = nullptr;   ///< the plate's tank capacity
+    bool valid = true;
+    bool machine = false;   ///< no odometer: its hour meter goes on 10 h a fuelling from 1000
+};
+
+void PrintTo(const GuardaCaso& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<Abastecimento> serie(const GuardaCaso& c)
+{
+    std::vector<Abastecimento> file;
+    for (int i = 0; i <= c.earlier; ++i) {
+        const QByteArray ident = "S" + QByteArray::number(i),
+                         hora = QByteArray::number(i).rightJustified(2, '0') + ":00:00",
+                         km = QByteArray::number(100000 + 300 * i), cupom = QByteArray::number(500 + i);
+        Abastecimento a = com({{&A::ident, ident.constData()},
+                               {&A::hora, hora.constData()},
+                               {&A::hodometro, km.constData()},
+                               {&A::quantidade, "100,000"},
+                               {&A::total, "589,00"},
+                               {&A::encerrante, "0"},
+                               {&A::cupom, cupom.constData()}});
+        if (c.machine) {
+            a.hodometro = QStringLiteral("0");
+            a.horimetro = QString::number(1000 + 10 * i);
+        }
+        if (i == c.earlier)
+            for (const auto& [campo, valor] : c.last)
+                a.*campo = QString::fromLatin1(valor);
+        file.push_back(a);
+    }
+    return file;
+}
+
+std::vector<GuardaCaso> guardaCasos()
+{
+    // The last of five at 300 km a fuelling is at 101200 km; of four, at 100900.
+    return {
+        {"ConsumptionBelowTheMedian", 4, {{&A::hodometro, "101079"}}, true, "CONSUMO"},
+        {"ConsumptionAtTheLowerEdge", 4, {{&A::hodometro, "101080"}}, false, "CONSUMO"},
+        {"ConsumptionAboveTheMedian", 4, {{&A::hodometro, "101381"}}, true, "CONSUMO"},
+        {"ConsumptionAtTheUpperEdge", 4, {{&A::hodometro, "101380"}}, false, "CONSUMO"},
+        {"ConsumptionWithTwoEarlierPeriodsOnly", 3, {{&A::hodometro, "100650"}}, false, "CONSUMO"},
+        {"ConsumptionWithoutOdometer", 4, {{&A::hodometro, "0"}}, false, "CONSUMO"},
+        {"ConsumptionOffWhenItsPeriodsAreEmpty",
+         4,
+         {{&A::hodometro, "101079"}},
+         false,
+         "CONSUMO",
+         {{"CONSUMO_PERIODOS", "NULL"}}},
+        {"ConsumptionOfAMachineInLitresAnHour", 4, {{&A::horimetro, "1035"}}, true, "CONSUMO", {}, nullptr, true, true},
+        {"ConsumptionOfAMachineWithinItsMedian",
+         4,
+         {{&A::horimetro, "1038"}},
+         false,
+         "CONSUMO",
+         {},
+         nullptr,
+         true,
+         true},
+        {"CapacityExceededBeyondTheTolerance",
+         0,
+         {{&A::quantidade, "420,001"}, {&A::total, "2473,81"}},
+         true,
+         "CAPACIDADE",
+         {},
+         "400"},
+        {"CapacityAtTheTolerance",
+         0,
+         {{&A::quantidade, "420,000"}, {&A::total, "2473,80"}},
+         false,
+         "CAPACIDADE",
+         {},
+         "400"},
+        {"CapacityOfAPlateWithoutOne", 0, {{&A::quantidade, "1000,000"}, {&A::total, "5890,00"}}, false, "CAPACIDADE"},
+        {"CapacityOffWhenItsToleranceIsEmpty",
+         0,
+         {{&A::quantidade, "420,001"}, {&A::total, "2473,81"}},
+         false,
+         "CAPACIDADE",
+         {{"TOLERANCIA_CAPACIDADE_PERCENTUAL", "NULL"}},
+         "400"},
+        {"ProductNoneOfTheLastHad", 3, {{&A::produto, "002"}}, true, "PRODUTO", {}, nullptr, false},
+        {"ProductWithTwoEarlierFuellingsOnly", 2, {{&A::produto, "002"}}, false, "PRODUTO", {}, nullptr, false},
+        {"ProductOffWhenItsCountIsEmpty",
+         3,
+         {{&A::produto, "002"}},
+         false,
+         "PRODUTO",
+         {{"PRODUTO_ABASTECIMENTOS", "NULL"}},
+         nullptr,
+         false},
+        {"PriceAboveTheTolerance", 3, {{&A::unitario, "6,480"}, {&A::total, "648,00"}}, true, "PRECO"},
+        {"PriceAtTheUpperTolerance", 3, {{&A::unitario, "6,479"}, {&A::total, "647,90"}}, false, "PRECO"},
+        {"PriceBelowTheTolerance", 3, {{&A::unitario, "5,300"}, {&A::total, "530,00"}}, true, "PRECO"},
+        {"PriceAtTheLowerTolerance", 3, {{&A::unitario, "5,301"}, {&A::total, "530,10"}}, false, "PRECO"},
+        {"PriceWithTwoEarlierFuellingsOnly", 2, {{&A::unitario, "6,480"}, {&A::total, "648,00"}}, false, "PRECO"},
+        {"PriceEightDaysLater",
+         3,
+         {{&A::data, "14/01/2025"}, {&A::unitario, "6,480"}, {&A::total, "648,00"}},
+         false,
+         "PRECO"},
+        {"PriceOffWhenItsToleranceIsEmpty",
+         3,
+         {{&A::unitario, "6,480"}, {&A::total, "648,00"}},
+         false,
+         "PRECO",
+         {{"TOLERANCIA_PRECO_PERCENTUAL", "NULL"}}},
+    };
+}
+
+class GuardaPorCaso : public Alertas, public ::testing::WithParamInterface<GuardaCaso> { };
+
+TEST_P(GuardaPorCaso, AtItsEdge)
+{
+    const GuardaCaso& c = GetParam();
+    for (const auto& [coluna, valor] : c.limits)
+        limite(coluna, valor);
+    if (c.capacity)
+        host->execNative(QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" SET CAPACIDADE_TANQUE_LITROS = %1 "
+                                        "WHERE replace(PLACA, ' ', '') = 'ABC1D23'")
+                             .arg(QLatin1String(c.capacity)));
+    const std::vector<Abastecimento> file = serie(c);
+    importarAbastecimentos(QStringLiteral("GUARDA.txt"), file);
+    const std::string last = std::to_string(file.size()) + ":" + c.kind;
+    EXPECT_EQ(alertas(), c.warned ? std::set<std::string>{last} : std::set<std::string>{});
+    if (c.valid)
+        EXPECT_EQ(situacao(), QStringLiteral("I")) << "warnings never make a line invalid";
+}
+
+INSTANTIATE_TEST_SUITE_P(Alertas, GuardaPorCaso, ::testing::ValuesIn(guardaCasos()),
+                         [](const ::testing::TestParamInfo<GuardaCaso>& info) { return std::string(info.param.name); });
+
+// The guards' texts name both figures, as a person checks them.
+TEST_F(Alertas, TheGuardsTextsNameWhatTheyCompared)
+{
+    host->execNative(QStringLiteral(
+        "UPDATE \"VORTA_FRO.PARAMETRO_PLACA_EPTA\" SET CAPACIDADE_TANQUE_LITROS = 400 WHERE replace(PLACA, ' ', '') = "
+        "'ABC1D23'"));
+    importarAbastecimentos(
+        QStringLiteral("TEXTOS.txt"),
+        serie(
+            {"",
+             4,
+             {{&A::hodometro, "101050"}, {&A::quantidade, "450,000"}, {&A::unitario, "6,480"}, {&A::total, "2916,00"}},
+             true,
+             ""}));
+    EXPECT_EQ(alertas(), (std::set<std::string>{"5:CONSUMO", "5:CAPACIDADE", "5:PRECO"}));
+    EXPECT_EQ(texto("CONSUMO"),
+              QStringLiteral("Consumo de 0,333 km/l desde a leitura anterior (importação %1, linha 4, 06/01/2025 "
+                             "03:00), fora da mediana do veículo nos seus últimos 3 períodos, 3 km/l.")
+                  .arg(qint64(id())));
+    EXPECT_EQ(texto("CAPACIDADE"),
+              QStringLiteral("Quantidade abastecida 450 L acima da capacidade do tanque do veículo, 400 L, com a "
+                             "tolerância de 5 %."));
+    EXPECT_EQ(texto("PRECO"),
+              QStringLiteral("Valor unitário 6,48 difere mais de 10 % da mediana do produto no posto "
+                             "nos últimos 7 dias, 5,89 (4 abastecimentos)."));
+}
+
+// The log reads the warnings a slice at a time: a file with more of them than a slice still lists every
+// warned line once, with all its warnings, in the order of the file.
+TEST_F(Alertas, TheLogListsEveryWarnedLineOnceAlsoBeyondOneSlice)
+{
+    // Each line without quantity and price; after the first, each also the truck again within the hour.
+    std::vector<Abastecimento> file;
+    for (int i = 0; i < 2100; ++i) {
+        const QByteArray ident = "Z" + QByteArray::number(i);
+        file.push_back(com(
+            {{&A::ident, ident.constData()}, {&A::quantidade, "0,000"}, {&A::unitario, "0,000"}, {&A::total, "0,00"}}));
+    }
+    importarAbastecimentos(QStringLiteral("MUITOS.txt"), file);
+    std::vector<int> linhas;
+    int alertasListados = 0;
+    const QString inicio = QStringLiteral("Alertas da importação %1, linha ").arg(qint64(id()));
+    for (const auto& l : progresso.lines)
+        if (l.color == ImportacaoEPTA::laranja && l.text.startsWith(inicio)) {
+            linhas.push_back(l.text.mid(inicio.size()).section(QLatin1Char(' '), 0, 0).toInt());
+            alertasListados += int(l.text.count(QStringLiteral("\r- ")));
+        }
+    std::vector<int> esperadas(file.size());
+    std::iota(esperadas.begin(), esperadas.end(), 1);
+    EXPECT_EQ(linhas, esperadas);
+    EXPECT_EQ(alertasListados, 2 + 3 * (int(file.size()) - 1));
+    EXPECT_EQ(importacao().linhasComAlertas(), int(file.size()));
+}
 
 // A second import in the database: its keys go on from the first's, yet its warnings, and the log that
 // lists them, name its lines by their number in the file, 1 for its first line.

@@ -6,6 +6,7 @@
 #include "parametrosfixture.h"
 
 #include "frame/routines.h"
+#include "platform/db/sqlerror.h"
 #include "platform/ui/abort.h"
 
 using vorta::db::DataSetState;
@@ -117,6 +118,37 @@ TEST_F(ParametrosFixture, AWarningLimitIsEmptyOrNotNegative)
     EXPECT_EQ(host->queryNative(QStringLiteral(
                   "SELECT TOLERANCIA_ENCERRANTE_LITROS, INTERVALO_MINIMO_MINUTOS FROM \"VORTA_FRO.PARAMETRO_EPTA\"")),
               (std::vector<QVariantList>{{0.5, QVariant()}}));
+}
+
+// Every limit of the "Alertas" group, each refused negative with its own caption; all of them empty are
+// stored empty (every check off), and the database refuses a negative one by itself.
+TEST_F(ParametrosFixture, EveryWarningLimitIsRefusedNegativeAndStoredEmpty)
+{
+    criar();
+    logica->btnGravarConfiguracaoClick();
+    QStringList colunas;
+    for (const ParametrosEPTA::LimiteAlerta& l : ParametrosEPTA::limitesAlerta()) {
+        SCOPED_TRACE(l.campo);
+        colunas << QString::fromLatin1(l.campo);
+        vorta::db::Field& campo = qryParametros.fieldByName(QString::fromLatin1(l.campo));
+        campo.setAsString(QStringLiteral("-1"));
+        dialogs.clear();
+        EXPECT_THROW(logica->btnGravarConfiguracaoClick(), vorta::ui::Abort);
+        EXPECT_EQ(dialogs.textsOf(ScriptedDialogService::Call::Error),
+                  QStringList({QStringLiteral("Operação não permitida! O limite de alerta \"%1\" não pode ser "
+                                              "negativo; deixe-o vazio para desligar esse alerta. Por favor verifique.")
+                                   .arg(QString::fromUtf8(l.nome))}));
+        campo.clear();
+        EXPECT_THROW(
+            host->execNative(
+                QStringLiteral("UPDATE \"VORTA_FRO.PARAMETRO_EPTA\" SET %1 = -1").arg(QString::fromLatin1(l.campo))),
+            vorta::db::SqlError);
+    }
+    logica->btnGravarConfiguracaoClick();
+    EXPECT_EQ(
+        host->queryNative(
+            QStringLiteral("SELECT %1 FROM \"VORTA_FRO.PARAMETRO_EPTA\"").arg(colunas.join(QStringLiteral(", ")))),
+        (std::vector<QVariantList>{QVariantList(colunas.size())}));
 }
 
 TEST_F(ParametrosFixture, LeavingTheMovementTypeShowsItsDescriptionOrWarns)
@@ -529,6 +561,8 @@ TEST_F(ParametrosFixture, APlateIsCheckedBeforeItIsStoredInOrder)
     logica->btnIncluirPlacaClick();
     const qint64 id = valor(qryParametroPlaca, "ID_PARAMETRO_PLACA_EPTA").toLongLong();
     EXPECT_GT(id, 7) << "from the plate sequence, after the demo's seven";
+    // The tank's capacity is optional, and never negative: it is checked last.
+    qryParametroPlaca.fieldByName(QStringLiteral("CAPACIDADE_TANQUE_LITROS")).setAsString(QStringLiteral("-1"));
     struct Passo {
         const char* falta;
         QString erro;
@@ -561,6 +595,10 @@ TEST_F(ParametrosFixture, APlateIsCheckedBeforeItIsStoredInOrder)
              digitar(qryParametroPlaca, QStringLiteral("CODIGO_OBJETO_CUSTO"), &ParametrosEPTA::objetoCustoValidate,
                      QStringLiteral("12"));
          }},
+        {"tank capacity not negative",
+         QStringLiteral("Operação não permitida! A capacidade do tanque não pode ser negativa; deixe-a vazia para não "
+                        "verificar a capacidade. Por favor verifique."),
+         [&] { qryParametroPlaca.fieldByName(QStringLiteral("CAPACIDADE_TANQUE_LITROS")).clear(); }},
     };
     for (const Passo& p : passos) {
         dialogs.clear();

@@ -246,8 +246,9 @@ TEST_F(Console, TheListCountsTheLinesOfEachImportOfThePeriodAndSituations)
     for (const auto& [line, kind] :
          {std::pair{80001, "QUANTIDADE"}, std::pair{80001, "VALOR_UNITARIO"}, std::pair{80002, "QUANTIDADE"}})
         host->execNative(
-            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                           "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) VALUES (?1, 802, ?2, 'alerta')"),
+            QStringLiteral(
+                "INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM) VALUES (?1, 802, ?2, 'alerta')"),
             {line, QString::fromLatin1(kind)});
 
     db::Query& list = console->MainTable;

@@ -394,8 +394,10 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     TestDatabase db(false);
     Connection& c = db.conn();
     c.execNative(QStringLiteral("UPDATE vorta_server_info SET value = '1' WHERE key = 'format_version'"));
-    // Version 3 had no warnings: neither their table nor their limits in the parameters.
-    c.execScriptNative(QStringLiteral("DROP TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""));
+    // Version 3 had no warnings: neither their table (since version 12 a view and the table of their
+    // figures) nor their limits in the parameters.
+    c.execScriptNative(QStringLiteral("DROP VIEW \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""));
+    c.execScriptNative(QStringLiteral("DROP TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\""));
     for (const char* limit :
          {"LIMITE_HODOMETRO_KM", "LIMITE_HORIMETRO_HORAS", "TOLERANCIA_ENCERRANTE_LITROS", "INTERVALO_MINIMO_MINUTOS"})
         c.execScriptNative(
@@ -472,6 +474,50 @@ TEST(Database, AnOlderLayoutSaysWhatToDoAndIsUpgradedOnce)
     EXPECT_NO_THROW(header(1, 64));
     EXPECT_THROW(header(2, 65), vorta::db::SqlError);
     EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), vorta::server::kFormatVersion) << "nothing left to do";
+}
+
+// Before layout 12 a warning was stored with its whole text. The upgrade keeps those texts: the view
+// that took the table's name gives each one as it was stored, beside a warning stored by its figures.
+TEST(Database, WarningsStoredWithTheirTextsKeepThemThroughTheUpgrade)
+{
+    TestDatabase db(false);
+    Connection& c = db.conn();
+    c.execNative(QStringLiteral("UPDATE vorta_server_info SET value = '11' WHERE key = 'format_version'"));
+    c.execScriptNative(QStringLiteral("DROP VIEW \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""));
+    c.execScriptNative(QStringLiteral("DROP TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\""));
+    c.execScriptNative(QStringLiteral(
+        "CREATE TABLE \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM numeric NOT NULL, "
+        "ID_IMPORTACAO_DADOS_EPTA numeric NOT NULL, TIPO_ALERTA varchar(30) NOT NULL, MENSAGEM_ALERTA varchar(1000) "
+        "NOT NULL, PRIMARY KEY (ID_IMPORTACAO_DADOS_EPTA_ITEM, TIPO_ALERTA))"));
+    c.execNative(QStringLiteral("INSERT INTO \"VORTA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (901, 'X')"));
+    c.execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA\" (ID_IMPORTACAO_DADOS_EPTA, "
+                                "CODIGO_EMPRESA, DATA_IMPORTACAO, SITUACAO) VALUES (7, 901, ?1, 'R')"),
+                 {QDateTime::currentDateTime()});
+    c.execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                                "ID_IMPORTACAO_DADOS_EPTA) VALUES (70, 7)"));
+    const QString texto = QStringLiteral("Hodômetro 152000 menor que a última leitura do veículo, 152340 (importação "
+                                         "6, linha 1, 06/01/2025 07:12).");
+    c.execNative(QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" VALUES (70, 7, "
+                                "'HODOMETRO_REGRESSIVO', ?1)"),
+                 {texto});
+
+    EXPECT_EQ(vorta::server::upgradeDatabase(db.path()), 11);
+    const auto session = db.open();
+    // A warning worked out after the upgrade is stored by its figures and worded by the same view.
+    session->execNative(
+        QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                       "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, VALOR_1) VALUES (70, 7, 'QUANTIDADE', -350.5)"));
+    EXPECT_EQ(session->queryNative(QStringLiteral("SELECT TIPO_ALERTA, MENSAGEM_ALERTA FROM "
+                                                  "\"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" ORDER BY TIPO_ALERTA")),
+              (std::vector<QVariantList>{
+                  {QStringLiteral("HODOMETRO_REGRESSIVO"), texto},
+                  {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade abastecida -350,5 não é positiva.")}}));
+    // They still go with their line.
+    session->execNative(QStringLiteral("DELETE FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ITEM\""));
+    EXPECT_EQ(
+        session->queryValueNative(QStringLiteral("SELECT count(*) FROM \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\""))
+            .toInt(),
+        0);
 }
 
 TEST(Database, AnEmptyFileOpensOnlyToBeCreated)
