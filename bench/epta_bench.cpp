@@ -132,33 +132,33 @@ double floorRun(const QString& database, const QString& file, int lines)
         auto cut = [&line](int start, int length) {
             return size_t(start - 1) < line.size() ? line.substr(size_t(start - 1), size_t(length)) : std::string();
         };
-        auto text = [&](int index, const std::string& s) {
+        auto bindText = [&](int index, const std::string& s) {
             sqlite3_bind_text(insert, index, s.c_str(), int(s.size()), SQLITE_TRANSIENT);
         };
         auto num = [&](int index, const std::string& s) { sqlite3_bind_double(insert, index, number(s)); };
         sqlite3_bind_int64(insert, 1, key++);
         sqlite3_bind_int64(insert, 2, 999999);
         const std::string vehicle = cut(5, 7), product = cut(78, 3);
-        text(3, vehicle);
+        bindText(3, vehicle);
         num(4, cut(12, 10));
         num(5, cut(22, 10));
-        text(6, cut(32, 20));
+        bindText(6, cut(32, 20));
         num(7, cut(52, 3));
         num(8, cut(55, 3));
         num(9, cut(58, 5));
         num(10, cut(63, 5));
         num(11, cut(68, 5));
         num(12, cut(73, 5));
-        text(13, product);
+        bindText(13, product);
         sqlite3_bind_double(insert, 14, dateTime(cut(81, 10), cut(91, 8)));
         const double employee = number(cut(99, 19));
         sqlite3_bind_double(insert, 15, employee);
         num(16, cut(118, 11));
-        text(17, cut(129, 14));
-        text(18, cut(143, 14));
+        bindText(17, cut(129, 14));
+        bindText(18, cut(143, 14));
         num(19, cut(157, 6));
         num(20, cut(163, 10));
-        text(21, cut(173, 10));
+        bindText(21, cut(173, 10));
         num(22, cut(183, 20));
 
         std::string message;

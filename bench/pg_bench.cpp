@@ -149,8 +149,8 @@ int main(int argc, char** argv)
     for (const bench::ChildRun& c : {onFile.import, onFile.validate, onFile.process, onFile.undo, onServer.import,
                                      onServer.validate, onServer.process, onServer.undo, together[0], together[1]})
         met = met && c.succeeded();
-    const auto ratio = [](const bench::ChildRun& server, const bench::ChildRun& file) {
-        return file.seconds / server.seconds;
+    const auto ratio = [](const bench::ChildRun& onServerRun, const bench::ChildRun& onFileRun) {
+        return onFileRun.seconds / onServerRun.seconds;
     };
     const struct {
         const char* what;

@@ -102,8 +102,9 @@ protected:
             status.push_back(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1);
             QFile log(m_dir.filePath(QStringLiteral("desk%1.log").arg(k)));
             const QString out = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-            if (desks[k].mustSucceed)
+            if (desks[k].mustSucceed) {
                 EXPECT_EQ(status.back(), 0) << desks[k].name.toStdString() << '\n' << out.right(600).toStdString();
+            }
         }
         return status;
     }

@@ -167,12 +167,13 @@ TEST(EptaFolder, ExitStatusAndOutputOfEachRun)
             for (const char* key :
                  {"arquivo", "resultado", "importacao", "situacao", "linhas", "mensagens", "alertas", "detalhe", "ok"})
                 EXPECT_TRUE(o.contains(QLatin1String(key))) << key << ' ' << text(o).toStdString();
-            if (o.value(QStringLiteral("resultado")).toString() == QLatin1String("ignorado"))
+            if (o.value(QStringLiteral("resultado")).toString() == QLatin1String("ignorado")) {
                 EXPECT_TRUE(o.value(QStringLiteral("detalhe"))
                                 .toString()
                                 .startsWith(QStringLiteral("já importado na importação %1")
                                                 .arg(o.value(QStringLiteral("importacao")).toInt())))
                     << text(o).toStdString();
+            }
             got << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                        .arg(name, o.value(QStringLiteral("resultado")).toString(),
                             o.value(QStringLiteral("situacao")).isNull()

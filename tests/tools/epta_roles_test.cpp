@@ -223,8 +223,9 @@ TEST_F(EptaRoles, EachRoleDoesWhatItIsForAndNothingMore)
                 << r.out.toStdString() << r.err.toStdString();
             EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
         }
-        if (k.allowed && action == QLatin1String("import"))
+        if (k.allowed && action == QLatin1String("import")) {
             EXPECT_EQ(imports(), before + 1);
+        }
     }
 }
 
@@ -435,13 +436,14 @@ TEST_F(EptaRoles, ALoginWorksOnlyInItsCompaniesWithItsRights)
             EXPECT_TRUE(said.contains(QString::fromUtf8(k.refusal))) << said.toStdString();
             EXPECT_EQ(imports(), before) << "a refused run leaves nothing behind";
         }
-        if (writesTheFolder)
+        if (writesTheFolder) {
             EXPECT_EQ(Connection::open({m_db})
                               ->queryValueNative(
                                   QStringLiteral("SELECT max(CAMINHO_ARQUIVO_EPTA) FROM \"VORTA_FRO.PARAMETRO_EPTA\""))
                               .toString()
                           == folderParameter,
                       !*k.refusal);
+        }
     }
 }
 

@@ -482,12 +482,13 @@ TEST_P(GuardaPorCaso, AtItsEdge)
     importarAbastecimentos(QStringLiteral("GUARDA.txt"), file);
     const std::string last = std::to_string(file.size()) + ":" + c.kind;
     EXPECT_EQ(alertas(), c.warned ? std::set<std::string>{last} : std::set<std::string>{});
-    if (c.valid)
+    if (c.valid) {
         EXPECT_EQ(situacao(), QStringLiteral("I")) << "warnings never make a line invalid";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Alertas, GuardaPorCaso, ::testing::ValuesIn(guardaCasos()),
-                         [](const ::testing::TestParamInfo<GuardaCaso>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<GuardaCaso>& caso) { return std::string(caso.param.name); });
 
 // The guards' texts name both figures, as a person checks them.
 TEST_F(Alertas, TheGuardsTextsNameWhatTheyCompared)

@@ -602,8 +602,9 @@ TEST(SituacaoImportacao, WhatMayBeDoneFollowsTheSituationTheLineMessagesAndTheRi
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.letra) + (c.erros ? " with messages, " : ", ") + c.direitosNome + " rights");
         const auto situacao = situacaoDe(QString::fromLatin1(c.letra));
-        if (situacao)
+        if (situacao) {
             EXPECT_EQ(letra(*situacao), QString::fromLatin1(c.letra)) << "one letter each way";
+        }
         const AcoesImportacao a = acoesPermitidas(situacao, c.erros, c.direitos);
         EXPECT_EQ(a.importar, c.importar);
         EXPECT_EQ(a.processar, c.processar);
