@@ -113,8 +113,8 @@ protected:
     void alerta(int item, int importacao, const char* tipo)
     {
         host->execNative(
-            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
-                           "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM_ALERTA) VALUES (?1, ?2, ?3, 'alerta')"),
+            QStringLiteral("INSERT INTO \"VORTA_FRO.IMPORTACAO_DADOS_EPTA_ALERTA_VALOR\" (ID_IMPORTACAO_DADOS_EPTA_ITEM, "
+                           "ID_IMPORTACAO_DADOS_EPTA, TIPO_ALERTA, MENSAGEM) VALUES (?1, ?2, ?3, 'alerta')"),
             {item, importacao, QString::fromLatin1(tipo)});
     }
 

@@ -5,6 +5,7 @@
 
 #include "platform/db/connection.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,6 +61,12 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
+        f.flush();
+        // Each writing its own modification time: a file rewritten with the same size within the clock's
+        // step would otherwise look unchanged to QSettings, which keeps what it read of a file.
+        static QDateTime stamp = QDateTime::currentDateTimeUtc().addSecs(-100000);
+        stamp = stamp.addSecs(1);
+        f.setFileTime(stamp, QFileDevice::FileModificationTime);
     }
     /// A file giving database/busy_timeout_ms.
     static void writeTimeout(const QString& path, const char* value)
