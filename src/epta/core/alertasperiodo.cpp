@@ -15,28 +15,38 @@ namespace vorta::epta {
 
 namespace {
 
-/// The list's column of a dimension.
-QString coluna(DimensaoAlerta d)
+/// Each dimension's column in the list, its name for people, and whether it is a code or number
+/// (numeric) or a text.
+struct Dimensao {
+    DimensaoAlerta dimensao;
+    const char* coluna;
+    const char* nome;
+    bool numerica;
+};
+constexpr Dimensao kDimensoes[] = {
+    {DimensaoAlerta::Tipo, "TIPO_ALERTA", "Tipo", false},
+    {DimensaoAlerta::Placa, "PLACA", "Placa", false},
+    {DimensaoAlerta::Frentista, "CODIGO_FRENTISTA", "Frentista", true},
+    {DimensaoAlerta::Motorista, "CPF_CNPJ_MOTORISTA", "Motorista", false},
+    {DimensaoAlerta::Posto, "NUMERO_POSTO", "Posto", true},
+};
+
+const Dimensao& dimensaoDe(DimensaoAlerta d)
 {
-    switch (d) {
-    case DimensaoAlerta::Tipo:
-        return QStringLiteral("TIPO_ALERTA");
-    case DimensaoAlerta::Placa:
-        return QStringLiteral("PLACA");
-    case DimensaoAlerta::Frentista:
-        return QStringLiteral("CODIGO_FRENTISTA");
-    case DimensaoAlerta::Motorista:
-        return QStringLiteral("CPF_CNPJ_MOTORISTA");
-    case DimensaoAlerta::Posto:
-        return QStringLiteral("NUMERO_POSTO");
-    }
-    return {};
+    for (const Dimensao& x : kDimensoes)
+        if (x.dimensao == d)
+            return x;
+    return kDimensoes[0];   // every value of the enumeration is in the table
 }
 
-/// Codes and numbers are numeric columns; the others text.
+QString coluna(DimensaoAlerta d)
+{
+    return QLatin1String(dimensaoDe(d).coluna);
+}
+
 bool numerica(DimensaoAlerta d)
 {
-    return d == DimensaoAlerta::Frentista || d == DimensaoAlerta::Posto;
+    return dimensaoDe(d).numerica;
 }
 
 /// The label of the warnings without a value in a dimension: "(sem frentista)".
@@ -176,19 +186,7 @@ QList<AlertaPeriodo> AlertasPeriodo::ler(db::Query& lista)
 
 QString AlertasPeriodo::nomeDimensao(DimensaoAlerta dimensao)
 {
-    switch (dimensao) {
-    case DimensaoAlerta::Tipo:
-        return QStringLiteral("Tipo");
-    case DimensaoAlerta::Placa:
-        return QStringLiteral("Placa");
-    case DimensaoAlerta::Frentista:
-        return QStringLiteral("Frentista");
-    case DimensaoAlerta::Motorista:
-        return QStringLiteral("Motorista");
-    case DimensaoAlerta::Posto:
-        return QStringLiteral("Posto");
-    }
-    return {};
+    return QString::fromUtf8(dimensaoDe(dimensao).nome);
 }
 
 QVariant AlertasPeriodo::chave(const AlertaPeriodo& a, DimensaoAlerta dimensao)

@@ -643,20 +643,23 @@ QWidget* DataGrid::footerBar()
 
 QString DataGrid::footerText(int column) const
 {
-    const QString field = m_model->columns().value(column).fieldName;
-    for (const FooterSummary& s : m_footerSummaries)
-        if (!field.isEmpty() && s.fieldName.compare(field, Qt::CaseInsensitive) == 0)
-            return formatSummary(s.displayFormat, s.value ? *s.value : m_model->rowCount());
-    return {};
+    const FooterSummary* s = footerSummary(column);
+    return s ? formatSummary(s->displayFormat, s->value ? *s->value : m_model->rowCount()) : QString();
 }
 
 Qt::Alignment DataGrid::footerAlignment(int column) const
 {
+    const FooterSummary* s = footerSummary(column);
+    return s ? s->alignment & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+}
+
+const DataGrid::FooterSummary* DataGrid::footerSummary(int column) const
+{
     const QString field = m_model->columns().value(column).fieldName;
     for (const FooterSummary& s : m_footerSummaries)
         if (!field.isEmpty() && s.fieldName.compare(field, Qt::CaseInsensitive) == 0)
-            return s.alignment & Qt::AlignHorizontal_Mask;
-    return Qt::AlignLeft;
+            return &s;
+    return nullptr;
 }
 
 QString DataGrid::formatSummary(const QString& format, double value)

@@ -194,6 +194,8 @@ private:
     QVector<int> m_naturalWidths;   ///< the columns' widths before fitting them to the view
     mutable bool m_drawFailureQueued = false;
     QList<FooterSummary> m_footerSummaries;
+    /// The summary under a column, by its field; none without one.
+    const FooterSummary* footerSummary(int column) const;
     QPointer<QWidget> m_footer;
 };
 
